@@ -1,0 +1,194 @@
+#include "csvimport/CoefficientsImport.h"
+
+#include <limits>
+
+#include "storage/Db.h"
+#include "storage/DevTimes.h"
+#include "storage/Parsers.h"
+
+namespace csvimport {
+
+namespace {
+
+const double kMissing = -999999999.0;
+
+bool InRange(double value, double low, double high)
+{
+    return value >= low && value <= high;   // false for NaN
+}
+
+} // namespace
+
+int64_t FindColumnByAliases(const CsvFields& header, const QString& aliases)
+{
+    const QStringList names = aliases.split(QChar(u'|'));
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        const QString folded = NormaliseHeader(header.at(i));
+        for (const QString& alias : names) {
+            if (folded == alias) {
+                return static_cast<int64_t>(i);
+            }
+        }
+    }
+    return -1;
+}
+
+bool IsBlankRow(const CsvFields& fields)
+{
+    for (const QString& field : fields) {
+        if (!field.trimmed().isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int64_t LeadingInteger(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    while (i < size && text.at(i) == u' ') {
+        ++i;
+    }
+    bool negative = false;
+    if (i < size && (text.at(i) == u'-' || text.at(i) == u'+')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    const int64_t limit = std::numeric_limits<int64_t>::max();
+    int64_t value = 0;
+    while (i < size && text.at(i) >= u'0' && text.at(i) <= u'9') {
+        const int digit = text.at(i).unicode() - u'0';
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+        ++i;
+    }
+    return negative ? -value : value;
+}
+
+int ImportCoefficientsCsv(const QString& rawText, int protectUserEdits, ImportCounters& counters)
+{
+    CsvCursor cursor;
+    cursor.Text = NormaliseLineEnds(rawText);
+    cursor.Separator = DetectSeparator(cursor.Text);
+    cursor.Pos = 1;
+    int64_t recordNumber = 1;
+
+    CsvFields header;
+    if (!ReadCsvRecord(cursor, header)) {
+        return 0;
+    }
+    const int64_t colName = FindColumnByAliases(header, QStringLiteral("revelateur|developer|developpeur"));
+    const int64_t colTemp = FindColumnByAliases(header, QStringLiteral("temp_pct_par_c|temp_pct"));
+    const int64_t colRotary = FindColumnByAliases(header, QStringLiteral("rotatif|rotatif_facteur"));
+    const int64_t colPush = FindColumnByAliases(header, QStringLiteral("push_par_stop|push"));
+    const int64_t colPull = FindColumnByAliases(header, QStringLiteral("pull_par_stop|pull"));
+    const int64_t colExponent = FindColumnByAliases(header, QStringLiteral("exposant_dilution|exposant"));
+    const int64_t colAuto = FindColumnByAliases(header, QStringLiteral("corrections_auto|correction_auto"));
+    if (colName < 0 || colTemp < 0) {
+        AddReportLine(counters, QStringLiteral("Coefficients : colonnes Révélateur et Temp_pct_par_C obligatoires."));
+        ++counters.FilesFailed;
+        return 0;
+    }
+
+    const int64_t updatedBefore = counters.CoeffsUpdated;
+    const int64_t keptBefore = counters.CoeffsKept;
+    storage::BeginTransaction();
+    CsvFields fields;
+    while (ReadCsvRecord(cursor, fields)) {
+        ++recordNumber;
+        if (IsBlankRow(fields)) {
+            continue;
+        }
+        const QString name = FieldAt(fields, colName).trimmed();
+        storage::DeveloperCoefficients coefficients;
+        storage::DefaultDeveloperCoefficients(coefficients);
+        coefficients.TempCoeffPct = storage::ParseDecimalOrMissing(FieldAt(fields, colTemp));
+        const auto optional = [&fields](int64_t column, double& target) {
+            if (column < 0) {
+                return;
+            }
+            const double value = storage::ParseDecimalOrMissing(FieldAt(fields, column));
+            if (value != kMissing) {
+                target = value;
+            }
+        };
+        optional(colRotary, coefficients.RotaryReduction);
+        optional(colPush, coefficients.PushFactor);
+        optional(colPull, coefficients.PullFactor);
+        optional(colExponent, coefficients.DilutionExponent);
+        int autoCorrections = -1;
+        if (colAuto >= 0) {
+            const QString field = FieldAt(fields, colAuto).trimmed();
+            if (!field.isEmpty()) {
+                autoCorrections = LeadingInteger(field) != 0 ? 1 : 0;
+            }
+        }
+
+        const bool valid = !name.isEmpty() && coefficients.TempCoeffPct != kMissing
+            && InRange(coefficients.TempCoeffPct, 0, 20) && InRange(coefficients.RotaryReduction, 0.3, 1.5)
+            && InRange(coefficients.PushFactor, 1, 3) && InRange(coefficients.PullFactor, 0.3, 1.2)
+            && InRange(coefficients.DilutionExponent, 0, 2.5);
+        if (!valid) {
+            AddReportLine(counters, QStringLiteral("Coefficients : ligne ") + QString::number(recordNumber)
+                                        + QStringLiteral(" ignorée (valeurs absentes ou hors limites)."));
+            continue;
+        }
+
+        const int64_t id = storage::GetOrCreateNamedId(storage::NamedTable::Developers, name);
+        if (id <= 0) {
+            continue;   // the developer could not be found nor created: nothing written
+        }
+
+        // The five values are bound, not written into the statement: no locale or quoting hazard.
+        int userMark = 0;
+        bool changed = true;
+        storage::BindDouble(1, coefficients.TempCoeffPct);
+        storage::BindDouble(2, coefficients.RotaryReduction);
+        storage::BindDouble(3, coefficients.PushFactor);
+        storage::BindDouble(4, coefficients.PullFactor);
+        storage::BindDouble(5, coefficients.DilutionExponent);
+        storage::BindInt64(6, id);
+        if (storage::StartQuery(QStringLiteral(
+                "SELECT coeff_user, ABS(temp_coeff_pct - ?) + ABS(rotary_reduction - ?) + ABS(push_factor - ?) "
+                "+ ABS(pull_factor - ?) + ABS(dilution_exponent - ?) FROM developers WHERE id = ?"))) {
+            if (storage::NextRow()) {
+                userMark = storage::ColumnInt(0);
+                changed = storage::ColumnDouble(1) > 0.0005;
+            }
+        }
+        storage::FinishQuery();
+
+        if (userMark != 0 && protectUserEdits == 1) {
+            ++counters.CoeffsKept;
+            continue;
+        }
+        if (changed || userMark != 0) {
+            storage::BindDouble(1, coefficients.TempCoeffPct);
+            storage::BindDouble(2, coefficients.RotaryReduction);
+            storage::BindDouble(3, coefficients.PushFactor);
+            storage::BindDouble(4, coefficients.PullFactor);
+            storage::BindDouble(5, coefficients.DilutionExponent);
+            storage::BindInt64(6, id);
+            if (storage::ExecSql(QStringLiteral(
+                    "UPDATE developers SET temp_coeff_pct = ?, rotary_reduction = ?, push_factor = ?, "
+                    "pull_factor = ?, dilution_exponent = ?, coeff_user = 0 WHERE id = ?")) == 1) {
+                ++counters.CoeffsUpdated;
+            }
+        }
+        if (autoCorrections == 0 || autoCorrections == 1) {
+            storage::BindInt(1, autoCorrections);
+            storage::BindInt64(2, id);
+            storage::ExecSql(QStringLiteral("UPDATE developers SET auto_corr = ? WHERE id = ?"));
+        }
+    }
+    if (!storage::CommitTransaction()) {
+        // Rolled back: nothing of this file is stored. Counting it as failed keeps its fingerprint
+        // out of csv_imports, so it is tried again.
+        counters.CoeffsUpdated = updatedBefore;
+        counters.CoeffsKept = keptBefore;
+        ++counters.FilesFailed;
+    }
+    return 0;
+}
+
+} // namespace csvimport

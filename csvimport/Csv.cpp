@@ -1,0 +1,302 @@
+#include "csvimport/Csv.h"
+
+#include <QByteArray>
+#include <QFile>
+
+namespace csvimport {
+
+namespace {
+
+const QChar kQuote(u'"');
+const QChar kLineFeed(u'\n');
+const QChar kReturn(u'\r');
+
+// Bytes up to (not including) the first zero byte.
+qsizetype LengthBeforeNul(const char* data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == '\0') {
+            return i;
+        }
+    }
+    return size;
+}
+
+QString DecodeUtf16Le(const char* data, qsizetype size)
+{
+    QString out;
+    out.reserve(size / 2);
+    for (qsizetype i = 0; i + 1 < size; i += 2) {
+        const auto lo = static_cast<unsigned char>(data[i]);
+        const auto hi = static_cast<unsigned char>(data[i + 1]);
+        const char16_t unit = static_cast<char16_t>(lo | (hi << 8));
+        if (unit == 0) {
+            break;
+        }
+        out.append(QChar(unit));
+    }
+    // An unpaired surrogate cannot be stored as UTF-8: it becomes the replacement character,
+    // so that a name read from a file compares equal to the same name read from the database.
+    const qsizetype length = out.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < length && out.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            out[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool IsValidUtf8(const char* bytes, int64_t length)
+{
+    int64_t i = 0;
+    while (i < length) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        int64_t follow = 0;
+        if (lead < 0x80) {
+            follow = 0;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            follow = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            follow = 2;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            follow = 3;
+        } else {
+            return false;
+        }
+        if (follow > length - i - 1) {
+            return false;
+        }
+        for (int64_t k = 1; k <= follow; ++k) {
+            const auto c = static_cast<unsigned char>(bytes[i + k]);
+            if ((c & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += follow + 1;
+    }
+    return true;
+}
+
+QString DecodeTextBytes(const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    if (size == 0) {
+        return QString();
+    }
+    if (size >= 3 && static_cast<unsigned char>(data[0]) == 0xEF
+        && static_cast<unsigned char>(data[1]) == 0xBB && static_cast<unsigned char>(data[2]) == 0xBF) {
+        return QString::fromUtf8(data + 3, LengthBeforeNul(data + 3, size - 3));
+    }
+    if (size >= 2 && static_cast<unsigned char>(data[0]) == 0xFF
+        && static_cast<unsigned char>(data[1]) == 0xFE) {
+        return DecodeUtf16Le(data + 2, size - 2);
+    }
+    if (IsValidUtf8(data, size)) {
+        return QString::fromUtf8(data, LengthBeforeNul(data, size));
+    }
+    return QString::fromLatin1(data, LengthBeforeNul(data, size));
+}
+
+QString ReadTextFile(const QString& path)
+{
+    if (path.isEmpty()) {
+        return QString();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    return DecodeTextBytes(file.readAll());
+}
+
+QString DetectSeparator(const QString& text)
+{
+    qsizetype end = text.indexOf(kLineFeed);
+    if (end < 0) {
+        end = text.size();
+    }
+    int64_t semicolons = 0;
+    int64_t commas = 0;
+    int64_t tabs = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = text.at(i);
+        if (c == u';') {
+            ++semicolons;
+        } else if (c == u',') {
+            ++commas;
+        } else if (c == u'\t') {
+            ++tabs;
+        }
+    }
+    if (semicolons > 0 && semicolons >= commas && semicolons >= tabs) {
+        return QStringLiteral(";");
+    }
+    if (commas < tabs) {
+        return QStringLiteral("\t");
+    }
+    return QStringLiteral(",");
+}
+
+bool ReadCsvRecord(CsvCursor& cursor, CsvFields& fields)
+{
+    fields.clear();
+    const QString& text = cursor.Text;
+    const qsizetype size = text.size();
+    if (cursor.Pos < 1 || cursor.Pos > size) {
+        // A position before the start is treated as past the end: nothing sensible to read.
+        return false;
+    }
+    // A separator of one character is the only kind the callers set; an empty one never matches.
+    const bool hasSeparator = !cursor.Separator.isEmpty();
+    const QChar separator = hasSeparator ? cursor.Separator.at(0) : QChar();
+
+    qsizetype i = static_cast<qsizetype>(cursor.Pos - 1);
+    QString field;
+    bool inQuotes = false;
+    while (i < size) {
+        const QChar c = text.at(i);
+        if (inQuotes) {
+            if (c == kQuote) {
+                if (i + 1 < size && text.at(i + 1) == kQuote) {
+                    field.append(kQuote);
+                    i += 2;
+                } else {
+                    inQuotes = false;
+                    i += 1;
+                }
+            } else {
+                field.append(c);
+                i += 1;
+            }
+            continue;
+        }
+        i += 1;
+        if (c == kQuote) {
+            inQuotes = true;
+        } else if (hasSeparator && c == separator) {
+            fields.append(field);
+            field.clear();
+        } else if (c == kLineFeed) {
+            break;
+        } else if (c == kReturn) {
+            // dropped
+        } else {
+            field.append(c);
+        }
+    }
+    fields.append(field);
+    cursor.Pos = static_cast<int64_t>(i) + 1;
+    return true;
+}
+
+namespace {
+
+QString CleanSplitField(QString field)
+{
+    field.replace(QChar(0x00A0), QChar(u' '));
+    return field.trimmed();
+}
+
+} // namespace
+
+void SplitCsvLine(const QString& line, const QString& separator, CsvFields& fields)
+{
+    fields.clear();
+    const bool hasSeparator = !separator.isEmpty();
+    const QChar sep = hasSeparator ? separator.at(0) : QChar();
+    const qsizetype size = line.size();
+    QString field;
+    bool inQuotes = false;
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar c = line.at(i);
+        if (inQuotes) {
+            if (c == kQuote) {
+                if (i + 1 < size && line.at(i + 1) == kQuote) {
+                    field.append(kQuote);
+                    i += 2;
+                } else {
+                    inQuotes = false;
+                    i += 1;
+                }
+            } else {
+                field.append(c);
+                i += 1;
+            }
+            continue;
+        }
+        i += 1;
+        if (c == kQuote) {
+            inQuotes = true;
+        } else if (hasSeparator && c == sep) {
+            fields.append(CleanSplitField(field));
+            field.clear();
+        } else {
+            field.append(c);
+        }
+    }
+    fields.append(CleanSplitField(field));
+}
+
+QString FieldAt(const CsvFields& fields, int64_t index)
+{
+    if (index < 0 || index >= static_cast<int64_t>(fields.size())) {
+        return QString();
+    }
+    return fields.at(static_cast<qsizetype>(index));
+}
+
+QString NormaliseHeader(const QString& text)
+{
+    QString out = text.trimmed().toLower();
+    for (QChar& c : out) {
+        switch (c.unicode()) {
+        case 0x00E9: // é
+        case 0x00E8: // è
+        case 0x00EA: // ê
+        case 0x00EB: // ë
+            c = QChar(u'e');
+            break;
+        case 0x00E0: // à
+        case 0x00E2: // â
+        case 0x00E4: // ä
+            c = QChar(u'a');
+            break;
+        case 0x00EE: // î
+        case 0x00EF: // ï
+            c = QChar(u'i');
+            break;
+        case 0x00F4: // ô
+        case 0x00F6: // ö
+            c = QChar(u'o');
+            break;
+        case 0x00F9: // ù
+        case 0x00FB: // û
+        case 0x00FC: // ü
+            c = QChar(u'u');
+            break;
+        case 0x00E7: // ç
+            c = QChar(u'c');
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+QString NormaliseLineEnds(const QString& text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(kReturn, kLineFeed);
+    return out;
+}
+
+} // namespace csvimport

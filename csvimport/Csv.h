@@ -1,0 +1,51 @@
+#pragma once
+// Reading CSV text: whole files decoded whatever their encoding, the field separator chosen
+// from the first line, records and fields cut with quotes, header names folded for comparison.
+// Nothing here knows a particular file format; the importers do.
+#include <cstdint>
+#include <QString>
+#include <QStringList>
+
+namespace csvimport {
+
+// Reading position in a whole text. The caller sets Text and Separator and starts Pos at 1;
+// ReadCsvRecord advances Pos (1-based position of the next character to read).
+struct CsvCursor {
+    QString Text;
+    int64_t Pos = 1;
+    QString Separator = QStringLiteral(",");
+};
+
+// The fields of one record or of a header line, first field at index 0.
+using CsvFields = QStringList;
+
+// The whole file decoded: UTF-8 with its mark, UTF-16LE with its mark, valid UTF-8, else
+// ISO-8859-1; decoding stops at the first NUL. Empty when the file cannot be opened or is empty.
+// Line ends are returned unchanged.
+QString ReadTextFile(const QString& path);
+// Decodes bytes already in memory by the same rules as ReadTextFile.
+QString DecodeTextBytes(const QByteArray& bytes);
+
+bool IsValidUtf8(const char* bytes, int64_t length);
+
+// ";", a tab or "," from the counts of the three characters on the first line.
+QString DetectSeparator(const QString& text);
+
+// Reads the next record (quotes may span line ends). The fields are cleared first in any case.
+// False at the end of the text.
+bool ReadCsvRecord(CsvCursor& cursor, CsvFields& fields);
+
+// Cuts one line already isolated by the caller into fields, each with its no-break spaces
+// turned into spaces and trimmed. The fields are cleared first.
+void SplitCsvLine(const QString& line, const QString& separator, CsvFields& fields);
+
+// The field at the 0-based index, or an empty text outside the list.
+QString FieldAt(const CsvFields& fields, int64_t index);
+
+// Trimmed, lower-cased, French accents folded ("Révélateur " gives "revelateur").
+QString NormaliseHeader(const QString& text);
+
+// CR LF and lone CR turned into LF, as every importer reads its text.
+QString NormaliseLineEnds(const QString& text);
+
+} // namespace csvimport

@@ -1,0 +1,177 @@
+#include "csvimport/DevTimesImport.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <QHash>
+
+#include "csvimport/Csv.h"
+#include "storage/Db.h"
+#include "storage/DevTimes.h"
+#include "storage/Parsers.h"
+
+namespace csvimport {
+
+namespace {
+
+// Column positions of one file; -1 for the developer means "the name given to the call".
+struct DevTimeColumns {
+    int64_t Developer = -1;
+    int64_t Film = 0;
+    int64_t Dilution = 1;
+    int64_t Iso = 2;
+    int64_t Time = 3;
+    int64_t Temperature = 4;
+};
+
+QString ChooseSeparator(const QString& headerLine)
+{
+    const auto semicolons = headerLine.count(QChar(u';'));
+    const auto commas = headerLine.count(QChar(u','));
+    const auto tabs = headerLine.count(QChar(u'\t'));
+    if (semicolons > commas) {
+        return QStringLiteral(";");
+    }
+    if (tabs > commas) {
+        return QStringLiteral("\t");
+    }
+    return QStringLiteral(",");
+}
+
+// Header words are only lower-cased here, accents kept: "révél" and "revel" are both looked for.
+void AssignColumns(const CsvFields& header, DevTimeColumns& columns)
+{
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        const QString word = header.at(i).toLower();
+        const auto index = static_cast<int64_t>(i);
+        if (word.contains(QStringLiteral("r\u00e9v\u00e9l")) || word.contains(QStringLiteral("revel"))
+            || word.startsWith(QStringLiteral("dev"))) {
+            columns.Developer = index;
+        } else if (word.contains(QStringLiteral("film"))) {
+            columns.Film = index;
+        } else if (word.contains(QStringLiteral("dilu"))) {
+            columns.Dilution = index;
+        } else if (word.contains(QStringLiteral("iso"))) {
+            columns.Iso = index;
+        } else if (word.startsWith(QStringLiteral("temps")) || word.startsWith(QStringLiteral("time"))) {
+            columns.Time = index;
+        } else if (word.startsWith(QStringLiteral("temp"))) {
+            columns.Temperature = index;
+        }
+    }
+}
+
+// Id from the call's cache of lower-cased names, asking the database once per name.
+// A failed lookup is not cached, so the next line tries again.
+int64_t CachedNamedId(QHash<QString, int64_t>& cache, storage::NamedTable table, const QString& name)
+{
+    const QString key = name.toLower();
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd()) {
+        return found.value();
+    }
+    const int64_t id = storage::GetOrCreateNamedId(table, name);
+    if (id > 0) {
+        cache.insert(key, id);
+    }
+    return id;
+}
+
+} // namespace
+
+int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTimeCounters& counters)
+{
+    counters = DevTimeCounters();
+    const QString raw = ReadTextFile(path);
+    if (raw.isEmpty() || developerName.isEmpty()) {
+        return 0;
+    }
+    const QString text = NormaliseLineEnds(raw);
+
+    DevTimeColumns columns;
+    QString separator = QStringLiteral(",");
+    bool headerSeen = false;
+    int64_t givenDeveloperId = 0;
+    QHash<QString, int64_t> developerIds;
+    QHash<QString, int64_t> filmIds;
+    CsvFields fields;
+
+    storage::BeginTransaction();
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    while (start <= size) {
+        qsizetype end = text.indexOf(QChar(u'\n'), start);
+        if (end < 0) {
+            end = size;
+        }
+        const QString line = text.mid(start, end - start);
+        start = end + 1;
+        if (line.trimmed().isEmpty()) {
+            continue;
+        }
+        if (!headerSeen) {
+            headerSeen = true;
+            separator = ChooseSeparator(line);
+            SplitCsvLine(line, separator, fields);
+            AssignColumns(fields, columns);
+            continue;
+        }
+
+        SplitCsvLine(line, separator, fields);
+        const QString film = FieldAt(fields, columns.Film);
+        const int64_t seconds = storage::ParseDuration(FieldAt(fields, columns.Time), 60);
+        const double temperature = storage::ParseNumber(FieldAt(fields, columns.Temperature));
+        // A temperature too long to be a number reads as infinite: no usable key.
+        const bool temperatureUsable = std::isfinite(temperature) && temperature >= -100;
+
+        if (!film.isEmpty() && seconds == 0 && temperatureUsable) {
+            ++counters.ZeroTime;
+            continue;
+        }
+        // dev_times holds 32-bit durations: a longer one is unreadable, never wrapped.
+        if (film.isEmpty() || seconds < 1 || seconds > std::numeric_limits<int32_t>::max() || !temperatureUsable) {
+            ++counters.Unreadable;
+            continue;
+        }
+
+        const QString lineDeveloper = columns.Developer >= 0 ? FieldAt(fields, columns.Developer) : QString();
+        int64_t developerId = 0;
+        if (lineDeveloper.isEmpty()) {
+            if (givenDeveloperId <= 0) {
+                givenDeveloperId = storage::GetOrCreateNamedId(storage::NamedTable::Developers, developerName);
+            }
+            developerId = givenDeveloperId;
+        } else {
+            developerId = CachedNamedId(developerIds, storage::NamedTable::Developers, lineDeveloper);
+        }
+        const int64_t filmId = CachedNamedId(filmIds, storage::NamedTable::Films, film);
+
+        const QString dilution = FieldAt(fields, columns.Dilution);
+        const QString iso = FieldAt(fields, columns.Iso);
+        if (developerId <= 0 || filmId <= 0) {
+            ++counters.Unreadable;
+            continue;
+        }
+        const int64_t existing = storage::ExistingDevTimeDuration(filmId, developerId, dilution, iso, temperature);
+        if (storage::UpsertDevTime(filmId, developerId, dilution, iso, temperature, seconds) != 1) {
+            ++counters.Unreadable;
+            continue;
+        }
+        ++counters.Imported;
+        if (existing < 0) {
+            ++counters.Added;
+        } else if (existing == seconds) {
+            ++counters.Unchanged;
+        } else {
+            ++counters.Updated;
+        }
+    }
+    if (!storage::CommitTransaction()) {
+        // Rolled back: nothing of this file is stored, so it must not be reported as imported.
+        counters = DevTimeCounters();
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace csvimport

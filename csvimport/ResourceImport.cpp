@@ -1,0 +1,250 @@
+#include "csvimport/ResourceImport.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+#include <QFile>
+#include <QFileInfo>
+
+#include "csvimport/CoefficientsImport.h"
+#include "csvimport/Csv.h"
+#include "csvimport/DevTimesImport.h"
+#include "csvimport/SuitesImport.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "storage/Db.h"
+#include "storage/Paths.h"
+#include "storage/ProgramArguments.h"
+
+namespace csvimport {
+
+namespace {
+
+const qint64 kSniffBytes = 2000;
+
+int32_t ClampToInt32(int64_t value)
+{
+    if (value > std::numeric_limits<int32_t>::max()) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (value < std::numeric_limits<int32_t>::min()) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(value);
+}
+
+bool IsCsvName(const QString& name)
+{
+    if (name.startsWith(QChar(u'.'))) {
+        return false;
+    }
+    const qsizetype dot = name.lastIndexOf(QChar(u'.'));
+    if (dot < 0) {
+        return false;
+    }
+    return name.mid(dot + 1).compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString ResourceCsvFolder()
+{
+    QString folder = storage::ProgramArgumentValue(QStringLiteral("csv="));
+    if (folder.isEmpty()) {
+        folder = storage::ReadSetting(QStringLiteral("csv_import_dir"), QString());
+    }
+    if (folder.isEmpty()) {
+        folder = storage::JoinPath(storage::ResourcesFolder(), QStringLiteral("csv"));
+    }
+    return folder;
+}
+
+int CsvKindOfHeader(const QString& rawText)
+{
+    CsvCursor cursor;
+    cursor.Text = NormaliseLineEnds(rawText);
+    cursor.Separator = DetectSeparator(cursor.Text);
+    cursor.Pos = 1;
+    CsvFields fields;
+    if (!ReadCsvRecord(cursor, fields)) {
+        return CsvKindUnknown;
+    }
+    bool suite = false;
+    bool coefficient = false;
+    bool developer = false;
+    bool film = false;
+    bool time = false;
+    for (const QString& field : fields) {
+        const QString word = NormaliseHeader(field);
+        if (word == u"suite") {
+            suite = true;
+        } else if (word.left(8) == u"temp_pct") {
+            coefficient = true;
+        } else if (word.left(5) == u"revel" || word.left(3) == u"dev") {
+            developer = true;
+        } else if (word == u"film") {
+            film = true;
+        } else if (word.left(5) == u"temps" || word.left(4) == u"time") {
+            time = true;
+        }
+    }
+    if (suite) {
+        return CsvKindSuites;
+    }
+    if (coefficient) {
+        return CsvKindCoefficients;
+    }
+    if (film && (developer || time)) {
+        return CsvKindDevTimes;
+    }
+    return CsvKindUnknown;
+}
+
+int SniffCsvKind(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return CsvKindUnknown;
+    }
+    const QByteArray head = file.read(kSniffBytes);
+    qsizetype length = head.indexOf('\0');
+    if (length < 0) {
+        length = head.size();
+    }
+    QString text = QString::fromUtf8(head.constData(), length);
+    if (text.startsWith(QChar(0xFEFF))) {
+        text.remove(0, 1);
+    }
+    return CsvKindOfHeader(text);
+}
+
+int ImportResourceCsvFile(const QString& path, int protectUserEdits, ImportCounters& counters)
+{
+    const QString text = ReadTextFile(path);
+    const QFileInfo info(path);
+    const QString fileName = info.fileName();
+    ++counters.FilesProcessed;
+    if (text.isEmpty()) {
+        ++counters.FilesFailed;
+        AddReportLine(counters, fileName + QStringLiteral(" : fichier vide ou illisible."));
+        return CsvKindUnknown;
+    }
+    const int kind = CsvKindOfHeader(text);
+    switch (kind) {
+    case CsvKindDevTimes: {
+        // The file's name without its extension names the developer of lines that give none.
+        const QString developer = info.completeBaseName().trimmed();
+        DevTimeCounters times;
+        if (ImportDevTimesCsv(path, developer, times) == 0) {
+            ++counters.FilesFailed;
+            AddReportLine(counters, fileName + QStringLiteral(" : fichier illisible."));
+        } else {
+            counters.DevTimesAdded += times.Added;
+            counters.DevTimesUpdated += times.Updated;
+            counters.DevTimesUnchanged += times.Unchanged;
+            counters.DevTimesUnreadable += times.Unreadable;
+            counters.DevTimesZeroTime += times.ZeroTime;
+        }
+        break;
+    }
+    case CsvKindCoefficients:
+        ImportCoefficientsCsv(text, protectUserEdits, counters);
+        break;
+    case CsvKindSuites:
+        ImportSuitesCsv(text, protectUserEdits, counters);
+        break;
+    default:
+        ++counters.FilesFailed;
+        AddReportLine(counters, fileName
+                                    + QStringLiteral(" : type de fichier non reconnu (en-têtes attendus : voir Velorane_Formats_CSV.md)."));
+        break;
+    }
+    return kind;
+}
+
+QString StoredFingerprint(const QString& fileName)
+{
+    QString fingerprint;
+    storage::BindText(1, fileName);
+    if (storage::StartQuery(QStringLiteral("SELECT fingerprint FROM csv_imports WHERE file_name = ?"))) {
+        if (storage::NextRow()) {
+            fingerprint = storage::ColumnText(0);
+        }
+    }
+    storage::FinishQuery();
+    return fingerprint;
+}
+
+void RecordCsvImport(const QString& fileName, const QString& fingerprint, int64_t imported, int64_t skipped)
+{
+    storage::BindText(1, fileName);
+    storage::BindText(2, fingerprint);
+    storage::BindInt(3, ClampToInt32(imported));
+    storage::BindInt(4, ClampToInt32(skipped));
+    storage::BindInt64(5, platform::LocalEpochSeconds());
+    storage::ExecSql(QStringLiteral(
+        "INSERT OR REPLACE INTO csv_imports (file_name, fingerprint, imported, skipped, imported_at) "
+        "VALUES (?, ?, ?, ?, ?)"));
+}
+
+void ImportResourceCsvFolder(int force, int protectUserEdits, ImportRun& run)
+{
+    run.Folder = ResourceCsvFolder();
+    run.FolderExists = platform::KindOfPath(run.Folder) == platform::FileKind::Folder ? 1 : 0;
+    run.FileCount = 0;
+    run.UnchangedCount = 0;
+    ResetImportCounters(run.Counters);
+    if (run.FolderExists == 0) {
+        return;
+    }
+
+    // Only regular files (links to files included): a pipe or a device named x.csv would
+    // block the reading.
+    QStringList names;
+    for (const platform::FolderEntry& entry : platform::ListFolder(run.Folder)) {
+        if (entry.Kind == platform::FileKind::File && IsCsvName(entry.Name)) {
+            names.append(entry.Name);
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    run.FileCount = names.size();
+
+    std::vector<int> kinds;
+    kinds.reserve(names.size());
+    for (const QString& name : names) {
+        kinds.push_back(SniffCsvKind(storage::JoinPath(run.Folder, name)));
+    }
+
+    ImportCounters& counters = run.Counters;
+    for (int pass = 1; pass <= 3; ++pass) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const int kind = kinds[static_cast<size_t>(i)];
+            const bool taken = pass == 1 ? kind == CsvKindDevTimes
+                : pass == 2              ? kind == CsvKindCoefficients
+                                         : kind != CsvKindDevTimes && kind != CsvKindCoefficients;
+            if (!taken) {
+                continue;
+            }
+            const QString& name = names.at(i);
+            const QString path = storage::JoinPath(run.Folder, name);
+            const QString fingerprint = platform::FileMd5Hex(path);
+            if (!fingerprint.isEmpty() && force == 0 && StoredFingerprint(name) == fingerprint) {
+                ++run.UnchangedCount;
+                continue;
+            }
+            const int64_t failedBefore = counters.FilesFailed;
+            const int64_t timesBefore = counters.DevTimesAdded + counters.DevTimesUpdated + counters.DevTimesUnchanged;
+            ImportResourceCsvFile(path, protectUserEdits, counters);
+            if (counters.FilesFailed == failedBefore) {
+                const int64_t timesAfter =
+                    counters.DevTimesAdded + counters.DevTimesUpdated + counters.DevTimesUnchanged;
+                RecordCsvImport(name, fingerprint, timesAfter - timesBefore, 0);
+            }
+        }
+    }
+}
+
+} // namespace csvimport

@@ -1,0 +1,57 @@
+#include "platform/Application.h"
+
+#include <clocale>
+
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "platform/Environment.h"
+
+namespace platform {
+
+bool LoadButtonTranslations(QTranslator& translator, const QLocale& locale)
+{
+    // The captions follow the first of the user's preferred languages that the program speaks:
+    // French, German, Italian or Spanish, else English (Qt's own captions, no file).
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString& name : locale.uiLanguages()) {
+        const QLocale preferred(name);
+        QString code;
+        switch (preferred.language()) {
+        case QLocale::English: return false;
+        case QLocale::French: code = QStringLiteral("fr"); break;
+        case QLocale::German: code = QStringLiteral("de"); break;
+        case QLocale::Italian: code = QStringLiteral("it"); break;
+        case QLocale::Spanish: code = QStringLiteral("es"); break;
+        default: continue;
+        }
+        return translator.load(QStringLiteral("qtbase_") + code, folder);
+    }
+    return false;
+}
+
+std::unique_ptr<QApplication> StartApplicationEnvironment(int& argc, char** argv)
+{
+    auto app = std::make_unique<QApplication>(argc, argv);
+    // Qt has just set the user's locale; numbers in SQL, CSV and on screen are always written
+    // and read with ".", so the C library's numeric conventions go back to "C".
+    std::setlocale(LC_NUMERIC, "C");
+
+    auto* translator = new QTranslator(app.get());   // owned by the application
+    if (LoadButtonTranslations(*translator, QLocale::system()))
+        QCoreApplication::installTranslator(translator);
+
+    // The program quits through its own paths only (the quit question while a step runs).
+    app->setQuitOnLastWindowClosed(false);
+
+    // What is left once Qt took its own options.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QFile::decodeName(argv[i]));
+    SetRawProgramArguments(args);
+    return app;
+}
+
+} // namespace platform

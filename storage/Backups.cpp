@@ -1,0 +1,213 @@
+#include "storage/Backups.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "storage/Db.h"
+#include "storage/Paths.h"
+
+namespace storage {
+
+namespace {
+
+// How many automatic copies of one database are kept.
+constexpr int kKeptBackups = 20;
+// The longest wait for a lock held by another program while the copy is read.
+constexpr int kBusyWaitMs = 5000;
+
+// Closes a connection opened only for the copy.
+struct ConnectionCloser {
+    sqlite3* Db = nullptr;
+    ~ConnectionCloser()
+    {
+        if (Db != nullptr)
+            sqlite3_close_v2(Db);
+    }
+};
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+// The database file name without its extension ("Velorane.db" gives "Velorane").
+QString NameWithoutExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? fileName.left(dot) : fileName;
+}
+
+// Copies every page of the source's main database into the destination.
+bool RunBackup(sqlite3* destination, sqlite3* source)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
+    if (backup == nullptr)
+        return false;
+    int rc = SQLITE_OK;
+    int waitedMs = 0;
+    for (;;) {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (waitedMs >= kBusyWaitMs)
+                break;
+            sqlite3_sleep(100);
+            waitedMs += 100;
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            break;
+    }
+    const int finished = sqlite3_backup_finish(backup);
+    return rc == SQLITE_DONE && finished == SQLITE_OK;
+}
+
+} // namespace
+
+QString SafeFileName(const QString& text)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    QString out = text;
+    for (QChar& c : out)
+        if (forbidden.contains(c))
+            c = QLatin1Char('_');
+    out = out.trimmed();
+    return out.isEmpty() ? QStringLiteral("sans_nom") : out;
+}
+
+bool CopyFileIfExists(const QString& source, const QString& target)
+{
+    if (source.isEmpty() || platform::KindOfPath(source) != platform::FileKind::File)
+        return false;
+    // Keeps the source's permissions.
+    if (!platform::CopyFileOverwrite(source, target))
+        return false;
+    struct stat st {};
+    if (::stat(Native(source).constData(), &st) == 0
+        && ::chown(Native(target).constData(), st.st_uid, st.st_gid) != 0) {
+        // Only the owner's own files can be given away: the copy then stays the user's.
+    }
+    return true;
+}
+
+bool CopyOpenDatabase(const QString& target)
+{
+    if (target.isEmpty())
+        return false;
+    sqlite3* main = DbHandle();
+    ConnectionCloser separate;
+    sqlite3* source = main;
+    // Read through our own connection only when no transaction of ours is open: inside one it
+    // would also see our uncommitted changes. Otherwise a separate read-only connection sees
+    // what is committed in the file.
+    if (main == nullptr || sqlite3_get_autocommit(main) == 0) {
+        const char* openFile = main != nullptr ? sqlite3_db_filename(main, "main") : nullptr;
+        const QByteArray path = (openFile != nullptr && openFile[0] != '\0')
+            ? QByteArray(openFile) : Native(DatabasePath);
+        if (path.isEmpty())
+            return false;
+        if (sqlite3_open_v2(path.constData(), &separate.Db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_busy_timeout(separate.Db, kBusyWaitMs);
+        source = separate.Db;
+    }
+
+    // Written under a temporary name and renamed, so the target is a complete copy or untouched.
+    const QString partial = target + QStringLiteral(".part");
+    const QByteArray partialNative = Native(partial);
+    if (platform::KindOfPath(partial) == platform::FileKind::File)
+        platform::DeleteFile(partial);
+    if (platform::KindOfPath(partial) != platform::FileKind::Missing)
+        return false;
+
+    bool ok = false;
+    {
+        ConnectionCloser destination;
+        if (sqlite3_open_v2(partialNative.constData(), &destination.Db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK)
+            ok = RunBackup(destination.Db, source);
+        if (destination.Db != nullptr) {
+            if (sqlite3_close(destination.Db) != SQLITE_OK)
+                ok = false;
+            destination.Db = nullptr;
+        }
+    }
+    if (ok) {
+        const QString sourcePath = main != nullptr && sqlite3_db_filename(main, "main") != nullptr
+            ? QFile::decodeName(sqlite3_db_filename(main, "main")) : DatabasePath;
+        QFile::setPermissions(partial, QFile::permissions(sourcePath));
+        ok = std::rename(partialNative.constData(), Native(target).constData()) == 0;
+    }
+    if (!ok)
+        platform::DeleteFile(partial);
+    return ok;
+}
+
+void PruneAutomaticBackups(const QString& folder, const QString& databaseBaseName, const QString& keepName)
+{
+    // <database name>_auto_<yyyymmdd>_<hhmmss>_<reason>.db; the greedy first group takes the last
+    // date stamp, so the copies of a database that is itself a copy are told apart.
+    static const QRegularExpression pattern(
+        QStringLiteral("^(.*)_auto_[0-9]{8}_[0-9]{6}_.*\\.db$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    std::vector<QString> names;
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+        if (entry.Kind != platform::FileKind::File)
+            continue;
+        const QRegularExpressionMatch match = pattern.match(entry.Name);
+        if (match.hasMatch() && match.captured(1) == databaseBaseName)
+            names.push_back(entry.Name);
+    }
+    if (names.size() <= static_cast<size_t>(kKeptBackups))
+        return;
+    // The date follows the database name, so this order puts the oldest copies first.
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    size_t toDelete = names.size() - static_cast<size_t>(kKeptBackups);
+    for (const QString& name : names) {
+        if (toDelete == 0)
+            break;
+        // The copy just made stays even when a clock set back makes it sort first.
+        if (!keepName.isEmpty() && name == keepName)
+            continue;
+        platform::DeleteFile(JoinPath(folder, name));
+        --toDelete;
+    }
+}
+
+QString MakeAutomaticBackup(const QString& reason)
+{
+    const QString databasePath = DatabasePath;
+    if (databasePath.isEmpty() || platform::KindOfPath(databasePath) != platform::FileKind::File)
+        return {};
+    const qsizetype slash = databasePath.lastIndexOf(QLatin1Char('/'));
+    const QString folderPart = databasePath.left(slash + 1);
+    const QString fileName = databasePath.mid(slash + 1);
+    const QString folder = JoinPath(folderPart, QStringLiteral("backups"));
+    EnsureFolder(folder);
+    if (platform::KindOfPath(folder) != platform::FileKind::Folder)
+        return {};
+
+    QString cleanedReason = reason;
+    cleanedReason.replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString baseName = NameWithoutExtension(fileName);
+    const QString name = baseName + QStringLiteral("_auto_")
+        + platform::FormatLocalEpoch(platform::LocalEpochSeconds(), QStringLiteral("%yyyy%mm%dd_%hh%ii%ss"))
+        + QStringLiteral("_") + SafeFileName(cleanedReason) + QStringLiteral(".db");
+    const QString target = JoinPath(folder, name);
+    if (!CopyOpenDatabase(target))
+        return {};
+    PruneAutomaticBackups(folder, baseName, name);
+    return target;
+}
+
+} // namespace storage

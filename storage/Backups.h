@@ -1,0 +1,30 @@
+#pragma once
+// Automatic copies of the database, made before an operation that replaces or deletes a
+// scenario or changes or deletes a suite, into the "backups" folder beside the database.
+#include <QString>
+
+namespace storage {
+
+// Copies the open database into <folder of DatabasePath>/backups/
+// <name>_auto_<yyyymmdd_hhmmss>_<reason>.db and keeps the 20 newest copies of this database.
+// Returns the copy's path, or an empty text when no copy was made.
+QString MakeAutomaticBackup(const QString& reason);
+
+// Each of / \ : * ? " < > | replaced by "_", then surrounding spaces removed; "sans_nom" when empty.
+QString SafeFileName(const QString& text);
+
+// Byte copy of a file, replacing the target, with the source's owner and permissions.
+// False when the source is empty, missing or a folder, or the copy fails.
+bool CopyFileIfExists(const QString& source, const QString& target);
+
+// A consistent copy of the open database (committed data only) into a new file at the target,
+// replacing it; the target is the complete copy or left as it was. False on failure.
+bool CopyOpenDatabase(const QString& target);
+
+// Deletes the oldest automatic copies of the database named databaseBaseName (file name without
+// extension) in the folder until 20 remain; keepName, when given, is never deleted.
+// Another database's copies and unrelated files are left alone.
+void PruneAutomaticBackups(const QString& folder, const QString& databaseBaseName,
+                           const QString& keepName = QString());
+
+} // namespace storage

@@ -1,0 +1,496 @@
+#include "storage/Db.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QByteArray>
+#include <sqlite3.h>
+
+namespace storage {
+
+// Globals of the database module.
+QString DatabasePath;
+
+namespace {
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// One statement text and the statements prepared from it so far. A text of several statements
+// is prepared one statement at a time as it runs, because a later statement may name a table
+// that an earlier one creates.
+struct PreparedText {
+    QByteArray Utf8;
+    std::vector<StatementPtr> Parts;
+    qsizetype NextOffset = 0;   // first byte of Utf8 not prepared yet
+    bool Complete = false;      // every statement of the text is in Parts
+};
+
+enum class BindKind { Int, Int64, Double, Text, Null };
+
+struct Binding {
+    BindKind Kind = BindKind::Null;
+    int Position = 0;
+    int64_t Integer = 0;
+    double Real = 0.0;
+    QByteArray Text;
+};
+
+sqlite3* g_db = nullptr;
+std::map<QString, std::unique_ptr<PreparedText>> g_cache;
+std::vector<Binding> g_pending;   // values bound for the next statement text
+sqlite3_stmt* g_cursor = nullptr; // the open query, if any
+bool g_rowValid = false;          // the cursor stands on a row
+QString g_lastError;
+
+// Statement texts built from a table or column name are few, but the cache must not grow
+// without bound if a caller builds many distinct texts.
+constexpr size_t kCacheLimit = 1000;
+
+constexpr int kBusyTimeoutMs = 5000;
+
+void RecordError()
+{
+    g_lastError = g_db ? QString::fromUtf8(sqlite3_errmsg(g_db)) : QStringLiteral("no database is open");
+}
+
+void CloseCursor()
+{
+    if (g_cursor) {
+        sqlite3_reset(g_cursor);
+        sqlite3_clear_bindings(g_cursor);
+    }
+    g_cursor = nullptr;
+    g_rowValid = false;
+}
+
+bool HoldsCursor(const PreparedText& text)
+{
+    for (const StatementPtr& part : text.Parts)
+        if (part.get() == g_cursor)
+            return true;
+    return false;
+}
+
+PreparedText& Lookup(const QString& sql)
+{
+    auto found = g_cache.find(sql);
+    if (found != g_cache.end())
+        return *found->second;
+    if (g_cache.size() >= kCacheLimit) {
+        for (auto it = g_cache.begin(); it != g_cache.end();) {
+            if (HoldsCursor(*it->second))
+                ++it;
+            else
+                it = g_cache.erase(it);
+        }
+    }
+    auto entry = std::make_unique<PreparedText>();
+    entry->Utf8 = sql.toUtf8();
+    PreparedText& result = *entry;
+    g_cache.emplace(sql, std::move(entry));
+    return result;
+}
+
+// The statement at index, preparing it when needed. False on a preparation error; true with
+// nullptr when the text holds no statement at that index.
+bool PartAt(PreparedText& text, size_t index, sqlite3_stmt*& out)
+{
+    out = nullptr;
+    while (index >= text.Parts.size()) {
+        if (text.Complete)
+            return true;
+        const char* begin = text.Utf8.constData();
+        const qsizetype size = text.Utf8.size();
+        if (text.NextOffset >= size) {
+            text.Complete = true;
+            return true;
+        }
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v3(g_db, begin + text.NextOffset,
+                                          static_cast<int>(size - text.NextOffset),
+                                          SQLITE_PREPARE_PERSISTENT, &statement, &tail);
+        if (rc != SQLITE_OK) {
+            RecordError();
+            sqlite3_finalize(statement);
+            return false;
+        }
+        const qsizetype next = tail ? static_cast<qsizetype>(tail - begin) : size;
+        if (next <= text.NextOffset && !statement) {
+            text.Complete = true;   // no progress: only blanks or comments remain
+            return true;
+        }
+        text.NextOffset = next;
+        if (statement)
+            text.Parts.emplace_back(statement);
+    }
+    out = text.Parts[index].get();
+    return true;
+}
+
+void ApplyBindings(sqlite3_stmt* statement, const std::vector<Binding>& bindings)
+{
+    const int count = sqlite3_bind_parameter_count(statement);
+    for (const Binding& b : bindings) {
+        // A statement of a multi-statement text may use fewer marks than were bound.
+        if (b.Position < 1 || b.Position > count)
+            continue;
+        switch (b.Kind) {
+        case BindKind::Int:
+            sqlite3_bind_int(statement, b.Position, static_cast<int>(b.Integer));
+            break;
+        case BindKind::Int64:
+            sqlite3_bind_int64(statement, b.Position, static_cast<sqlite3_int64>(b.Integer));
+            break;
+        case BindKind::Double:
+            sqlite3_bind_double(statement, b.Position, b.Real);
+            break;
+        case BindKind::Text:
+            sqlite3_bind_text(statement, b.Position, b.Text.constData(), static_cast<int>(b.Text.size()),
+                              SQLITE_TRANSIENT);
+            break;
+        case BindKind::Null:
+            sqlite3_bind_null(statement, b.Position);
+            break;
+        }
+    }
+}
+
+// Runs every statement of the text in order; stops at the first failure.
+bool RunText(const QString& sql, const std::vector<Binding>& bindings)
+{
+    if (!g_db) {
+        RecordError();
+        return false;
+    }
+    g_lastError.clear();
+    PreparedText& text = Lookup(sql);
+    for (size_t index = 0;; ++index) {
+        sqlite3_stmt* statement = nullptr;
+        if (!PartAt(text, index, statement))
+            return false;
+        if (!statement)
+            return true;
+        if (statement == g_cursor)
+            CloseCursor();   // the same statement cannot be open twice
+        ApplyBindings(statement, bindings);
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE)
+            RecordError();
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+}
+
+std::vector<Binding> TakePending()
+{
+    std::vector<Binding> bindings;
+    bindings.swap(g_pending);
+    return bindings;
+}
+
+void AddBinding(Binding binding)
+{
+    g_pending.push_back(std::move(binding));
+}
+
+bool OpenFile(const QString& path)
+{
+    ShutDownDatabase();
+    // A path that begins with "file:" would be read as a URI with options; it is a file name.
+    QString name = path;
+    if (name.startsWith(QStringLiteral("file:")))
+        name.prepend(QStringLiteral("./"));
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(name.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        g_lastError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // A misquoted identifier must be an error, not a string.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    // Reading the schema tells a database from any other file; nothing is written.
+    const int check = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (check != SQLITE_OK && check != SQLITE_BUSY) {
+        g_lastError = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        return false;
+    }
+    // SQLite falls back to read-only on a write-protected file; the program needs to write.
+    if (sqlite3_db_readonly(db, "main") != 0) {
+        g_lastError = QStringLiteral("the database file is read-only");
+        sqlite3_close_v2(db);
+        return false;
+    }
+    g_db = db;
+    g_lastError.clear();
+    return true;
+}
+
+int32_t ClampToInt32(int64_t value)
+{
+    if (value > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+bool ColumnReadable(int column)
+{
+    return g_cursor && g_rowValid && column >= 0 && column < sqlite3_column_count(g_cursor);
+}
+
+} // namespace
+
+bool OpenConnection(const QString& path)
+{
+    return OpenFile(path);
+}
+
+bool CreateConnection(const QString& path)
+{
+    // O_EXCL: a file that appeared meanwhile is never truncated or taken over.
+    const int fd = ::open(path.toUtf8().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        g_lastError = QStringLiteral("the database file cannot be created");
+        return false;
+    }
+    ::close(fd);
+    return OpenFile(path);
+}
+
+bool IsDatabaseOpen()
+{
+    return g_db != nullptr;
+}
+
+sqlite3* DbHandle()
+{
+    return g_db;
+}
+
+void ShutDownDatabase()
+{
+    CloseCursor();
+    g_pending.clear();
+    g_cache.clear();   // finalizes every statement before the connection closes
+    if (g_db)
+        sqlite3_close_v2(g_db);
+    g_db = nullptr;
+}
+
+void BindInt(int position, int32_t value)
+{
+    Binding b;
+    b.Kind = BindKind::Int;
+    b.Position = position;
+    b.Integer = value;
+    AddBinding(std::move(b));
+}
+
+void BindInt64(int position, int64_t value)
+{
+    Binding b;
+    b.Kind = BindKind::Int64;
+    b.Position = position;
+    b.Integer = value;
+    AddBinding(std::move(b));
+}
+
+void BindDouble(int position, double value)
+{
+    Binding b;
+    b.Kind = BindKind::Double;
+    b.Position = position;
+    b.Real = value;
+    AddBinding(std::move(b));
+}
+
+void BindText(int position, const QString& value)
+{
+    Binding b;
+    b.Kind = BindKind::Text;
+    b.Position = position;
+    b.Text = value.toUtf8();
+    AddBinding(std::move(b));
+}
+
+void BindNull(int position)
+{
+    Binding b;
+    b.Kind = BindKind::Null;
+    b.Position = position;
+    AddBinding(std::move(b));
+}
+
+int ExecSql(const QString& sql)
+{
+    const std::vector<Binding> bindings = TakePending();
+    return RunText(sql, bindings) ? 1 : 0;
+}
+
+int QueryScalarInt(const QString& sql)
+{
+    if (!StartQuery(sql))
+        return 0;
+    int value = 0;
+    if (NextRow())
+        value = ColumnInt(0);
+    FinishQuery();
+    return value;
+}
+
+int LastInsertId()
+{
+    if (!g_db)
+        return 0;
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(g_db);
+    // An id that does not fit the 32-bit ids the program uses is no usable id.
+    if (id < 0 || id > std::numeric_limits<int32_t>::max())
+        return 0;
+    return static_cast<int>(id);
+}
+
+int ChangedRows()
+{
+    return g_db ? sqlite3_changes(g_db) : 0;
+}
+
+bool StartQuery(const QString& sql)
+{
+    const std::vector<Binding> bindings = TakePending();
+    CloseCursor();
+    if (!g_db) {
+        RecordError();
+        return false;
+    }
+    g_lastError.clear();
+    PreparedText& text = Lookup(sql);
+    sqlite3_stmt* statement = nullptr;
+    if (!PartAt(text, 0, statement))
+        return false;
+    if (!statement) {
+        g_lastError = QStringLiteral("the query is empty");
+        return false;
+    }
+    sqlite3_stmt* extra = nullptr;
+    if (!PartAt(text, 1, extra) || extra) {
+        g_lastError = QStringLiteral("a query must be a single statement");
+        return false;
+    }
+    ApplyBindings(statement, bindings);
+    g_cursor = statement;
+    g_rowValid = false;
+    return true;
+}
+
+bool NextRow()
+{
+    if (!g_cursor)
+        return false;
+    const int rc = sqlite3_step(g_cursor);
+    if (rc == SQLITE_ROW) {
+        g_rowValid = true;
+        return true;
+    }
+    if (rc != SQLITE_DONE)
+        RecordError();
+    // Finished at once, so a caller that forgets FinishQuery holds no lock.
+    CloseCursor();
+    return false;
+}
+
+int32_t ColumnInt(int column)
+{
+    if (!ColumnReadable(column))
+        return 0;
+    return ClampToInt32(sqlite3_column_int64(g_cursor, column));
+}
+
+int64_t ColumnInt64(int column)
+{
+    if (!ColumnReadable(column))
+        return 0;
+    return sqlite3_column_int64(g_cursor, column);
+}
+
+double ColumnDouble(int column)
+{
+    if (!ColumnReadable(column))
+        return 0.0;
+    return sqlite3_column_double(g_cursor, column);
+}
+
+QString ColumnText(int column)
+{
+    if (!ColumnReadable(column))
+        return {};
+    const unsigned char* text = sqlite3_column_text(g_cursor, column);
+    if (!text)
+        return {};
+    const int bytes = sqlite3_column_bytes(g_cursor, column);
+    return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
+}
+
+bool ColumnIsNull(int column)
+{
+    if (!ColumnReadable(column))
+        return true;
+    return sqlite3_column_type(g_cursor, column) == SQLITE_NULL;
+}
+
+void FinishQuery()
+{
+    CloseCursor();
+}
+
+QString LastDbErrorText()
+{
+    return g_lastError;
+}
+
+void BeginTransaction()
+{
+    // Values a caller bound for its next statement are kept for that statement.
+    RunText(QStringLiteral("BEGIN"), {});
+}
+
+bool CommitTransaction()
+{
+    if (RunText(QStringLiteral("COMMIT"), {}))
+        return true;
+    const QString commitError = g_lastError;
+    // No transaction may outlive its caller: undo what COMMIT could not make permanent.
+    if (g_db && sqlite3_get_autocommit(g_db) == 0)
+        RunText(QStringLiteral("ROLLBACK"), {});
+    g_lastError = commitError;
+    return false;
+}
+
+void RollbackTransaction()
+{
+    // The error that made the caller roll back stays readable for its message.
+    const QString earlierError = g_lastError;
+    RunText(QStringLiteral("ROLLBACK"), {});
+    if (!earlierError.isEmpty())
+        g_lastError = earlierError;
+}
+
+} // namespace storage

@@ -1,0 +1,62 @@
+#pragma once
+// The one SQLite connection and the statement facility every module uses.
+//
+// Values are bound to the positional "?" marks (position 1 is the first mark) immediately
+// before the one statement text that uses them; they apply to that run only and are cleared
+// afterwards. A statement text of several statements runs them in order with the same values
+// and stops at the first failure. A query is stepped row by row and finished before the next
+// one starts (starting a query finishes one still open). Statements are prepared once and
+// cached by their text.
+#include <cstdint>
+#include <QString>
+
+struct sqlite3;
+
+namespace storage {
+
+// Path of the open database file; written once at start-up.
+extern QString DatabasePath;
+
+// Opens an existing file read-write (no create). False when it cannot be opened read-write.
+bool OpenConnection(const QString& path);
+// Creates the file exclusively (never truncates an existing one) and opens it.
+bool CreateConnection(const QString& path);
+bool IsDatabaseOpen();
+sqlite3* DbHandle();   // nullptr when closed; for the backup API and the administration page
+void ShutDownDatabase();
+
+void BindInt(int position, int32_t value);
+void BindInt64(int position, int64_t value);
+void BindDouble(int position, double value);
+void BindText(int position, const QString& value);
+void BindNull(int position);
+
+// Runs the statement text with the values bound just before; 1 when every statement succeeded.
+int ExecSql(const QString& sql);
+// First column of the first row as a 32-bit integer; 0 on failure or no row.
+int QueryScalarInt(const QString& sql);
+int LastInsertId();
+// Rows changed by the last statement.
+int ChangedRows();
+
+// Cursor over one query at a time.
+bool StartQuery(const QString& sql);   // false when the query cannot be prepared
+bool NextRow();                         // false at the end or on an error
+int32_t ColumnInt(int column);          // NULL reads as 0
+int64_t ColumnInt64(int column);
+double ColumnDouble(int column);
+QString ColumnText(int column);         // NULL reads as ""
+bool ColumnIsNull(int column);
+void FinishQuery();
+
+QString LastDbErrorText();
+
+void BeginTransaction();
+// COMMIT; when it fails, ROLLBACK so no transaction outlives its caller. True when committed.
+bool CommitTransaction();
+void RollbackTransaction();
+
+QString ReadSetting(const QString& key, const QString& defaultValue);
+void WriteSetting(const QString& key, const QString& value);
+
+} // namespace storage

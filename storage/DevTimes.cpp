@@ -1,0 +1,211 @@
+#include "storage/DevTimes.h"
+
+#include <cmath>
+#include <limits>
+
+#include "storage/Db.h"
+#include "storage/Parsers.h"
+
+namespace storage {
+
+namespace {
+
+// Ids and durations travel as 32-bit integers; a value outside that range names no row and
+// must not be truncated into one that does.
+bool FitsInt32(int64_t value)
+{
+    return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+}
+
+// The two tables whose rows are plain names; the SQL text never takes a table name from outside.
+QString NamedTableSql(NamedTable table)
+{
+    return table == NamedTable::Films ? QStringLiteral("films") : QStringLiteral("developers");
+}
+
+struct LetterDilution {
+    char Letter;
+    double Factor;
+};
+
+constexpr LetterDilution kLetterDilutions[] = {
+    {'a', 16}, {'b', 32}, {'c', 20}, {'d', 40}, {'e', 48}, {'f', 80}, {'g', 120}, {'h', 64},
+};
+
+bool IsSpaceChar(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+} // namespace
+
+void DefaultDeveloperCoefficients(DeveloperCoefficients& coefficients)
+{
+    coefficients = DeveloperCoefficients{};
+}
+
+void LoadDeveloperCoefficients(const QString& developerName, DeveloperCoefficients& coefficients)
+{
+    DefaultDeveloperCoefficients(coefficients);
+    BindText(1, developerName);
+    if (!StartQuery(QStringLiteral(
+            "SELECT temp_coeff_pct, rotary_reduction, push_factor, pull_factor, dilution_exponent, "
+            "auto_corr, stock_film_pct, coeff_validated FROM developers WHERE name = ?")))
+        return;
+    if (NextRow()) {
+        coefficients.TempCoeffPct = ColumnDouble(0);
+        coefficients.RotaryReduction = ColumnDouble(1);
+        coefficients.PushFactor = ColumnDouble(2);
+        coefficients.PullFactor = ColumnDouble(3);
+        coefficients.DilutionExponent = ColumnDouble(4);
+        coefficients.AutoCorr = ColumnInt64(5) != 0 ? 1 : 0;
+        coefficients.StockFilmPct = ColumnDouble(6);
+        coefficients.CoeffValidated = ColumnInt64(7) != 0 ? 1 : 0;
+    }
+    FinishQuery();
+}
+
+bool LoadDevTime(int64_t id, DevTimeRow& row)
+{
+    if (!FitsInt32(id))
+        return false;
+    BindInt(1, static_cast<int32_t>(id));
+    if (!StartQuery(QStringLiteral(
+            "SELECT t.id, d.name, f.name, t.dilution, t.iso, t.temperature_c, t.duration_sec "
+            "FROM dev_times t JOIN films f ON f.id = t.film_id "
+            "JOIN developers d ON d.id = t.developer_id WHERE t.id = ?")))
+        return false;
+    const bool found = NextRow();
+    if (found)
+        ReadDevTimeRow(row);
+    FinishQuery();
+    return found;
+}
+
+void ReadDevTimeRow(DevTimeRow& row)
+{
+    row.Id = ColumnInt(0);
+    row.Developer = ColumnText(1);
+    row.Film = ColumnText(2);
+    row.Dilution = ColumnText(3);
+    row.Iso = ColumnText(4);
+    row.TemperatureC = ColumnDouble(5);
+    row.DurationSec = ColumnInt(6);
+}
+
+int64_t GetOrCreateNamedId(NamedTable table, const QString& name)
+{
+    const QString tableName = NamedTableSql(table);
+    BindText(1, name);
+    ExecSql(QStringLiteral("INSERT OR IGNORE INTO ") + tableName + QStringLiteral(" (name) VALUES (?)"));
+    BindText(1, name);
+    if (!StartQuery(QStringLiteral("SELECT id FROM ") + tableName + QStringLiteral(" WHERE name = ?")))
+        return 0;
+    const int64_t id = NextRow() ? ColumnInt(0) : 0;
+    FinishQuery();
+    return id;
+}
+
+int64_t ExistingDevTimeDuration(int64_t filmId, int64_t developerId, const QString& dilution,
+                                const QString& iso, double temperatureC)
+{
+    if (!FitsInt32(filmId) || !FitsInt32(developerId))
+        return -1;
+    BindInt(1, static_cast<int32_t>(filmId));
+    BindInt(2, static_cast<int32_t>(developerId));
+    BindText(3, dilution);
+    BindText(4, iso);
+    BindDouble(5, temperatureC);
+    if (!StartQuery(QStringLiteral(
+            "SELECT duration_sec FROM dev_times WHERE film_id = ? AND developer_id = ? "
+            "AND dilution = ? AND iso = ? AND temperature_c = ?")))
+        return -1;
+    const int64_t duration = NextRow() ? ColumnInt(0) : -1;
+    FinishQuery();
+    return duration;
+}
+
+int UpsertDevTime(int64_t filmId, int64_t developerId, const QString& dilution, const QString& iso,
+                  double temperatureC, int64_t durationSec)
+{
+    // A duration that does not fit the column's 32-bit reading is refused, never wrapped.
+    if (!FitsInt32(filmId) || !FitsInt32(developerId) || !FitsInt32(durationSec))
+        return 0;
+    BindInt(1, static_cast<int32_t>(filmId));
+    BindInt(2, static_cast<int32_t>(developerId));
+    BindText(3, dilution);
+    BindText(4, iso);
+    BindDouble(5, temperatureC);
+    BindInt(6, static_cast<int32_t>(durationSec));
+    return ExecSql(QStringLiteral(
+               "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) "
+               "VALUES (?, ?, ?, ?, ?, ?) "
+               "ON CONFLICT (film_id, developer_id, dilution, iso, temperature_c) "
+               "DO UPDATE SET duration_sec = excluded.duration_sec"))
+        ? 1 : 0;
+}
+
+bool IsNumberChar(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char(',');
+}
+
+double NamedDilutionFactor(const QString& text)
+{
+    QString t = text.trimmed().toLower();
+    if (t.startsWith(QLatin1String("dilution ")))
+        t = t.mid(9).trimmed();
+    else if (t.startsWith(QLatin1String("dil.")) || t.startsWith(QLatin1String("dil ")))
+        t = t.mid(4).trimmed();
+    if (t.size() != 1)
+        return 0;
+    for (const LetterDilution& d : kLetterDilutions)
+        if (t.at(0) == QLatin1Char(d.Letter))
+            return d.Factor;
+    return 0;
+}
+
+double DilutionFactor(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    const qsizetype n = t.size();
+    if (n == 0)
+        return 0;
+    if (t.startsWith(QLatin1String("stock")) || t.startsWith(QLatin1String("pur"))
+        || t.startsWith(QLatin1String("neat")))
+        return 1;
+    const double named = NamedDilutionFactor(t);
+    if (named > 0)
+        return named;
+
+    qsizetype i = 0;
+    while (i < n && !IsNumberChar(t.at(i)))
+        ++i;
+    const qsizetype firstStart = i;
+    while (i < n && IsNumberChar(t.at(i)))
+        ++i;
+    QString first = t.mid(firstStart, i - firstStart);
+    while (i < n && IsSpaceChar(t.at(i)))
+        ++i;
+    if (i >= n)
+        return 0;
+    const QChar sign = t.at(i);
+    if (sign != QLatin1Char('+') && sign != QLatin1Char(':') && sign != QLatin1Char('/'))
+        return 0;
+    ++i;
+    while (i < n && IsSpaceChar(t.at(i)))
+        ++i;
+    const qsizetype secondStart = i;
+    while (i < n && IsNumberChar(t.at(i)))
+        ++i;
+    QString second = t.mid(secondStart, i - secondStart);
+    if (first.isEmpty() || second.isEmpty())
+        return 0;
+
+    const double a = ReadDecimalNumber(first.replace(QLatin1Char(','), QLatin1Char('.')));
+    const double b = ReadDecimalNumber(second.replace(QLatin1Char(','), QLatin1Char('.')));
+    if (!(a > 0))
+        return 0;
+    const double factor = (a + b) / a;
+    // A number too long for a double (hundreds of digits) gives no usable ratio.
+    return std::isfinite(factor) ? factor : 0;
+}
+
+} // namespace storage

@@ -1,0 +1,64 @@
+#pragma once
+// The reference base: development times (film x developer x dilution x ISO x temperature),
+// the correction coefficients of each developer, and the reading of dilutions.
+#include <cstdint>
+#include <QChar>
+#include <QString>
+
+#include "storage/Steps.h"   // NamedTable
+
+namespace storage {
+
+// One development time with the names of its developer and film.
+struct DevTimeRow {
+    int64_t Id = 0;
+    QString Developer;
+    QString Film;
+    QString Dilution;
+    QString Iso;
+    double TemperatureC = 0;
+    int64_t DurationSec = 0;
+};
+
+// A developer's correction coefficients, with the defaults of the developers table.
+struct DeveloperCoefficients {
+    double TempCoeffPct = 7;
+    double RotaryReduction = 0.85;
+    double PushFactor = 1.23;
+    double PullFactor = 0.8;
+    double DilutionExponent = 0.76;
+    int AutoCorr = 1;
+    double StockFilmPct = 0;
+    int CoeffValidated = 0;
+};
+
+void DefaultDeveloperCoefficients(DeveloperCoefficients& coefficients);
+// The developer's row (name without regard to case); the defaults when it has none.
+void LoadDeveloperCoefficients(const QString& developerName, DeveloperCoefficients& coefficients);
+
+// True and the row filled when the development time exists; else false and the row untouched.
+bool LoadDevTime(int64_t id, DevTimeRow& row);
+// Fills the row from the current row of a query whose columns are id, developer name,
+// film name, dilution, ISO, temperature, duration.
+void ReadDevTimeRow(DevTimeRow& row);
+
+// Id of the developer or film of that name (found without regard to case), created when
+// missing; 0 on failure.
+int64_t GetOrCreateNamedId(NamedTable table, const QString& name);
+
+// Seconds of the development time with exactly that key, or -1 when there is none.
+int64_t ExistingDevTimeDuration(int64_t filmId, int64_t developerId, const QString& dilution,
+                                const QString& iso, double temperatureC);
+// Adds the development time or changes the duration of the row with the same key (which keeps
+// its id). 1 on success.
+int UpsertDevTime(int64_t filmId, int64_t developerId, const QString& dilution, const QString& iso,
+                  double temperatureC, int64_t durationSec);
+
+// Total parts per part of stock ("stock" 1, "1+9" 10, "1:31" 32, "B" 32); 0 when unreadable.
+double DilutionFactor(const QString& text);
+// Factor of a letter dilution ("B", "dil. h", "dilution g"); 0 otherwise.
+double NamedDilutionFactor(const QString& text);
+// True for "0" to "9", "." and ",".
+bool IsNumberChar(QChar c);
+
+} // namespace storage

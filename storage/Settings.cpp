@@ -1,0 +1,53 @@
+#include "storage/Settings.h"
+
+#include <cmath>
+
+#include "storage/Db.h"
+#include "storage/Parsers.h"
+#include "storage/ProgramArguments.h"
+
+namespace storage {
+
+// Globals of the settings module.
+double UiScaleSetting = 0.0;
+
+namespace {
+constexpr double kSmallestScale = 0.5;
+constexpr double kLargestScale = 6.0;
+} // namespace
+
+QString ReadSetting(const QString& key, const QString& defaultValue)
+{
+    BindText(1, key);
+    if (!StartQuery(QStringLiteral("SELECT setting_value FROM settings WHERE setting_key = ?")))
+        return defaultValue;
+    QString value = defaultValue;
+    if (NextRow())
+        value = ColumnText(0);   // a NULL value reads as empty, not as the default
+    FinishQuery();
+    return value;
+}
+
+void WriteSetting(const QString& key, const QString& value)
+{
+    BindText(1, key);
+    BindText(2, value);
+    ExecSql(QStringLiteral("INSERT OR REPLACE INTO settings (setting_key, setting_value) VALUES (?, ?)"));
+}
+
+void ReadUiScale()
+{
+    QString text = ProgramArgumentValue(QStringLiteral("scale="));
+    if (text.isEmpty())
+        text = ReadSetting(QStringLiteral("ui_scale"), QStringLiteral("auto"));
+    UiScaleSetting = 0.0;
+    if (text.isEmpty() || text.toLower() == QStringLiteral("auto"))
+        return;
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double value = ReadDecimalNumber(text);
+    if (!std::isfinite(value) || value < kSmallestScale || value > kLargestScale)
+        return;
+    UiScaleSetting = value;
+}
+
+} // namespace storage

@@ -1,0 +1,266 @@
+// Import of a folder of resource CSV files: order, fingerprints, texts, and the shipped files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "csvimport/ResourceImport.h"
+#include "platform/Environment.h"
+#include "storage/Paths.h"
+#include "tests/csvimport/ImportFixtures.h"
+#include "tests/support/TempDatabase.h"
+
+using namespace csvimport;
+using namespace csvtest;
+
+namespace {
+
+const QString kTimesHeader = QStringLiteral("Film;Dilution;ISO;Temps;Temp\u00e9rature\n");
+const QString kCoeffHeader = QStringLiteral("R\u00e9v\u00e9lateur;Temp_pct_par_C;Rotatif\n");
+const QString kSuitesHeader = QStringLiteral("Suite;\u00c9tape;Dur\u00e9e\n");
+
+// A times file of 10 readable rows, 2 rows at zero time and 1 unreadable row.
+QString TimesFile()
+{
+    QString text = kTimesHeader;
+    for (int i = 1; i <= 10; ++i) {
+        text += QStringLiteral("Film ") + QString::number(i) + QStringLiteral(";1+9;400;") + QString::number(i)
+            + QStringLiteral(";20\n");
+    }
+    text += QStringLiteral("Zero A;1+9;400;0:00;20\nZero B;1+9;400;0:00;20\nBad;1+9;400;0;20\n");
+    return text;
+}
+
+class ResourceFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok());
+        ASSERT_TRUE(csvDir.isValid());
+        platform::SetRawProgramArguments(QStringList());
+        storage::WriteSetting(QStringLiteral("csv_import_dir"), csvDir.path());
+    }
+    void TearDown() override { platform::SetRawProgramArguments(QStringList()); }
+
+    ImportRun Run(int force = 0, int protect = 1)
+    {
+        ImportRun run;
+        ImportResourceCsvFolder(force, protect, run);
+        return run;
+    }
+
+    testsupport::TempDatabase db{testsupport::TempDatabase::Seed::Empty};
+    QTemporaryDir csvDir;
+};
+
+} // namespace
+
+TEST_F(ResourceFolder, FolderChoice)
+{
+    EXPECT_EQ(ResourceCsvFolder(), csvDir.path());
+    platform::SetRawProgramArguments(QStringList{QStringLiteral("base.db"), QStringLiteral("csv=/tmp/elsewhere")});
+    EXPECT_EQ(ResourceCsvFolder(), QStringLiteral("/tmp/elsewhere"));
+    platform::SetRawProgramArguments(QStringList());
+    storage::WriteSetting(QStringLiteral("csv_import_dir"), QString());
+    EXPECT_EQ(ResourceCsvFolder(), storage::JoinPath(storage::ResourcesFolder(), QStringLiteral("csv")));
+
+    // A folder that does not exist: nothing read, nothing to say in either form.
+    storage::WriteSetting(QStringLiteral("csv_import_dir"), csvDir.filePath(QStringLiteral("missing")));
+    ImportRun run = Run();
+    EXPECT_EQ(run.FolderExists, 0);
+    EXPECT_EQ(run.Folder, csvDir.filePath(QStringLiteral("missing")));
+    EXPECT_TRUE(ImportSummaryText(run, 1).isEmpty());
+    EXPECT_TRUE(ImportSummaryText(run, 0).isEmpty());
+    // A folder without CSV files, and a file given as the folder.
+    storage::WriteSetting(QStringLiteral("csv_import_dir"), csvDir.path());
+    WriteText(csvDir.path(), QStringLiteral("notes.txt"), QStringLiteral("Film;Temps\nA;1\n"));
+    run = Run();
+    EXPECT_EQ(run.FolderExists, 1);
+    EXPECT_EQ(run.FileCount, 0);
+    EXPECT_TRUE(ImportSummaryText(run, 1).isEmpty());
+    EXPECT_TRUE(ImportSummaryText(run, 0).isEmpty());
+    storage::WriteSetting(QStringLiteral("csv_import_dir"), csvDir.filePath(QStringLiteral("notes.txt")));
+    EXPECT_EQ(Run().FolderExists, 0);
+}
+
+TEST_F(ResourceFolder, ListingAndImportOrder)
+{
+    const QString folder = csvDir.path();
+    // Suites a.csv, times z.csv, coefficients m.csv; each leaves a trace of when it ran.
+    WriteText(folder, QStringLiteral("a.csv"), kSuitesHeader + QStringLiteral("Arr\u00eat;Bain;0:30\nArr\u00eat;;1\n"));
+    WriteText(folder, QStringLiteral("z.csv"), kTimesHeader + QStringLiteral("HP5 Plus;stock;400;7:30;20\n"));
+    WriteText(folder, QStringLiteral("m.csv"), kCoeffHeader + QStringLiteral("Rodinal;9;0.85\nBad;99;1\n"));
+    WriteText(folder, QStringLiteral("B.CSV"), QStringLiteral("Nom;Valeur\nx;1\n"));
+    // Not taken: hidden files, other extensions, folders named like CSV files.
+    WriteText(folder, QStringLiteral(".hidden.csv"), kTimesHeader + QStringLiteral("Hidden;;;5;20\n"));
+    WriteText(folder, QStringLiteral("notes.txt"), kTimesHeader + QStringLiteral("Txt;;;5;20\n"));
+    WriteText(folder, QStringLiteral("csv"), kTimesHeader + QStringLiteral("NoExt;;;5;20\n"));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("x.csv")));
+    WriteText(folder + QStringLiteral("/x.csv"), QStringLiteral("inner.csv"), kTimesHeader + QStringLiteral("Inner;;;5;20\n"));
+
+    const ImportRun run = Run();
+    EXPECT_EQ(run.FolderExists, 1);
+    EXPECT_EQ(run.FileCount, 4);
+    EXPECT_EQ(run.Counters.FilesProcessed, 4);
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT name FROM films")), QStringList{QStringLiteral("HP5 Plus")});
+    // z.csv (times) ran before m.csv (coefficients): its developer has the first id.
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT name FROM developers ORDER BY id")),
+              (QStringList{QStringLiteral("z"), QStringLiteral("Rodinal")}));
+    // Coefficients before suites, then the unrecognised file, in name order without case.
+    EXPECT_EQ(run.Counters.Report,
+              QStringLiteral("Coefficients : ligne 3 ignorée (valeurs absentes ou hors limites).\n"
+                             "Suites : ligne 3 ignorée (nom, étape ou durée illisible).\n"
+                             "B.CSV : type de fichier non reconnu (en-têtes attendus : voir Velorane_Formats_CSV.md).\n"));
+    EXPECT_EQ(ImportSummaryText(run, 1),
+              QStringLiteral("Import auto : 1 temps, 1 suite(s), 1 coefficient(s), 1 fichier(s) non importé(s)"));
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT file_name FROM csv_imports ORDER BY file_name")),
+              (QStringList{QStringLiteral("a.csv"), QStringLiteral("m.csv"), QStringLiteral("z.csv")}));
+}
+
+TEST_F(ResourceFolder, FingerprintsSkipAndRetry)
+{
+    const QString folder = csvDir.path();
+    const QString times = WriteText(folder, QStringLiteral("Ilfosol 3.csv"), TimesFile());
+    WriteText(folder, QStringLiteral("coefficients.csv"), kCoeffHeader + QStringLiteral("Ilfosol 3;8;0.9\n"));
+    WriteText(folder, QStringLiteral("suites.csv"), kSuitesHeader + QStringLiteral("Fixateur;Fixateur;5\n"));
+    WriteText(folder, QStringLiteral("unknown.csv"), QStringLiteral("a;b\n1;2\n"));
+    WriteFile(folder, QStringLiteral("empty.csv"), QByteArray());
+
+    ImportRun run = Run();
+    EXPECT_EQ(run.FileCount, 5);
+    EXPECT_EQ(run.UnchangedCount, 0);
+    EXPECT_EQ(ImportSummaryText(run, 1),
+              QStringLiteral("Import auto : 10 temps, 1 suite(s), 1 coefficient(s) (2 ligne(s) à temps nul ignorée(s)), "
+                             "2 fichier(s) non importé(s)"));
+    EXPECT_EQ(run.Counters.DevTimesUnreadable, 1);
+    // Rows for the imported files only; the times file counts its 10 written rows.
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT file_name || '=' || imported || '/' || skipped FROM csv_imports "
+                                         "ORDER BY file_name COLLATE NOCASE")),
+              (QStringList{QStringLiteral("coefficients.csv=0/0"), QStringLiteral("Ilfosol 3.csv=10/0"),
+                           QStringLiteral("suites.csv=0/0")}));
+    const QString fingerprint =
+        QueryText(QStringLiteral("SELECT fingerprint FROM csv_imports WHERE file_name = ?"), QStringLiteral("Ilfosol 3.csv"));
+    EXPECT_EQ(fingerprint.size(), 32);
+    EXPECT_EQ(fingerprint, fingerprint.toLower());
+    EXPECT_EQ(StoredFingerprint(QStringLiteral("Ilfosol 3.csv")), fingerprint);
+    EXPECT_TRUE(StoredFingerprint(QStringLiteral("unknown.csv")).isEmpty());
+
+    // Second start: the imported files are skipped; the two that failed are tried again.
+    run = Run();
+    EXPECT_EQ(run.UnchangedCount, 3);
+    EXPECT_EQ(run.Counters.FilesProcessed, 2);
+    EXPECT_EQ(run.Counters.FilesFailed, 2);
+
+    // Once the failing files are gone, a start with nothing changed says nothing.
+    QFile::remove(folder + QStringLiteral("/unknown.csv"));
+    QFile::remove(folder + QStringLiteral("/empty.csv"));
+    run = Run();
+    EXPECT_EQ(run.UnchangedCount, run.FileCount);
+    EXPECT_EQ(run.Counters.FilesProcessed, 0);
+    EXPECT_TRUE(ImportSummaryText(run, 1).isEmpty());
+
+    // One byte changed (7 minutes become 8): that file only is imported again.
+    QString changed = TimesFile();
+    changed.replace(QStringLiteral("Film 7;1+9;400;7;"), QStringLiteral("Film 7;1+9;400;8;"));
+    WriteText(folder, QStringLiteral("Ilfosol 3.csv"), changed);
+    ASSERT_EQ(QFile(times).size(), TimesFile().toUtf8().size());
+    run = Run();
+    EXPECT_EQ(run.UnchangedCount, 2);
+    EXPECT_EQ(run.Counters.FilesProcessed, 1);
+    EXPECT_EQ(run.Counters.DevTimesUpdated, 1);
+    EXPECT_EQ(run.Counters.DevTimesUnchanged, 9);
+    EXPECT_EQ(ImportSummaryText(run, 1),
+              QStringLiteral("Import auto : 1 temps, 0 suite(s), 0 coefficient(s) (2 ligne(s) à temps nul ignorée(s))"));
+    EXPECT_NE(StoredFingerprint(QStringLiteral("Ilfosol 3.csv")), fingerprint);
+
+    // Forced: every file again, and the report form names nothing unchanged.
+    run = Run(1, 0);
+    EXPECT_EQ(run.UnchangedCount, 0);
+    EXPECT_EQ(run.Counters.FilesProcessed, 3);
+    EXPECT_EQ(run.Counters.DevTimesUnchanged, 10);
+    EXPECT_TRUE(ImportSummaryText(run, 0).startsWith(QStringLiteral("3 fichier(s) traité(s).\n\n")));
+}
+
+TEST_F(ResourceFolder, KindsFromHeadersAndEncodings)
+{
+    const QString folder = csvDir.path();
+    struct Case {
+        const char* header;
+        int kind;
+    };
+    const Case cases[] = {
+        {"Suite;Film;Temps", CsvKindSuites},
+        {"Developer,Temp_pct_par_C", CsvKindCoefficients},
+        {"Film;Temps", CsvKindDevTimes},
+        {"Film;Time (min)", CsvKindDevTimes},
+        {"R\xC3\xA9v\xC3\xA9lateur;Film", CsvKindDevTimes},
+        {"Dev;FILM", CsvKindDevTimes},
+        {"Film;Dilution;ISO", CsvKindUnknown},
+        {"Films;Temps", CsvKindUnknown},
+        {"", CsvKindUnknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        EXPECT_EQ(CsvKindOfHeader(QString::fromUtf8(c.header) + QStringLiteral("\r\nx;y\r\n")), c.kind);
+        const QString path = WriteFile(folder, QStringLiteral("k.csv"), QByteArray("\xEF\xBB\xBF") + c.header + "\n");
+        EXPECT_EQ(SniffCsvKind(path), c.kind);
+    }
+    EXPECT_EQ(SniffCsvKind(folder + QStringLiteral("/missing.csv")), CsvKindUnknown);
+    QFile::remove(folder + QStringLiteral("/k.csv"));
+
+    // A UTF-16LE times file sniffs as unknown, goes with the last pass and is imported as times.
+    const QString u16 = WriteFile(folder, QStringLiteral("D-76.csv"),
+                                  Utf16LeWithMark(kTimesHeader + QStringLiteral("Tri-X 400;stock;400;6:45;20\n")));
+    EXPECT_EQ(SniffCsvKind(u16), CsvKindUnknown);
+    // An ISO-8859-1 suites file is recognised once decoded.
+    WriteFile(folder, QStringLiteral("suites.csv"), QByteArray("Suite;\xC9tape;Dur\xE9" "e\nLavage;Lavage;10\n"));
+    const ImportRun run = Run();
+    EXPECT_EQ(run.Counters.FilesFailed, 0);
+    EXPECT_EQ(run.Counters.DevTimesAdded, 1);
+    EXPECT_EQ(run.Counters.SuitesAdded, 1);
+    EXPECT_EQ(QueryInt(QStringLiteral("SELECT t.duration_sec FROM dev_times t JOIN developers d ON d.id = t.developer_id "
+                                      "WHERE d.name = ?"),
+                       QStringLiteral("D-76")),
+              405);
+
+    // One file at a time, as the administration page uses it.
+    ImportCounters counters;
+    EXPECT_EQ(ImportResourceCsvFile(folder + QStringLiteral("/missing.csv"), 1, counters), CsvKindUnknown);
+    EXPECT_EQ(counters.Report, QStringLiteral("missing.csv : fichier vide ou illisible.\n"));
+    EXPECT_EQ(counters.FilesProcessed, 1);
+    EXPECT_EQ(counters.FilesFailed, 1);
+    // A times file whose name leaves no developer name cannot be read.
+    ResetImportCounters(counters);
+    const QString nameless = WriteText(folder, QStringLiteral(" .csv"), kTimesHeader + QStringLiteral("A;;;5;20\n"));
+    EXPECT_EQ(ImportResourceCsvFile(nameless, 1, counters), CsvKindDevTimes);
+    EXPECT_EQ(counters.Report, QStringLiteral(" .csv : fichier illisible.\n"));
+    EXPECT_EQ(counters.FilesFailed, 1);
+}
+
+// The reference files shipped with the program import cleanly.
+TEST_F(ResourceFolder, ShippedReferenceFiles)
+{
+    storage::WriteSetting(QStringLiteral("csv_import_dir"), QStringLiteral(VELORANE_SOURCE_CSV_DIR));
+    ImportRun run = Run();
+    EXPECT_EQ(run.FolderExists, 1);
+    EXPECT_GE(run.FileCount, 3);
+    const ImportCounters& c = run.Counters;
+    EXPECT_EQ(c.FilesProcessed, run.FileCount);
+    EXPECT_EQ(c.FilesFailed, 0);
+    EXPECT_EQ(c.DevTimesUnreadable, 0);
+    EXPECT_EQ(c.DevTimesZeroTime, 0);
+    EXPECT_EQ(c.DevTimesUpdated, 0) << "two lines of the shipped files share one key";
+    EXPECT_TRUE(c.Report.isEmpty()) << c.Report.toStdString();
+    EXPECT_GE(c.DevTimesAdded, 200);
+    EXPECT_GE(c.SuitesAdded, 3);
+    EXPECT_GE(c.CoeffsUpdated, 5);
+    EXPECT_EQ(CountRows(QStringLiteral("dev_times")), c.DevTimesAdded);
+    // Every developer named by the times has its coefficients line.
+    EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM developers WHERE id IN (SELECT developer_id FROM dev_times) "
+                                      "AND ABS(temp_coeff_pct - 7) + ABS(dilution_exponent - 0.76) + "
+                                      "ABS(push_factor - 1.23) < 0.0005")),
+              0);
+    run = Run();
+    EXPECT_EQ(run.UnchangedCount, run.FileCount);
+    EXPECT_TRUE(ImportSummaryText(run, 1).isEmpty());
+}

@@ -1,0 +1,289 @@
+#include <clocale>
+#include <functional>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Environment.h"
+#include "platform/ModalRunner.h"
+#include "platform/TickGate.h"
+
+using namespace platform;
+
+namespace {
+
+// Runs `action` on the first modal window of type W once it is shown (inside its own event loop).
+template <typename W>
+void WhenModalShown(std::function<void(W*)> action)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
+        W* w = dynamic_cast<W*>(QApplication::activeModalWidget());
+        if (w == nullptr || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(w);
+    });
+    timer->start();
+}
+
+QAbstractButton* StandardButton(QWidget* box, QDialogButtonBox::StandardButton which)
+{
+    auto* buttons = box->findChild<QDialogButtonBox*>();
+    return buttons != nullptr ? buttons->button(which) : nullptr;
+}
+
+// A window that, like the editor, refuses the first close to ask a question.
+class AskingDialog : public QDialog {
+public:
+    int CloseRequests = 0;
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        ++CloseRequests;
+        if (CloseRequests == 1) {
+            e->ignore();
+            return;
+        }
+        QDialog::closeEvent(e);
+    }
+};
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { SetMainLoopRunning(true); }
+    void cleanup() { SetMainLoopRunning(false); }
+
+    void startEnvironment()
+    {
+        // Numbers are written with "." whatever the user's locale.
+        QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
+        QCOMPARE(QByteArray(std::localeconv()->decimal_point), QByteArray("."));
+        QVERIFY(!QApplication::quitOnLastWindowClosed());
+        // Qt's own options are gone; the program's arguments are kept as typed.
+        QCOMPARE(RawProgramArguments(), QStringList({QStringLiteral("Mon film.db"), QStringLiteral("scale=2")}));
+    }
+
+    void buttonCaptions_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("yes");
+        QTest::addColumn<QString>("no");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("fr") << "fr_FR" << "&Oui" << "&Non" << "Annuler";
+        QTest::newRow("fr-CA") << "fr_CA" << "&Oui" << "&Non" << "Annuler";
+        QTest::newRow("de") << "de_DE" << "&Ja" << "&Nein" << "Abbrechen";
+        QTest::newRow("it") << "it_IT" << QString::fromUtf8("&Sì") << "&No" << "Annulla";
+        QTest::newRow("es") << "es_ES" << QString::fromUtf8("&Sí") << "&No" << "Cancelar";
+        QTest::newRow("en") << "en_GB" << "&Yes" << "&No" << "Cancel";
+        // Languages the program does not speak get English, even where Qt has a translation.
+        QTest::newRow("ja") << "ja_JP" << "&Yes" << "&No" << "Cancel";
+        QTest::newRow("pt") << "pt_BR" << "&Yes" << "&No" << "Cancel";
+        QTest::newRow("C") << "C" << "&Yes" << "&No" << "Cancel";
+    }
+
+    void buttonCaptions()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, yes);
+        QFETCH(QString, no);
+        QFETCH(QString, cancel);
+        QTranslator translator;
+        const bool loaded = LoadButtonTranslations(translator, QLocale(locale));
+        QCOMPARE(loaded, yes != QStringLiteral("&Yes"));
+        if (loaded)
+            QCoreApplication::installTranslator(&translator);
+        QStringList captions;
+        WhenModalShown<QDialog>([&](QDialog* box) {
+            for (auto which : {QDialogButtonBox::Yes, QDialogButtonBox::No, QDialogButtonBox::Cancel}) {
+                QAbstractButton* b = StandardButton(box, which);
+                captions << (b != nullptr ? b->text() : QStringLiteral("<none>"));
+            }
+            StandardButton(box, QDialogButtonBox::Cancel)->click();
+        });
+        ShowMessageBox(nullptr, QStringLiteral("Timer labo photo"), QStringLiteral("?"), BoxIcon::Caution,
+                       BoxButtons::YesNoCancel);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(captions, QStringList({yes, no, cancel}));
+    }
+
+    void messageBoxShowsPlainTextAndBlocksTicks()
+    {
+        const QString text = QStringLiteral("Supprimer « <b>Tri-X</b> &amp; co » ?\nLigne 2");
+        bool checked = false;
+        WhenModalShown<QMessageBox>([&](QMessageBox* box) {
+            QCOMPARE(box->windowTitle(), QStringLiteral("Enregistrer"));
+            QCOMPARE(box->text(), text);
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            QCOMPARE(box->icon(), QMessageBox::Warning);
+            QCOMPARE(box->findChild<QDialogButtonBox*>()->buttons().size(), 2);
+            QCOMPARE(CurrentTickMode(), TickMode::Blocked);
+            checked = true;
+            StandardButton(box, QDialogButtonBox::No)->click();
+        });
+        QCOMPARE(ShowMessageBox(nullptr, QStringLiteral("Enregistrer"), text, BoxIcon::Caution, BoxButtons::YesNo),
+                 BoxAnswer::No);
+        QVERIFY(checked);
+        QCOMPARE(CurrentTickMode(), TickMode::Full);
+    }
+
+    void messageBoxAnswers_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("shownIcon");
+        QTest::newRow("yes-no, Escape") << int(BoxIcon::Caution) << int(BoxButtons::YesNo) << int(Qt::Key_Escape)
+                                        << int(BoxAnswer::No) << int(QMessageBox::Warning);
+        QTest::newRow("yes-no, Return") << int(BoxIcon::Caution) << int(BoxButtons::YesNo) << int(Qt::Key_Return)
+                                        << int(BoxAnswer::Yes) << int(QMessageBox::Warning);
+        QTest::newRow("yes-no-cancel, Escape") << int(BoxIcon::Caution) << int(BoxButtons::YesNoCancel)
+                                               << int(Qt::Key_Escape) << int(BoxAnswer::Cancel)
+                                               << int(QMessageBox::Warning);
+        QTest::newRow("stop, Return") << int(BoxIcon::Stop) << int(BoxButtons::Ok) << int(Qt::Key_Return)
+                                      << int(BoxAnswer::Ok) << int(QMessageBox::Critical);
+        QTest::newRow("information, Escape") << int(BoxIcon::Information) << int(BoxButtons::Ok)
+                                             << int(Qt::Key_Escape) << int(BoxAnswer::Ok)
+                                             << int(QMessageBox::Information);
+    }
+
+    void messageBoxAnswers()
+    {
+        QFETCH(int, icon);
+        QFETCH(int, buttons);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        QFETCH(int, shownIcon);
+        int seenIcon = -1;
+        WhenModalShown<QMessageBox>([&](QMessageBox* box) {
+            seenIcon = int(box->icon());
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        QCOMPARE(int(ShowMessageBox(nullptr, QStringLiteral("T"), QStringLiteral("x"), BoxIcon(icon),
+                                    BoxButtons(buttons))),
+                 answer);
+        QCOMPARE(seenIcon, shownIcon);
+    }
+
+    void inputLine()
+    {
+        WhenModalShown<QInputDialog>([&](QInputDialog* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Copier le scénario"));
+            QCOMPARE(dialog->textValue(), QStringLiteral("Ilford <HP5>"));
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+            QCOMPARE(CurrentTickMode(), TickMode::Blocked);
+            dialog->setTextValue(QStringLiteral("Copie de HP5"));
+            dialog->accept();
+        });
+        InputAnswer a = AskInputLine(nullptr, QStringLiteral("Copier le scénario"),
+                                     QStringLiteral("Nom de « <i>HP5</i> »"), QStringLiteral("Ilford <HP5>"));
+        QVERIFY(a.Confirmed);
+        QCOMPARE(a.Text, QStringLiteral("Copie de HP5"));
+
+        WhenModalShown<QInputDialog>([&](QInputDialog* dialog) {
+            dialog->setTextValue(QStringLiteral("REMP"));
+            QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Escape);
+        });
+        a = AskInputLine(nullptr, QStringLiteral("Réinitialiser"), QStringLiteral("Tapez REINITIALISER"), QString());
+        QVERIFY(!a.Confirmed);
+        QCOMPARE(a.Text, QStringLiteral("REMP"));
+        QCOMPARE(CurrentTickMode(), TickMode::Full);
+    }
+
+    void modalWindowIsCentredEscapeClosesLikeTheCloseButton()
+    {
+        QWidget opener;
+        opener.setGeometry(100, 80, 800, 600);
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+
+        AskingDialog dialog;
+        dialog.setFixedSize(200, 100);
+        auto* field = new QLineEdit(&dialog);
+        field->setGeometry(10, 10, 100, 24);
+        QPoint centre;
+        TickMode during = TickMode::Full;
+        bool openAfterFirstEscape = false;
+        WhenModalShown<AskingDialog>([&](AskingDialog* d) {
+            centre = d->geometry().center();
+            during = CurrentTickMode();
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Escape);   // refused by the window, as its close button would be
+            openAfterFirstEscape = d->isVisible();
+            QTest::keyClick(field, Qt::Key_Escape);
+        });
+        const int result = RunModalWindow(dialog, &opener, TickMode::MemoTicks);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(dialog.CloseRequests, 2);
+        QVERIFY(openAfterFirstEscape);
+        QCOMPARE(during, TickMode::MemoTicks);
+        QCOMPARE(CurrentTickMode(), TickMode::Full);
+        QCOMPARE(dialog.parentWidget(), &opener);
+        QVERIFY(dialog.isWindow());
+        const QPoint expected = opener.frameGeometry().center();
+        QVERIFY2((centre - expected).manhattanLength() <= 40,
+                 qPrintable(QStringLiteral("centre %1,%2 instead of %3,%4")
+                                .arg(centre.x()).arg(centre.y()).arg(expected.x()).arg(expected.y())));
+
+        // The same window opened a second time behaves the same.
+        WhenModalShown<AskingDialog>([&](AskingDialog* d) { d->accept(); });
+        QCOMPARE(RunModalWindow(dialog, &opener), int(QDialog::Accepted));
+    }
+
+    void clipboard()
+    {
+        SetClipboardText(QStringLiteral("Temps corrigé : 9 min 30 s"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Temps corrigé : 9 min 30 s"));
+    }
+
+    void scriptedBoxesShowNothingEvenWithAnApplication()
+    {
+        dialogscript::Clear();
+        dialogscript::Enable(true);
+        dialogscript::QueueAnswer(BoxAnswer::Yes);
+        const int windowsBefore = int(QApplication::topLevelWidgets().size());
+        QCOMPARE(ShowMessageBox(nullptr, QStringLiteral("T"), QStringLiteral("x"), BoxIcon::Caution, BoxButtons::YesNo),
+                 BoxAnswer::Yes);
+        SetClipboardText(QStringLiteral("recorded only"));
+        QVERIFY(QGuiApplication::clipboard()->text() != QStringLiteral("recorded only"));
+        QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore);
+        QCOMPARE(dialogscript::Shown().size(), size_t(2));
+        dialogscript::Enable(false);
+        dialogscript::Clear();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The program's start-up, given Qt options and two program arguments.
+    static char program[] = "platform_window_tests";
+    static char platformOption[] = "-platform";
+    static char platformName[] = "offscreen";
+    static char database[] = "Mon film.db";
+    static char scale[] = "scale=2";
+    static char* fakeArgv[] = {program, platformOption, platformName, database, scale, nullptr};
+    static int fakeArgc = 5;
+    std::unique_ptr<QApplication> app = StartApplicationEnvironment(fakeArgc, fakeArgv);
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_window.moc"

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "storage/Backups.h"
+#include "storage/Db.h"
+#include "tests/support/TempDatabase.h"
+
+namespace {
+
+// 15 March 2024, 14:25:30 in the local epoch base.
+constexpr int64_t kCopyTime = 1710512730;
+
+// Opens a copy on its own and asks SQLite to check it.
+QString IntegrityOf(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("cannot open");
+    }
+    QString result;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    else
+        result = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return result;
+}
+
+// One number read from a copy, or -1.
+int64_t ScalarOf(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    int64_t value = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+std::set<QString> FilesIn(const QString& folder)
+{
+    std::set<QString> names;
+    for (const platform::FolderEntry& e : platform::ListFolder(folder))
+        names.insert(e.Name);
+    return names;
+}
+
+bool Touch(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("x");
+    return true;
+}
+
+class BackupsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok());
+        clock.Utc = kCopyTime;
+        platform::SetClockSource(&clock);
+        platform::SetLocalUtcOffsetSeconds(0);
+        backups = db.Folder() + QStringLiteral("/backups");
+    }
+    void TearDown() override
+    {
+        platform::SetClockSource(nullptr);
+        platform::ResetLocalUtcOffset();
+    }
+    void AddFilm(const QString& name)
+    {
+        storage::BindText(1, name);
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("INSERT INTO films (name) VALUES (?)")), 1);
+    }
+
+    testsupport::TempDatabase db;
+    platform::FakeClock clock;
+    QString backups;
+};
+
+TEST_F(BackupsTest, TheCopyIsNamedAfterDatabaseTimeAndReason)
+{
+    const QString path = storage::MakeAutomaticBackup(QStringLiteral("suppression suite"));
+    EXPECT_EQ(path, backups + QStringLiteral("/Velorane_auto_20240315_142530_suppression_suite.db"));
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_EQ(IntegrityOf(path), QStringLiteral("ok"));
+    EXPECT_EQ(ScalarOf(path, "SELECT COUNT(*) FROM steps"), 4);   // the sample scenario came along
+    // Only the copy is left in the folder: no temporary file stays behind.
+    EXPECT_EQ(FilesIn(backups), (std::set<QString>{QStringLiteral("Velorane_auto_20240315_142530_suppression_suite.db")}));
+}
+
+TEST_F(BackupsTest, ReasonsAreCleanedForTheFileName)
+{
+    struct Case {
+        const char* Reason;
+        const char* Suffix;
+    };
+    const Case cases[] = {
+        {"a/b:c", "_a_b_c.db"},
+        {"", "_sans_nom.db"},
+        {"remplacement scenario", "_remplacement_scenario.db"},
+        {"x*y?\"<>|\\z", "_x_y______z.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Reason);
+        const QString path = storage::MakeAutomaticBackup(QString::fromUtf8(c.Reason));
+        EXPECT_EQ(path, backups + QStringLiteral("/Velorane_auto_20240315_142530") + QString::fromUtf8(c.Suffix));
+        EXPECT_TRUE(QFileInfo(path).isFile());
+    }
+    EXPECT_EQ(storage::SafeFileName(QStringLiteral("  Ilford: ID-11  ")), QStringLiteral("Ilford_ ID-11"));
+    EXPECT_EQ(storage::SafeFileName(QStringLiteral("   ")), QStringLiteral("sans_nom"));
+}
+
+TEST_F(BackupsTest, TheSameSecondAndReasonReplaceTheEarlierCopy)
+{
+    const QString first = storage::MakeAutomaticBackup(QStringLiteral("modification suite"));
+    AddFilm(QStringLiteral("Pan F"));
+    const QString second = storage::MakeAutomaticBackup(QStringLiteral("modification suite"));
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(FilesIn(backups).size(), 1u);
+    EXPECT_EQ(ScalarOf(second, "SELECT COUNT(*) FROM films WHERE name = 'Pan F'"), 1);
+}
+
+TEST_F(BackupsTest, PruningKeepsTheTwentyNewestCopiesOfThisDatabaseOnly)
+{
+    ASSERT_TRUE(QDir().mkpath(backups));
+    // Another database's copies (they sort before ours), a copy of a database that is itself
+    // named like a copy, and files that are no copies at all.
+    const std::set<QString> foreign = [] {
+        std::set<QString> names;
+        for (int i = 0; i < 25; ++i)
+            names.insert(QStringLiteral("Archive_auto_200001%1_000000_x.db").arg(i + 1, 2, 10, QLatin1Char('0')));
+        names.insert(QStringLiteral("Velorane_auto_20000101_000000_x_auto_20000101_000000_y.db"));
+        names.insert(QStringLiteral("Velorane_test_auto_20000101_000000_x.db"));
+        names.insert(QStringLiteral("Velorane_auto_notes.db"));
+        names.insert(QStringLiteral("Velorane_auto_20000101_000000_x.db.txt"));
+        names.insert(QStringLiteral("Velorane_backup_20000101_000000.db"));
+        names.insert(QStringLiteral("notes.txt"));
+        return names;
+    }();
+    for (const QString& name : foreign)
+        ASSERT_TRUE(Touch(backups + QLatin1Char('/') + name));
+    const QString folderLikeCopy = QStringLiteral("Velorane_auto_19990101_000000_dossier.db");
+    ASSERT_TRUE(QDir(backups).mkdir(folderLikeCopy));
+
+    std::vector<QString> made;
+    for (int i = 0; i < 21; ++i) {
+        made.push_back(QFileInfo(storage::MakeAutomaticBackup(QStringLiteral("suppression scenario"))).fileName());
+        ASSERT_FALSE(made.back().isEmpty());
+        clock.Utc += 1;
+        if (i < 20) {
+            EXPECT_TRUE(QFileInfo::exists(backups + QLatin1Char('/') + made.front())) << i;
+        }
+    }
+
+    const std::set<QString> left = FilesIn(backups);
+    EXPECT_EQ(left.count(made.front()), 0u);   // the oldest copy of this database went
+    for (size_t i = 1; i < made.size(); ++i)
+        EXPECT_EQ(left.count(made[i]), 1u) << made[i].toStdString();
+    for (const QString& name : foreign)
+        EXPECT_EQ(left.count(name), 1u) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(backups + QLatin1Char('/') + folderLikeCopy).isDir());
+    EXPECT_EQ(left.size(), 20u + foreign.size() + 1u);
+}
+
+TEST_F(BackupsTest, TheCopyJustMadeSurvivesAClockSetBack)
+{
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_FALSE(storage::MakeAutomaticBackup(QStringLiteral("r")).isEmpty());
+        clock.Utc += 1;
+    }
+    clock.Utc = kCopyTime - 3600;
+    const QString early = storage::MakeAutomaticBackup(QStringLiteral("r"));
+    ASSERT_FALSE(early.isEmpty());
+    EXPECT_TRUE(QFileInfo(early).isFile());
+    EXPECT_EQ(FilesIn(backups).size(), 20u);
+}
+
+TEST_F(BackupsTest, ACopyTakenDuringOurTransactionHoldsCommittedDataOnly)
+{
+    AddFilm(QStringLiteral("Committed"));
+    storage::BeginTransaction();
+    AddFilm(QStringLiteral("Pending"));
+    const QString path = storage::MakeAutomaticBackup(QStringLiteral("remplacement scenario"));
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(IntegrityOf(path), QStringLiteral("ok"));
+    EXPECT_EQ(ScalarOf(path, "SELECT COUNT(*) FROM films WHERE name = 'Committed'"), 1);
+    EXPECT_EQ(ScalarOf(path, "SELECT COUNT(*) FROM films WHERE name = 'Pending'"), 0);
+    // Our transaction is intact and still ours to finish.
+    EXPECT_TRUE(storage::CommitTransaction());
+    EXPECT_EQ(storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM films WHERE name = 'Pending'")), 1);
+    EXPECT_EQ(ScalarOf(path, "SELECT COUNT(*) FROM films"), 1);
+}
+
+TEST_F(BackupsTest, ACopyOfAnIdleConnectionIsComplete)
+{
+    // Long names, so that the database spans many pages.
+    storage::BeginTransaction();
+    for (int i = 0; i < 200; ++i)
+        AddFilm(QString::number(i) + QString(500, QLatin1Char('x')));
+    ASSERT_TRUE(storage::CommitTransaction());
+    const QString path = storage::MakeAutomaticBackup(QStringLiteral("suppression scenario"));
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(IntegrityOf(path), QStringLiteral("ok"));
+    EXPECT_EQ(ScalarOf(path, "SELECT COUNT(*) FROM films"), 200);
+    // The connection goes on working after the copy.
+    AddFilm(QStringLiteral("Après"));
+    EXPECT_EQ(storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM films")), 201);
+}
+
+TEST_F(BackupsTest, NoCopyWithoutADatabaseFile)
+{
+    const QString saved = storage::DatabasePath;
+    storage::DatabasePath.clear();
+    EXPECT_TRUE(storage::MakeAutomaticBackup(QStringLiteral("x")).isEmpty());
+    storage::DatabasePath = db.Folder() + QStringLiteral("/absent.db");
+    EXPECT_TRUE(storage::MakeAutomaticBackup(QStringLiteral("x")).isEmpty());
+    storage::DatabasePath = db.Folder();
+    EXPECT_TRUE(storage::MakeAutomaticBackup(QStringLiteral("x")).isEmpty());
+    storage::DatabasePath = saved;
+    EXPECT_FALSE(QFileInfo::exists(backups + QStringLiteral("/absent_auto_20240315_142530_x.db")));
+
+    // A file where the backups folder should be: no copy, nothing destroyed.
+    ASSERT_TRUE(Touch(backups));
+    EXPECT_TRUE(storage::MakeAutomaticBackup(QStringLiteral("x")).isEmpty());
+    EXPECT_TRUE(QFileInfo(backups).isFile());
+}
+
+TEST(CopyFileIfExistsTest, CopiesFilesOnlyAndKeepsPermissions)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source.db"));
+    const QString target = dir.filePath(QStringLiteral("target.db"));
+    EXPECT_FALSE(storage::CopyFileIfExists(QString(), target));
+    EXPECT_FALSE(storage::CopyFileIfExists(source, target));          // missing
+    EXPECT_FALSE(storage::CopyFileIfExists(dir.path(), target));      // a folder
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("new content");
+    }
+    ASSERT_TRUE(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old content that is longer");
+    }
+    ASSERT_TRUE(storage::CopyFileIfExists(source, target));
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("new content"));
+    EXPECT_EQ(QFile::permissions(target), QFile::permissions(source));
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "storage/Db.h"
+#include "storage/DevTimes.h"
+#include "tests/support/TempDatabase.h"
+
+namespace {
+
+using storage::NamedTable;
+
+TEST(DilutionFactorTest, ReadsDilutionsAsPeopleWriteThem)
+{
+    struct Case {
+        const char* Text;
+        double Factor;
+    };
+    const Case cases[] = {
+        {"Stock", 1},
+        {"  NEAT  ", 1},
+        {"pure", 1},
+        {"pur", 1},
+        {"stock 1+1", 1},
+        {"1+9", 10},
+        {"1 + 9", 10},
+        {"1:9", 10},
+        {"1/9", 10},
+        {"1:31", 32},
+        {"1/4", 5},
+        {"1,5+1", 2.5 / 1.5},
+        {"B", 32},
+        {"Dil. h", 64},
+        {"dil h", 64},
+        {"dilution g", 120},
+        {"DILUTION  A", 16},
+        {"1+", 0},
+        {"+9", 0},
+        {"0+9", 0},
+        {"19", 0},
+        {"x", 0},
+        {"1-9", 0},
+        {"1+9 (remarque)", 10},
+        {"", 0},
+        {"   ", 0},
+        {"bb", 0},
+        {"i", 0},
+        {"Rodinal 1+50", 51},
+        {"1 : 1", 2},
+        {".+9", 0},
+        {"2+.", 1},
+        {"1e1+9", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_DOUBLE_EQ(storage::DilutionFactor(QString::fromUtf8(c.Text)), c.Factor);
+    }
+}
+
+TEST(DilutionFactorTest, HugeNumbersGiveAFiniteResult)
+{
+    const QString huge(400, QLatin1Char('9'));
+    for (const QString& text : {huge + QStringLiteral("+1"), QStringLiteral("1+") + huge,
+                                huge + QStringLiteral(":") + huge}) {
+        const double factor = storage::DilutionFactor(text);
+        EXPECT_TRUE(std::isfinite(factor)) << factor;
+        EXPECT_GE(factor, 0);
+    }
+}
+
+TEST(DilutionFactorTest, LetterDilutions)
+{
+    struct Case {
+        const char* Text;
+        double Factor;
+    };
+    const Case cases[] = {
+        {"a", 16}, {"b", 32}, {"c", 20}, {"d", 40}, {"e", 48}, {"f", 80}, {"g", 120}, {"h", 64},
+        {" H ", 64}, {"dil.b", 32}, {"dil. b", 32}, {"bb", 0}, {"i", 0}, {"dilution", 0}, {"dil.", 0},
+        {"1", 0}, {"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_DOUBLE_EQ(storage::NamedDilutionFactor(QString::fromUtf8(c.Text)), c.Factor);
+    }
+    EXPECT_TRUE(storage::IsNumberChar(QLatin1Char('7')));
+    EXPECT_TRUE(storage::IsNumberChar(QLatin1Char(',')));
+    EXPECT_FALSE(storage::IsNumberChar(QLatin1Char('-')));
+}
+
+class DevTimesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(db.Ok()); }
+    int Count(const QString& sql) { return storage::QueryScalarInt(sql); }
+
+    testsupport::TempDatabase db{testsupport::TempDatabase::Seed::Empty};
+};
+
+TEST_F(DevTimesTest, GetOrCreateNamedIdFindsNamesWithoutRegardToCase)
+{
+    const int64_t film = storage::GetOrCreateNamedId(NamedTable::Films, QStringLiteral("Tri-X 400"));
+    ASSERT_GT(film, 0);
+    EXPECT_EQ(storage::GetOrCreateNamedId(NamedTable::Films, QStringLiteral("TRI-X 400")), film);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM films")), 1);
+
+    const int64_t developer = storage::GetOrCreateNamedId(NamedTable::Developers, QStringLiteral("Tri-X 400"));
+    ASSERT_GT(developer, 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM developers")), 1);
+    // A new developer gets the column defaults.
+    storage::DeveloperCoefficients c;
+    c.TempCoeffPct = -1;
+    storage::LoadDeveloperCoefficients(QStringLiteral("tri-x 400"), c);
+    EXPECT_DOUBLE_EQ(c.TempCoeffPct, 7);
+    EXPECT_DOUBLE_EQ(c.DilutionExponent, 0.76);
+    EXPECT_EQ(c.AutoCorr, 1);
+}
+
+TEST_F(DevTimesTest, DeveloperCoefficientsComeFromTheRowOrTheDefaults)
+{
+    storage::DeveloperCoefficients c;
+    c.TempCoeffPct = 99;
+    c.AutoCorr = 0;
+    c.CoeffValidated = 1;
+    storage::LoadDeveloperCoefficients(QStringLiteral("Inconnu"), c);
+    EXPECT_DOUBLE_EQ(c.TempCoeffPct, 7);
+    EXPECT_DOUBLE_EQ(c.RotaryReduction, 0.85);
+    EXPECT_DOUBLE_EQ(c.PushFactor, 1.23);
+    EXPECT_DOUBLE_EQ(c.PullFactor, 0.8);
+    EXPECT_DOUBLE_EQ(c.DilutionExponent, 0.76);
+    EXPECT_EQ(c.AutoCorr, 1);
+    EXPECT_DOUBLE_EQ(c.StockFilmPct, 0);
+    EXPECT_EQ(c.CoeffValidated, 0);
+
+    ASSERT_EQ(storage::ExecSql(QStringLiteral(
+                  "INSERT INTO developers (name, temp_coeff_pct, rotary_reduction, push_factor, pull_factor, "
+                  "dilution_exponent, auto_corr, stock_film_pct, coeff_validated) "
+                  "VALUES ('Xtol', 8.5, 0.9, 1.3, 0.75, 0.5, 0, 2.5, 5)")), 1);
+    storage::LoadDeveloperCoefficients(QStringLiteral("XTOL"), c);
+    EXPECT_DOUBLE_EQ(c.TempCoeffPct, 8.5);
+    EXPECT_DOUBLE_EQ(c.RotaryReduction, 0.9);
+    EXPECT_DOUBLE_EQ(c.PushFactor, 1.3);
+    EXPECT_DOUBLE_EQ(c.PullFactor, 0.75);
+    EXPECT_DOUBLE_EQ(c.DilutionExponent, 0.5);
+    EXPECT_EQ(c.AutoCorr, 0);
+    EXPECT_DOUBLE_EQ(c.StockFilmPct, 2.5);
+    EXPECT_EQ(c.CoeffValidated, 1);   // any non-zero value reads as 1
+}
+
+TEST_F(DevTimesTest, UpsertKeepsTheRowAndItsId)
+{
+    const int64_t film = storage::GetOrCreateNamedId(NamedTable::Films, QStringLiteral("HP5+"));
+    const int64_t dev = storage::GetOrCreateNamedId(NamedTable::Developers, QStringLiteral("ID-11"));
+    const QString dil = QStringLiteral("1+1");
+    const QString iso = QStringLiteral("400");
+
+    EXPECT_EQ(storage::ExistingDevTimeDuration(film, dev, dil, iso, 20.0), -1);
+    ASSERT_EQ(storage::UpsertDevTime(film, dev, dil, iso, 20.0, 780), 1);
+    const int firstId = Count(QStringLiteral("SELECT id FROM dev_times"));
+    ASSERT_GT(firstId, 0);
+    EXPECT_EQ(storage::ExistingDevTimeDuration(film, dev, dil, iso, 20.0), 780);
+
+    ASSERT_EQ(storage::UpsertDevTime(film, dev, dil, iso, 20.0, 840), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM dev_times")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT id FROM dev_times")), firstId);
+    EXPECT_EQ(storage::ExistingDevTimeDuration(film, dev, dil, iso, 20.0), 840);
+
+    // Another temperature is another row; temperatures compare as numbers.
+    ASSERT_EQ(storage::UpsertDevTime(film, dev, dil, iso, 20.5, 720), 1);
+    EXPECT_EQ(storage::ExistingDevTimeDuration(film, dev, dil, iso, 20.5), 720);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM dev_times")), 2);
+
+    storage::DevTimeRow row;
+    ASSERT_TRUE(storage::LoadDevTime(firstId, row));
+    EXPECT_EQ(row.Id, firstId);
+    EXPECT_EQ(row.Developer, QStringLiteral("ID-11"));
+    EXPECT_EQ(row.Film, QStringLiteral("HP5+"));
+    EXPECT_EQ(row.Dilution, dil);
+    EXPECT_EQ(row.Iso, iso);
+    EXPECT_DOUBLE_EQ(row.TemperatureC, 20.0);
+    EXPECT_EQ(row.DurationSec, 840);
+}
+
+TEST_F(DevTimesTest, LookupsOfMissingOrRefusedRows)
+{
+    const int64_t film = storage::GetOrCreateNamedId(NamedTable::Films, QStringLiteral("FP4"));
+    const int64_t dev = storage::GetOrCreateNamedId(NamedTable::Developers, QStringLiteral("D-76"));
+    ASSERT_EQ(storage::UpsertDevTime(film, dev, QStringLiteral("stock"), QStringLiteral("125"), 20.0, 480), 1);
+
+    // Texts of the key compare exactly, case included.
+    EXPECT_EQ(storage::ExistingDevTimeDuration(film, dev, QStringLiteral("Stock"), QStringLiteral("125"), 20.0), -1);
+    EXPECT_EQ(storage::ExistingDevTimeDuration(film, dev, QStringLiteral("stock"), QStringLiteral("125"), 20.1), -1);
+    EXPECT_EQ(storage::ExistingDevTimeDuration(film + 100, dev, QStringLiteral("stock"), QStringLiteral("125"), 20.0), -1);
+    EXPECT_EQ(storage::ExistingDevTimeDuration((int64_t{1} << 32) + film, dev, QStringLiteral("stock"),
+                                               QStringLiteral("125"), 20.0), -1);
+
+    const int rows = Count(QStringLiteral("SELECT COUNT(*) FROM dev_times"));
+    EXPECT_EQ(storage::UpsertDevTime(film, dev, QStringLiteral("1+1"), QStringLiteral("125"), 20.0, 0), 0);
+    EXPECT_EQ(storage::UpsertDevTime(film, dev, QStringLiteral("1+1"), QStringLiteral("125"), 20.0,
+                                     int64_t{1} << 32), 0);   // never wrapped into a small time
+    EXPECT_EQ(storage::UpsertDevTime(film, 9999, QStringLiteral("1+1"), QStringLiteral("125"), 20.0, 480), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM dev_times")), rows);
+
+    storage::DevTimeRow row;
+    row.Film = QStringLiteral("untouched");
+    EXPECT_FALSE(storage::LoadDevTime(9999, row));
+    EXPECT_EQ(row.Film, QStringLiteral("untouched"));
+}
+
+} // namespace

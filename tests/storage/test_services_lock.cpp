@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "platform/Clock.h"
+#include "platform/Environment.h"
+#include "storage/LockFile.h"
+
+namespace {
+
+// A fixed "now" and a time zone east of UTC, so that a comparison in the wrong base shows.
+constexpr int64_t kNowUtc = 1'700'000'000;
+constexpr int64_t kZoneOffset = 3600;
+
+class LockFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        clock.Utc = kNowUtc;
+        platform::SetClockSource(&clock);
+        platform::SetLocalUtcOffsetSeconds(kZoneOffset);
+        databasePath = dir.filePath(QStringLiteral("Velorane.db"));
+        lockPath = databasePath + QStringLiteral(".lock");
+        storage::LockFilePath.clear();
+        storage::LockHeld = 0;
+        storage::LockRefreshedAt = 0;
+    }
+    void TearDown() override
+    {
+        platform::SetClockSource(nullptr);
+        platform::ResetLocalUtcOffset();
+        storage::LockFilePath.clear();
+        storage::LockHeld = 0;
+        storage::LockRefreshedAt = 0;
+    }
+
+    // Another program's lock file, last modified at the given UTC second.
+    void WriteForeignLock(int64_t modifiedUtc)
+    {
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Pavonet\n");
+        file.close();
+        SetModified(lockPath, modifiedUtc);
+    }
+    static void SetModified(const QString& path, int64_t utc)
+    {
+        timespec times[2];
+        times[0].tv_sec = static_cast<time_t>(utc);
+        times[0].tv_nsec = 0;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    QByteArray LockContent() const
+    {
+        QFile file(lockPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return file.readAll();
+    }
+    QByteArray ExpectedContent() const
+    {
+        return QByteArray("Velorane\n") + QByteArray::number(static_cast<qlonglong>(kNowUtc + kZoneOffset))
+            + "\n" + platform::ProgramFilePath().toUtf8() + "\n";
+    }
+
+    QTemporaryDir dir;
+    platform::FakeClock clock;
+    QString databasePath;
+    QString lockPath;
+};
+
+TEST_F(LockFileTest, WithoutLockFileTheLockIsTakenAndHoldsThreeLines)
+{
+    EXPECT_FALSE(storage::LockIsFresh(databasePath));
+    EXPECT_EQ(storage::AcquireDatabaseLock(databasePath, 0), 1);
+    EXPECT_EQ(storage::LockFilePath, lockPath);
+    EXPECT_EQ(storage::LockHeld, 1);
+    EXPECT_EQ(storage::LockRefreshedAt, kNowUtc + kZoneOffset);
+    ASSERT_FALSE(platform::ProgramFilePath().isEmpty());
+    EXPECT_EQ(LockContent(), ExpectedContent());
+    // Just written: fresh for anyone else.
+    EXPECT_TRUE(storage::LockIsFresh(databasePath));
+}
+
+TEST_F(LockFileTest, FreshnessFollowsTheAgeOfTheFile)
+{
+    struct Case {
+        int64_t AgeSeconds;
+        bool Fresh;
+    };
+    const Case cases[] = {
+        {0, true}, {899, true}, {900, false}, {901, false}, {100000, false},
+        {-60, true},          // modified in the future
+        {-100000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.AgeSeconds);
+        storage::LockFilePath.clear();
+        storage::LockHeld = 0;
+        WriteForeignLock(kNowUtc - c.AgeSeconds);
+        EXPECT_EQ(storage::LockIsFresh(databasePath), c.Fresh);
+        const int taken = storage::AcquireDatabaseLock(databasePath, 0);
+        if (c.Fresh) {
+            EXPECT_EQ(taken, 0);
+            EXPECT_TRUE(storage::LockFilePath.isEmpty());
+            EXPECT_EQ(storage::LockHeld, 0);
+            EXPECT_EQ(LockContent(), QByteArray("Pavonet\n"));   // the other program's file untouched
+        } else {
+            EXPECT_EQ(taken, 1);
+            EXPECT_EQ(storage::LockHeld, 1);
+            EXPECT_EQ(LockContent(), ExpectedContent());
+        }
+    }
+}
+
+TEST_F(LockFileTest, ForceOverwritesAFreshLockOfAnotherProgram)
+{
+    WriteForeignLock(kNowUtc - 10);
+    ASSERT_EQ(storage::AcquireDatabaseLock(databasePath, 0), 0);
+    EXPECT_EQ(storage::AcquireDatabaseLock(databasePath, 1), 1);
+    EXPECT_EQ(storage::LockFilePath, lockPath);
+    EXPECT_EQ(storage::LockHeld, 1);
+    EXPECT_EQ(LockContent(), ExpectedContent());
+}
+
+TEST_F(LockFileTest, AfterARefusalNothingIsWrittenToTheOtherProgramsLock)
+{
+    WriteForeignLock(kNowUtc - 5);
+    ASSERT_EQ(storage::AcquireDatabaseLock(databasePath, 0), 0);
+    ASSERT_TRUE(storage::LockFilePath.isEmpty());
+    storage::WriteLockFile();   // what a stray heartbeat would do
+    EXPECT_EQ(LockContent(), QByteArray("Pavonet\n"));
+}
+
+TEST_F(LockFileTest, AFolderAtTheLockPathIsNeverFresh)
+{
+    ASSERT_TRUE(QDir().mkdir(lockPath));
+    SetModified(lockPath, kNowUtc);
+    EXPECT_FALSE(storage::LockIsFresh(databasePath));
+    // The write fails quietly; the lock still counts as taken.
+    EXPECT_EQ(storage::AcquireDatabaseLock(databasePath, 0), 1);
+    EXPECT_EQ(storage::LockHeld, 1);
+    EXPECT_TRUE(QFileInfo(lockPath).isDir());
+}
+
+TEST_F(LockFileTest, TheHeartbeatRewritesWithTheCurrentTime)
+{
+    ASSERT_EQ(storage::AcquireDatabaseLock(databasePath, 0), 1);
+    clock.Utc += 30;
+    storage::WriteLockFile();
+    EXPECT_EQ(LockContent(), QByteArray("Velorane\n")
+                                 + QByteArray::number(static_cast<qlonglong>(kNowUtc + 30 + kZoneOffset))
+                                 + "\n" + platform::ProgramFilePath().toUtf8() + "\n");
+}
+
+TEST_F(LockFileTest, ALockFileThatCannotBeWrittenIsSilent)
+{
+    const QString missingFolderDatabase = dir.filePath(QStringLiteral("missing/Velorane.db"));
+    EXPECT_EQ(storage::AcquireDatabaseLock(missingFolderDatabase, 0), 1);
+    EXPECT_EQ(storage::LockHeld, 1);
+    EXPECT_FALSE(QFileInfo::exists(missingFolderDatabase + QStringLiteral(".lock")));
+}
+
+} // namespace

@@ -1,0 +1,353 @@
+// The saved run: when it is written or deleted, and its resumption at the next start.
+#include "tests/timer/test_engine_fixture.h"
+
+#include "timer/Format.h"
+
+using namespace enginetest;
+using platform::dialogscript::Shown;
+
+namespace {
+
+class RunStateTest : public EngineTest {
+protected:
+    void SetUpScenario()
+    {
+        scenario = AddScenario(QStringLiteral("HP5 Rodinal"), 1);
+        AddStep(scenario, 1, QStringLiteral("Révélateur"), 300, 2, Plan(2, 30, 60, 10, 0));
+        AddStep(scenario, 2, QStringLiteral("Bain d'arrêt"), 60, 0);
+        AddStep(scenario, 3, QStringLiteral("Fixateur"), 240, 0);
+        Select(scenario);
+    }
+
+    // The program quits normally: the end of the shutdown sequence that concerns the run.
+    void NormalExit()
+    {
+        timer::SetKeepAwake(0);
+        timer::StopMelody();
+        timer::SaveRunStateAtExit();
+    }
+
+    // The program starts again, secondsLater seconds later: fresh process state, the saved run
+    // read, the stored scenario selected (which does not touch the saved run yet).
+    int Restart(int64_t secondsLater)
+    {
+        timer::ResetProcessState();
+        clock.SleepSeconds(secondsLater);
+        timer::LoadSounds(soundDir.path());
+        const int resumable = timer::LoadSavedRunState();
+        timer::SelectInitialDevelopment();
+        return resumable;
+    }
+
+    int64_t scenario = 0;
+};
+
+TEST_F(RunStateTest, CountingStepResumesWithTheTimeLeft)
+{
+    SetUpScenario();
+    timer::StartCountdown();
+    Run(180'000);
+    ASSERT_EQ(Step(0).RemainingSec, 120);
+    NormalExit();
+    EXPECT_EQ(timer::RunStateSaving, 0);
+    EXPECT_TRUE(ReadSnapshot().Present);   // a counting run survives a normal quit
+
+    ASSERT_EQ(Restart(30), 1);
+    // Selecting the scenario at start left the saved run alone.
+    EXPECT_TRUE(ReadSnapshot().Present);
+    const QString expected = QStringLiteral(
+        "Une session interrompue a été retrouvée (30 s depuis le dernier enregistrement).\n\n"
+        "Scénario : HP5 Rodinal\nÉtapes terminées : 0 / 3\nÉtape en cours : Révélateur (il reste 01:30)\n"
+        "\nReprendre là où elle s'était arrêtée ?");
+    EXPECT_EQ(timer::ResumePromptText(), expected);
+
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    timer::OfferResume();
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].Headline, QStringLiteral("Timer labo photo"));
+    EXPECT_EQ(Shown()[0].Text, expected);
+    EXPECT_EQ(Shown()[0].Icon, platform::BoxIcon::Caution);
+    EXPECT_EQ(Shown()[0].Buttons, platform::BoxButtons::YesNo);
+
+    EXPECT_EQ(timer::RunningStepIndex, 0);
+    EXPECT_EQ(timer::SelectedStepIndex, 0);
+    EXPECT_EQ(Step(0).RemainingSec, 90);
+    EXPECT_EQ(Step(0).EndMs, clock.Ms + 90'000);
+    EXPECT_EQ(timer::StatusText, QStringLiteral("Session reprise : étape « Révélateur » en cours (01:30)"));
+    EXPECT_EQ(timer::RunStateSaving, 1);
+    EXPECT_EQ(ReadSnapshot().Row.EndEpoch, LocalNow() + 90);
+
+    // Keep-awake and the melody wait for the next tick; then the step counts on from 90 s.
+    const size_t started = launcher.Calls.size();
+    Run(100);
+    EXPECT_EQ(launcher.Calls.size(), started + 1);
+    Run(89'900);
+    EXPECT_EQ(Step(0).Finished, 1);
+    EXPECT_EQ(ReadRunLog().size(), 1u);
+}
+
+TEST_F(RunStateTest, StepThatEndedDuringTheInterruptionIsMarkedFinishedSilently)
+{
+    SetUpScenario();
+    timer::MoveSelectedStep(+1);
+    timer::StartCountdown();         // the stop bath, 60 s
+    Run(20'000);
+    NormalExit();
+
+    ASSERT_EQ(Restart(3'900), 1);
+    const QString prompt = timer::ResumePromptText();
+    EXPECT_TRUE(prompt.startsWith(QStringLiteral(
+        "Une session interrompue a été retrouvée (1 h 05 min depuis le dernier enregistrement).")))
+        << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("Étape en cours : Bain d'arrêt (terminée pendant l'interruption)\n")));
+
+    sound.Events.clear();
+    const size_t launched = launcher.Calls.size();
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    timer::OfferResume();
+    EXPECT_EQ(timer::StatusText,
+              QStringLiteral("Session reprise : l'étape « Bain d'arrêt » s'est terminée pendant l'interruption"));
+    EXPECT_EQ(Step(1).Finished, 1);
+    EXPECT_EQ(Step(1).RemainingSec, 0);
+    EXPECT_EQ(timer::SelectedStepIndex, 1);
+    EXPECT_EQ(timer::RunningStepIndex, -1);
+    Run(1'000);
+    EXPECT_TRUE(ReadRunLog().empty());
+    EXPECT_EQ(ReadMemo(scenario).Films, 0);
+    EXPECT_TRUE(sound.Events.empty());
+    EXPECT_EQ(launcher.Calls.size(), launched);
+    // The finished stop bath is worth keeping: the fixer is still to come.
+    const Snapshot saved = ReadSnapshot();
+    ASSERT_TRUE(saved.Present);
+    EXPECT_EQ(saved.Steps[1].Finished, 1);
+}
+
+TEST_F(RunStateTest, ChangedScenarioIsRefusedAndTheSavedRunDeleted)
+{
+    SetUpScenario();
+    timer::StartCountdown();
+    Run(10'000);
+    // Crash: nothing of the shutdown sequence runs. Then a step is added to the scenario.
+    AddStep(scenario, 4, QStringLiteral("Lavage"), 600, 0);
+    ASSERT_EQ(Restart(60), 1);
+    EXPECT_FALSE(timer::ResumePromptText().isEmpty());
+
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Ok);
+    timer::OfferResume();
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1].Headline, QStringLiteral("Timer labo photo"));
+    EXPECT_EQ(Shown()[1].Text,
+              QStringLiteral("Cette session ne peut pas être reprise (le scénario a changé ou n'existe plus)."));
+    EXPECT_EQ(Shown()[1].Icon, platform::BoxIcon::Information);
+    EXPECT_EQ(Shown()[1].Buttons, platform::BoxButtons::Ok);
+    EXPECT_FALSE(ReadSnapshot().Present);
+    EXPECT_EQ(timer::CurrentDevelopmentId, scenario);
+    EXPECT_EQ(timer::RunStepCount(), 4);
+    EXPECT_EQ(timer::RunningStepIndex, -1);
+    EXPECT_EQ(Step(0).RemainingSec, 300);
+}
+
+TEST_F(RunStateTest, SetAsideScenarioIsDroppedWithoutAQuestion)
+{
+    SetUpScenario();
+    const int64_t other = AddScenario(QStringLiteral("Autre"), 2);
+    AddStep(other, 1, QStringLiteral("Révélateur"), 60, 2);
+    timer::StartCountdown();
+    Run(10'000);
+    storage::BindInt(1, static_cast<int32_t>(scenario));
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE developments SET active = 0 WHERE id = ?")), 1);
+
+    ASSERT_EQ(Restart(5), 1);
+    EXPECT_EQ(timer::CurrentDevelopmentId, other);
+    EXPECT_TRUE(timer::ResumePromptText().isEmpty());
+    timer::OfferResume();
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_FALSE(ReadSnapshot().Present);
+    EXPECT_EQ(timer::SavedRunStatePresent, 0);
+}
+
+TEST_F(RunStateTest, AnsweringNoDeletesTheSavedRunAndKeepsTheScenario)
+{
+    SetUpScenario();
+    timer::StartCountdown();
+    Run(10'000);
+    ASSERT_EQ(Restart(5), 1);
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::No);
+    timer::OfferResume();
+    EXPECT_FALSE(ReadSnapshot().Present);
+    EXPECT_EQ(timer::CurrentDevelopmentId, scenario);
+    EXPECT_EQ(timer::RunningStepIndex, -1);
+    EXPECT_EQ(Step(0).RemainingSec, 300);
+}
+
+TEST_F(RunStateTest, PausedRunSurvivesACrashButNotANormalQuit)
+{
+    SetUpScenario();
+    timer::StartCountdown();
+    Run(10'000);
+    timer::StopCountdown();
+
+    // Crash while paused: the snapshot written at the pause is there at the next start.
+    ASSERT_EQ(Restart(100), 1);
+    const QString prompt = timer::ResumePromptText();
+    EXPECT_FALSE(prompt.contains(QStringLiteral("Étape en cours")));
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    timer::OfferResume();
+    EXPECT_EQ(timer::StatusText, QStringLiteral("Session reprise (aucun décompte en cours)"));
+    EXPECT_EQ(Step(0).RemainingSec, 290);
+    EXPECT_EQ(timer::RunningStepIndex, -1);
+
+    // A normal quit while paused: nothing to resume.
+    NormalExit();
+    EXPECT_FALSE(ReadSnapshot().Present);
+    EXPECT_EQ(Restart(5), 0);
+}
+
+TEST_F(RunStateTest, CountingRunSurvivesACrash)
+{
+    SetUpScenario();
+    timer::StartCountdown();
+    Run(60'000);
+    ASSERT_EQ(Restart(10), 1);
+    EXPECT_TRUE(timer::ResumePromptText().contains(QStringLiteral(" (il reste 03:50)\n")));
+}
+
+TEST_F(RunStateTest, CorrectedDurationIsResumedButNotItsTemperature)
+{
+    SetUpScenario();
+    Step(0).DurationSec = 420;
+    Step(0).RemainingSec = 420;
+    Step(0).Corrected = 1;
+    Step(0).CorrectedTempC = 22.0;
+    timer::SaveRunState();            // as the tools window does after applying a time
+    ASSERT_TRUE(ReadSnapshot().Present);
+    NormalExit();                     // nothing counts: deleted at a normal quit...
+    EXPECT_FALSE(ReadSnapshot().Present);
+
+    timer::RunStateSaving = 1;        // ...so take the crash path instead
+    timer::SaveRunState();
+    ASSERT_EQ(Restart(5), 1);
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    timer::OfferResume();
+    EXPECT_EQ(Step(0).DurationSec, 420);
+    EXPECT_EQ(Step(0).RemainingSec, 420);
+    EXPECT_EQ(Step(0).Corrected, 1);
+    EXPECT_DOUBLE_EQ(Step(0).CorrectedTempC, 0.0);
+    EXPECT_EQ(Step(0).OriginalSec, 300);
+}
+
+TEST_F(RunStateTest, FreshAndCompletedRunsLeaveNoSnapshot)
+{
+    SetUpScenario();
+    timer::SaveRunState();
+    EXPECT_FALSE(ReadSnapshot().Present);
+    // Selection moves without progress: still nothing.
+    timer::MoveSelectedStep(+1);
+    EXPECT_FALSE(ReadSnapshot().Present);
+    // With progress the selection is saved.
+    timer::StartCountdown();
+    Run(1'000);
+    timer::StopCountdown();
+    timer::MoveSelectedStep(+1);
+    Snapshot saved = ReadSnapshot();
+    ASSERT_TRUE(saved.Present);
+    EXPECT_EQ(saved.Row.SelectedIndex, 2);
+    // Every step finished, none counting: nothing to resume.
+    for (timer::RunStep& s : timer::RunSteps) {
+        s.Finished = 1;
+        s.RemainingSec = 0;
+    }
+    timer::SaveRunState();
+    EXPECT_FALSE(ReadSnapshot().Present);
+
+    // Before the main loop, nothing is written or deleted.
+    timer::RunStateSaving = 0;
+    timer::ResetRunStep(0);
+    timer::StartCountdown();
+    EXPECT_FALSE(ReadSnapshot().Present);
+}
+
+TEST_F(RunStateTest, DamagedSnapshotsAreReadSafely)
+{
+    SetUpScenario();
+    timer::StartCountdown();
+    Run(1'000);
+    // A running index past the steps and an end far in the future.
+    ASSERT_EQ(storage::ExecSql(QStringLiteral(
+                  "UPDATE run_state SET running_index = 9, selected_index = -4, end_epoch = 9000000000000000000")),
+              1);
+    ASSERT_EQ(Restart(1), 1);
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    timer::OfferResume();
+    EXPECT_EQ(timer::StatusText, QStringLiteral("Session reprise (aucun décompte en cours)"));
+    EXPECT_EQ(timer::SelectedStepIndex, 0);
+    EXPECT_EQ(timer::RunningStepIndex, -1);
+
+    // The right index with an end far away: held to the range of a duration, no overflow.
+    timer::StartCountdown();
+    Run(1'000);
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE run_state SET end_epoch = 9000000000000000000")), 1);
+    ASSERT_EQ(Restart(1), 1);
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    timer::OfferResume();
+    EXPECT_EQ(timer::RunningStepIndex, 0);
+    EXPECT_EQ(Step(0).RemainingSec, INT32_MAX);
+    Run(1'000);
+    EXPECT_EQ(Step(0).Finished, 0);
+
+    // A run_state row without steps is not offered and is deleted.
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("DELETE FROM run_steps")), 1);
+    EXPECT_EQ(Restart(1), 0);
+    EXPECT_FALSE(ReadSnapshot().Present);
+}
+
+TEST_F(RunStateTest, FailedWriteKeepsThePreviousSnapshot)
+{
+    SetUpScenario();
+    timer::StartCountdown();
+    Run(5'000);
+    timer::StopCountdown();
+    const Snapshot before = ReadSnapshot();
+    ASSERT_TRUE(before.Present);
+    EXPECT_EQ(before.Steps[0].RemainingSec, 295);
+
+    // The second step's row cannot be written: the whole snapshot stays as it was.
+    ASSERT_EQ(storage::ExecSql(QStringLiteral(
+                  "CREATE TRIGGER refuse_step BEFORE INSERT ON run_steps WHEN NEW.position = 1 "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")),
+              1);
+    timer::StartCountdown();
+    Run(5'000);
+    timer::StopCountdown();
+    Snapshot after = ReadSnapshot();
+    ASSERT_TRUE(after.Present);
+    ASSERT_EQ(after.Steps.size(), 3u);
+    EXPECT_EQ(after.Steps[0].RemainingSec, 295);
+
+    // The run_state row cannot be written: the same.
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("DROP TRIGGER refuse_step")), 1);
+    ASSERT_EQ(storage::ExecSql(QStringLiteral(
+                  "CREATE TRIGGER refuse_state BEFORE INSERT ON run_state BEGIN SELECT RAISE(ABORT, 'refused'); END")),
+              1);
+    timer::SavedRunStateRow row;
+    row.DevelopmentId = scenario;
+    EXPECT_EQ(timer::WriteRunState(row, {}), 0);
+    after = ReadSnapshot();
+    ASSERT_TRUE(after.Present);
+    EXPECT_EQ(after.Steps.size(), 3u);
+    EXPECT_EQ(after.Steps[0].RemainingSec, 295);
+}
+
+TEST(RunStateWords, FormatAge)
+{
+    const struct {
+        int64_t Seconds;
+        const char* Text;
+    } cases[] = {{-5, "0 s"}, {0, "0 s"}, {45, "45 s"}, {59, "59 s"}, {60, "1 min"}, {600, "10 min"},
+                 {3599, "59 min"}, {3600, "1 h 00 min"}, {3900, "1 h 05 min"}, {90061, "25 h 01 min"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(timer::FormatAge(c.Seconds), QString::fromLatin1(c.Text)) << c.Seconds;
+}
+
+} // namespace

@@ -1,0 +1,288 @@
+// The main window's picture rendered into images: colours and places of its parts. The images
+// are kept in the build's artifacts folder for review.
+#include <cstdlib>
+
+#include <QPainter>
+
+#include "tests/support/TempDatabase.h"
+#include "tests/timer/test_window_support.h"
+#include "timer/Countdown.h"
+#include "timer/Format.h"
+#include "timer/Keys.h"
+
+using namespace windowtest;
+
+namespace {
+
+const QRgb kBackground = qRgb(22, 24, 28);
+const QRgb kPanel = qRgb(34, 37, 43);
+const QRgb kPanelAgitation = qRgb(85, 42, 10);
+const QRgb kSelectedRow = qRgb(60, 65, 75);
+const QRgb kAmber = qRgb(255, 190, 70);
+const QRgb kOrange = qRgb(255, 120, 0);
+const QRgb kGrey = qRgb(150, 155, 165);
+const QRgb kWhite = qRgb(235, 235, 235);
+const QRgb kBlack = qRgb(0, 0, 0);
+
+QImage Render(const QString& artifact, int w = 900, int h = 680)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    {
+        QPainter painter(&image);
+        timer::DrawMainWindow(painter, w, h);
+    }
+    image.save(ArtifactsDir() + QLatin1Char('/') + artifact + QStringLiteral(".png"));
+    return image;
+}
+
+bool Near(QRgb a, QRgb b, int tolerance = 8)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+QString Describe(QRgb c)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+}
+
+// Pixels of the area whose colour is near the given one.
+int CountNear(const QImage& image, const QRect& area, QRgb colour, int tolerance = 8)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (Near(image.pixel(x, y), colour, tolerance))
+                ++n;
+    return n;
+}
+
+// Pixels of the area that differ from the colour.
+int CountOther(const QImage& image, const QRect& area, QRgb colour)
+{
+    return area.width() * area.height() - CountNear(image, area, colour, 0);
+}
+
+#define QCOMPARE_PIXEL(image, x, y, colour) \
+    QVERIFY2(Near((image).pixel((x), (y)), (colour)), qPrintable(Describe((image).pixel((x), (y)))))
+
+} // namespace
+
+class DrawTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void mainPicture();
+    void agitationBlinksThePanel();
+    void otherRunningStepAndFinishedStep();
+    void chooserScrollsToKeepTheCursorOnTheLastRow();
+    void shortWindowDrawsOnlyRowsThatFit();
+    void scenarioWithoutSteps();
+    void statusLineHidesInfoLineForThreeSeconds();
+    void wantedScaleEnlargesTheLayout();
+    void baseScaleOfArialIsOne();
+
+private:
+    std::unique_ptr<Environment> env_;
+    std::unique_ptr<testsupport::TempDatabase> db_;
+    int64_t sample_ = 0;
+};
+
+void DrawTest::init()
+{
+    env_ = std::make_unique<Environment>();
+    db_ = std::make_unique<testsupport::TempDatabase>();
+    QVERIFY(db_->Ok());
+    sample_ = SampleScenarioId();
+    QCOMPARE(timer::SelectInitialDevelopment(), 1);
+    timer::LoadBaseFonts();
+    timer::UpdateUiScale();
+    timer::RunStateSaving = 1;
+}
+
+void DrawTest::cleanup()
+{
+    db_.reset();
+    env_.reset();
+}
+
+void DrawTest::mainPicture()
+{
+    const int64_t second = AddScenario(QStringLiteral("C-41"), 2);
+    AddStep(second, 1, QStringLiteral("Révélateur"), 195, 2);
+    timer::ReloadActiveDevelopments();
+    const QImage image = Render(QStringLiteral("main_window"));
+
+    QCOMPARE_PIXEL(image, 5, 5, kBackground);
+    QCOMPARE_PIXEL(image, 895, 675, kBackground);
+    QCOMPARE_PIXEL(image, 35, 200, kPanel);             // selected-step panel
+    QCOMPARE_PIXEL(image, 865, 295, kPanel);
+    QCOMPARE_PIXEL(image, 35, 340, kSelectedRow);       // first step selected
+    QCOMPARE_PIXEL(image, 865, 355, kSelectedRow);
+    QCOMPARE_PIXEL(image, 35, 374, kBackground);        // second step not selected
+    // Texts are opaque: the state line's box is black on the panel.
+    QCOMPARE_PIXEL(image, 50, 154, kBlack);
+    QVERIFY(CountNear(image, QRect(30, 24, 400, 24), kAmber, 20) > 20);    // scenario name
+    QVERIFY(CountNear(image, QRect(780, 32, 90, 14), kGrey, 20) > 5);      // "1 / 2"
+    QVERIFY(CountNear(image, QRect(300, 180, 300, 90), kWhite, 10) > 500); // the countdown
+    QCOMPARE(CountNear(image, QRect(30, 100, 840, 200), kPanelAgitation), 0);
+}
+
+void DrawTest::agitationBlinksThePanel()
+{
+    // The first step starts with 60 s of agitation; the millisecond clock is in a bright half.
+    env_->Clock.Ms = 900;
+    timer::StartCountdown();
+    timer::RunTick();
+    QCOMPARE(timer::RunningAgitation.Active, int64_t(1));
+    const QImage bright = Render(QStringLiteral("agitation_bright"));
+    QCOMPARE_PIXEL(bright, 35, 200, kPanelAgitation);
+    QVERIFY(CountNear(bright, QRect(50, 148, 500, 26), kOrange, 10) > 50);   // "AGITATION / RETOURNEMENT"
+    QVERIFY(CountNear(bright, QRect(300, 180, 300, 90), kOrange, 10) > 500); // countdown in orange
+    QCOMPARE(CountNear(bright, QRect(300, 180, 300, 90), kWhite, 10), 0);
+
+    env_->Clock.AdvanceMs(450);
+    timer::RunTick();
+    const QImage dark = Render(QStringLiteral("agitation_dark"));
+    QCOMPARE_PIXEL(dark, 35, 200, kPanel);
+    QVERIFY(CountNear(dark, QRect(300, 180, 300, 90), kOrange, 10) > 500);
+
+    // Past the first burst: the next one is announced, the panel stays plain.
+    env_->Clock.AdvanceMs(61000);
+    timer::RunTick();
+    QCOMPARE(timer::RunningAgitation.Active, int64_t(0));
+    const QImage between = Render(QStringLiteral("agitation_between"));
+    QCOMPARE_PIXEL(between, 35, 200, kPanel);
+    QVERIFY(CountNear(between, QRect(600, 154, 250, 14), kAmber, 20) > 10);   // "Prochaine agitation dans"
+    QVERIFY(CountNear(between, QRect(300, 180, 300, 90), kWhite, 10) > 500);
+}
+
+void DrawTest::otherRunningStepAndFinishedStep()
+{
+    // The third step is finished; the first counts while the second is selected.
+    timer::RunSteps[2].Finished = 1;
+    timer::RunSteps[2].RemainingSec = 0;
+    env_->Clock.Ms = 1350;   // a dark half of the blink
+    timer::StartCountdown();
+    timer::RunTick();
+    timer::MoveSelectedStep(+1);
+    const QImage image = Render(QStringLiteral("other_step_running"));
+    QVERIFY(CountNear(image, QRect(450, 276, 400, 14), kAmber, 20) > 20);   // "Autre étape en cours : ..."
+    QVERIFY(CountNear(image, QRect(48, 401, 200, 14), qRgb(240, 80, 80), 20) > 5);   // finished row in red
+    QCOMPARE_PIXEL(image, 35, 374, kSelectedRow);
+    QCOMPARE_PIXEL(image, 35, 200, kPanel);   // the counting step is not the selected one
+}
+
+void DrawTest::chooserScrollsToKeepTheCursorOnTheLastRow()
+{
+    for (int i = 2; i <= 12; ++i)
+        AddScenario(QStringLiteral("Scénario %1").arg(i, 2, 10, QLatin1Char('0')), i);
+    timer::ReloadActiveDevelopments();
+    QCOMPARE(timer::ActiveDevelopments.size(), size_t(12));
+    timer::ChooserOpen = 1;
+    timer::ChooserCursor = 9;   // the tenth scenario
+    const QImage image = Render(QStringLiteral("chooser"));
+
+    // 8 rows of 38 px: panel 640 x 424 centred, at (130, 128).
+    const QRgb dimmed = qRgb(7, 8, 9);
+    QCOMPARE_PIXEL(image, 5, 5, dimmed);
+    QCOMPARE_PIXEL(image, 129, 127, kAmber);
+    QCOMPARE_PIXEL(image, 770, 552, kAmber);
+    QCOMPARE_PIXEL(image, 135, 135, kPanel);
+    // The cursor's box is on the bottom row: scenarios 3 to 10 are shown.
+    QCOMPARE_PIXEL(image, 145, 470, kSelectedRow);
+    QCOMPARE_PIXEL(image, 145, 200, kPanel);
+    QVERIFY(CountNear(image, QRect(154, 146, 400, 26), kAmber, 20) > 20);   // title
+    // The chooser's texts are transparent: no black box on its panel.
+    QCOMPARE(CountNear(image, QRect(131, 129, 638, 422), kBlack, 0), 0);
+
+    timer::ChooserCursor = 2;
+    const QImage top = Render(QStringLiteral("chooser_top"));
+    QCOMPARE_PIXEL(top, 145, 280, kSelectedRow);   // third row, list not scrolled
+    QCOMPARE_PIXEL(top, 145, 470, kPanel);
+}
+
+void DrawTest::shortWindowDrawsOnlyRowsThatFit()
+{
+    const QImage image = Render(QStringLiteral("short_window"), 900, 450);
+    // Rows at 330 and 364 fit under 450 - 34 - 20; the row at 398 does not.
+    QVERIFY(CountOther(image, QRect(48, 368, 250, 14), kBackground) > 0);
+    QCOMPARE(CountOther(image, QRect(30, 398, 840, 52), kBackground), 0);
+
+    // The selection below the picture is not drawn at all.
+    timer::SelectedStepIndex = 3;
+    const QImage hidden = Render(QStringLiteral("short_window_selection_hidden"), 900, 450);
+    QCOMPARE(CountNear(hidden, QRect(30, 320, 840, 130), kSelectedRow, 0), 0);
+
+    // Any size draws without trouble.
+    for (const QSize& size : {QSize(1, 1), QSize(60, 40), QSize(2600, 300)})
+        QVERIFY(!Render(QStringLiteral("tiny"), size.width(), size.height()).isNull());
+}
+
+void DrawTest::scenarioWithoutSteps()
+{
+    const int64_t empty = AddScenario(QStringLiteral("Vide"), 0);
+    QCOMPARE(timer::SelectDevelopmentById(empty), 1);
+    QCOMPARE(timer::RunStepCount(), 0);
+    timer::ShowStatus(QStringLiteral("Un message"));
+    const QImage image = Render(QStringLiteral("no_steps"));
+    QVERIFY(CountNear(image, QRect(30, 24, 100, 24), kAmber, 20) > 10);
+    QVERIFY(CountNear(image, QRect(250, 320, 400, 40), kWhite, 10) > 50);
+    // Neither help lines, status line nor panel.
+    QCOMPARE(CountOther(image, QRect(0, 50, 900, 270), kBackground), 0);
+    QCOMPARE(CountOther(image, QRect(0, 360, 900, 320), kBackground), 0);
+}
+
+void DrawTest::statusLineHidesInfoLineForThreeSeconds()
+{
+    timer::CurrentDevelopment.MemoFilms = 2;   // info line "2 film(s)"
+    timer::ShowStatus(QStringLiteral("Mélodie d'agitation rétablie"));
+    const QImage status = Render(QStringLiteral("status_line"));
+    QVERIFY(CountNear(status, QRect(30, 80, 300, 14), kAmber, 20) > 20);
+    env_->Clock.AdvanceMs(3000);
+    const QImage info = Render(QStringLiteral("info_line"));
+    QCOMPARE(CountNear(info, QRect(30, 80, 300, 14), kAmber, 40), 0);
+    QVERIFY(CountNear(info, QRect(30, 80, 100, 14), kGrey, 20) > 5);
+
+    timer::MelodyMuted = 1;
+    const QImage muted = Render(QStringLiteral("muted"));
+    QVERIFY(CountNear(muted, QRect(600, 80, 270, 14), kOrange, 20) > 10);
+}
+
+void DrawTest::wantedScaleEnlargesTheLayout()
+{
+    storage::UiScaleSetting = 1.5;
+    timer::UpdateUiScale();
+    QCOMPARE(timer::UiScale, 1.5);
+    QCOMPARE(timer::ScaledFontSize(12), 18);
+    QCOMPARE(timer::ScaledFontSize(72), 108);
+    QCOMPARE(timer::ScalePx(30), 45);
+    const QImage image = Render(QStringLiteral("scale_1_5"));
+    QCOMPARE_PIXEL(image, 35, 200, kBackground);   // the panel starts at (45, 150)
+    QCOMPARE_PIXEL(image, 47, 155, kPanel);
+    QCOMPARE_PIXEL(image, 47, 145, kBackground);
+    QCOMPARE_PIXEL(image, 47, 500, kSelectedRow);   // first row box from 491 to 541
+
+    storage::UiScaleSetting = 0.5;
+    timer::UpdateUiScale();
+    QCOMPARE(timer::ScaledFontSize(10), 6);   // never below 6
+    QCOMPARE(timer::ScaledFontSize(12), 6);
+}
+
+void DrawTest::baseScaleOfArialIsOne()
+{
+    // Arial (Liberation Sans here) measured by pixel size: no correction of the nominal sizes.
+    QCOMPARE(timer::MeasureBaseScale(), 1.0);
+    QCOMPARE(timer::BaseScale, 1.0);
+    QCOMPARE(timer::CountdownFont->pixelSize(), 72);
+    QVERIFY(timer::CountdownFont->bold());
+    QCOMPARE(timer::ScaledTextFont->pixelSize(), 12);
+    QCOMPARE(timer::DetectBackingScale(), 1.0);   // no window, no surface to measure
+}
+
+QTEST_MAIN(DrawTest)
+#include "test_window_draw.moc"

@@ -1,0 +1,300 @@
+// The main window's keys and the scenario chooser, driven through real key events.
+#include <QFile>
+
+#include "tests/support/TempDatabase.h"
+#include "tests/timer/test_window_support.h"
+#include "timer/Countdown.h"
+#include "timer/Keys.h"
+#include "timer/StartUp.h"
+
+using namespace windowtest;
+using platform::BoxAnswer;
+using platform::dialogscript::QueueAnswer;
+
+namespace {
+
+bool LoopAskedToQuit()
+{
+    // Quitting stops the window's only timer.
+    const QTimer* ticker = timer::MainWindowWidget()->findChild<QTimer*>();
+    return ticker == nullptr || !ticker->isActive();
+}
+
+QString StatusShown()
+{
+    return platform::MillisecondClock() < timer::StatusExpiresMs ? timer::StatusText : QString();
+}
+
+} // namespace
+
+class KeysTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void arrowsMoveSelectionAndRepeat();
+    void spaceStartsAndPausesButHeldSpaceDoesNothing();
+    void lettersWithModifiersAreNotCommands();
+    void leftRightSwitchScenarioWithWrapAroundOnlyWhenIdle();
+    void returnResetsAndAsksOnlyForTheCountingStep();
+    void muteKeyStoresSettingAndReportsMissingMelody();
+    void windowKeysRefuseWhileCounting_data();
+    void windowKeysRefuseWhileCounting();
+    void windowKeysDoNothingYetWhenIdle();
+    void memoKeyWithoutScenario();
+    void chooserKeys();
+    void escapeQuitsAtOnceWhenIdle();
+
+private:
+    std::unique_ptr<Environment> env_;
+    std::unique_ptr<testsupport::TempDatabase> db_;
+    int64_t sample_ = 0, second_ = 0, third_ = 0;
+};
+
+void KeysTest::init()
+{
+    env_ = std::make_unique<Environment>();
+    db_ = std::make_unique<testsupport::TempDatabase>();
+    QVERIFY(db_->Ok());
+    sample_ = SampleScenarioId();
+    second_ = AddScenario(QStringLiteral("C-41"), 2);
+    AddStep(second_, 1, QStringLiteral("Révélateur"), 195, 2);
+    third_ = AddScenario(QStringLiteral("E-6"), 3);
+    AddStep(third_, 1, QStringLiteral("Premier révélateur"), 360, 2);
+    QCOMPARE(timer::SelectInitialDevelopment(), 1);
+    Environment::OpenWindow();
+}
+
+void KeysTest::cleanup()
+{
+    db_.reset();
+    env_.reset();
+}
+
+void KeysTest::arrowsMoveSelectionAndRepeat()
+{
+    PressKey(Qt::Key_Down);
+    QCOMPARE(timer::SelectedStepIndex, 1);
+    PressKey(Qt::Key_Up);
+    PressKey(Qt::Key_Up, Qt::NoModifier, true);   // a held arrow keeps moving
+    QCOMPARE(timer::SelectedStepIndex, 3);         // wrapped to the last step
+    PressKey(Qt::Key_Down, Qt::KeypadModifier);    // keypad arrows are arrows too
+    QCOMPARE(timer::SelectedStepIndex, 0);
+}
+
+void KeysTest::spaceStartsAndPausesButHeldSpaceDoesNothing()
+{
+    PressKey(Qt::Key_Space);
+    QCOMPARE(timer::RunningStepIndex, 0);
+    env_->Clock.AdvanceMs(2400);
+    timer::HandleTimerEvent();
+    // The key is held: the repeats neither pause nor restart the step.
+    for (int i = 0; i < 5; ++i)
+        PressKey(Qt::Key_Space, Qt::NoModifier, true);
+    QCOMPARE(timer::RunningStepIndex, 0);
+    QCOMPARE(timer::RunSteps[0].RemainingSec, int64_t(388));
+    PressKey(Qt::Key_Space);
+    QCOMPARE(timer::RunningStepIndex, -1);
+    QCOMPARE(timer::RunSteps[0].RemainingSec, int64_t(388));
+}
+
+void KeysTest::lettersWithModifiersAreNotCommands()
+{
+    PressKey(Qt::Key_S, Qt::ControlModifier);
+    PressKey(Qt::Key_M, Qt::AltModifier);
+    PressKey(Qt::Key_Escape, Qt::ShiftModifier);
+    QCOMPARE(timer::ChooserOpen, 0);
+    QCOMPARE(timer::MelodyMuted, 0);
+    QVERIFY(!LoopAskedToQuit());
+    QCOMPARE(timer::ShortcutIdOfKey(Qt::Key_Enter, Qt::KeypadModifier), int(timer::ShortcutReturn));
+    QCOMPARE(timer::ShortcutIdOfKey(Qt::Key_X, Qt::NoModifier), -1);
+}
+
+void KeysTest::leftRightSwitchScenarioWithWrapAroundOnlyWhenIdle()
+{
+    QCOMPARE(timer::CurrentDevelopmentId, sample_);
+    PressKey(Qt::Key_Left);
+    QCOMPARE(timer::CurrentDevelopmentId, third_);
+    PressKey(Qt::Key_Right);   // from the last scenario to the first
+    QCOMPARE(timer::CurrentDevelopmentId, sample_);
+    PressKey(Qt::Key_Right);
+    QCOMPARE(timer::CurrentDevelopmentId, second_);
+    QCOMPARE(storage::ReadSetting(QStringLiteral("selected_development_id"), QString()),
+             QString::number(second_));
+
+    PressKey(Qt::Key_Space);
+    timer::StatusText.clear();
+    PressKey(Qt::Key_Right);   // refused silently while a step counts
+    QCOMPARE(timer::CurrentDevelopmentId, second_);
+    QCOMPARE(timer::RunningStepIndex, 0);
+    QCOMPARE(timer::StatusText, QString());
+
+    // With a single active scenario nothing happens either.
+    PressKey(Qt::Key_Space);
+    storage::ExecSql(QStringLiteral("UPDATE developments SET active = 0 WHERE name <> 'C-41'"));
+    QCOMPARE(timer::SelectDevelopmentById(second_), 1);
+    PressKey(Qt::Key_Left);
+    QCOMPARE(timer::CurrentDevelopmentId, second_);
+    QCOMPARE(timer::StatusText, QString());
+    QCOMPARE(ShownTexts(), QStringList{});
+}
+
+void KeysTest::returnResetsAndAsksOnlyForTheCountingStep()
+{
+    const QString question =
+        QStringLiteral("Un décompte est en cours sur cette étape, souhaitez-vous vraiment la réinitialiser ?");
+    PressKey(Qt::Key_Space);
+    env_->Clock.AdvanceMs(10000);
+    timer::HandleTimerEvent();
+    const int64_t end = timer::RunSteps[0].EndMs;
+
+    QueueAnswer(BoxAnswer::No);
+    PressKey(Qt::Key_Return);
+    QCOMPARE(timer::RunningStepIndex, 0);
+    QCOMPARE(timer::RunSteps[0].EndMs, end);
+    QCOMPARE(timer::RunSteps[0].RemainingSec, int64_t(380));
+
+    // Another step is selected: reset at once, the counting step goes on.
+    PressKey(Qt::Key_Down);
+    timer::RunSteps[1].RemainingSec = 7;
+    PressKey(Qt::Key_Return);
+    QCOMPARE(timer::RunSteps[1].RemainingSec, int64_t(30));
+    QCOMPARE(timer::RunningStepIndex, 0);
+
+    PressKey(Qt::Key_Up);
+    QueueAnswer(BoxAnswer::Yes);
+    PressKey(Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(timer::RunningStepIndex, -1);
+    QCOMPARE(timer::RunSteps[0].RemainingSec, int64_t(390));
+
+    QCOMPARE(ShownTexts(), (QStringList{question, question}));
+    QCOMPARE(platform::dialogscript::Shown()[0].Icon, platform::BoxIcon::Caution);
+    QCOMPARE(platform::dialogscript::Shown()[0].Headline, QStringLiteral("Timer labo photo"));
+}
+
+void KeysTest::muteKeyStoresSettingAndReportsMissingMelody()
+{
+    // No melody.wav loaded: the change is made and stored, and the missing file is reported.
+    PressKey(Qt::Key_M);
+    QCOMPARE(timer::MelodyMuted, 1);
+    QCOMPARE(storage::ReadSetting(QStringLiteral("mute_melody"), QString()), QStringLiteral("1"));
+    QCOMPARE(StatusShown(), QStringLiteral("melody.wav introuvable ou illisible (WAV PCM 16 bits) : bip de repli"));
+
+    QTemporaryDir sounds;
+    for (const char* name : {"short.wav", "long.wav", "melody.wav"})
+        QVERIFY(testsupport::WriteFileBytes(sounds.filePath(QString::fromLatin1(name)), "RIFF"));
+    timer::LoadSounds(sounds.path());
+    QVERIFY(timer::MelodySound != 0);
+    PressKey(Qt::Key_M);
+    QCOMPARE(timer::MelodyMuted, 0);
+    QCOMPARE(storage::ReadSetting(QStringLiteral("mute_melody"), QString()), QStringLiteral("0"));
+    QCOMPARE(StatusShown(), QStringLiteral("Mélodie d'agitation rétablie"));
+    PressKey(Qt::Key_M);
+    QCOMPARE(StatusShown(), QStringLiteral("Mélodie d'agitation coupée (M pour la rétablir)"));
+    env_->Clock.AdvanceMs(3000);
+    QCOMPARE(StatusShown(), QString());
+}
+
+void KeysTest::windowKeysRefuseWhileCounting_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expert");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("T") << int(Qt::Key_T) << "0" << QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir les outils");
+    QTest::newRow("A") << int(Qt::Key_A) << "0" << QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir l'administration");
+    QTest::newRow("G") << int(Qt::Key_G) << "0"
+                       << QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir la gestion des scénarios");
+    QTest::newRow("W") << int(Qt::Key_W) << "0" << QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario");
+    QTest::newRow("N wizard") << int(Qt::Key_N) << "0"
+                              << QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario");
+    QTest::newRow("N editor") << int(Qt::Key_N) << "1"
+                              << QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario");
+    QTest::newRow("S") << int(Qt::Key_S) << "0"
+                       << QStringLiteral("Arrêtez l'étape en cours avant de changer de développement");
+}
+
+void KeysTest::windowKeysRefuseWhileCounting()
+{
+    QFETCH(int, key);
+    QFETCH(QString, expert);
+    QFETCH(QString, status);
+    storage::WriteSetting(QStringLiteral("new_expert"), expert);
+    PressKey(Qt::Key_Space);
+    PressKey(key);
+    QCOMPARE(StatusShown(), status);
+    QCOMPARE(timer::RunningStepIndex, 0);
+    QCOMPARE(timer::ChooserOpen, 0);
+    QCOMPARE(ShownTexts(), QStringList{});
+}
+
+void KeysTest::windowKeysDoNothingYetWhenIdle()
+{
+    for (int key : {Qt::Key_T, Qt::Key_A, Qt::Key_G, Qt::Key_W, Qt::Key_N, Qt::Key_I})
+        PressKey(key);
+    QCOMPARE(timer::StatusText, QString());
+    QCOMPARE(ShownTexts(), QStringList{});
+    QCOMPARE(timer::CurrentDevelopmentId, sample_);
+}
+
+void KeysTest::memoKeyWithoutScenario()
+{
+    storage::ExecSql(QStringLiteral("UPDATE developments SET active = 0"));
+    timer::ReloadCurrentDevelopment();
+    PressKey(Qt::Key_I);
+    QCOMPARE(StatusShown(), QStringLiteral("Aucun scénario actif"));
+}
+
+void KeysTest::chooserKeys()
+{
+    PressKey(Qt::Key_Right);   // second scenario is current
+    PressKey(Qt::Key_S);
+    QCOMPARE(timer::ChooserOpen, 1);
+    QCOMPARE(timer::ChooserCursor, 1);
+
+    // Keys that mean nothing in the chooser.
+    for (int key : {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_M, Qt::Key_T, Qt::Key_N, Qt::Key_I})
+        PressKey(key);
+    QCOMPARE(timer::ChooserOpen, 1);
+    QCOMPARE(timer::RunningStepIndex, -1);
+    QCOMPARE(timer::MelodyMuted, 0);
+    QCOMPARE(timer::CurrentDevelopmentId, second_);
+
+    PressKey(Qt::Key_Up);
+    PressKey(Qt::Key_Up);   // from the first to the last
+    QCOMPARE(timer::ChooserCursor, 2);
+    PressKey(Qt::Key_Return);
+    QCOMPARE(timer::ChooserOpen, 0);
+    QCOMPARE(timer::CurrentDevelopmentId, third_);
+
+    PressKey(Qt::Key_S);
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_S);   // S loads too
+    QCOMPARE(timer::ChooserOpen, 0);
+    QCOMPARE(timer::CurrentDevelopmentId, sample_);
+
+    // Confirming the current scenario starts its run afresh.
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_S);
+    PressKey(Qt::Key_Return);
+    QCOMPARE(timer::CurrentDevelopmentId, sample_);
+    QCOMPARE(timer::SelectedStepIndex, 0);
+
+    // Escape closes the chooser and never quits.
+    PressKey(Qt::Key_S);
+    PressKey(Qt::Key_Escape);
+    QCOMPARE(timer::ChooserOpen, 0);
+    QVERIFY(!LoopAskedToQuit());
+    QCOMPARE(timer::CurrentDevelopmentId, sample_);
+}
+
+void KeysTest::escapeQuitsAtOnceWhenIdle()
+{
+    PressKey(Qt::Key_Escape);
+    QVERIFY(LoopAskedToQuit());
+    QCOMPARE(ShownTexts(), QStringList{});
+}
+
+QTEST_MAIN(KeysTest)
+#include "test_window_keys.moc"

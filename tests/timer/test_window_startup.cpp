@@ -1,0 +1,522 @@
+// Start-up, main loop and shutdown: the questions in their order with their exact texts, the
+// early exits, and the exit status of the whole program.
+#include <clocale>
+#include <cstring>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+
+#include "platform/Application.h"
+#include "platform/Files.h"
+#include "storage/Paths.h"
+#include "tests/timer/test_window_support.h"
+#include "timer/Countdown.h"
+#include "timer/RunState.h"
+#include "timer/StartUp.h"
+
+using namespace windowtest;
+using platform::BoxAnswer;
+using platform::dialogscript::QueueAnswer;
+
+namespace {
+
+const QString kNotice = QStringLiteral(
+    "Bienvenue.\n\nLes temps de développement, les suites et les coefficients de correction fournis avec\n"
+    "l'application sont INDICATIFS (valeurs publiées par les fabricants ou pratiques courantes).\n\n"
+    "Adaptez-les à votre matériel, à vos pellicules, à votre eau et à vos habitudes,\n"
+    "et faites un essai avant tout travail important.\n\nCe message n'est affiché qu'une fois.");
+
+QString LockQuestion(const QString& path)
+{
+    return QStringLiteral("Cette base semble déjà utilisée par une autre application (Velorane ou le Pavonet) :\n")
+        + path
+        + QStringLiteral("\n\nSi Velorane s'est arrêté brutalement, vous pouvez continuer.\n"
+                         "Sinon, fermez d'abord l'autre application, sous peine de perdre des données.\n\n"
+                         "Continuer quand même ?");
+}
+
+const QString kQuitQuestion =
+    QStringLiteral("Un décompte est en cours. Quitter quand même ?\n\nIl pourra être repris au prochain lancement.");
+
+// Opens the file as the program would, runs the preparation, and closes it again.
+void PrepareDatabase(const QString& path, const std::function<void()>& prepare)
+{
+    QVERIFY(storage::OpenAndMigrateDatabase(path) == 1);
+    prepare();
+    storage::ShutDownDatabase();
+}
+
+void SaveRunRow(int64_t developmentId, int selected, int running, int64_t endEpoch, int64_t savedAt,
+                const std::vector<std::pair<int, int>>& remainingAndFinished)
+{
+    storage::BindInt(1, static_cast<int32_t>(developmentId));
+    storage::BindInt(2, selected);
+    storage::BindInt(3, running);
+    storage::BindInt64(4, endEpoch);
+    storage::BindInt64(5, savedAt);
+    QCOMPARE(storage::ExecSql(QStringLiteral(
+                 "INSERT OR REPLACE INTO run_state (id, development_id, selected_index, running_index, "
+                 "end_epoch, saved_at) VALUES (1, ?, ?, ?, ?, ?)")),
+             1);
+    const int durations[] = {390, 30, 300, 600};
+    for (int i = 0; i < static_cast<int>(remainingAndFinished.size()); ++i) {
+        storage::BindInt(1, i);
+        storage::BindInt(2, remainingAndFinished[i].first);
+        storage::BindInt(3, remainingAndFinished[i].second);
+        storage::BindInt(4, durations[i]);
+        QCOMPARE(storage::ExecSql(QStringLiteral(
+                     "INSERT INTO run_steps (position, remaining_sec, finished, duration_sec) VALUES (?, ?, ?, ?)")),
+                 1);
+    }
+}
+
+struct SavedRunInFile {
+    bool Present = false;
+    int64_t Running = 0;
+    int64_t EndEpoch = 0;
+    int64_t SavedAt = 0;
+    int Steps = 0;
+};
+
+SavedRunInFile ReadSavedRun(const QString& path)
+{
+    SavedRunInFile saved;
+    if (!storage::OpenConnection(path))
+        return saved;
+    if (storage::StartQuery(QStringLiteral("SELECT running_index, end_epoch, saved_at FROM run_state WHERE id = 1"))
+        && storage::NextRow()) {
+        saved.Present = true;
+        saved.Running = storage::ColumnInt64(0);
+        saved.EndEpoch = storage::ColumnInt64(1);
+        saved.SavedAt = storage::ColumnInt64(2);
+    }
+    storage::FinishQuery();
+    saved.Steps = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM run_steps"));
+    storage::ShutDownDatabase();
+    return saved;
+}
+
+QString SettingInFile(const QString& path, const QString& key)
+{
+    if (!storage::OpenConnection(path))
+        return QStringLiteral("<not opened>");
+    const QString value = storage::ReadSetting(key, QStringLiteral("<none>"));
+    storage::ShutDownDatabase();
+    return value;
+}
+
+// Runs the program's main procedure; a loop that is still running after 20 s is ended and
+// reported.
+bool RunGuarded()
+{
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::exit(0);
+    });
+    guard.start(20000);
+    timer::RunApplication();
+    return !timedOut;
+}
+
+// ---- The program as a whole, in a child process: its exit status.
+
+int RunEntryChild(const char* scenario, const char* databasePath)
+{
+    platform::dialogscript::Enable(true);
+    const QByteArray which(scenario);
+    if (which == "quit") {
+        QueueAnswer(BoxAnswer::Ok);   // first-run notice
+        // Once the application exists, press Escape as soon as its main loop runs.
+        qAddPreRoutine([] {
+            WhenLoopRuns([] { PressKey(Qt::Key_Escape); });
+        });
+    } else if (which == "lock-declined") {
+        QueueAnswer(BoxAnswer::No);
+    } else if (which == "no-database") {
+        QueueAnswer(BoxAnswer::Ok);
+    }
+    static char program[] = "velorane";
+    char* argv[] = {program, const_cast<char*>(databasePath), nullptr};
+    int argc = 2;
+    const int status = timer::ProgramEntry(argc, argv);
+    // Every queued answer must have been used.
+    return platform::dialogscript::PendingAnswers() == 0 ? status : 3;
+}
+
+} // namespace
+
+class StartUpTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartCreatesDatabaseAndQuitsWithEscape();
+    void noticeComesBeforeResumeAndCountingRunSurvivesQuit();
+    void pausedRunIsDiscardedAtQuit();
+    void declinedLockLeavesOtherLockAndSavedRun();
+    void acceptedLockIsTakenOverAndReleased();
+    void olderSchemaIsArchivedBesideNewDatabase();
+    void olderSchemaDeclinedLeavesFileAndStops();
+    void unopenableDatabaseStops();
+    void noActiveScenarioSkipsResumeAndDeletesSavedRun();
+    void closeButtonAsksOnlyWhileCounting();
+    void programExitsWithStatusZero_data();
+    void programExitsWithStatusZero();
+};
+
+void StartUpTest::firstStartCreatesDatabaseAndQuitsWithEscape()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    const QString csv = env.PathOf(QStringLiteral("csv"));
+    QDir().mkpath(csv);
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + csv});
+    QueueAnswer(BoxAnswer::Ok);
+
+    QString title, name, state;
+    int steps = -1;
+    bool lockWhileRunning = false;
+    WhenLoopRuns([&] {
+        title = timer::MainWindowWidget()->windowTitle();
+        name = timer::CurrentDevelopmentName;
+        steps = timer::RunStepCount();
+        lockWhileRunning = QFileInfo::exists(db + QStringLiteral(".lock"));
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+
+    QCOMPARE(ShownTexts(), QStringList{kNotice});
+    QCOMPARE(platform::dialogscript::Shown()[0].Icon, platform::BoxIcon::Information);
+    QCOMPARE(platform::dialogscript::Shown()[0].Headline, QStringLiteral("Timer labo photo"));
+    QCOMPARE(title, QStringLiteral("Timer labo photo"));
+    QCOMPARE(name, QStringLiteral("Développement N&B (exemple)"));
+    QCOMPARE(steps, 4);
+    QVERIFY(lockWhileRunning);
+    QVERIFY(!QFileInfo::exists(db + QStringLiteral(".lock")));
+    QCOMPARE(SettingInFile(db, QStringLiteral("disclaimer_ack")), QStringLiteral("1"));
+    QVERIFY(!ReadSavedRun(db).Present);
+
+    // The notice is shown once only.
+    platform::dialogscript::Clear();
+    timer::ResetProcessState();
+    WhenLoopRuns([] { PressKey(Qt::Key_Escape); });
+    QVERIFY(RunGuarded());
+    QCOMPARE(ShownTexts(), QStringList{});
+}
+
+void StartUpTest::noticeComesBeforeResumeAndCountingRunSurvivesQuit()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    // Quit with 120 s left, started again 30 s later.
+    PrepareDatabase(db, [&] {
+        SaveRunRow(SampleScenarioId(), 0, 0, env.LocalNow() + 90, env.LocalNow() - 30,
+                   {{120, 0}, {30, 0}, {300, 0}, {600, 0}});
+    });
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+    QueueAnswer(BoxAnswer::Ok);    // notice
+    QueueAnswer(BoxAnswer::Yes);   // resume
+
+    int running = -2;
+    int64_t remaining = -1;
+    QString status;
+    bool keptRunningAfterNo = false;
+    WhenLoopRuns([&] {
+        running = timer::RunningStepIndex;
+        remaining = timer::RunSteps[0].RemainingSec;
+        status = timer::StatusText;
+        QueueAnswer(BoxAnswer::No);
+        PressKey(Qt::Key_Escape);
+        keptRunningAfterNo = timer::IsCountdownRunning() == 1;
+        QueueAnswer(BoxAnswer::Yes);
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+
+    const QStringList texts = ShownTexts();
+    QCOMPARE(texts.size(), 4);
+    QCOMPARE(texts[0], kNotice);
+    QVERIFY(texts[1].startsWith(QStringLiteral("Une session interrompue a été retrouvée (30 s depuis")));
+    QVERIFY(texts[1].contains(QStringLiteral("Étape en cours : Révélateur (il reste 01:30)\n")));
+    QCOMPARE(texts[2], kQuitQuestion);
+    QCOMPARE(texts[3], kQuitQuestion);
+    QCOMPARE(running, 0);
+    QCOMPARE(remaining, int64_t(90));
+    QCOMPARE(status, QStringLiteral("Session reprise : étape « Révélateur » en cours (01:30)"));
+    QVERIFY(keptRunningAfterNo);
+
+    // The counting step is kept for the next start, with its end as a wall-clock time.
+    const SavedRunInFile saved = ReadSavedRun(db);
+    QVERIFY(saved.Present);
+    QCOMPARE(saved.Running, int64_t(0));
+    QCOMPARE(saved.EndEpoch, env.LocalNow() + 90);
+    QCOMPARE(saved.Steps, 4);
+}
+
+void StartUpTest::pausedRunIsDiscardedAtQuit()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    // A crash while a step was paused; the resume question is declined.
+    PrepareDatabase(db, [&] {
+        storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
+        SaveRunRow(SampleScenarioId(), 1, -1, 0, env.LocalNow() - 600, {{0, 1}, {12, 0}, {300, 0}, {600, 0}});
+    });
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+    QueueAnswer(BoxAnswer::No);
+
+    bool freshRun = false;
+    bool savedAtLoopStart = true;
+    bool savedWhilePaused = false;
+    WhenLoopRuns([&] {
+        freshRun = timer::SelectedStepIndex == 0 && timer::RunSteps[1].RemainingSec == 30;
+        savedAtLoopStart = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM run_state")) > 0;
+        PressKey(Qt::Key_Space);
+        env.Clock.AdvanceMs(5000);
+        timer::HandleTimerEvent();
+        PressKey(Qt::Key_Space);
+        savedWhilePaused = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM run_state")) > 0;
+        PressKey(Qt::Key_Escape);   // nothing counts: no question
+    });
+    QVERIFY(RunGuarded());
+
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY(ShownTexts()[0].contains(QStringLiteral("Étapes terminées : 1 / 4\n")));
+    QVERIFY(!ShownTexts()[0].contains(QStringLiteral("Étape en cours")));
+    QVERIFY(freshRun);
+    QVERIFY(!savedAtLoopStart);
+    QVERIFY(savedWhilePaused);
+    QVERIFY(!ReadSavedRun(db).Present);
+}
+
+void StartUpTest::declinedLockLeavesOtherLockAndSavedRun()
+{
+    Environment env;
+    env.Clock.Utc = QDateTime::currentSecsSinceEpoch();
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    PrepareDatabase(db, [&] {
+        SaveRunRow(SampleScenarioId(), 0, 0, env.LocalNow() + 90, env.LocalNow() - 30,
+                   {{120, 0}, {30, 0}, {300, 0}, {600, 0}});
+    });
+    const QByteArray otherLock("Pavonet\n123\n/Applications/Other\n");
+    QVERIFY(testsupport::WriteFileBytes(db + QStringLiteral(".lock"), otherLock));
+    const QByteArray dbBytes = testsupport::FileBytes(db);
+    platform::SetRawProgramArguments({db});
+    QueueAnswer(BoxAnswer::No);
+
+    timer::RunApplication();
+
+    QCOMPARE(ShownTexts(), QStringList{LockQuestion(db)});
+    QCOMPARE(platform::dialogscript::Shown()[0].Icon, platform::BoxIcon::Caution);
+    QCOMPARE(platform::dialogscript::Shown()[0].Buttons, platform::BoxButtons::YesNo);
+    QVERIFY(timer::MainWindowWidget() == nullptr);
+    QVERIFY(!storage::IsDatabaseOpen());
+    QCOMPARE(testsupport::FileBytes(db + QStringLiteral(".lock")), otherLock);
+    QCOMPARE(testsupport::FileBytes(db), dbBytes);
+    const SavedRunInFile saved = ReadSavedRun(db);
+    QVERIFY(saved.Present);
+    QCOMPARE(saved.EndEpoch, env.LocalNow() + 90);
+}
+
+void StartUpTest::acceptedLockIsTakenOverAndReleased()
+{
+    Environment env;
+    env.Clock.Utc = QDateTime::currentSecsSinceEpoch();
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    PrepareDatabase(db, [] { storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1")); });
+    QVERIFY(testsupport::WriteFileBytes(db + QStringLiteral(".lock"), "Pavonet\n"));
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+    QueueAnswer(BoxAnswer::Yes);
+
+    QByteArray lockWhileRunning;
+    WhenLoopRuns([&] {
+        lockWhileRunning = testsupport::FileBytes(db + QStringLiteral(".lock"));
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+
+    QCOMPARE(ShownTexts(), QStringList{LockQuestion(db)});
+    QVERIFY(lockWhileRunning.startsWith("Velorane\n"));
+    QVERIFY(!QFileInfo::exists(db + QStringLiteral(".lock")));
+}
+
+void StartUpTest::olderSchemaIsArchivedBesideNewDatabase()
+{
+    Environment env;   // 2023-11-14 22:13:20 UTC, local time one hour ahead
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    QVERIFY(testsupport::MakeRawDatabase(db, "CREATE TABLE steps (id INTEGER PRIMARY KEY, label TEXT);"
+                                             "INSERT INTO steps (label) VALUES ('ancienne');"));
+    const QByteArray oldBytes = testsupport::FileBytes(db);
+    const QString archive = env.PathOf(QStringLiteral("Velorane_ancienne_20231114_231320.db"));
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::Ok);   // first-run notice of the new database
+
+    QString name;
+    WhenLoopRuns([&] {
+        name = timer::CurrentDevelopmentName;
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+
+    const QStringList texts = ShownTexts();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], QStringLiteral("Cette base date d'une version précédente (sans agitation par étape) :\n") + db
+                           + QStringLiteral("\n\nL'archiver sous :\n") + archive
+                           + QStringLiteral("\net créer une base neuve ?"));
+    QCOMPARE(platform::dialogscript::Shown()[0].Icon, platform::BoxIcon::Caution);
+    QCOMPARE(texts[1], kNotice);
+    QCOMPARE(testsupport::FileBytes(archive), oldBytes);
+    QCOMPARE(name, QStringLiteral("Développement N&B (exemple)"));
+    QCOMPARE(SettingInFile(db, QStringLiteral("disclaimer_ack")), QStringLiteral("1"));
+}
+
+void StartUpTest::olderSchemaDeclinedLeavesFileAndStops()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("old.sqlite"));
+    QVERIFY(testsupport::MakeRawDatabase(db, "CREATE TABLE steps (id INTEGER PRIMARY KEY, label TEXT);"));
+    const QByteArray oldBytes = testsupport::FileBytes(db);
+    platform::SetRawProgramArguments({db});
+    QueueAnswer(BoxAnswer::No);
+    QueueAnswer(BoxAnswer::Ok);
+
+    timer::RunApplication();
+
+    const QStringList texts = ShownTexts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts[0].contains(QStringLiteral("L'archiver sous :\n") + env.PathOf(QStringLiteral("old_ancienne_"))));
+    QCOMPARE(texts[1], QStringLiteral("Impossible d'ouvrir ou de créer la base SQLite :\n") + db);
+    QCOMPARE(platform::dialogscript::Shown()[1].Icon, platform::BoxIcon::Stop);
+    QCOMPARE(platform::dialogscript::Shown()[1].Buttons, platform::BoxButtons::Ok);
+    QCOMPARE(testsupport::FileBytes(db), oldBytes);
+    QCOMPARE(QDir(env.Folder()).entryList(QDir::Files), QStringList{QStringLiteral("old.sqlite")});
+    QVERIFY(timer::MainWindowWidget() == nullptr);
+    QVERIFY(!storage::IsDatabaseOpen());
+}
+
+void StartUpTest::unopenableDatabaseStops()
+{
+    Environment env;
+    // A folder stands where the database should be.
+    const QString db = env.PathOf(QStringLiteral("folder.db"));
+    QVERIFY(QDir().mkpath(db));
+    platform::SetRawProgramArguments({db});
+    QueueAnswer(BoxAnswer::Ok);
+
+    timer::RunApplication();
+
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Impossible d'ouvrir ou de créer la base SQLite :\n") + db});
+    QVERIFY(!QFileInfo::exists(db + QStringLiteral(".lock")));
+    QVERIFY(timer::MainWindowWidget() == nullptr);
+}
+
+void StartUpTest::noActiveScenarioSkipsResumeAndDeletesSavedRun()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    PrepareDatabase(db, [&] {
+        storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
+        SaveRunRow(SampleScenarioId(), 0, 0, env.LocalNow() + 90, env.LocalNow() - 30,
+                   {{120, 0}, {30, 0}, {300, 0}, {600, 0}});
+        storage::ExecSql(QStringLiteral("UPDATE developments SET active = 0"));
+    });
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+
+    QString name, status;
+    int steps = -1;
+    QImage picture;
+    WhenLoopRuns([&] {
+        name = timer::CurrentDevelopmentName;
+        status = timer::StatusText;
+        steps = timer::RunStepCount();
+        picture = timer::MainWindowWidget()->grab().toImage();
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+
+    QCOMPARE(ShownTexts(), QStringList{});
+    QCOMPARE(name, QStringLiteral("Aucun scénario actif"));
+    QCOMPARE(status, QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un."));
+    QCOMPARE(steps, 0);
+    QVERIFY(!ReadSavedRun(db).Present);
+    picture.save(ArtifactsDir() + QStringLiteral("/startup_no_active_scenario.png"));
+}
+
+void StartUpTest::closeButtonAsksOnlyWhileCounting()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    PrepareDatabase(db, [] { storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1")); });
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+
+    bool visibleAfterNo = false;
+    int64_t endBefore = 0, endAfter = 0;
+    WhenLoopRuns([&] {
+        PressKey(Qt::Key_Space);
+        endBefore = timer::RunSteps[0].EndMs;
+        QueueAnswer(BoxAnswer::No);
+        timer::MainWindowWidget()->close();
+        endAfter = timer::RunSteps[0].EndMs;
+        visibleAfterNo = timer::MainWindowWidget()->isVisible() && timer::IsCountdownRunning();
+        PressKey(Qt::Key_Space);   // paused: the close button quits without a question
+        timer::MainWindowWidget()->close();
+    });
+    QVERIFY(RunGuarded());
+
+    QCOMPARE(ShownTexts(), QStringList{kQuitQuestion});
+    QVERIFY(visibleAfterNo);
+    QVERIFY(endBefore > 0);
+    QCOMPARE(endAfter, endBefore);
+}
+
+void StartUpTest::programExitsWithStatusZero_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("normal quit") << QStringLiteral("quit");
+    QTest::newRow("lock declined") << QStringLiteral("lock-declined");
+    QTest::newRow("database not opened") << QStringLiteral("no-database");
+}
+
+void StartUpTest::programExitsWithStatusZero()
+{
+    QFETCH(QString, scenario);
+    QTemporaryDir dir;
+    QString db = dir.filePath(QStringLiteral("Velorane.db"));
+    if (scenario == QLatin1String("lock-declined")) {
+        QVERIFY(testsupport::WriteFileBytes(db + QStringLiteral(".lock"), "Pavonet\n"));
+    } else if (scenario == QLatin1String("no-database")) {
+        QVERIFY(QDir().mkpath(db));
+    }
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--entry-child"), scenario, db});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    if (scenario == QLatin1String("quit"))
+        QVERIFY(QFileInfo(db).isFile());
+    if (scenario == QLatin1String("lock-declined"))
+        QCOMPARE(testsupport::FileBytes(db + QStringLiteral(".lock")), QByteArray("Pavonet\n"));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "--entry-child") == 0)
+        return RunEntryChild(argv[2], argv[3]);
+    std::unique_ptr<QApplication> app = platform::StartApplicationEnvironment(argc, argv);
+    StartUpTest test;
+    const int failed = QTest::qExec(&test, argc, argv);
+    timer::ResetProcessState();
+    return failed;
+}
+
+#include "test_window_startup.moc"

@@ -1,0 +1,201 @@
+// The formatters, the scenario information line and the stock-developer warning.
+#include "tests/support/TempDatabase.h"
+#include "tests/timer/test_window_support.h"
+#include "timer/Format.h"
+#include "timer/InfoLine.h"
+#include "timer/Keys.h"
+
+using namespace windowtest;
+
+namespace {
+
+int64_t AddDevTime(const QString& developer, double stockPct, const QString& dilution, int64_t seconds)
+{
+    storage::BindText(1, developer);
+    storage::BindDouble(2, stockPct);
+    storage::ExecSql(QStringLiteral("INSERT INTO developers (name, stock_film_pct) VALUES (?, ?)"));
+    storage::ExecSql(QStringLiteral("INSERT OR IGNORE INTO films (name) VALUES ('HP5')"));
+    storage::BindText(1, developer);
+    storage::BindText(2, dilution);
+    storage::BindInt(3, static_cast<int32_t>(seconds));
+    storage::ExecSql(QStringLiteral(
+        "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) "
+        "VALUES ((SELECT id FROM films WHERE name = 'HP5'), (SELECT id FROM developers WHERE name = ?), "
+        "?, '400', 20, ?)"));
+    return storage::LastInsertId();
+}
+
+void SetFilms(int64_t developmentId, int films)
+{
+    storage::BindInt(1, films);
+    storage::BindInt(2, static_cast<int32_t>(developmentId));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET memo_films = ? WHERE id = ?"));
+}
+
+} // namespace
+
+class TextTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void formatDuration_data();
+    void formatDuration();
+    void formatOneDecimal_data();
+    void formatOneDecimal();
+    void statusLastsThreeSeconds();
+    void infoLine();
+    void stockNotice();
+    void stockNoticeIsWorkedOutAgainAfterSelection();
+};
+
+void TextTest::formatDuration_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("negative") << qint64(-5) << "00:00";
+    QTest::newRow("zero") << qint64(0) << "00:00";
+    QTest::newRow("75") << qint64(75) << "01:15";
+    QTest::newRow("3599") << qint64(3599) << "59:59";
+    QTest::newRow("3600") << qint64(3600) << "01:00:00";
+    QTest::newRow("360000") << qint64(360000) << "100:00:00";
+}
+
+void TextTest::formatDuration()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(timer::FormatDuration(seconds), text);
+}
+
+void TextTest::formatOneDecimal_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("20") << 20.0 << "20";
+    QTest::newRow("20.5") << 20.5 << "20.5";
+    QTest::newRow("0.75") << 0.75 << "0.8";
+    QTest::newRow("7.25 tie to even") << 7.25 << "7.2";
+    QTest::newRow("0.35 below the tie") << 0.35 << "0.3";
+    QTest::newRow("19.96") << 19.96 << "20";
+    QTest::newRow("negative zero") << -0.04 << "0";
+    QTest::newRow("negative") << -2.25 << "-2.2";
+}
+
+void TextTest::formatOneDecimal()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    // The user's locale must not change the separator.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QCOMPARE(timer::FormatOneDecimal(value), text);
+    QLocale::setDefault(QLocale::c());
+}
+
+void TextTest::statusLastsThreeSeconds()
+{
+    Environment env;
+    timer::ShowStatus(QStringLiteral("un"));
+    QCOMPARE(timer::StatusExpiresMs, env.Clock.Ms + 3000);
+    env.Clock.AdvanceMs(2000);
+    timer::ShowStatus(QStringLiteral("deux"));   // a later call restarts the 3 s
+    QCOMPARE(timer::StatusText, QStringLiteral("deux"));
+    QCOMPARE(timer::StatusExpiresMs, env.Clock.Ms + 3000);
+}
+
+void TextTest::infoLine()
+{
+    Environment env;
+    timer::DevelopmentRecord& d = timer::CurrentDevelopment;
+    QCOMPARE(timer::DevelopmentInfoLine(),
+             QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un."));
+
+    timer::CurrentDevelopmentId = 5;
+    d.ProcKind = 1;
+    d.TargetTemp = 38;
+    d.TempTol = 0.3;
+    d.Notes = QStringLiteral("C-41");
+    QCOMPARE(timer::DevelopmentInfoLine(), QStringLiteral("Procédé : 38 °C (± 0.3)   C-41"));
+    d.TempTol = 0;
+    d.Notes.clear();
+    d.MemoFilms = 4;
+    QCOMPARE(timer::DevelopmentInfoLine(), QStringLiteral("Procédé : 38 °C   |   4 film(s)"));
+
+    d = timer::DevelopmentRecord{};
+    d.MemoFilms = 2;
+    QCOMPARE(timer::DevelopmentInfoLine(), QStringLiteral("2 film(s)"));
+    // 2024-03-05 23:30 local time, kept as local epoch seconds: no second offset applied.
+    d.MemoOrigSec = 480;
+    d.MemoLastSec = 420;
+    d.MemoLastDate = 1709681400;
+    QCOMPARE(timer::DevelopmentInfoLine(),
+             QStringLiteral("Temps d'origine 08:00   |   dernier 07:00 (05/03)   |   2 film(s)"));
+    d = timer::DevelopmentRecord{};
+    QCOMPARE(timer::DevelopmentInfoLine(), QString());
+}
+
+void TextTest::stockNotice()
+{
+    Environment env;
+    testsupport::TempDatabase db(testsupport::TempDatabase::Seed::Empty);
+    QVERIFY(db.Ok());
+    const int64_t stock = AddScenario(QStringLiteral("HP5 stock"), 1, AddDevTime(QStringLiteral("ID-11"), 5, QStringLiteral("stock"), 600));
+    const int64_t noPct = AddScenario(QStringLiteral("HP5 D-76"), 2, AddDevTime(QStringLiteral("D-76"), 0, QStringLiteral("stock"), 600));
+    const int64_t diluted = AddScenario(QStringLiteral("HP5 1+1"), 3, AddDevTime(QStringLiteral("XTOL"), 5, QStringLiteral("1+1"), 600));
+    for (int64_t id : {stock, noPct, diluted})
+        SetFilms(id, 3);
+
+    QCOMPARE(timer::SelectDevelopmentById(stock), 1);
+    QCOMPARE(timer::StockDeveloperNotice(),
+             QStringLiteral("Révélateur stock déjà utilisé : 3 film(s). Temps suggéré 11:30 au lieu de 10:00 (+15.0 %)."));
+    QCOMPARE(timer::SelectDevelopmentById(noPct), 1);
+    QCOMPARE(timer::StockDeveloperNotice(),
+             QStringLiteral("Révélateur stock déjà utilisé : 3 film(s) traité(s). Temps à allonger."));
+    QCOMPARE(timer::SelectDevelopmentById(diluted), 1);
+    QCOMPARE(timer::StockDeveloperNotice(), QString());
+    QCOMPARE(timer::DevelopmentInfoLine(), QStringLiteral("3 film(s)"));
+
+    // No film counted yet: no warning. A film counted changes the key: worked out again.
+    SetFilms(stock, 0);
+    QCOMPARE(timer::SelectDevelopmentById(stock), 1);
+    QCOMPARE(timer::StockDeveloperNotice(), QString());
+    timer::CurrentDevelopment.MemoFilms = 1;
+    QCOMPARE(timer::StockDeveloperNotice(),
+             QStringLiteral("Révélateur stock déjà utilisé : 1 film(s). Temps suggéré 10:30 au lieu de 10:00 (+5.0 %)."));
+}
+
+void TextTest::stockNoticeIsWorkedOutAgainAfterSelection()
+{
+    Environment env;
+    testsupport::TempDatabase db(testsupport::TempDatabase::Seed::Empty);
+    QVERIFY(db.Ok());
+    const int64_t stock = AddScenario(QStringLiteral("HP5 stock"), 1, AddDevTime(QStringLiteral("ID-11"), 5, QStringLiteral("stock"), 600));
+    AddStep(stock, 1, QStringLiteral("Révélateur"), 600, 2);
+    const int64_t other = AddScenario(QStringLiteral("Autre"), 2);
+    AddStep(other, 1, QStringLiteral("Eau"), 60);
+    SetFilms(stock, 2);
+    QCOMPARE(timer::SelectDevelopmentById(stock), 1);
+    Environment::OpenWindow();
+    QCOMPARE(timer::StockDeveloperNotice(),
+             QStringLiteral("Révélateur stock déjà utilisé : 2 film(s). Temps suggéré 11:00 au lieu de 10:00 (+10.0 %)."));
+
+    // The published time is edited elsewhere; the key (scenario, films, time id, dilution) is
+    // the same, so only a fresh selection may show the new time.
+    storage::ExecSql(QStringLiteral("UPDATE dev_times SET duration_sec = 500"));
+    QVERIFY(timer::StockDeveloperNotice().contains(QStringLiteral("au lieu de 10:00")));
+    PressKey(Qt::Key_S);
+    PressKey(Qt::Key_Return);   // the chooser confirms the same scenario
+    QCOMPARE(timer::StockDeveloperNotice(),
+             QStringLiteral("Révélateur stock déjà utilisé : 2 film(s). Temps suggéré 09:10 au lieu de 08:20 (+10.0 %)."));
+
+    // The same after switching away and back, and after a window opened from the main window.
+    storage::ExecSql(QStringLiteral("UPDATE dev_times SET duration_sec = 400"));
+    PressKey(Qt::Key_Right);
+    PressKey(Qt::Key_Left);
+    QVERIFY(timer::StockDeveloperNotice().contains(QStringLiteral("au lieu de 06:40")));
+    storage::ExecSql(QStringLiteral("UPDATE developers SET stock_film_pct = 20"));
+    PressKey(Qt::Key_T);
+    QVERIFY(timer::StockDeveloperNotice().contains(QStringLiteral("(+40.0 %)")));
+}
+
+QTEST_MAIN(TextTest)
+#include "test_window_text.moc"

@@ -1,0 +1,17 @@
+#pragma once
+// Number formatters used by every window, and the main window's status line.
+#include <cstdint>
+#include <QString>
+
+namespace timer {
+
+// Negative values count as 0; HH:MM:SS from one hour up (hours on at least two digits, never
+// shortened), else MM:SS.
+QString FormatDuration(int64_t seconds);
+// One decimal (nearest tenth, an exact tie to the even tenth), "." as separator, no sign on a
+// negative zero, a trailing ".0" dropped.
+QString FormatOneDecimal(double value);
+// Shows the text in the status line for 3 s.
+void ShowStatus(const QString& text);
+
+} // namespace timer

@@ -1,0 +1,97 @@
+#include "timer/InfoLine.h"
+
+#include <cmath>
+
+#include "platform/Clock.h"
+#include "storage/DevTimes.h"
+#include "timer/Format.h"
+#include "timer/State.h"
+
+namespace timer {
+
+QString StockDeveloperNotice()
+{
+    const DevelopmentRecord& d = CurrentDevelopment;
+    if (CurrentDevelopmentId == 0 || d.ProcKind == 1)
+        return QString();
+
+    const QString key = QString::number(CurrentDevelopmentId) + QLatin1Char('/')
+        + QString::number(d.MemoFilms) + QLatin1Char('/') + QString::number(d.DevTimeId)
+        + QLatin1Char('/') + d.Dilution;
+    if (key == StockNoticeKey)
+        return StockNoticeText;
+    StockNoticeKey = key;
+    StockNoticeText.clear();
+
+    const int64_t films = d.MemoFilms;
+    if (films <= 0 || storage::DilutionFactor(d.Dilution) != 1.0)
+        return StockNoticeText;
+
+    StockNoticeText = QStringLiteral("Révélateur stock déjà utilisé : ") + QString::number(films)
+        + QStringLiteral(" film(s) traité(s). Temps à allonger.");
+
+    storage::DeveloperCoefficients coefficients;
+    storage::LoadDeveloperCoefficients(d.Developer, coefficients);
+    const double pct = coefficients.StockFilmPct;
+    storage::DevTimeRow devTime;
+    if (pct > 0 && d.DevTimeId > 0 && storage::LoadDevTime(d.DevTimeId, devTime)) {
+        const int64_t base = devTime.DurationSec;
+        double lengthened = static_cast<double>(base) * (pct / 100.0 * static_cast<double>(films) + 1.0) + 0.5;
+        // Absurd coefficients must not overflow the conversion; the time shown is then capped.
+        if (!(lengthened < 9.0e15))
+            lengthened = 9.0e15;
+        if (lengthened < 0)
+            lengthened = 0;
+        const int64_t suggested = static_cast<int64_t>(lengthened);
+        StockNoticeText = QStringLiteral("Révélateur stock déjà utilisé : ") + QString::number(films)
+            + QStringLiteral(" film(s). Temps suggéré ") + FormatDuration(suggested)
+            + QStringLiteral(" au lieu de ") + FormatDuration(base) + QStringLiteral(" (+")
+            + QString::number(pct * static_cast<double>(films), 'f', 1) + QStringLiteral(" %).");
+    }
+    return StockNoticeText;
+}
+
+QString DevelopmentInfoLine()
+{
+    const DevelopmentRecord& d = CurrentDevelopment;
+    if (CurrentDevelopmentId == 0)
+        return QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un.");
+
+    const QString separator = QStringLiteral("   |   ");
+    QString t;
+    if (d.ProcKind == 1) {
+        t = QStringLiteral("Procédé");
+        if (d.TargetTemp > 0) {
+            t += QStringLiteral(" : ") + FormatOneDecimal(d.TargetTemp) + QStringLiteral(" °C");
+            if (d.TempTol > 0)
+                t += QStringLiteral(" (± ") + FormatOneDecimal(d.TempTol) + QLatin1Char(')');
+        }
+        if (!d.Notes.isEmpty())
+            t += QStringLiteral("   ") + d.Notes;
+    } else {
+        if (d.MemoOrigSec > 0)
+            t = QStringLiteral("Temps d'origine ") + FormatDuration(d.MemoOrigSec);
+        if (d.MemoLastSec > 0) {
+            if (!t.isEmpty())
+                t += separator;
+            t += QStringLiteral("dernier ") + FormatDuration(d.MemoLastSec);
+            if (d.MemoLastDate > 0)
+                t += QStringLiteral(" (")
+                    + platform::FormatLocalEpoch(d.MemoLastDate, QStringLiteral("%dd/%mm"))
+                    + QLatin1Char(')');
+        }
+    }
+    if (d.MemoFilms > 0) {
+        if (!t.isEmpty())
+            t += separator;
+        t += QString::number(d.MemoFilms) + QStringLiteral(" film(s)");
+    }
+    return t;
+}
+
+void ForgetStockNotice()
+{
+    StockNoticeKey.clear();
+}
+
+} // namespace timer

@@ -1,0 +1,234 @@
+#include "timer/Keys.h"
+
+#include "platform/Dialogs.h"
+#include "storage/Db.h"
+#include "storage/Parsers.h"
+#include "timer/Agitation.h"
+#include "timer/Countdown.h"
+#include "timer/Format.h"
+#include "timer/InfoLine.h"
+#include "timer/MainWindow.h"
+#include "timer/RunSteps.h"
+#include "timer/StartUp.h"
+#include "timer/State.h"
+
+namespace timer {
+
+namespace {
+
+const QString kHeadline = QStringLiteral("Timer labo photo");
+
+// The windows of the tools, the administration page, the scenario manager and the wizard
+// are not part of the program yet: their keys only refuse while a step counts. Whatever a
+// window opened from here changed, the stock-developer warning is worked out again after it.
+void OpenToolsFromMain()
+{
+    if (IsCountdownRunning()) {
+        ShowStatus(QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir les outils"));
+        return;
+    }
+    ForgetStockNotice();
+}
+
+void OpenAdministrationFromMain()
+{
+    if (IsCountdownRunning()) {
+        ShowStatus(QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir l'administration"));
+        return;
+    }
+    ForgetStockNotice();
+}
+
+void ManageScenariosFromMain()
+{
+    if (IsCountdownRunning()) {
+        ShowStatus(QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir la gestion des scénarios"));
+        return;
+    }
+    ForgetStockNotice();
+}
+
+void StartWizard()
+{
+    if (IsCountdownRunning()) {
+        ShowStatus(QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario"));
+        return;
+    }
+    ForgetStockNotice();
+}
+
+void ToggleMuteFromKey()
+{
+    ToggleMute();
+    storage::WriteSetting(QStringLiteral("mute_melody"), QString::number(MelodyMuted));
+    if (MelodyMuted)
+        ShowStatus(QStringLiteral("Mélodie d'agitation coupée (M pour la rétablir)"));
+    else
+        ShowStatus(QStringLiteral("Mélodie d'agitation rétablie"));
+    if (MelodySound == 0)
+        ShowStatus(QStringLiteral("melody.wav introuvable ou illisible (WAV PCM 16 bits) : bip de repli"));
+}
+
+void ResetSelectedStepFromKey()
+{
+    if (IsCountdownRunning() && RunningStepIndex == SelectedStepIndex) {
+        const platform::BoxAnswer answer = platform::ShowMessageBox(
+            MainWindowWidget(), kHeadline,
+            QStringLiteral("Un décompte est en cours sur cette étape, souhaitez-vous vraiment la réinitialiser ?"),
+            platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
+        if (answer == platform::BoxAnswer::Yes)
+            ResetRunStep(SelectedStepIndex);
+        return;
+    }
+    ResetRunStep(SelectedStepIndex);
+}
+
+} // namespace
+
+int ShortcutIdOfKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    // The keypad flag only says where the key is; any other modifier makes another command.
+    const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
+    if (held != Qt::NoModifier)
+        return -1;
+    switch (key) {
+    case Qt::Key_Up: return ShortcutUp;
+    case Qt::Key_Down: return ShortcutDown;
+    case Qt::Key_Left: return ShortcutLeft;
+    case Qt::Key_Right: return ShortcutRight;
+    case Qt::Key_S: return ShortcutS;
+    case Qt::Key_N: return ShortcutN;
+    case Qt::Key_T: return ShortcutT;
+    case Qt::Key_A: return ShortcutA;
+    case Qt::Key_M: return ShortcutM;
+    case Qt::Key_G: return ShortcutG;
+    case Qt::Key_I: return ShortcutI;
+    case Qt::Key_W: return ShortcutW;
+    case Qt::Key_Space: return ShortcutSpace;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return ShortcutReturn;
+    case Qt::Key_Escape: return ShortcutEscape;
+    default: return -1;
+    }
+}
+
+bool IsArrowShortcut(int id)
+{
+    return id >= ShortcutUp && id <= ShortcutRight;
+}
+
+int HandleMainKey(int id)
+{
+    switch (id) {
+    case ShortcutUp: MoveSelectedStep(-1); break;
+    case ShortcutDown: MoveSelectedStep(+1); break;
+    case ShortcutLeft: SwitchDevelopment(-1); break;
+    case ShortcutRight: SwitchDevelopment(+1); break;
+    case ShortcutS: OpenChooser(); break;
+    case ShortcutN: NewScenarioByPreference(); break;
+    case ShortcutT: OpenToolsFromMain(); break;
+    case ShortcutA: OpenAdministrationFromMain(); break;
+    case ShortcutM: ToggleMuteFromKey(); break;
+    case ShortcutG: ManageScenariosFromMain(); break;
+    case ShortcutI: OpenMemoOfCurrent(); break;
+    case ShortcutW: StartWizard(); break;
+    case ShortcutSpace:
+        StopEndSound();
+        ToggleSelectedStep();
+        break;
+    case ShortcutReturn: ResetSelectedStepFromKey(); break;
+    case ShortcutEscape: return ConfirmQuit();
+    default: break;
+    }
+    return 0;
+}
+
+void HandleChooserKey(int id)
+{
+    switch (id) {
+    case ShortcutUp: MoveChooserCursor(-1); break;
+    case ShortcutDown: MoveChooserCursor(+1); break;
+    case ShortcutS:
+    case ShortcutReturn: ConfirmChooser(); break;
+    case ShortcutEscape: CancelChooser(); break;
+    default: break;
+    }
+}
+
+void OpenChooser()
+{
+    if (IsCountdownRunning()) {
+        ShowStatus(QStringLiteral("Arrêtez l'étape en cours avant de changer de développement"));
+        return;
+    }
+    if (ReloadActiveDevelopments() <= 0)
+        return;
+    CurrentDevelopmentIndex = FindDevelopmentIndex(CurrentDevelopmentId);
+    ChooserCursor = CurrentDevelopmentIndex;
+    ChooserOpen = 1;
+}
+
+void MoveChooserCursor(int delta)
+{
+    const int n = static_cast<int>(ActiveDevelopments.size());
+    if (n > 0)
+        ChooserCursor = ((delta + ChooserCursor) % n + n) % n;
+}
+
+void ConfirmChooser()
+{
+    ChooserOpen = 0;
+    SelectDevelopmentAt(ChooserCursor);
+    ForgetStockNotice();
+}
+
+void CancelChooser()
+{
+    ChooserOpen = 0;
+}
+
+void SwitchDevelopment(int delta)
+{
+    const int n = static_cast<int>(ActiveDevelopments.size());
+    if (n <= 1 || IsCountdownRunning())
+        return;
+    SelectDevelopmentAt(((delta + CurrentDevelopmentIndex) % n + n) % n);
+    ForgetStockNotice();
+}
+
+void NewScenarioByPreference()
+{
+    if (SettingIsNonZero(QStringLiteral("new_expert"), QStringLiteral("0")))
+        NewScenarioInEditor();
+    else
+        StartWizard();
+}
+
+void NewScenarioInEditor()
+{
+    if (IsCountdownRunning()) {
+        ShowStatus(QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario"));
+        return;
+    }
+    // The scenario editor is not part of the program yet.
+    ForgetStockNotice();
+}
+
+void OpenMemoOfCurrent()
+{
+    if (CurrentDevelopmentId == 0) {
+        ShowStatus(QStringLiteral("Aucun scénario actif"));
+        return;
+    }
+    // The memo dialog is not part of the program yet.
+    ForgetStockNotice();
+}
+
+bool SettingIsNonZero(const QString& key, const QString& defaultValue)
+{
+    const double v = storage::ReadDecimalNumber(storage::ReadSetting(key, defaultValue).trimmed());
+    // Only the whole part counts: "0.5" is 0.
+    return v >= 1.0 || v <= -1.0;
+}
+
+} // namespace timer

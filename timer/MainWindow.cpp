@@ -1,0 +1,540 @@
+#include "timer/MainWindow.h"
+
+#include <cmath>
+
+#include <QCloseEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/Clock.h"
+#include "storage/Settings.h"
+#include "timer/Agitation.h"
+#include "timer/Format.h"
+#include "timer/InfoLine.h"
+#include "timer/Keys.h"
+#include "timer/RunSteps.h"
+#include "timer/StartUp.h"
+#include "timer/State.h"
+
+namespace timer {
+
+namespace {
+
+// Colours of the picture.
+constexpr QRgb kBackground = qRgb(22, 24, 28);
+constexpr QRgb kPanel = qRgb(34, 37, 43);
+constexpr QRgb kPanelAgitation = qRgb(85, 42, 10);
+constexpr QRgb kSelectedRow = qRgb(60, 65, 75);
+constexpr QRgb kGrey = qRgb(150, 155, 165);
+constexpr QRgb kAmber = qRgb(255, 190, 70);
+constexpr QRgb kRed = qRgb(240, 80, 80);
+constexpr QRgb kOrange = qRgb(255, 120, 0);
+constexpr QRgb kGreen = qRgb(80, 220, 120);
+constexpr QRgb kWhite = qRgb(235, 235, 235);
+constexpr QRgb kLight = qRgb(190, 195, 205);
+
+const QString kWindowTitle = QStringLiteral("Timer labo photo");
+
+// The window: a canvas with no controls. Its events go to the main loop's handlers.
+class MainCanvas : public QWidget {
+public:
+    MainCanvas()
+    {
+        setWindowTitle(kWindowTitle);
+        setFocusPolicy(Qt::StrongFocus);
+        // Everything is painted on each frame; nothing underneath needs erasing first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        ticker_->setInterval(100);
+        QObject::connect(ticker_, &QTimer::timeout, this, [] { HandleTimerEvent(); });
+    }
+
+    void StartTimer() { ticker_->start(); }
+    void StopTimer() { ticker_->stop(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        // Draw in surface pixels: the layout scale already accounts for high-resolution screens.
+        const qreal ratio = devicePixelRatioF();
+        const int w = qRound(width() * ratio);
+        const int h = qRound(height() * ratio);
+        if (ratio != 1.0)
+            painter.scale(1.0 / ratio, 1.0 / ratio);
+        DrawMainWindow(painter, w, h);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        HandleResize();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int id = ShortcutIdOfKey(event->key(), event->modifiers());
+        if (id < 0) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        // A held key repeats only for the arrows: holding Space must not start, pause and
+        // restart a step, and holding a letter must not open its window again and again.
+        if (event->isAutoRepeat() && !IsArrowShortcut(id))
+            return;
+        HandleShortcut(id);
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        // The window never closes by itself: the program decides whether to quit.
+        event->ignore();
+        HandleCloseRequest();
+    }
+
+private:
+    QTimer* ticker_ = new QTimer(this);   // the window's only timer
+};
+
+MainCanvas* Canvas()
+{
+    return static_cast<MainCanvas*>(MainWindow.get());
+}
+
+QFont MakeArial(int pixelSize, bool bold)
+{
+    // Pixel sizes: text then has the same size in surface pixels on every system, and the
+    // "Ag" measurement gives a base scale of 1 (Arial, or its metric twin Liberation Sans).
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+const QFont& FontOr(const std::optional<QFont>& font)
+{
+    static const QFont fallback;
+    return font ? *font : fallback;
+}
+
+int RoundHalfAway(double v)
+{
+    return static_cast<int>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
+}
+
+struct TextSize {
+    int Width = 0;
+    int Height = 0;
+    int Ascent = 0;
+};
+
+TextSize MeasureText(QPainter& painter, const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics = painter.device() != nullptr ? QFontMetricsF(font, painter.device())
+                                                              : QFontMetricsF(font);
+    TextSize size;
+    size.Width = qRound(metrics.horizontalAdvance(text));
+    size.Height = qRound(metrics.height());
+    size.Ascent = qRound(metrics.ascent());
+    return size;
+}
+
+// Draws boxes and texts in order. The glyphs of texts are held back until the next box fill
+// (or the end), so that the black box of one text never cuts the descenders of the text above
+// it: the scenario name's box reaches into the help line's.
+class Surface {
+public:
+    explicit Surface(QPainter& painter) : painter_(painter) {}
+    ~Surface() { Flush(); }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    void Fill(int x, int y, int w, int h, const QColor& colour)
+    {
+        Flush();
+        if (w > 0 && h > 0)
+            painter_.fillRect(x, y, w, h, colour);
+    }
+
+    TextSize Measure(const QFont& font, const QString& text) { return MeasureText(painter_, font, text); }
+
+    // The text with the top-left corner of its box at (x, y); the box is filled with black
+    // first unless the text is transparent.
+    void Text(int x, int y, const QString& text, const QFont& font, const QColor& colour, bool opaque,
+              const TextSize& size)
+    {
+        if (opaque && size.Width > 0 && size.Height > 0)
+            painter_.fillRect(x, y, size.Width, size.Height, QColor(0, 0, 0));
+        pending_.push_back({QPoint(x, y + size.Ascent), text, font, colour});
+    }
+
+    void Text(int x, int y, const QString& text, const QFont& font, QRgb colour, bool opaque = true)
+    {
+        Text(x, y, text, font, QColor(colour), opaque, Measure(font, text));
+    }
+
+    // Right edge of the text at x.
+    void TextRight(int right, int y, const QString& text, const QFont& font, QRgb colour)
+    {
+        const TextSize size = Measure(font, text);
+        Text(right - size.Width, y, text, font, QColor(colour), true, size);
+    }
+
+    void Centred(int x, int y, int w, int h, const QString& text, const QFont& font, const QColor& colour,
+                 bool opaque)
+    {
+        const TextSize size = Measure(font, text);
+        Text(x + (w - size.Width) / 2, y + (h - size.Height) / 2, text, font, colour, opaque, size);
+    }
+
+    void Flush()
+    {
+        for (const Glyphs& g : pending_) {
+            painter_.setFont(g.Font);
+            painter_.setPen(g.Colour);
+            painter_.drawText(g.Baseline, g.Text);
+        }
+        pending_.clear();
+    }
+
+private:
+    struct Glyphs {
+        QPoint Baseline;
+        QString Text;
+        QFont Font;
+        QColor Colour;
+    };
+    QPainter& painter_;
+    std::vector<Glyphs> pending_;
+};
+
+void DrawChooser(Surface& surface, int W, int H);
+
+QString TwoDigitNumber(int64_t v)
+{
+    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+}
+
+} // namespace
+
+void LoadBaseFonts()
+{
+    if (!HeadingFont)
+        HeadingFont = MakeArial(22, true);
+    if (!TextFont)
+        TextFont = MakeArial(12, false);
+}
+
+int OpenMainWindow()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return 0;
+    auto window = std::make_unique<MainCanvas>();
+    window->resize(900, 680);
+    const QRect available = screen->availableGeometry();
+    window->move(available.center() - QPoint(450, 340));
+    MainWindow = std::move(window);
+    MainWindow->show();
+    MainWindow->raise();
+    MainWindow->activateWindow();
+    Canvas()->StartTimer();
+    return 1;
+}
+
+QWidget* MainWindowWidget()
+{
+    return MainWindow.get();
+}
+
+void StopMainWindowTimer()
+{
+    if (MainWindow)
+        Canvas()->StopTimer();
+}
+
+void UpdateUiScale()
+{
+    if (BaseScaleMeasured == 0) {
+        BaseScale = MeasureBaseScale();
+        BaseScaleMeasured = 1;
+    }
+    const double wanted = storage::UiScaleSetting > 0 ? storage::UiScaleSetting : DetectBackingScale();
+    if (std::fabs(wanted - UiScale) > 0.01 || !CountdownFont) {
+        UiScale = wanted;
+        LoadScaledFonts();
+    }
+}
+
+double MeasureBaseScale()
+{
+    const QFont font = MakeArial(100, false);
+    const QFontMetricsF metrics = MainWindow ? QFontMetricsF(font, MainWindow.get()) : QFontMetricsF(font);
+    const int height = qRound(metrics.size(0, QStringLiteral("Ag")).height());
+    if (height <= 0)
+        return 1.0;
+    double v = RoundHalfAway(height / 115.0 * 2.0) / 2.0;
+    if (v < 1)
+        v = 1;
+    if (v > 4)
+        v = 4;
+    return v;
+}
+
+double DetectBackingScale()
+{
+    double ratio = 1.0;
+    if (MainWindow && MainWindow->width() > 0)
+        ratio = MainWindow->devicePixelRatioF();
+    double v = RoundHalfAway(4.0 * ratio) / 4.0;
+    if (v < 1)
+        v = 1;
+    if (v > 4)
+        v = 4;
+    return v;
+}
+
+void LoadScaledFonts()
+{
+    CountdownFont = MakeArial(ScaledFontSize(72), true);
+    ScaledHeadingFont = MakeArial(ScaledFontSize(22), true);
+    ScaledTextFont = MakeArial(ScaledFontSize(12), false);
+    ChooserRowFont = MakeArial(ScaledFontSize(12), false);
+}
+
+int ScaledFontSize(int points)
+{
+    const double base = BaseScale > 0 ? BaseScale : 1.0;
+    const int size = static_cast<int>(points * UiScale / base + 0.5);
+    return size < 6 ? 6 : size;
+}
+
+int ScalePx(double v)
+{
+    return static_cast<int>(v * UiScale + 0.5);
+}
+
+int BlinkOn()
+{
+    return (platform::MillisecondClock() / 450) % 2 == 0 ? 1 : 0;
+}
+
+void DrawMainWindow()
+{
+    if (MainWindow)
+        MainWindow->update();
+}
+
+void DrawCentredText(QPainter& painter, int x, int y, int w, int h, const QString& text,
+                     const QFont& font, const QColor& colour, bool opaque)
+{
+    Surface surface(painter);
+    surface.Centred(x, y, w, h, text, font, colour, opaque);
+}
+
+void DrawMainWindow(QPainter& painter, int W, int H)
+{
+    if (!painter.isActive())
+        return;
+    Surface surface(painter);
+    auto px = [](double v) { return ScalePx(v); };
+    const QFont& headingFont = FontOr(ScaledHeadingFont);
+    const QFont& textFont = FontOr(ScaledTextFont);
+
+    surface.Fill(0, 0, W, H, QColor(kBackground));
+    surface.Text(px(30), px(24), CurrentDevelopmentName, headingFont, kAmber);
+
+    if (RunSteps.empty()) {
+        surface.Centred(0, 0, W, H, QStringLiteral("Aucune étape pour ce développement"),
+                        headingFont, QColor(kWhite), true);
+        DrawChooser(surface, W, H);
+        return;
+    }
+
+    const RunStep& sel = *SelectRunStep(SelectedStepIndex);
+    const int run = RunningStepIndex;
+    const bool agitating = run >= 0 && RunningAgitation.Active == 1;
+    const bool scheduled = agitating && RunningAgitationMode == 2;
+    const bool selAgitating = scheduled && run == SelectedStepIndex;
+    const bool blink = BlinkOn() == 1;
+    const RunStep* running = (run >= 0 && run < RunStepCount()) ? &RunSteps[run] : nullptr;
+
+    if (ActiveDevelopments.size() > 1)
+        surface.TextRight(W - px(30), px(32),
+                          QString::number(CurrentDevelopmentIndex + 1) + QStringLiteral(" / ")
+                          + QString::number(ActiveDevelopments.size()),
+                          textFont, kGrey);
+
+    surface.Text(px(30), px(46),
+                 QStringLiteral("Haut/Bas : étape   Gauche/Droite scénario   Espace : démarrer/arrêter   Entrée : réinit.   M : muet   Échap : quitter"),
+                 textFont, kGrey);
+    surface.Text(px(30), px(62),
+                 QStringLiteral("S : choisir   G : gérer   N : nouveau   W : assistant   I : mémo   T : outils   A : admin"),
+                 textFont, kGrey);
+
+    if (!StatusText.isEmpty() && platform::MillisecondClock() < StatusExpiresMs) {
+        surface.Text(px(30), px(80), StatusText, textFont, kAmber);
+    } else {
+        const QString notice = StockDeveloperNotice();
+        if (!notice.isEmpty())
+            surface.Text(px(30), px(80), notice, textFont, kRed);
+        else
+            surface.Text(px(30), px(80), DevelopmentInfoLine(), textFont, kGrey);
+    }
+
+    if (MelodyMuted)
+        surface.TextRight(W - px(30), px(80), QStringLiteral("Mélodie d'agitation coupée (M)"),
+                          textFont, kOrange);
+
+    surface.Fill(px(30), px(100), W - px(60), px(200),
+                 QColor(selAgitating && blink ? kPanelAgitation : kPanel));
+
+    surface.Text(px(50), px(118), QStringLiteral("Étape sélectionnée : ") + sel.Label,
+                 headingFont, kWhite);
+
+    if (selAgitating) {
+        surface.Text(px(50), px(148),
+                     QStringLiteral("AGITATION / RETOURNEMENT   (encore ")
+                     + QString::number(RunningAgitation.RemainingSec) + QStringLiteral(" s)"),
+                     headingFont, kOrange);
+    } else if (run == SelectedStepIndex) {
+        QString state = QStringLiteral("EN COURS");
+        if (RunningAgitationMode == 1)
+            state += QStringLiteral("   -   agitation continue");
+        surface.Text(px(50), px(154), state, textFont, kGreen);
+    } else if (sel.Finished) {
+        surface.Text(px(50), px(154), QStringLiteral("TERMINÉ"), textFont, kRed);
+    } else {
+        surface.Text(px(50), px(154), QStringLiteral("PRÊT / PAUSE"), textFont, kGrey);
+    }
+
+    if (run == SelectedStepIndex && !scheduled && RunningAgitationMode == 2
+        && RunningAgitation.NextInSec >= 0)
+        surface.TextRight(W - px(50), px(154),
+                          QStringLiteral("Prochaine agitation dans ")
+                          + FormatDuration(RunningAgitation.NextInSec),
+                          textFont, kAmber);
+
+    {
+        QString countdown;
+        QRgb colour;
+        if (sel.Finished) {
+            countdown = QStringLiteral("00:00");
+            colour = kRed;
+        } else {
+            countdown = FormatDuration(sel.RemainingSec);
+            colour = selAgitating ? kOrange : kWhite;
+        }
+        surface.Centred(px(30), px(150), W - px(60), px(145), countdown, FontOr(CountdownFont),
+                        QColor(colour), true);
+    }
+
+    if (sel.Agit.Mode != 0)
+        surface.Text(px(50), px(276),
+                     QStringLiteral("Agitation : ") + DescribeAgitation(sel.Agit), textFont, kGrey);
+
+    if (sel.Corrected)
+        surface.TextRight(W - px(30), px(330) - px(28),
+                          QStringLiteral("Temps corrigé pour cette session (origine : ")
+                          + FormatDuration(sel.OriginalSec) + QLatin1Char(')'),
+                          textFont, kAmber);
+
+    if (running != nullptr && run != SelectedStepIndex) {
+        const QString t = QStringLiteral("Autre étape en cours : ") + running->Label
+            + QStringLiteral("  [") + FormatDuration(running->RemainingSec) + QLatin1Char(']');
+        if (scheduled && blink)
+            surface.TextRight(W - px(50), px(276), QStringLiteral("AGITATION - ") + t,
+                              textFont, kOrange);
+        else
+            surface.TextRight(W - px(50), px(276), t, textFont, kAmber);
+    }
+
+    surface.Text(px(30), px(330) - px(28), QStringLiteral("Liste des étapes"), textFont, kGrey);
+
+    const int rowH = px(34);
+    const int lastY = H - px(34) - px(20);
+    const int count = RunStepCount();
+    for (int i = 0; i < count; ++i) {
+        const int y = px(330) + i * rowH;
+        if (y > lastY)
+            break;
+        const RunStep& step = RunSteps[i];
+        if (i == SelectedStepIndex)
+            surface.Fill(px(30), y - px(3), W - px(60), px(34), QColor(kSelectedRow));
+        QRgb colour = kLight;
+        if (i == run && scheduled)
+            colour = kOrange;
+        else if (i == run)
+            colour = kGreen;
+        else if (step.Finished)
+            colour = kRed;
+        else if (i == SelectedStepIndex)
+            colour = kWhite;
+        surface.Text(px(48), y + px(4), TwoDigitNumber(i + 1) + QStringLiteral(". ") + step.Label,
+                     textFont, colour);
+        if (step.Agit.Mode != 0)
+            surface.Text(W - px(260), y + px(4), QStringLiteral("agit."), textFont, kGrey);
+        surface.Text(W - px(180), y + px(4), FormatDuration(step.RemainingSec), textFont,
+                     i == run ? kGreen : kGrey);
+    }
+
+    DrawChooser(surface, W, H);
+}
+
+void DrawChooserOverlay(QPainter& painter, int W, int H)
+{
+    Surface surface(painter);
+    DrawChooser(surface, W, H);
+}
+
+namespace {
+
+void DrawChooser(Surface& surface, int W, int H)
+{
+    if (ChooserOpen != 1 || ActiveDevelopments.empty())
+        return;
+    auto px = [](double v) { return ScalePx(v); };
+    const int count = static_cast<int>(ActiveDevelopments.size());
+    const int rows = count < 8 ? count : 8;
+    const int rowH = px(38);
+    const int pw = static_cast<int>(Clamp(W - px(80), px(320), px(640)));
+    const int first = ChooserCursor < rows ? 0 : ChooserCursor - rows + 1;
+    const int ph = px(70) + rows * rowH + px(50);
+    int top = (H - ph) / 2;
+    if (top < px(10))
+        top = px(10);
+    const int left = (W - pw) / 2;
+
+    surface.Fill(0, 0, W, H, QColor(0, 0, 0, 170));
+    surface.Fill(left - px(2), top - px(2), pw + px(4), ph + px(4), QColor(kAmber));
+    surface.Fill(left, top, pw, ph, QColor(kPanel));
+    surface.Text(left + px(24), top + px(18), QStringLiteral("Choisir un développement"),
+                 FontOr(ScaledHeadingFont), kAmber, false);
+
+    for (int i = first; i < first + rows && i < count; ++i) {
+        const int y = top + px(70) + (i - first) * rowH;
+        QRgb colour = kLight;
+        if (i == ChooserCursor) {
+            surface.Fill(left + px(12), y - px(4), pw - px(24), rowH, QColor(kSelectedRow));
+            colour = kWhite;
+        }
+        QString name = ActiveDevelopments[i].Name;
+        if (ActiveDevelopments[i].Id == CurrentDevelopmentId)
+            name += QStringLiteral("   (actif)");
+        surface.Text(left + px(30), y + px(4), name, FontOr(ChooserRowFont), colour, false);
+    }
+
+    surface.Text(left + px(24), top + ph - px(34),
+                 QStringLiteral("Haut/Bas : choisir    Entrée ou S : charger    Échap : annuler"),
+                 FontOr(ScaledTextFont), kGrey, false);
+}
+
+} // namespace
+
+} // namespace timer

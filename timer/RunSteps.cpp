@@ -1,0 +1,195 @@
+#include "timer/RunSteps.h"
+
+#include "storage/Db.h"
+#include "storage/Steps.h"
+#include "timer/Agitation.h"
+#include "timer/RunState.h"
+
+namespace timer {
+
+int64_t Clamp(int64_t value, int64_t low, int64_t high)
+{
+    if (value < low)
+        return low;
+    if (value > high)
+        return high;
+    return value;
+}
+
+int RunStepCount()
+{
+    return static_cast<int>(RunSteps.size());
+}
+
+RunStep* SelectRunStep(int64_t index)
+{
+    if (RunSteps.empty())
+        return nullptr;
+    return &RunSteps[static_cast<size_t>(Clamp(index, 0, RunStepCount() - 1))];
+}
+
+int LoadActiveDevelopments(std::vector<storage::NamedId>& list)
+{
+    list.clear();
+    if (storage::StartQuery(QStringLiteral(
+            "SELECT id, name FROM developments WHERE active <> 0 ORDER BY sort_order, name"))) {
+        while (storage::NextRow()) {
+            storage::NamedId item;
+            item.Id = storage::ColumnInt(0);
+            item.Name = storage::ColumnText(1);
+            list.push_back(item);
+        }
+    }
+    storage::FinishQuery();
+    return static_cast<int>(list.size());
+}
+
+int ReloadActiveDevelopments()
+{
+    return LoadActiveDevelopments(ActiveDevelopments);
+}
+
+int FindDevelopmentIndex(int64_t developmentId)
+{
+    for (size_t i = 0; i < ActiveDevelopments.size(); ++i) {
+        if (ActiveDevelopments[i].Id == developmentId)
+            return static_cast<int>(i);
+    }
+    return 0;
+}
+
+int SelectDevelopmentAt(int64_t index)
+{
+    if (ActiveDevelopments.empty())
+        return 0;
+    const int at = static_cast<int>(Clamp(index, 0, static_cast<int64_t>(ActiveDevelopments.size()) - 1));
+    CurrentDevelopmentIndex = at;
+    CurrentDevelopmentId = ActiveDevelopments[static_cast<size_t>(at)].Id;
+    CurrentDevelopmentName = ActiveDevelopments[static_cast<size_t>(at)].Name;
+    LoadDevelopment(CurrentDevelopmentId, CurrentDevelopment);
+    BuildRunSteps(CurrentDevelopmentId);
+    SelectedStepIndex = 0;
+    RunningStepIndex = -1;
+    LastBeepSecond = -999;
+    EndSoundPlayed = 0;
+    storage::WriteSetting(QStringLiteral("selected_development_id"), QString::number(CurrentDevelopmentId));
+    RefreshAgitation();
+    SaveRunState();
+    return 1;
+}
+
+int SelectInitialDevelopment()
+{
+    if (ReloadActiveDevelopments() == 0)
+        return 0;
+    const QString stored = storage::ReadSetting(QStringLiteral("selected_development_id"), QStringLiteral("0"));
+    bool ok = false;
+    const qlonglong id = stored.trimmed().toLongLong(&ok);
+    return SelectDevelopmentAt(FindDevelopmentIndex(ok ? id : 0));
+}
+
+int SelectDevelopmentById(int64_t developmentId)
+{
+    if (ReloadActiveDevelopments() == 0)
+        return 0;
+    return SelectDevelopmentAt(FindDevelopmentIndex(developmentId));
+}
+
+void ReloadCurrentDevelopment()
+{
+    if (SelectInitialDevelopment() == 1)
+        return;
+    RunSteps.clear();
+    ActiveDevelopments.clear();
+    DeleteSavedRunState();
+    CurrentDevelopmentId = 0;
+    CurrentDevelopmentIndex = 0;
+    CurrentDevelopmentName = QStringLiteral("Aucun scénario actif");
+    ClearDevelopmentRecord(CurrentDevelopment);
+    SelectedStepIndex = 0;
+    RunningStepIndex = -1;
+    LastBeepSecond = -999;
+    EndSoundPlayed = 0;
+    RefreshAgitation();
+}
+
+void ClearDevelopmentRecord(DevelopmentRecord& record)
+{
+    record = DevelopmentRecord{};
+}
+
+QString DevelopmentSelectSql()
+{
+    return QStringLiteral(
+        "SELECT d.id, d.name, d.active, d.proc_kind, COALESCE(d.dev_time_id, 0), COALESCE(d.sequence_id, 0), "
+        "d.target_temp, d.temp_tol, d.notes, d.memo_orig_sec, d.memo_last_sec, d.memo_last_temp, d.memo_last_date, "
+        "d.memo_films, d.memo_note, COALESCE(dv.name, ''), COALESCE(f.name, ''), COALESCE(t.temperature_c, 0), "
+        "COALESCE(t.dilution, ''), COALESCE(t.iso, ''), "
+        "(SELECT COALESCE(SUM(s.duration_sec), 0) FROM steps s WHERE s.development_id = d.id) + "
+        "(SELECT COALESCE(SUM(x.duration_sec), 0) FROM sequence_steps x WHERE x.sequence_id = d.sequence_id) "
+        "FROM developments d LEFT JOIN dev_times t ON t.id = d.dev_time_id "
+        "LEFT JOIN developers dv ON dv.id = t.developer_id LEFT JOIN films f ON f.id = t.film_id ");
+}
+
+void ReadDevelopmentRow(DevelopmentRecord& record)
+{
+    record.Id = storage::ColumnInt(0);
+    record.Name = storage::ColumnText(1);
+    record.Active = storage::ColumnInt(2);
+    record.ProcKind = storage::ColumnInt(3);
+    record.DevTimeId = storage::ColumnInt(4);
+    record.SequenceId = storage::ColumnInt(5);
+    record.TargetTemp = storage::ColumnDouble(6);
+    record.TempTol = storage::ColumnDouble(7);
+    record.Notes = storage::ColumnText(8);
+    record.MemoOrigSec = storage::ColumnInt(9);
+    record.MemoLastSec = storage::ColumnInt(10);
+    record.MemoLastTemp = storage::ColumnDouble(11);
+    record.MemoLastDate = storage::ColumnInt64(12);
+    record.MemoFilms = storage::ColumnInt(13);
+    record.MemoNote = storage::ColumnText(14);
+    record.Developer = storage::ColumnText(15);
+    record.Film = storage::ColumnText(16);
+    record.TemperatureC = storage::ColumnDouble(17);
+    record.Dilution = storage::ColumnText(18);
+    record.Iso = storage::ColumnText(19);
+    record.TotalSec = storage::ColumnInt(20);
+}
+
+int LoadDevelopment(int64_t developmentId, DevelopmentRecord& record)
+{
+    ClearDevelopmentRecord(record);
+    storage::BindInt(1, static_cast<int32_t>(Clamp(developmentId, INT32_MIN, INT32_MAX)));
+    if (!storage::StartQuery(DevelopmentSelectSql() + QStringLiteral("WHERE d.id = ?"))) {
+        storage::FinishQuery();
+        return 0;
+    }
+    int found = 0;
+    if (storage::NextRow()) {
+        ReadDevelopmentRow(record);
+        found = 1;
+    }
+    storage::FinishQuery();
+    return found;
+}
+
+int BuildRunSteps(int64_t developmentId)
+{
+    RunSteps.clear();
+    std::vector<storage::StepDef> defs;
+    storage::LoadStepsOfDevelopment(developmentId, defs);
+    RunSteps.reserve(defs.size());
+    for (const storage::StepDef& def : defs) {
+        RunStep step;
+        step.Label = def.Label;
+        step.DurationSec = def.DurationSec;
+        step.Kind = def.Kind;
+        storage::CopyAgitationPlan(step.Agit, def.Agit);
+        step.RemainingSec = def.DurationSec;
+        step.OriginalSec = def.DurationSec;
+        RunSteps.push_back(step);
+    }
+    return RunStepCount();
+}
+
+} // namespace timer

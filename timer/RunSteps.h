@@ -1,0 +1,34 @@
+#pragma once
+// The current scenario and the steps of its run.
+#include <cstdint>
+#include <vector>
+#include <QString>
+
+#include "timer/State.h"
+
+namespace timer {
+
+int64_t Clamp(int64_t value, int64_t low, int64_t high);
+int RunStepCount();
+// The step at Clamp(index, 0, count - 1); nullptr when the list is empty.
+RunStep* SelectRunStep(int64_t index);
+
+int LoadActiveDevelopments(std::vector<storage::NamedId>& list);
+int ReloadActiveDevelopments();
+int FindDevelopmentIndex(int64_t developmentId);
+
+int SelectDevelopmentAt(int64_t index);
+int SelectInitialDevelopment();
+int SelectDevelopmentById(int64_t developmentId);
+void ReloadCurrentDevelopment();
+
+void ClearDevelopmentRecord(DevelopmentRecord& record);
+// The SELECT of one scenario with its development time, developer and film; no WHERE clause,
+// ends with a space.
+QString DevelopmentSelectSql();
+// Fills the record from the current row of a query that starts with DevelopmentSelectSql().
+void ReadDevelopmentRow(DevelopmentRecord& record);
+int LoadDevelopment(int64_t developmentId, DevelopmentRecord& record);
+int BuildRunSteps(int64_t developmentId);
+
+} // namespace timer

@@ -1,0 +1,255 @@
+#include "timer/StartUp.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "csvimport/ResourceImport.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/TickGate.h"
+#include "storage/Db.h"
+#include "storage/LockFile.h"
+#include "storage/Migration.h"
+#include "storage/Paths.h"
+#include "storage/Settings.h"
+#include "timer/Agitation.h"
+#include "timer/Countdown.h"
+#include "timer/Format.h"
+#include "timer/InfoLine.h"
+#include "timer/Keys.h"
+#include "timer/MainWindow.h"
+#include "timer/RunState.h"
+#include "timer/RunSteps.h"
+#include "timer/State.h"
+
+namespace timer {
+
+namespace {
+
+const QString kHeadline = QStringLiteral("Timer labo photo");
+
+platform::BoxAnswer Ask(const QString& text)
+{
+    return platform::ShowMessageBox(MainWindowWidget(), kHeadline, text, platform::BoxIcon::Caution,
+                                    platform::BoxButtons::YesNo);
+}
+
+// The database path with "_ancienne_" and the local date and time in place of its extension.
+QString ArchivePathFor(const QString& databasePath)
+{
+    const int slash = databasePath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = databasePath.left(slash + 1);
+    QString name = databasePath.mid(slash + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return folder + name + QStringLiteral("_ancienne_")
+        + platform::FormatLocalEpoch(platform::LocalEpochSeconds(),
+                                     QStringLiteral("%yyyy%mm%dd_%hh%ii%ss"))
+        + QStringLiteral(".db");
+}
+
+// Opens the database; an older-schema file may be archived and replaced by a new one.
+bool OpenDatabaseAtStart(const QString& databasePath)
+{
+    if (storage::OpenAndMigrateDatabase(databasePath) == 1)
+        return true;
+    if (storage::LegacySchemaFound == 1) {
+        const QString archivePath = ArchivePathFor(databasePath);
+        const platform::BoxAnswer answer = Ask(
+            QStringLiteral("Cette base date d'une version précédente (sans agitation par étape) :\n")
+            + databasePath + QStringLiteral("\n\nL'archiver sous :\n") + archivePath
+            + QStringLiteral("\net créer une base neuve ?"));
+        if (answer == platform::BoxAnswer::Yes
+            && platform::RenameFileSafe(databasePath, archivePath)
+            && storage::OpenAndMigrateDatabase(databasePath) == 1)
+            return true;
+    }
+    platform::ShowMessageBox(MainWindowWidget(), kHeadline,
+                             QStringLiteral("Impossible d'ouvrir ou de créer la base SQLite :\n")
+                                 + databasePath,
+                             platform::BoxIcon::Stop, platform::BoxButtons::Ok);
+    return false;
+}
+
+// Takes the lock file; false when the user declines to share the database with another program.
+bool TakeLockAtStart(const QString& databasePath)
+{
+    if (storage::AcquireDatabaseLock(databasePath, 0) == 1)
+        return true;
+    const platform::BoxAnswer answer = Ask(
+        QStringLiteral("Cette base semble déjà utilisée par une autre application (Velorane ou le Pavonet) :\n")
+        + databasePath
+        + QStringLiteral("\n\nSi Velorane s'est arrêté brutalement, vous pouvez continuer.\nSinon, fermez d'abord l'autre application, sous peine de perdre des données.\n\nContinuer quand même ?"));
+    if (answer != platform::BoxAnswer::Yes)
+        return false;
+    storage::AcquireDatabaseLock(databasePath, 1);
+    return true;
+}
+
+void ShutDownSequence()
+{
+    SetKeepAwake(0);
+    StopMelody();
+    SaveRunStateAtExit();
+    storage::ShutDownDatabase();
+    ReleaseLockFile();
+}
+
+} // namespace
+
+int ProgramEntry(int argc, char** argv)
+{
+    std::unique_ptr<QApplication> application = platform::StartApplicationEnvironment(argc, argv);
+    ResetProcessState();
+    InitSounds();
+    if (application)
+        RunApplication();
+    FreeSounds();
+    platform::ShutDownSoundFacility();
+    // Qt objects go before the application that owns their resources.
+    ResetProcessState();
+    application.reset();
+    return 0;
+}
+
+void RunApplication()
+{
+    const QString databasePath = storage::DatabaseFilePath();
+    storage::DatabasePath = databasePath;
+
+    if (!OpenDatabaseAtStart(databasePath))
+        return;
+    if (!TakeLockAtStart(databasePath)) {
+        storage::ShutDownDatabase();
+        return;
+    }
+
+    storage::ReadUiScale();
+    MelodyMuted = SettingIsNonZero(QStringLiteral("mute_melody"), QStringLiteral("0")) ? 1 : 0;
+
+    QString startStatus;
+    {
+        csvimport::ImportRun importRun;
+        csvimport::ImportResourceCsvFolder(0, 1, importRun);
+        startStatus = csvimport::ImportSummaryText(importRun, 1);
+    }
+
+    int resume = LoadSavedRunState();
+    if (SelectInitialDevelopment() == 0) {
+        ReloadCurrentDevelopment();
+        resume = 0;
+        startStatus = QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un.");
+    }
+    ForgetStockNotice();
+
+    LoadBaseFonts();
+    if (OpenMainWindow() == 1) {
+        UpdateUiScale();
+        DrawMainWindow();
+        if (!startStatus.isEmpty())
+            ShowStatus(startStatus);
+        ShowDisclaimerOnce();
+        if (resume) {
+            OfferResume();
+            ForgetStockNotice();
+            DrawMainWindow();
+        }
+        RunStateSaving = 1;
+        SaveRunState();
+        platform::SetMainLoopRunning(true);
+        QCoreApplication::exec();
+        platform::SetMainLoopRunning(false);
+        StopMainWindowTimer();
+    }
+
+    ShutDownSequence();
+}
+
+void ShowDisclaimerOnce()
+{
+    if (storage::ReadSetting(QStringLiteral("disclaimer_ack"), QString()) == QLatin1String("1"))
+        return;
+    platform::ShowMessageBox(
+        MainWindowWidget(), kHeadline,
+        QStringLiteral("Bienvenue.\n\nLes temps de développement, les suites et les coefficients de correction fournis avec\nl'application sont INDICATIFS (valeurs publiées par les fabricants ou pratiques courantes).\n\nAdaptez-les à votre matériel, à vos pellicules, à votre eau et à vos habitudes,\net faites un essai avant tout travail important.\n\nCe message n'est affiché qu'une fois."),
+        platform::BoxIcon::Information, platform::BoxButtons::Ok);
+    storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
+}
+
+int ConfirmQuit()
+{
+    if (!IsCountdownRunning())
+        return 1;
+    const platform::BoxAnswer answer = Ask(
+        QStringLiteral("Un décompte est en cours. Quitter quand même ?\n\nIl pourra être repris au prochain lancement."));
+    return answer == platform::BoxAnswer::Yes ? 1 : 0;
+}
+
+void ReleaseLockFile()
+{
+    if (storage::LockHeld == 1 && !storage::LockFilePath.isEmpty())
+        platform::DeleteFile(storage::LockFilePath);
+    storage::LockHeld = 0;
+}
+
+void HandleTimerEvent()
+{
+    switch (platform::CurrentTickMode()) {
+    case platform::TickMode::Full:
+        RunTick();
+        RefreshLockHeartbeat();
+        if (SleepCaughtUpSec > 0) {
+            ShowStatus(QStringLiteral("L'ordinateur s'est mis en veille ") + FormatDuration(SleepCaughtUpSec)
+                       + QStringLiteral(" : le décompte a été rattrapé, vérifiez vos temps"));
+            SleepCaughtUpSec = 0;
+        }
+        DrawMainWindow();
+        break;
+    case platform::TickMode::MemoTicks:
+        RunTick();
+        DrawMainWindow();
+        break;
+    case platform::TickMode::Blocked:
+        break;
+    }
+}
+
+void HandleShortcut(int id)
+{
+    // Only the main loop reads the window's keys; a modal window's own loop drops them.
+    if (platform::CurrentTickMode() != platform::TickMode::Full)
+        return;
+    int quit = 0;
+    if (ChooserOpen)
+        HandleChooserKey(id);
+    else
+        quit = HandleMainKey(id);
+    DrawMainWindow();
+    if (quit)
+        RequestQuit();
+}
+
+void HandleCloseRequest()
+{
+    if (platform::CurrentTickMode() != platform::TickMode::Full)
+        return;
+    if (ConfirmQuit())
+        RequestQuit();
+}
+
+void HandleResize()
+{
+    UpdateUiScale();
+    DrawMainWindow();
+}
+
+void RequestQuit()
+{
+    StopMainWindowTimer();
+    QCoreApplication::exit(0);
+}
+
+} // namespace timer

@@ -1,0 +1,145 @@
+#pragma once
+// Process-wide state of the timer: the current scenario and its run, the countdown, agitation and
+// cues, the saved run, the main window and its chooser. Everything lives here, in one place, with
+// the values the program starts with (ResetProcessState puts them back).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include "platform/Process.h"
+#include "platform/Sound.h"
+#include "storage/Agitation.h"
+#include "storage/Steps.h"
+
+namespace timer {
+
+// One scenario loaded with its development time, developer and film. The member values are
+// those of a cleared record.
+struct DevelopmentRecord {
+    int64_t Id = 0;
+    QString Name;
+    int64_t Active = 1;
+    int64_t ProcKind = 0;       // 0 developer scenario, 1 complete process
+    int64_t DevTimeId = 0;
+    int64_t SequenceId = 0;
+    double TargetTemp = 0;
+    double TempTol = 0;
+    QString Notes;
+    QString Developer;
+    QString Film;
+    double TemperatureC = 0;
+    int64_t MemoOrigSec = 0;
+    int64_t MemoLastSec = 0;
+    double MemoLastTemp = 0;
+    int64_t MemoLastDate = 0;   // local epoch seconds
+    int64_t MemoFilms = 0;
+    QString MemoNote;
+    int64_t TotalSec = 0;
+    QString Dilution;
+    QString Iso;
+};
+
+// One step of the current run.
+struct RunStep {
+    QString Label;
+    int64_t DurationSec = 0;     // duration in this run (a corrected time included)
+    int64_t RemainingSec = 0;    // whole seconds, a started second counting as a whole one
+    int64_t EndMs = 0;           // end on the millisecond clock while counting, else 0
+    int Finished = 0;
+    storage::AgitationPlan Agit;
+    int64_t Kind = 0;            // 0 other, 1 pre-soak, 2 developer
+    int64_t OriginalSec = 0;     // duration when the run was built; never changes
+    int Corrected = 0;
+    double CorrectedTempC = 0;
+};
+
+// The agitation rule's answer for one moment of a step.
+struct AgitationState {
+    int64_t Active = 0;
+    int64_t RemainingSec = 0;    // seconds left in the current phase (scheduled plans)
+    int64_t NextInSec = -1;      // seconds to the next phase; -1 when none or when active
+};
+
+// The saved run (row id 1 of run_state).
+struct SavedRunStateRow {
+    int64_t DevelopmentId = 0;
+    int64_t SelectedIndex = 0;
+    int64_t RunningIndex = -1;
+    int64_t EndEpoch = 0;        // local epoch seconds
+    int64_t SavedAt = 0;         // local epoch seconds
+};
+
+// One row of run_steps.
+struct SavedRunStep {
+    int64_t Position = 0;
+    int64_t RemainingSec = 0;
+    int64_t Finished = 0;
+    int64_t DurationSec = 0;
+};
+
+// ---- Current scenario and run steps
+extern std::vector<RunStep> RunSteps;
+extern std::vector<storage::NamedId> ActiveDevelopments;
+extern int64_t CurrentDevelopmentId;         // 0 when there is no current scenario
+extern int CurrentDevelopmentIndex;
+extern QString CurrentDevelopmentName;
+extern DevelopmentRecord CurrentDevelopment;
+extern int SelectedStepIndex;
+
+// ---- Countdown
+extern int RunningStepIndex;                 // -1 when no step counts
+extern int64_t LastBeepSecond;               // -999 when none
+extern int EndSoundPlayed;
+extern int64_t LastTickMs;                   // 0 = no sample
+extern int64_t LastTickEpoch;                // sleep-counting seconds at the previous tick
+extern int64_t SleepCaughtUpSec;
+extern int KeepAwakeOn;
+extern platform::ProcessHandle KeepAwakeProcess;   // 0 = none
+
+// ---- Agitation and cue sounds
+extern AgitationState RunningAgitation;
+extern int64_t RunningAgitationMode;
+extern int MelodyMuted;
+extern int MelodyPlaying;
+extern platform::SoundHandle ShortSound;     // 0 = not loaded
+extern platform::SoundHandle LongSound;
+extern platform::SoundHandle MelodySound;
+
+// ---- Saved run
+extern int RunStateSaving;
+extern SavedRunStateRow SavedRunState;
+extern std::vector<SavedRunStep> SavedRunSteps;
+extern int SavedRunStatePresent;
+
+// ---- Main window, status line and chooser
+extern QString StatusText;
+extern int64_t StatusExpiresMs;
+extern double UiScale;
+extern double BaseScale;
+extern int BaseScaleMeasured;
+extern int ChooserOpen;
+extern int ChooserCursor;
+extern QString StockNoticeKey;
+extern QString StockNoticeText;
+
+// ---- Main window: the window itself and its fonts (empty = not loaded)
+extern std::unique_ptr<QWidget> MainWindow;  // created by OpenMainWindow, destroyed before the application
+extern std::optional<QFont> HeadingFont;     // unscaled, for the other windows
+extern std::optional<QFont> TextFont;
+extern std::optional<QFont> CountdownFont;   // scaled to the window
+extern std::optional<QFont> ScaledHeadingFont;
+extern std::optional<QFont> ScaledTextFont;
+extern std::optional<QFont> ChooserRowFont;
+
+// ---- Administration page
+extern int AdminRowsPerPage;
+
+// Puts every item above back to its value at program entry (and the storage items the timer
+// relies on: lock state, legacy-schema flag, wanted interface scale; not DatabasePath).
+void ResetProcessState();
+
+} // namespace timer

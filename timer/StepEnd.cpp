@@ -1,0 +1,127 @@
+#include "timer/StepEnd.h"
+
+#include "csvimport/Csv.h"
+#include "platform/Clock.h"
+#include "storage/Db.h"
+#include "timer/RunSteps.h"
+#include "timer/State.h"
+
+namespace timer {
+
+namespace {
+
+// Ids, seconds and flags are 32-bit columns; a value out of range is held at the bound rather
+// than wrapped.
+int32_t ToInt32(int64_t value)
+{
+    return static_cast<int32_t>(Clamp(value, INT32_MIN, INT32_MAX));
+}
+
+double StepTemperature(const RunStep& step)
+{
+    if (CurrentDevelopment.ProcKind == 1)
+        return CurrentDevelopment.TargetTemp;
+    if (step.Corrected == 1 && step.CorrectedTempC != 0)
+        return step.CorrectedTempC;
+    return CurrentDevelopment.TemperatureC;
+}
+
+} // namespace
+
+QString ChemKindOf(const QString& label, int64_t kind)
+{
+    if (kind == 2)
+        return QStringLiteral("developer");
+    if (kind == 1)
+        return QStringLiteral("prewash");
+    const QString folded = csvimport::NormaliseHeader(label);
+    auto has = [&folded](const char* word) { return folded.contains(QLatin1String(word)); };
+    if (has("blix") || has("blanchiment-fix"))
+        return QStringLiteral("blix");
+    if (has("blanch") || has("bleach"))
+        return QStringLiteral("bleach");
+    if (has("fix"))
+        return QStringLiteral("fixer");
+    if (has("arret") || has("stop"))
+        return QStringLiteral("stop");
+    if (has("rincage") || has("lavage") || has("wash"))
+        return QStringLiteral("wash");
+    if (has("mouillant") || has("wetting"))
+        return QStringLiteral("wetting");
+    return QStringLiteral("other");
+}
+
+void InsertRunLog(int64_t scenarioId, const QString& scenarioName, const QString& stepLabel,
+                  const QString& chemKind, int64_t durationSec, const QString& developer,
+                  double temperatureC, const QString& film, const QString& dilution,
+                  int64_t corrected, int64_t finishedAt)
+{
+    // Bound column by column: the arguments do not come in the columns' order.
+    storage::BindInt64(1, finishedAt);
+    storage::BindInt(2, ToInt32(scenarioId));
+    storage::BindText(3, scenarioName);
+    storage::BindText(4, stepLabel);
+    storage::BindText(5, chemKind);
+    storage::BindInt(6, ToInt32(durationSec));
+    storage::BindDouble(7, temperatureC);
+    storage::BindText(8, developer);
+    storage::BindText(9, film);
+    storage::BindText(10, dilution);
+    storage::BindInt(11, corrected != 0 ? 1 : 0);
+    storage::ExecSql(QStringLiteral(
+        "INSERT INTO run_log (finished_at, scenario_id, scenario_name, step_label, chem_kind, duration_sec, "
+        "temp_c, developer, film, dilution, corrected) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+}
+
+void UpdateDevelopmentMemo(int64_t scenarioId, int64_t lastSec, int64_t firstSec, int64_t date,
+                           double temperatureC)
+{
+    // Bound in the statement's order, which is not the arguments' order.
+    storage::BindInt(1, ToInt32(lastSec));
+    storage::BindDouble(2, temperatureC);
+    storage::BindInt64(3, date);
+    storage::BindInt(4, ToInt32(firstSec));
+    storage::BindInt(5, ToInt32(scenarioId));
+    storage::ExecSql(QStringLiteral(
+        "UPDATE developments SET memo_last_sec = ?, memo_last_temp = ?, memo_last_date = ?, "
+        "memo_films = memo_films + 1, memo_orig_sec = CASE WHEN memo_orig_sec = 0 THEN ? ELSE memo_orig_sec END "
+        "WHERE id = ?"));
+}
+
+void RecordStepEnd(int64_t index)
+{
+    if (CurrentDevelopmentId == 0 || RunSteps.empty())
+        return;
+    const RunStep* found = SelectRunStep(index);
+    if (found == nullptr)
+        return;
+    // A copy: the memo reload below must not touch the step being read.
+    const RunStep step = *found;
+    const double temperature = StepTemperature(step);
+    const int64_t endedAt = platform::LocalEpochSeconds();
+
+    InsertRunLog(CurrentDevelopmentId, CurrentDevelopment.Name, step.Label, ChemKindOf(step.Label, step.Kind),
+                 step.DurationSec, CurrentDevelopment.Developer, temperature, CurrentDevelopment.Film,
+                 CurrentDevelopment.Dilution, step.Corrected, endedAt);
+
+    bool memoDue = false;
+    int64_t lastSec = 0;
+    int64_t firstSec = 0;
+    double memoTemperature = temperature;
+    if (CurrentDevelopment.ProcKind == 1) {
+        if (index == RunStepCount() - 1) {
+            memoDue = true;
+            memoTemperature = CurrentDevelopment.TargetTemp;
+        }
+    } else if (step.Kind == 2) {
+        memoDue = true;
+        lastSec = step.DurationSec;
+        firstSec = step.OriginalSec;
+    }
+    if (!memoDue)
+        return;
+    UpdateDevelopmentMemo(CurrentDevelopmentId, lastSec, firstSec, platform::LocalEpochSeconds(), memoTemperature);
+    LoadDevelopment(CurrentDevelopmentId, CurrentDevelopment);
+}
+
+} // namespace timer

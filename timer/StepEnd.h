@@ -1,0 +1,19 @@
+#pragma once
+// The trace a finished step leaves: a run_log row and, for the step that matters, the memo.
+#include <cstdint>
+#include <QString>
+
+namespace timer {
+
+void RecordStepEnd(int64_t index);
+// "developer", "prewash", "blix", "bleach", "fixer", "stop", "wash", "wetting" or "other".
+QString ChemKindOf(const QString& label, int64_t kind);
+// Arguments in this order; each value goes to its own column.
+void InsertRunLog(int64_t scenarioId, const QString& scenarioName, const QString& stepLabel,
+                  const QString& chemKind, int64_t durationSec, const QString& developer,
+                  double temperatureC, const QString& film, const QString& dilution,
+                  int64_t corrected, int64_t finishedAt);
+void UpdateDevelopmentMemo(int64_t scenarioId, int64_t lastSec, int64_t firstSec, int64_t date,
+                           double temperatureC);
+
+} // namespace timer
