@@ -197,51 +197,79 @@ bool ReadCsvRecord(CsvCursor& cursor, CsvFields& fields)
 
 namespace {
 
-QString CleanSplitField(QString field)
+// A field cut by SplitCsvLine: no-break spaces become spaces, then spaces around are removed.
+QString CleanSplitField(QStringView field)
 {
-    field.replace(QChar(0x00A0), QChar(u' '));
-    return field.trimmed();
+    if (field.contains(QChar(0x00A0))) {
+        QString copy = field.toString();
+        copy.replace(QChar(0x00A0), QChar(u' '));
+        return copy.trimmed();
+    }
+    return field.trimmed().toString();
 }
 
 } // namespace
 
-void SplitCsvLine(const QString& line, const QString& separator, CsvFields& fields)
+void SplitCsvLine(QStringView line, const QString& separator, CsvFields& fields)
 {
     fields.clear();
     const bool hasSeparator = !separator.isEmpty();
     const QChar sep = hasSeparator ? separator.at(0) : QChar();
     const qsizetype size = line.size();
-    QString field;
-    bool inQuotes = false;
     qsizetype i = 0;
-    while (i < size) {
-        const QChar c = line.at(i);
-        if (inQuotes) {
-            if (c == kQuote) {
-                if (i + 1 < size && line.at(i + 1) == kQuote) {
-                    field.append(kQuote);
-                    i += 2;
-                } else {
-                    inQuotes = false;
-                    i += 1;
-                }
-            } else {
-                field.append(c);
-                i += 1;
-            }
+    while (true) {
+        // Most fields hold no quote: they are cut straight out of the line.
+        qsizetype j = i;
+        while (j < size && !(hasSeparator && line.at(j) == sep) && line.at(j) != kQuote) {
+            ++j;
+        }
+        if (j >= size) {
+            fields.append(CleanSplitField(line.mid(i, j - i)));
+            return;
+        }
+        if (line.at(j) != kQuote) {
+            fields.append(CleanSplitField(line.mid(i, j - i)));
+            i = j + 1;
             continue;
         }
-        i += 1;
-        if (c == kQuote) {
-            inQuotes = true;
-        } else if (hasSeparator && c == sep) {
-            fields.append(CleanSplitField(field));
-            field.clear();
-        } else {
-            field.append(c);
+        // A quote in this field: read it character by character up to an unquoted separator.
+        QString field = line.mid(i, j - i).toString();
+        bool inQuotes = false;
+        bool ended = false;
+        qsizetype k = j;
+        while (k < size) {
+            const QChar c = line.at(k);
+            if (inQuotes) {
+                if (c == kQuote) {
+                    if (k + 1 < size && line.at(k + 1) == kQuote) {
+                        field.append(kQuote);
+                        k += 2;
+                    } else {
+                        inQuotes = false;
+                        k += 1;
+                    }
+                } else {
+                    field.append(c);
+                    k += 1;
+                }
+                continue;
+            }
+            k += 1;
+            if (c == kQuote) {
+                inQuotes = true;
+            } else if (hasSeparator && c == sep) {
+                ended = true;
+                break;
+            } else {
+                field.append(c);
+            }
         }
+        fields.append(CleanSplitField(field));
+        if (!ended) {
+            return;
+        }
+        i = k;
     }
-    fields.append(CleanSplitField(field));
 }
 
 QString FieldAt(const CsvFields& fields, int64_t index)

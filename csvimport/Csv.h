@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace csvimport {
 
@@ -37,7 +38,7 @@ bool ReadCsvRecord(CsvCursor& cursor, CsvFields& fields);
 
 // Cuts one line already isolated by the caller into fields, each with its no-break spaces
 // turned into spaces and trimmed. The fields are cleared first.
-void SplitCsvLine(const QString& line, const QString& separator, CsvFields& fields);
+void SplitCsvLine(QStringView line, const QString& separator, CsvFields& fields);
 
 // The field at the 0-based index, or an empty text outside the list.
 QString FieldAt(const CsvFields& fields, int64_t index);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <QHash>
+#include <QHashFunctions>
 
 #include "csvimport/Csv.h"
 #include "storage/Db.h"
@@ -24,7 +25,7 @@ struct DevTimeColumns {
     int64_t Temperature = 4;
 };
 
-QString ChooseSeparator(const QString& headerLine)
+QString ChooseSeparator(QStringView headerLine)
 {
     const auto semicolons = headerLine.count(QChar(u';'));
     const auto commas = headerLine.count(QChar(u','));
@@ -61,20 +62,67 @@ void AssignColumns(const CsvFields& header, DevTimeColumns& columns)
     }
 }
 
-// Id from the call's cache of lower-cased names, asking the database once per name.
+// The call's cache of names: ids under lower-cased names, asking the database once per name.
+// Names as written are remembered too, so that the usual line costs no lower-casing.
+struct NameCache {
+    QHash<QString, int64_t> Lower;
+    QHash<QString, int64_t> Exact;
+};
+
 // A failed lookup is not cached, so the next line tries again.
-int64_t CachedNamedId(QHash<QString, int64_t>& cache, storage::NamedTable table, const QString& name)
+int64_t CachedNamedId(NameCache& cache, storage::NamedTable table, const QString& name)
 {
+    const auto exact = cache.Exact.constFind(name);
+    if (exact != cache.Exact.constEnd()) {
+        return exact.value();
+    }
     const QString key = name.toLower();
-    const auto found = cache.constFind(key);
-    if (found != cache.constEnd()) {
-        return found.value();
+    const auto found = cache.Lower.constFind(key);
+    int64_t id = 0;
+    if (found != cache.Lower.constEnd()) {
+        id = found.value();
+    } else {
+        id = storage::GetOrCreateNamedId(table, name);
+        if (id <= 0) {
+            return id;
+        }
+        cache.Lower.insert(key, id);
     }
-    const int64_t id = storage::GetOrCreateNamedId(table, name);
-    if (id > 0) {
-        cache.insert(key, id);
-    }
+    cache.Exact.insert(name, id);
     return id;
+}
+
+// The key of a development time whose film or developer was created during this call: such a
+// row can only have been written by an earlier line of the same file.
+struct NewRowKey {
+    int64_t FilmId = 0;
+    int64_t DeveloperId = 0;
+    QString Dilution;
+    QString Iso;
+    double TemperatureC = 0;
+
+    bool operator==(const NewRowKey& other) const
+    {
+        // Texts and temperatures compare as the table's unique constraint compares them.
+        return FilmId == other.FilmId && DeveloperId == other.DeveloperId && TemperatureC == other.TemperatureC
+            && Dilution == other.Dilution && Iso == other.Iso;
+    }
+};
+
+size_t qHash(const NewRowKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.FilmId, key.DeveloperId, key.Dilution, key.Iso, key.TemperatureC);
+}
+
+// Highest id of the table when the import starts; -1 when it cannot be read.
+int64_t HighestId(const QString& sql)
+{
+    int64_t highest = -1;
+    if (storage::StartQuery(sql) && storage::NextRow()) {
+        highest = storage::ColumnInt64(0);
+    }
+    storage::FinishQuery();
+    return highest;
 }
 
 } // namespace
@@ -92,19 +140,26 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     QString separator = QStringLiteral(",");
     bool headerSeen = false;
     int64_t givenDeveloperId = 0;
-    QHash<QString, int64_t> developerIds;
-    QHash<QString, int64_t> filmIds;
+    NameCache developerIds;
+    NameCache filmIds;
     CsvFields fields;
 
     storage::BeginTransaction();
+    // Read inside the transaction, so that no other program adds names before this import ends.
+    // Ids above these were created by this import (ids only grow).
+    const int64_t highestFilmId = HighestId(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM films"));
+    const int64_t highestDeveloperId = HighestId(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM developers"));
+    QHash<NewRowKey, int64_t> newRows;
+
+    const QStringView all(text);
     qsizetype start = 0;
-    const qsizetype size = text.size();
+    const qsizetype size = all.size();
     while (start <= size) {
-        qsizetype end = text.indexOf(QChar(u'\n'), start);
+        qsizetype end = all.indexOf(QChar(u'\n'), start);
         if (end < 0) {
             end = size;
         }
-        const QString line = text.mid(start, end - start);
+        const QStringView line = all.mid(start, end - start);
         start = end + 1;
         if (line.trimmed().isEmpty()) {
             continue;
@@ -152,10 +207,23 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
             ++counters.Unreadable;
             continue;
         }
-        const int64_t existing = storage::ExistingDevTimeDuration(filmId, developerId, dilution, iso, temperature);
+        // A new film or developer has no stored time yet: the database need not be asked.
+        const bool newNames = highestFilmId >= 0 && highestDeveloperId >= 0
+            && (filmId > highestFilmId || developerId > highestDeveloperId);
+        NewRowKey key;
+        int64_t existing = -1;
+        if (newNames) {
+            key = NewRowKey{filmId, developerId, dilution, iso, temperature == 0 ? 0.0 : temperature};
+            existing = newRows.value(key, -1);
+        } else {
+            existing = storage::ExistingDevTimeDuration(filmId, developerId, dilution, iso, temperature);
+        }
         if (storage::UpsertDevTime(filmId, developerId, dilution, iso, temperature, seconds) != 1) {
             ++counters.Unreadable;
             continue;
+        }
+        if (newNames) {
+            newRows.insert(key, seconds);
         }
         ++counters.Imported;
         if (existing < 0) {

@@ -30,6 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();   // the tables were emptied before this input
     }
 
+    // Again, now that every name is stored: each line compares with the table, nothing is new.
+    csvimport::DevTimeCounters again;
+    if (csvimport::ImportDevTimesCsv(path, QStringLiteral("Fuzz"), again) != result || again.Added != 0
+        || again.Imported != counters.Imported) {
+        std::abort();
+    }
+    fuzzsupport::CheckNoOpenTransaction();
+
     // The same file through the resource path, which decides its kind itself.
     csvimport::ImportCounters all;
     csvimport::ImportResourceCsvFile(path, 1, all);

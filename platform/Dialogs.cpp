@@ -10,6 +10,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 
 #include "platform/TickGate.h"
 
@@ -104,6 +108,18 @@ BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString
     // File, film and suite names must show as typed, never as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
+    // The texts carry their own line breaks; Qt would wrap them again at about 500 pixels,
+    // breaking sentences mid-line. Give the label the width of its longest line instead.
+    {
+        const QFontMetrics metrics(box.font());
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int limit = screen ? screen->availableGeometry().width() * 8 / 10 : 1000;
+        box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: ")
+                          + QString::number(std::min(widest + 8, limit)) + QStringLiteral("px; }"));
+    }
     switch (icon) {
     case BoxIcon::Caution: box.setIcon(QMessageBox::Warning); break;
     case BoxIcon::Stop: box.setIcon(QMessageBox::Critical); break;

@@ -1,7 +1,5 @@
 #include "timer/InfoLine.h"
 
-#include <cmath>
-
 #include "platform/Clock.h"
 #include "storage/DevTimes.h"
 #include "timer/Format.h"

@@ -19,7 +19,7 @@ namespace {
 const QString kHeadline = QStringLiteral("Timer labo photo");
 
 // The windows of the tools, the administration page, the scenario manager and the wizard
-// are not part of the program yet: their keys only refuse while a step counts. Whatever a
+// do not exist yet: their keys only refuse while a step counts. Whatever a
 // window opened from here changed, the stock-developer warning is worked out again after it.
 void OpenToolsFromMain()
 {
@@ -210,7 +210,7 @@ void NewScenarioInEditor()
         ShowStatus(QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario"));
         return;
     }
-    // The scenario editor is not part of the program yet.
+    // The scenario editor does not exist yet.
     ForgetStockNotice();
 }
 
@@ -220,7 +220,7 @@ void OpenMemoOfCurrent()
         ShowStatus(QStringLiteral("Aucun scénario actif"));
         return;
     }
-    // The memo dialog is not part of the program yet.
+    // The memo dialog does not exist yet.
     ForgetStockNotice();
 }
 

@@ -1,5 +1,6 @@
 #include "timer/MainWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCloseEvent>
@@ -103,7 +104,7 @@ private:
 
 MainCanvas* Canvas()
 {
-    return static_cast<MainCanvas*>(MainWindow.get());
+    return dynamic_cast<MainCanvas*>(MainWindow.get());
 }
 
 QFont MakeArial(int pixelSize, bool bold)
@@ -117,12 +118,6 @@ QFont MakeArial(int pixelSize, bool bold)
     return font;
 }
 
-const QFont& FontOr(const std::optional<QFont>& font)
-{
-    static const QFont fallback;
-    return font ? *font : fallback;
-}
-
 int RoundHalfAway(double v)
 {
     return static_cast<int>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
@@ -134,12 +129,32 @@ struct TextSize {
     int Ascent = 0;
 };
 
+// The layout of the text in the font, made on first use.
+const LaidOutText& LayOut(QPainter& painter, const QFont& font, const QString& text)
+{
+    const QString key = font.key() + QLatin1Char('|') + text;
+    auto found = LaidOutTexts.constFind(key);
+    if (found != LaidOutTexts.constEnd())
+        return *found;
+    // Countdowns and status texts keep changing: start again rather than grow without end.
+    if (LaidOutTexts.size() >= 512)
+        LaidOutTexts.clear();
+    LaidOutText laid;
+    laid.Layout.setText(text);
+    laid.Layout.setTextFormat(Qt::PlainText);
+    laid.Layout.prepare(QTransform(), font);
+    const QFontMetricsF metrics = painter.device() != nullptr ? QFontMetricsF(font, painter.device())
+                                                              : QFontMetricsF(font);
+    laid.Width = qRound(metrics.horizontalAdvance(text));
+    return *LaidOutTexts.insert(key, laid);
+}
+
 TextSize MeasureText(QPainter& painter, const QFont& font, const QString& text)
 {
     const QFontMetricsF metrics = painter.device() != nullptr ? QFontMetricsF(font, painter.device())
                                                               : QFontMetricsF(font);
     TextSize size;
-    size.Width = qRound(metrics.horizontalAdvance(text));
+    size.Width = LayOut(painter, font, text).Width;
     size.Height = qRound(metrics.height());
     size.Ascent = qRound(metrics.ascent());
     return size;
@@ -171,7 +186,7 @@ public:
     {
         if (opaque && size.Width > 0 && size.Height > 0)
             painter_.fillRect(x, y, size.Width, size.Height, QColor(0, 0, 0));
-        pending_.push_back({QPoint(x, y + size.Ascent), text, font, colour});
+        pending_.push_back({QPoint(x, y), size, text, font, colour});
     }
 
     void Text(int x, int y, const QString& text, const QFont& font, QRgb colour, bool opaque = true)
@@ -196,20 +211,58 @@ public:
     void Flush()
     {
         for (const Glyphs& g : pending_) {
+            if (g.Font.pixelSize() > kLargestCachedGlyph) {
+                const int margin = g.Font.pixelSize() / 4;
+                painter_.drawImage(g.TopLeft - QPoint(margin, margin), LargeTextPicture(g, margin));
+                continue;
+            }
             painter_.setFont(g.Font);
             painter_.setPen(g.Colour);
-            painter_.drawText(g.Baseline, g.Text);
+            painter_.drawStaticText(g.TopLeft, LayOut(painter_, g.Font, g.Text).Layout);
         }
         pending_.clear();
     }
 
 private:
+    // Qt keeps rendered glyphs only up to this pixel size; larger text is drawn from its outlines.
+    static constexpr int kLargestCachedGlyph = 64;
+
     struct Glyphs {
-        QPoint Baseline;
+        QPoint TopLeft;
+        TextSize Size;
         QString Text;
         QFont Font;
         QColor Colour;
     };
+
+    // The text drawn once on a transparent picture with a margin for overhanging glyphs, kept
+    // while it is among the last few used.
+    static const QImage& LargeTextPicture(const Glyphs& g, int margin)
+    {
+        const QString key = g.Font.key() + QLatin1Char('|') + g.Colour.name(QColor::HexArgb)
+            + QLatin1Char('|') + g.Text;
+        for (size_t i = 0; i < LargeTextPictures.size(); ++i) {
+            if (LargeTextPictures[i].Key == key) {
+                std::rotate(LargeTextPictures.begin() + static_cast<std::ptrdiff_t>(i),
+                            LargeTextPictures.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                            LargeTextPictures.end());
+                return LargeTextPictures.back().Picture;
+            }
+        }
+        QImage picture(g.Size.Width + 2 * margin, g.Size.Height + 2 * margin,
+                       QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter p(&picture);
+            p.setFont(g.Font);
+            p.setPen(g.Colour);
+            p.drawText(QPoint(margin, margin + g.Size.Ascent), g.Text);
+        }
+        if (LargeTextPictures.size() >= 8)
+            LargeTextPictures.erase(LargeTextPictures.begin());
+        LargeTextPictures.push_back({key, std::move(picture)});
+        return LargeTextPictures.back().Picture;
+    }
     QPainter& painter_;
     std::vector<Glyphs> pending_;
 };
@@ -237,14 +290,14 @@ int OpenMainWindow()
     if (screen == nullptr)
         return 0;
     auto window = std::make_unique<MainCanvas>();
-    window->resize(900, 680);
-    const QRect available = screen->availableGeometry();
-    window->move(available.center() - QPoint(450, 340));
+    MainCanvas* canvas = window.get();
+    canvas->resize(900, 680);
+    canvas->move(screen->availableGeometry().center() - QPoint(450, 340));
     MainWindow = std::move(window);
-    MainWindow->show();
-    MainWindow->raise();
-    MainWindow->activateWindow();
-    Canvas()->StartTimer();
+    canvas->show();
+    canvas->raise();
+    canvas->activateWindow();
+    canvas->StartTimer();
     return 1;
 }
 
@@ -255,8 +308,8 @@ QWidget* MainWindowWidget()
 
 void StopMainWindowTimer()
 {
-    if (MainWindow)
-        Canvas()->StopTimer();
+    if (MainCanvas* canvas = Canvas())
+        canvas->StopTimer();
 }
 
 void UpdateUiScale()
@@ -342,10 +395,12 @@ void DrawMainWindow(QPainter& painter, int W, int H)
 {
     if (!painter.isActive())
         return;
+    if (!CountdownFont || !ScaledHeadingFont || !ScaledTextFont || !ChooserRowFont)
+        LoadScaledFonts();
     Surface surface(painter);
     auto px = [](double v) { return ScalePx(v); };
-    const QFont& headingFont = FontOr(ScaledHeadingFont);
-    const QFont& textFont = FontOr(ScaledTextFont);
+    const QFont& headingFont = *ScaledHeadingFont;
+    const QFont& textFont = *ScaledTextFont;
 
     surface.Fill(0, 0, W, H, QColor(kBackground));
     surface.Text(px(30), px(24), CurrentDevelopmentName, headingFont, kAmber);
@@ -431,7 +486,7 @@ void DrawMainWindow(QPainter& painter, int W, int H)
             countdown = FormatDuration(sel.RemainingSec);
             colour = selAgitating ? kOrange : kWhite;
         }
-        surface.Centred(px(30), px(150), W - px(60), px(145), countdown, FontOr(CountdownFont),
+        surface.Centred(px(30), px(150), W - px(60), px(145), countdown, *CountdownFont,
                         QColor(colour), true);
     }
 
@@ -489,6 +544,8 @@ void DrawMainWindow(QPainter& painter, int W, int H)
 
 void DrawChooserOverlay(QPainter& painter, int W, int H)
 {
+    if (!CountdownFont || !ScaledHeadingFont || !ScaledTextFont || !ChooserRowFont)
+        LoadScaledFonts();
     Surface surface(painter);
     DrawChooser(surface, W, H);
 }
@@ -515,7 +572,7 @@ void DrawChooser(Surface& surface, int W, int H)
     surface.Fill(left - px(2), top - px(2), pw + px(4), ph + px(4), QColor(kAmber));
     surface.Fill(left, top, pw, ph, QColor(kPanel));
     surface.Text(left + px(24), top + px(18), QStringLiteral("Choisir un développement"),
-                 FontOr(ScaledHeadingFont), kAmber, false);
+                 *ScaledHeadingFont, kAmber, false);
 
     for (int i = first; i < first + rows && i < count; ++i) {
         const int y = top + px(70) + (i - first) * rowH;
@@ -527,12 +584,12 @@ void DrawChooser(Surface& surface, int W, int H)
         QString name = ActiveDevelopments[i].Name;
         if (ActiveDevelopments[i].Id == CurrentDevelopmentId)
             name += QStringLiteral("   (actif)");
-        surface.Text(left + px(30), y + px(4), name, FontOr(ChooserRowFont), colour, false);
+        surface.Text(left + px(30), y + px(4), name, *ChooserRowFont, colour, false);
     }
 
     surface.Text(left + px(24), top + ph - px(34),
                  QStringLiteral("Haut/Bas : choisir    Entrée ou S : charger    Échap : annuler"),
-                 FontOr(ScaledTextFont), kGrey, false);
+                 *ScaledTextFont, kGrey, false);
 }
 
 } // namespace

@@ -222,7 +222,7 @@ void OfferResume()
         DiscardSavedRunState();
         return;
     }
-    const platform::BoxAnswer answer = platform::ShowMessageBox(nullptr, kHeadline, text,
+    const platform::BoxAnswer answer = platform::ShowMessageBox(MainWindow.get(), kHeadline, text,
                                                                 platform::BoxIcon::Caution,
                                                                 platform::BoxButtons::YesNo);
     if (answer != platform::BoxAnswer::Yes) {
@@ -231,7 +231,7 @@ void OfferResume()
     }
     const QString status = ApplySavedRunState();
     if (status.isEmpty()) {
-        platform::ShowMessageBox(nullptr, kHeadline,
+        platform::ShowMessageBox(MainWindow.get(), kHeadline,
                                  QStringLiteral("Cette session ne peut pas être reprise (le scénario a changé ou n'existe plus)."),
                                  platform::BoxIcon::Information, platform::BoxButtons::Ok);
     } else {

@@ -53,6 +53,8 @@ std::optional<QFont> CountdownFont;
 std::optional<QFont> ScaledHeadingFont;
 std::optional<QFont> ScaledTextFont;
 std::optional<QFont> ChooserRowFont;
+std::vector<TextPicture> LargeTextPictures;
+QHash<QString, LaidOutText> LaidOutTexts;
 
 int AdminRowsPerPage = 100;
 
@@ -104,6 +106,8 @@ void ResetProcessState()
     ScaledHeadingFont.reset();
     ScaledTextFont.reset();
     ChooserRowFont.reset();
+    LargeTextPictures.clear();
+    LaidOutTexts.clear();
 
     AdminRowsPerPage = 100;
 

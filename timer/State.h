@@ -7,6 +7,9 @@
 #include <optional>
 #include <vector>
 #include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -126,7 +129,8 @@ extern int ChooserCursor;
 extern QString StockNoticeKey;
 extern QString StockNoticeText;
 
-// ---- Main window: the window itself and its fonts (empty = not loaded)
+// ---- Main window: the window, its fonts (empty = not loaded) and its text caches;
+//      written by timer/MainWindow.cpp only
 extern std::unique_ptr<QWidget> MainWindow;  // created by OpenMainWindow, destroyed before the application
 extern std::optional<QFont> HeadingFont;     // unscaled, for the other windows
 extern std::optional<QFont> TextFont;
@@ -134,6 +138,20 @@ extern std::optional<QFont> CountdownFont;   // scaled to the window
 extern std::optional<QFont> ScaledHeadingFont;
 extern std::optional<QFont> ScaledTextFont;
 extern std::optional<QFont> ChooserRowFont;
+// Pictures of texts too large for the glyph cache (the countdown), newest last: such text is
+// otherwise rasterised from its outlines at every redraw.
+struct TextPicture {
+    QString Key;
+    QImage Picture;
+};
+extern std::vector<TextPicture> LargeTextPictures;
+// Texts of the main window laid out once (by font and text) with their width, so that a redraw
+// does not shape them again.
+struct LaidOutText {
+    QStaticText Layout;
+    int Width = 0;
+};
+extern QHash<QString, LaidOutText> LaidOutTexts;
 
 // ---- Administration page
 extern int AdminRowsPerPage;

@@ -93,6 +93,10 @@ TEST(CsvDecoding, MarksNulsAndOddInput)
     EXPECT_TRUE(ReadTextFile(dir.path()).isEmpty());
     // Two bytes FF FE only count as a mark at the very start; elsewhere the text is ISO-8859-1.
     EXPECT_EQ(ReadTextFile(WriteBytes(dir, "fffe.csv", Bytes({'a', 0xFF, 0xFE}))), QStringLiteral("a\u00ff\u00fe"));
+    // An unpaired UTF-16 surrogate becomes the replacement character; a pair is kept.
+    EXPECT_EQ(ReadTextFile(WriteBytes(dir, "surrogates.csv",
+                                      Bytes({0xFF, 0xFE, 0x00, 0xD8, 'A', 0, 0x3D, 0xD8, 0x00, 0xDE, 0x00, 0xDC}))),
+              QStringLiteral("\ufffdA\U0001F600\ufffd"));
     // Line ends come back unchanged.
     EXPECT_EQ(ReadTextFile(WriteBytes(dir, "crlf.csv", QByteArray("a\r\nb\rc\n"))), QStringLiteral("a\r\nb\rc\n"));
 }

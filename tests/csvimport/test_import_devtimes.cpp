@@ -80,6 +80,31 @@ TEST_F(DevTimesImport, AddedThenUnchangedThenUpdated)
     EXPECT_EQ(Stored(QStringLiteral("HP5"), QStringLiteral("Ilfosol 3")), 540);
 }
 
+// Repeated keys within one file count against what the earlier line wrote, whether the film and
+// developer are new or were already stored.
+TEST_F(DevTimesImport, RepeatedKeysInOneFile)
+{
+    ASSERT_TRUE(db.Ok());
+    const QString text = kHeader
+        + QStringLiteral("Kentmere 400;1+9;400;6;20\n"       // added
+                         "KENTMERE 400;1+9;400;6;20\n"       // same key, same time: unchanged
+                         "Kentmere 400;1+9;400;7;20.0\n"     // same key, new time: updated
+                         "Kentmere 400;1+9;400;7;-0\n"       // another temperature: added
+                         "Kentmere 400;1+9;400;8;0\n"        // -0 and 0 are one temperature: updated
+                         "Kentmere 400;1+9;400 ;8;20\n"      // fields are trimmed, same key: updated
+                         "Kentmere 400;1+14;400;8;20\n");    // another dilution: added
+    ASSERT_EQ(Import(text), 1);
+    ExpectCounters(counters, 3, 3, 1, 0, 0);
+    EXPECT_EQ(CountRows(QStringLiteral("dev_times")), 3);
+    // The same file into a database that already holds them: every line compares with the table.
+    ASSERT_EQ(Import(text), 1);
+    ExpectCounters(counters, 0, 5, 2, 0, 0);
+    // A new developer with a stored film: its rows are new as well.
+    ASSERT_EQ(Import(text, QStringLiteral("Ilford ID-11")), 1);
+    ExpectCounters(counters, 3, 3, 1, 0, 0);
+    EXPECT_EQ(CountRows(QStringLiteral("dev_times")), 6);
+}
+
 TEST_F(DevTimesImport, UnreadableAndZeroTimeLines)
 {
     ASSERT_TRUE(db.Ok());
