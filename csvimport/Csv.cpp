@@ -321,6 +321,9 @@ QString NormaliseHeader(const QString& text)
 
 QString NormaliseLineEnds(const QString& text)
 {
+    if (!text.contains(kReturn)) {
+        return text;
+    }
     QString out = text;
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(kReturn, kLineFeed);

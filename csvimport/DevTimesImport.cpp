@@ -150,6 +150,7 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     const int64_t highestFilmId = HighestId(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM films"));
     const int64_t highestDeveloperId = HighestId(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM developers"));
     QHash<NewRowKey, int64_t> newRows;
+    newRows.reserve(text.count(QChar(u'\n')) + 1);
 
     const QStringView all(text);
     qsizetype start = 0;

@@ -27,7 +27,12 @@ printf 'Film;Temps\n"' > "$regressions/lone_quote_after_header.csv"
   > "$regressions/one_megabyte_line.csv"
 { printf 'Suite;Etape;Duree\n'; head -c 1048576 /dev/zero | tr '\0' ';'; printf '\n'; } \
   > "$regressions/one_megabyte_of_separators.csv"
-printf 'F\0i\0l\0m\0;\0T\0e\0m\0p\0s\0\n\0H\0P\0005\0;\0006\0\n\0' > "$regressions/utf16_without_mark.csv"
+printf 'F\0i\0l\0m\0;\0T\0e\0m\0p\0s\0\n\0H\0P\0\x35\0;\0\x36\0\n\0' > "$regressions/utf16_without_mark.csv"
+
+# The importer targets write a small database and a file per input: memory is quicker than disk.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 
 status=0
 for target in fuzz_csv_layer fuzz_devtimes_import fuzz_coefficients_import fuzz_suites_import; do

@@ -1,6 +1,8 @@
 // The coefficients importer against a fresh database.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include "csvimport/CoefficientsImport.h"
 #include "storage/DevTimes.h"
 #include "tests/csvimport/ImportFixtures.h"
@@ -217,4 +219,37 @@ TEST_F(CoefficientsImport, ThirteenthReportLineDropped)
     Import(text, 1);
     EXPECT_EQ(counters.Report.count(QChar(u'\n')), 12);
     EXPECT_TRUE(counters.Report.endsWith(QStringLiteral("ligne 13 ignorée (valeurs absentes ou hors limites).\n")));
+}
+
+// A line the database refuses is not reported as written.
+TEST_F(CoefficientsImport, DatabaseFailuresAreNotCountedAsWritten)
+{
+    ASSERT_TRUE(db.Ok());
+    ASSERT_TRUE(storage::ExecSql(QStringLiteral("INSERT INTO developers (name) VALUES ('Xtol')")));
+    ASSERT_TRUE(storage::ExecSql(QStringLiteral(
+        "CREATE TRIGGER refuse_update BEFORE UPDATE OF temp_coeff_pct ON developers "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END; "
+        "CREATE TRIGGER refuse_insert BEFORE INSERT ON developers BEGIN SELECT RAISE(IGNORE); END")));
+    Import(kHeader + QStringLiteral("Xtol;9;;;;;\nNouveau;9;;;;;\n"), 1);
+    EXPECT_EQ(counters.CoeffsUpdated, 0);
+    EXPECT_DOUBLE_EQ(ReadDeveloper(QStringLiteral("Xtol")).Temp, 7);
+    EXPECT_FALSE(ReadDeveloper(QStringLiteral("Nouveau")).Found);
+    EXPECT_EQ(counters.FilesFailed, 0);
+    ASSERT_TRUE(storage::ExecSql(QStringLiteral("DROP TRIGGER refuse_update; DROP TRIGGER refuse_insert")));
+
+    // A transaction that cannot be committed leaves nothing written, and the file counts as
+    // failed so that it is read again.
+    ASSERT_TRUE(storage::ExecSql(QStringLiteral("PRAGMA busy_timeout = 0")));
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.Path().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM developers;", nullptr, nullptr, nullptr), SQLITE_OK);
+    Import(kHeader + QStringLiteral("Xtol;9;;;;;\n"), 1);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_EQ(counters.CoeffsUpdated, 0);
+    EXPECT_EQ(counters.FilesFailed, 1);
+    EXPECT_DOUBLE_EQ(ReadDeveloper(QStringLiteral("Xtol")).Temp, 7);
+    Import(kHeader + QStringLiteral("Xtol;9;;;;;\n"), 1);
+    EXPECT_EQ(counters.CoeffsUpdated, 1);
+    EXPECT_DOUBLE_EQ(ReadDeveloper(QStringLiteral("Xtol")).Temp, 9);
 }
