@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 #include <QHash>
-#include <QHashFunctions>
 
 #include "csvimport/Csv.h"
 #include "storage/Db.h"
@@ -92,39 +91,6 @@ int64_t CachedNamedId(NameCache& cache, storage::NamedTable table, const QString
     return id;
 }
 
-// The key of a development time whose film or developer was created during this call: such a
-// row can only have been written by an earlier line of the same file.
-struct NewRowKey {
-    int64_t FilmId = 0;
-    int64_t DeveloperId = 0;
-    QString Dilution;
-    QString Iso;
-    double TemperatureC = 0;
-
-    bool operator==(const NewRowKey& other) const
-    {
-        // Texts and temperatures compare as the table's unique constraint compares them.
-        return FilmId == other.FilmId && DeveloperId == other.DeveloperId && TemperatureC == other.TemperatureC
-            && Dilution == other.Dilution && Iso == other.Iso;
-    }
-};
-
-size_t qHash(const NewRowKey& key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.FilmId, key.DeveloperId, key.Dilution, key.Iso, key.TemperatureC);
-}
-
-// Highest id of the table when the import starts; -1 when it cannot be read.
-int64_t HighestId(const QString& sql)
-{
-    int64_t highest = -1;
-    if (storage::StartQuery(sql) && storage::NextRow()) {
-        highest = storage::ColumnInt64(0);
-    }
-    storage::FinishQuery();
-    return highest;
-}
-
 } // namespace
 
 int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTimeCounters& counters)
@@ -145,12 +111,6 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     CsvFields fields;
 
     storage::BeginTransaction();
-    // Read inside the transaction, so that no other program adds names before this import ends.
-    // Ids above these were created by this import (ids only grow).
-    const int64_t highestFilmId = HighestId(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM films"));
-    const int64_t highestDeveloperId = HighestId(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM developers"));
-    QHash<NewRowKey, int64_t> newRows;
-    newRows.reserve(text.count(QChar(u'\n')) + 1);
 
     const QStringView all(text);
     qsizetype start = 0;
@@ -208,28 +168,16 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
             ++counters.Unreadable;
             continue;
         }
-        // A new film or developer has no stored time yet: the database need not be asked.
-        const bool newNames = highestFilmId >= 0 && highestDeveloperId >= 0
-            && (filmId > highestFilmId || developerId > highestDeveloperId);
-        NewRowKey key;
-        int64_t existing = -1;
-        if (newNames) {
-            key = NewRowKey{filmId, developerId, dilution, iso, temperature == 0 ? 0.0 : temperature};
-            existing = newRows.value(key, -1);
-        } else {
-            existing = storage::ExistingDevTimeDuration(filmId, developerId, dilution, iso, temperature);
-        }
-        if (storage::UpsertDevTime(filmId, developerId, dilution, iso, temperature, seconds) != 1) {
+        const storage::DevTimeWrite write
+            = storage::UpsertDevTimeReporting(filmId, developerId, dilution, iso, temperature, seconds);
+        if (write == storage::DevTimeWrite::Failed) {
             ++counters.Unreadable;
             continue;
         }
-        if (newNames) {
-            newRows.insert(key, seconds);
-        }
         ++counters.Imported;
-        if (existing < 0) {
+        if (write == storage::DevTimeWrite::Added) {
             ++counters.Added;
-        } else if (existing == seconds) {
+        } else if (write == storage::DevTimeWrite::Unchanged) {
             ++counters.Unchanged;
         } else {
             ++counters.Updated;

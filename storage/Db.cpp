@@ -213,8 +213,17 @@ bool OpenFile(const QString& path)
     QString name = path;
     if (name.startsWith(QStringLiteral("file:")))
         name.prepend(QStringLiteral("./"));
+    // Only the main thread uses SQLite: memory statistics and the connection mutex cost a
+    // lock per allocation and per call, a large share of a big import. The statistics switch
+    // only takes before SQLite's first use; later it is refused harmlessly.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(name.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(name.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         g_lastError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
@@ -225,6 +234,9 @@ bool OpenFile(const QString& path)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    // A large import runs in one transaction; with SQLite's 2 MB default its dirty pages
+    // spill to disk half-way. 16 MB holds the reference data many times over.
+    sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     // Reading the schema tells a database from any other file; nothing is written.
     const int check = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (check != SQLITE_OK && check != SQLITE_BUSY) {

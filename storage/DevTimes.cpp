@@ -1,5 +1,7 @@
 #include "storage/DevTimes.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <limits>
 
@@ -140,6 +142,31 @@ int UpsertDevTime(int64_t filmId, int64_t developerId, const QString& dilution, 
                "ON CONFLICT (film_id, developer_id, dilution, iso, temperature_c) "
                "DO UPDATE SET duration_sec = excluded.duration_sec"))
         ? 1 : 0;
+}
+
+DevTimeWrite UpsertDevTimeReporting(int64_t filmId, int64_t developerId, const QString& dilution,
+                                    const QString& iso, double temperatureC, int64_t durationSec)
+{
+    if (!FitsInt32(filmId) || !FitsInt32(developerId) || !FitsInt32(durationSec) || !DbHandle())
+        return DevTimeWrite::Failed;
+    BindInt(1, static_cast<int32_t>(filmId));
+    BindInt(2, static_cast<int32_t>(developerId));
+    BindText(3, dilution);
+    BindText(4, iso);
+    BindDouble(5, temperatureC);
+    BindInt(6, static_cast<int32_t>(durationSec));
+    // An update keeps last_insert_rowid as it was; only an insertion sets it to the new id.
+    sqlite3_set_last_insert_rowid(DbHandle(), 0);
+    if (!ExecSql(QStringLiteral(
+            "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) "
+            "VALUES (?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (film_id, developer_id, dilution, iso, temperature_c) "
+            "DO UPDATE SET duration_sec = excluded.duration_sec "
+            "WHERE duration_sec <> excluded.duration_sec")))
+        return DevTimeWrite::Failed;
+    if (sqlite3_changes(DbHandle()) == 0)
+        return DevTimeWrite::Unchanged;
+    return sqlite3_last_insert_rowid(DbHandle()) != 0 ? DevTimeWrite::Added : DevTimeWrite::Updated;
 }
 
 bool IsNumberChar(QChar c)

@@ -54,6 +54,13 @@ int64_t ExistingDevTimeDuration(int64_t filmId, int64_t developerId, const QStri
 int UpsertDevTime(int64_t filmId, int64_t developerId, const QString& dilution, const QString& iso,
                   double temperatureC, int64_t durationSec);
 
+// What an upsert did to the table, for the import counters.
+enum class DevTimeWrite { Failed, Added, Updated, Unchanged };
+// The same upsert in one statement that also tells what it did: a row with the same duration
+// is left as it is. Spares a large import the look-up of the previous duration on every line.
+DevTimeWrite UpsertDevTimeReporting(int64_t filmId, int64_t developerId, const QString& dilution,
+                                    const QString& iso, double temperatureC, int64_t durationSec);
+
 // Total parts per part of stock ("stock" 1, "1+9" 10, "1:31" 32, "B" 32); 0 when unreadable.
 double DilutionFactor(const QString& text);
 // Factor of a letter dilution ("B", "dil. h", "dilution g"); 0 otherwise.

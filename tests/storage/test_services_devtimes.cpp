@@ -180,6 +180,33 @@ TEST_F(DevTimesTest, UpsertKeepsTheRowAndItsId)
     EXPECT_EQ(row.DurationSec, 840);
 }
 
+TEST_F(DevTimesTest, ReportingUpsertTellsWhatItDid)
+{
+    using storage::DevTimeWrite;
+    const int64_t film = storage::GetOrCreateNamedId(NamedTable::Films, QStringLiteral("Tri-X"));
+    const int64_t dev = storage::GetOrCreateNamedId(NamedTable::Developers, QStringLiteral("D-76"));
+    const QString dil = QStringLiteral("stock");
+    const QString iso = QStringLiteral("400");
+
+    EXPECT_EQ(storage::UpsertDevTimeReporting(film, dev, dil, iso, 20.0, 405), DevTimeWrite::Added);
+    const int id = Count(QStringLiteral("SELECT id FROM dev_times"));
+    EXPECT_EQ(storage::UpsertDevTimeReporting(film, dev, dil, iso, 20.0, 405), DevTimeWrite::Unchanged);
+    EXPECT_EQ(storage::UpsertDevTimeReporting(film, dev, dil, iso, 20.0, 420), DevTimeWrite::Updated);
+    EXPECT_EQ(storage::ExistingDevTimeDuration(film, dev, dil, iso, 20.0), 420);
+    EXPECT_EQ(Count(QStringLiteral("SELECT id FROM dev_times")), id);
+
+    // An insertion into another table just before must not make an update look like an addition,
+    // nor an addition whose id equals that other row's id look like an update.
+    const int64_t otherFilm = storage::GetOrCreateNamedId(NamedTable::Films, QStringLiteral("FP4"));
+    EXPECT_EQ(storage::UpsertDevTimeReporting(film, dev, dil, iso, 20.0, 430), DevTimeWrite::Updated);
+    storage::GetOrCreateNamedId(NamedTable::Films, QStringLiteral("Pan F"));
+    EXPECT_EQ(storage::UpsertDevTimeReporting(otherFilm, dev, dil, iso, 20.0, 480), DevTimeWrite::Added);
+
+    EXPECT_EQ(storage::UpsertDevTimeReporting(film, dev, dil, iso, 20.0, 0), DevTimeWrite::Failed);
+    EXPECT_EQ(storage::UpsertDevTimeReporting(film, dev, dil, iso, 20.0, int64_t{1} << 32), DevTimeWrite::Failed);
+    EXPECT_EQ(storage::ExistingDevTimeDuration(film, dev, dil, iso, 20.0), 430);
+}
+
 TEST_F(DevTimesTest, LookupsOfMissingOrRefusedRows)
 {
     const int64_t film = storage::GetOrCreateNamedId(NamedTable::Films, QStringLiteral("FP4"));
