@@ -65,16 +65,11 @@ int64_t LeadingInteger(const QString& text)
     return negative ? -value : value;
 }
 
-int ImportCoefficientsCsv(const QString& rawText, int protectUserEdits, ImportCounters& counters)
+int ImportCoefficientsCsv(const QString& text, int protectUserEdits, ImportCounters& counters)
 {
     CsvCursor cursor;
-    cursor.Text = NormaliseLineEnds(rawText);
-    cursor.Separator = DetectSeparator(cursor.Text);
-    cursor.Pos = 1;
-    int64_t recordNumber = 1;
-
     CsvFields header;
-    if (!ReadCsvRecord(cursor, header)) {
+    if (!StartCsvText(text, cursor, header)) {
         return 0;
     }
     const int64_t colName = FindColumnByAliases(header, QStringLiteral("revelateur|developer|developpeur"));
@@ -90,6 +85,7 @@ int ImportCoefficientsCsv(const QString& rawText, int protectUserEdits, ImportCo
         return 0;
     }
 
+    int64_t recordNumber = 1;   // the header is record 1
     const int64_t updatedBefore = counters.CoeffsUpdated;
     const int64_t keptBefore = counters.CoeffsKept;
     storage::BeginTransaction();
@@ -103,10 +99,8 @@ int ImportCoefficientsCsv(const QString& rawText, int protectUserEdits, ImportCo
         storage::DeveloperCoefficients coefficients;
         storage::DefaultDeveloperCoefficients(coefficients);
         coefficients.TempCoeffPct = storage::ParseDecimalOrMissing(FieldAt(fields, colTemp));
+        // A column the file lacks (-1) reads as an empty field: its default stays.
         const auto optional = [&fields](int64_t column, double& target) {
-            if (column < 0) {
-                return;
-            }
             const double value = storage::ParseDecimalOrMissing(FieldAt(fields, column));
             if (value != kMissing) {
                 target = value;
@@ -140,14 +134,18 @@ int ImportCoefficientsCsv(const QString& rawText, int protectUserEdits, ImportCo
         }
 
         // The five values are bound, not written into the statement: no locale or quoting hazard.
+        // The comparison and the update take them in the same order, the id last.
+        const auto bindValues = [&coefficients, id]() {
+            storage::BindDouble(1, coefficients.TempCoeffPct);
+            storage::BindDouble(2, coefficients.RotaryReduction);
+            storage::BindDouble(3, coefficients.PushFactor);
+            storage::BindDouble(4, coefficients.PullFactor);
+            storage::BindDouble(5, coefficients.DilutionExponent);
+            storage::BindInt64(6, id);
+        };
         int userMark = 0;
         bool changed = true;
-        storage::BindDouble(1, coefficients.TempCoeffPct);
-        storage::BindDouble(2, coefficients.RotaryReduction);
-        storage::BindDouble(3, coefficients.PushFactor);
-        storage::BindDouble(4, coefficients.PullFactor);
-        storage::BindDouble(5, coefficients.DilutionExponent);
-        storage::BindInt64(6, id);
+        bindValues();
         if (storage::StartQuery(QStringLiteral(
                 "SELECT coeff_user, ABS(temp_coeff_pct - ?) + ABS(rotary_reduction - ?) + ABS(push_factor - ?) "
                 "+ ABS(pull_factor - ?) + ABS(dilution_exponent - ?) FROM developers WHERE id = ?"))) {
@@ -163,12 +161,7 @@ int ImportCoefficientsCsv(const QString& rawText, int protectUserEdits, ImportCo
             continue;
         }
         if (changed || userMark != 0) {
-            storage::BindDouble(1, coefficients.TempCoeffPct);
-            storage::BindDouble(2, coefficients.RotaryReduction);
-            storage::BindDouble(3, coefficients.PushFactor);
-            storage::BindDouble(4, coefficients.PullFactor);
-            storage::BindDouble(5, coefficients.DilutionExponent);
-            storage::BindInt64(6, id);
+            bindValues();
             if (storage::ExecSql(QStringLiteral(
                     "UPDATE developers SET temp_coeff_pct = ?, rotary_reduction = ?, push_factor = ?, "
                     "pull_factor = ?, dilution_exponent = ?, coeff_user = 0 WHERE id = ?")) == 1) {

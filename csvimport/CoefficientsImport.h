@@ -1,6 +1,6 @@
 #pragma once
-// Import of a developer-coefficients CSV text, and the two helpers the coefficients and
-// suites importers share.
+// Import of a developer-coefficients CSV text, and the column, row and number readers that the
+// coefficients and suites importers share.
 #include <cstdint>
 #include <QString>
 

@@ -1,7 +1,8 @@
 #include "csvimport/Csv.h"
 
 #include <QByteArray>
-#include <QFile>
+
+#include "platform/Files.h"
 
 namespace csvimport {
 
@@ -47,6 +48,36 @@ QString DecodeUtf16Le(const char* data, qsizetype size)
         }
     }
     return out;
+}
+
+// Appends the inside of a quoted field, from just after its opening quote, with doubled quotes
+// read as one; returns the position after the closing quote (the end for a quote never closed).
+qsizetype AppendQuoted(QStringView text, qsizetype i, QString& field)
+{
+    const qsizetype size = text.size();
+    while (i < size) {
+        const QChar c = text.at(i++);
+        if (c != kQuote) {
+            field.append(c);
+        } else if (i < size && text.at(i) == kQuote) {
+            field.append(kQuote);
+            ++i;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// A field cut by SplitCsvLine: no-break spaces become spaces, then spaces around are removed.
+QString CleanSplitField(QStringView field)
+{
+    if (field.contains(QChar(0x00A0))) {
+        QString copy = field.toString();
+        copy.replace(QChar(0x00A0), QChar(u' '));
+        return copy.trimmed();
+    }
+    return field.trimmed().toString();
 }
 
 } // namespace
@@ -105,14 +136,12 @@ QString DecodeTextBytes(const QByteArray& bytes)
 
 QString ReadTextFile(const QString& path)
 {
-    if (path.isEmpty()) {
+    // Regular files only: opening a pipe named like a CSV file would wait for a writer.
+    QByteArray bytes;
+    if (!platform::ReadWholeFile(path, bytes)) {
         return QString();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QString();
-    }
-    return DecodeTextBytes(file.readAll());
+    return DecodeTextBytes(bytes);
 }
 
 QString DetectSeparator(const QString& text)
@@ -158,35 +187,16 @@ bool ReadCsvRecord(CsvCursor& cursor, CsvFields& fields)
 
     qsizetype i = static_cast<qsizetype>(cursor.Pos - 1);
     QString field;
-    bool inQuotes = false;
     while (i < size) {
-        const QChar c = text.at(i);
-        if (inQuotes) {
-            if (c == kQuote) {
-                if (i + 1 < size && text.at(i + 1) == kQuote) {
-                    field.append(kQuote);
-                    i += 2;
-                } else {
-                    inQuotes = false;
-                    i += 1;
-                }
-            } else {
-                field.append(c);
-                i += 1;
-            }
-            continue;
-        }
-        i += 1;
+        const QChar c = text.at(i++);
         if (c == kQuote) {
-            inQuotes = true;
+            i = AppendQuoted(text, i, field);
         } else if (hasSeparator && c == separator) {
             fields.append(field);
             field.clear();
         } else if (c == kLineFeed) {
             break;
-        } else if (c == kReturn) {
-            // dropped
-        } else {
+        } else if (c != kReturn) {   // a CR outside quotes is dropped
             field.append(c);
         }
     }
@@ -195,20 +205,13 @@ bool ReadCsvRecord(CsvCursor& cursor, CsvFields& fields)
     return true;
 }
 
-namespace {
-
-// A field cut by SplitCsvLine: no-break spaces become spaces, then spaces around are removed.
-QString CleanSplitField(QStringView field)
+bool StartCsvText(const QString& text, CsvCursor& cursor, CsvFields& header)
 {
-    if (field.contains(QChar(0x00A0))) {
-        QString copy = field.toString();
-        copy.replace(QChar(0x00A0), QChar(u' '));
-        return copy.trimmed();
-    }
-    return field.trimmed().toString();
+    cursor.Text = NormaliseLineEnds(text);
+    cursor.Separator = DetectSeparator(cursor.Text);
+    cursor.Pos = 1;
+    return ReadCsvRecord(cursor, header);
 }
-
-} // namespace
 
 void SplitCsvLine(QStringView line, const QString& separator, CsvFields& fields)
 {
@@ -234,29 +237,12 @@ void SplitCsvLine(QStringView line, const QString& separator, CsvFields& fields)
         }
         // A quote in this field: read it character by character up to an unquoted separator.
         QString field = line.mid(i, j - i).toString();
-        bool inQuotes = false;
         bool ended = false;
         qsizetype k = j;
         while (k < size) {
-            const QChar c = line.at(k);
-            if (inQuotes) {
-                if (c == kQuote) {
-                    if (k + 1 < size && line.at(k + 1) == kQuote) {
-                        field.append(kQuote);
-                        k += 2;
-                    } else {
-                        inQuotes = false;
-                        k += 1;
-                    }
-                } else {
-                    field.append(c);
-                    k += 1;
-                }
-                continue;
-            }
-            k += 1;
+            const QChar c = line.at(k++);
             if (c == kQuote) {
-                inQuotes = true;
+                k = AppendQuoted(line, k, field);
             } else if (hasSeparator && c == sep) {
                 ended = true;
                 break;

@@ -21,7 +21,8 @@ struct CsvCursor {
 using CsvFields = QStringList;
 
 // The whole file decoded: UTF-8 with its mark, UTF-16LE with its mark, valid UTF-8, else
-// ISO-8859-1; decoding stops at the first NUL. Empty when the file cannot be opened or is empty.
+// ISO-8859-1; decoding stops at the first NUL. Empty when the file is empty, cannot be read, or
+// is not a regular file (a folder, a pipe).
 // Line ends are returned unchanged.
 QString ReadTextFile(const QString& path);
 // Decodes bytes already in memory by the same rules as ReadTextFile.
@@ -35,6 +36,10 @@ QString DetectSeparator(const QString& text);
 // Reads the next record (quotes may span line ends). The fields are cleared first in any case.
 // False at the end of the text.
 bool ReadCsvRecord(CsvCursor& cursor, CsvFields& fields);
+
+// Sets the cursor at the start of the text, its line ends normalised and its separator detected,
+// and reads the first record (the header) into header. False when the text holds no record.
+bool StartCsvText(const QString& text, CsvCursor& cursor, CsvFields& header);
 
 // Cuts one line already isolated by the caller into fields, each with its no-break spaces
 // turned into spaces and trimmed. The fields are cleared first.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <QHash>
 
 #include "csvimport/Csv.h"
@@ -144,13 +143,13 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
             ++counters.ZeroTime;
             continue;
         }
-        // dev_times holds 32-bit durations: a longer one is unreadable, never wrapped.
-        if (film.isEmpty() || seconds < 1 || seconds > std::numeric_limits<int32_t>::max() || !temperatureUsable) {
+        // ParseDuration already refuses (-1) a duration beyond the 32-bit column: never wrapped.
+        if (film.isEmpty() || seconds < 1 || !temperatureUsable) {
             ++counters.Unreadable;
             continue;
         }
 
-        const QString lineDeveloper = columns.Developer >= 0 ? FieldAt(fields, columns.Developer) : QString();
+        const QString lineDeveloper = FieldAt(fields, columns.Developer);   // empty without the column
         int64_t developerId = 0;
         if (lineDeveloper.isEmpty()) {
             if (givenDeveloperId <= 0) {
@@ -161,15 +160,12 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
             developerId = CachedNamedId(developerIds, storage::NamedTable::Developers, lineDeveloper);
         }
         const int64_t filmId = CachedNamedId(filmIds, storage::NamedTable::Films, film);
-
-        const QString dilution = FieldAt(fields, columns.Dilution);
-        const QString iso = FieldAt(fields, columns.Iso);
         if (developerId <= 0 || filmId <= 0) {
             ++counters.Unreadable;
             continue;
         }
-        const storage::DevTimeWrite write
-            = storage::UpsertDevTimeReporting(filmId, developerId, dilution, iso, temperature, seconds);
+        const storage::DevTimeWrite write = storage::UpsertDevTimeReporting(
+            filmId, developerId, FieldAt(fields, columns.Dilution), FieldAt(fields, columns.Iso), temperature, seconds);
         if (write == storage::DevTimeWrite::Failed) {
             ++counters.Unreadable;
             continue;

@@ -45,6 +45,20 @@ bool IsCsvName(const QString& name)
     return name.mid(dot + 1).compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0;
 }
 
+// The pass that imports a file of that kind: development times, then coefficients, then suites
+// and the rest (a UTF-16 file sniffs as unknown and is recognised only once read whole).
+int ImportPass(int kind)
+{
+    switch (kind) {
+    case CsvKindDevTimes:
+        return 1;
+    case CsvKindCoefficients:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
 } // namespace
 
 QString ResourceCsvFolder()
@@ -59,14 +73,11 @@ QString ResourceCsvFolder()
     return folder;
 }
 
-int CsvKindOfHeader(const QString& rawText)
+int CsvKindOfHeader(const QString& text)
 {
     CsvCursor cursor;
-    cursor.Text = NormaliseLineEnds(rawText);
-    cursor.Separator = DetectSeparator(cursor.Text);
-    cursor.Pos = 1;
     CsvFields fields;
-    if (!ReadCsvRecord(cursor, fields)) {
+    if (!StartCsvText(text, cursor, fields)) {
         return CsvKindUnknown;
     }
     bool suite = false;
@@ -102,6 +113,10 @@ int CsvKindOfHeader(const QString& rawText)
 
 int SniffCsvKind(const QString& path)
 {
+    // Regular files only: opening a pipe would wait for a writer.
+    if (platform::KindOfPath(path) != platform::FileKind::File) {
+        return CsvKindUnknown;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return CsvKindUnknown;
@@ -219,13 +234,12 @@ void ImportResourceCsvFolder(int force, int protectUserEdits, ImportRun& run)
     }
 
     ImportCounters& counters = run.Counters;
+    const auto timesWritten = [&counters]() {
+        return counters.DevTimesAdded + counters.DevTimesUpdated + counters.DevTimesUnchanged;
+    };
     for (int pass = 1; pass <= 3; ++pass) {
         for (qsizetype i = 0; i < names.size(); ++i) {
-            const int kind = kinds[static_cast<size_t>(i)];
-            const bool taken = pass == 1 ? kind == CsvKindDevTimes
-                : pass == 2              ? kind == CsvKindCoefficients
-                                         : kind != CsvKindDevTimes && kind != CsvKindCoefficients;
-            if (!taken) {
+            if (ImportPass(kinds[static_cast<size_t>(i)]) != pass) {
                 continue;
             }
             const QString& name = names.at(i);
@@ -236,12 +250,10 @@ void ImportResourceCsvFolder(int force, int protectUserEdits, ImportRun& run)
                 continue;
             }
             const int64_t failedBefore = counters.FilesFailed;
-            const int64_t timesBefore = counters.DevTimesAdded + counters.DevTimesUpdated + counters.DevTimesUnchanged;
+            const int64_t timesBefore = timesWritten();
             ImportResourceCsvFile(path, protectUserEdits, counters);
             if (counters.FilesFailed == failedBefore) {
-                const int64_t timesAfter =
-                    counters.DevTimesAdded + counters.DevTimesUpdated + counters.DevTimesUnchanged;
-                RecordCsvImport(name, fingerprint, timesAfter - timesBefore, 0);
+                RecordCsvImport(name, fingerprint, timesWritten() - timesBefore, 0);
             }
         }
     }

@@ -59,17 +59,11 @@ bool ParseAgitationColumns(const QString& wordField, const QString& start, const
     return true;
 }
 
-int ImportSuitesCsv(const QString& rawText, int protectUserEdits, ImportCounters& counters)
+int ImportSuitesCsv(const QString& text, int protectUserEdits, ImportCounters& counters)
 {
     CsvCursor cursor;
-    cursor.Text = NormaliseLineEnds(rawText);
-    cursor.Separator = DetectSeparator(cursor.Text);
-    cursor.Pos = 1;
-    int64_t recordNumber = 1;
-    int64_t acceptedCount = 0;
-
     CsvFields header;
-    if (!ReadCsvRecord(cursor, header)) {
+    if (!StartCsvText(text, cursor, header)) {
         return 0;
     }
     const int64_t colSuite = FindColumnByAliases(header, QStringLiteral("suite"));
@@ -87,6 +81,8 @@ int ImportSuitesCsv(const QString& rawText, int protectUserEdits, ImportCounters
         return 0;
     }
 
+    int64_t recordNumber = 1;   // the header is record 1
+    int64_t acceptedCount = 0;
     std::vector<AcceptedLine> lines;
     QStringList suiteNames;
     QSet<QString> listedKeys;
@@ -104,9 +100,9 @@ int ImportSuitesCsv(const QString& rawText, int protectUserEdits, ImportCounters
         const bool timesFit = ParseAgitationColumns(FieldAt(fields, colAgitation), FieldAt(fields, colStart),
                                                     FieldAt(fields, colEvery), FieldAt(fields, colDuring),
                                                     FieldAt(fields, colMiddle), plan);
-        // The database holds 32-bit seconds: longer times make the line unreadable, never wrap.
-        if (name.isEmpty() || label.isEmpty() || duration < 1 || duration > std::numeric_limits<int32_t>::max()
-            || !timesFit) {
+        // The database holds 32-bit seconds: ParseDuration refuses (-1) a longer duration, and an
+        // agitation time beyond that range refuses the line as well, never wrapped.
+        if (name.isEmpty() || label.isEmpty() || duration < 1 || !timesFit) {
             AddReportLine(counters, QStringLiteral("Suites : ligne ") + QString::number(recordNumber)
                                         + QStringLiteral(" ignorée (nom, étape ou durée illisible)."));
             continue;

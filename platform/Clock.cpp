@@ -1,7 +1,6 @@
 #include "platform/Clock.h"
 
 #include <ctime>
-#include <mutex>
 #include <QDateTime>
 #include <QTimeZone>
 

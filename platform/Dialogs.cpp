@@ -1,19 +1,18 @@
 #include "platform/Dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
-#include <QFontMetrics>
-#include <QGuiApplication>
 #include <QScreen>
-#include <algorithm>
 
 #include "platform/TickGate.h"
 

@@ -53,7 +53,6 @@ QString ReadProgramFilePath()
 
 QString UserDataRoot()
 {
-    // ~/Library/Application Support on macOS; $XDG_DATA_HOME, else ~/.local/share, on Linux.
     QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (root.isEmpty())
         root = HomeFolder() + QStringLiteral("/.local/share");

@@ -26,13 +26,13 @@ int RunModalWindow(QDialog& window, QWidget* opener, TickMode mode)
     escape.setContext(Qt::WindowShortcut);
     QObject::connect(&escape, &QShortcut::activated, &window, [&window] { window.close(); });
 
+    // Watched from before the window runs, so an opener deleted meanwhile is not touched.
+    const QPointer<QWidget> guard(top);
     int result = 0;
     {
         TickGateScope gate(mode);
         result = window.exec();
     }
-
-    QPointer<QWidget> guard(top);
     if (guard) {
         guard->raise();
         guard->activateWindow();

@@ -10,12 +10,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
+
+#include "platform/Files.h"
 
 extern char** environ;
 
@@ -204,8 +205,7 @@ ProcessLauncher& Launcher() { return g_launcher != nullptr ? *g_launcher : g_sys
 CommandLine ThemeSound(const char* file)
 {
     const QString path = QStringLiteral("/usr/share/sounds/freedesktop/stereo/") + QLatin1String(file);
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (KindOfPath(path) != FileKind::File)
         return {};
     return {QStringLiteral("paplay"), {path}};
 }

@@ -1,7 +1,5 @@
 #include "storage/Agitation.h"
 
-#include <limits>
-
 #include "storage/Db.h"
 
 namespace storage {
@@ -40,10 +38,10 @@ const SampleStep kSampleSteps[] = {
 // column refuses the row instead of storing a wrapped number.
 void BindInt32OrNull(int position, int64_t value)
 {
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        BindNull(position);
-    else
+    if (FitsInt32(value))
         BindInt(position, static_cast<int32_t>(value));
+    else
+        BindNull(position);
 }
 
 } // namespace

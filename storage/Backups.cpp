@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "platform/Clock.h"
@@ -102,18 +101,18 @@ bool CopyOpenDatabase(const QString& target)
     if (target.isEmpty())
         return false;
     sqlite3* main = DbHandle();
+    const char* openFile = main != nullptr ? sqlite3_db_filename(main, "main") : nullptr;
+    const QByteArray sourceFile = (openFile != nullptr && openFile[0] != '\0') ? QByteArray(openFile)
+                                                                                : Native(DatabasePath);
     ConnectionCloser separate;
     sqlite3* source = main;
     // Read through our own connection only when no transaction of ours is open: inside one it
     // would also see our uncommitted changes. Otherwise a separate read-only connection sees
     // what is committed in the file.
-    if (main == nullptr || sqlite3_get_autocommit(main) == 0) {
-        const char* openFile = main != nullptr ? sqlite3_db_filename(main, "main") : nullptr;
-        const QByteArray path = (openFile != nullptr && openFile[0] != '\0')
-            ? QByteArray(openFile) : Native(DatabasePath);
-        if (path.isEmpty())
+    if (main == nullptr || TransactionIsOpen()) {
+        if (sourceFile.isEmpty())
             return false;
-        if (sqlite3_open_v2(path.constData(), &separate.Db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(sourceFile.constData(), &separate.Db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             return false;
         sqlite3_busy_timeout(separate.Db, kBusyWaitMs);
         source = separate.Db;
@@ -140,9 +139,7 @@ bool CopyOpenDatabase(const QString& target)
         }
     }
     if (ok) {
-        const QString sourcePath = main != nullptr && sqlite3_db_filename(main, "main") != nullptr
-            ? QFile::decodeName(sqlite3_db_filename(main, "main")) : DatabasePath;
-        QFile::setPermissions(partial, QFile::permissions(sourcePath));
+        QFile::setPermissions(partial, QFile::permissions(QFile::decodeName(sourceFile)));
         ok = std::rename(partialNative.constData(), Native(target).constData()) == 0;
     }
     if (!ok)

@@ -201,9 +201,13 @@ std::vector<Binding> TakePending()
     return bindings;
 }
 
-void AddBinding(Binding binding)
+// The pending value for that mark; the caller fills in the value of its kind.
+Binding& AddBinding(BindKind kind, int position)
 {
-    g_pending.push_back(std::move(binding));
+    Binding& binding = g_pending.emplace_back();
+    binding.Kind = kind;
+    binding.Position = position;
+    return binding;
 }
 
 bool OpenFile(const QString& path)
@@ -310,46 +314,27 @@ void ShutDownDatabase()
 
 void BindInt(int position, int32_t value)
 {
-    Binding b;
-    b.Kind = BindKind::Int;
-    b.Position = position;
-    b.Integer = value;
-    AddBinding(std::move(b));
+    AddBinding(BindKind::Int, position).Integer = value;
 }
 
 void BindInt64(int position, int64_t value)
 {
-    Binding b;
-    b.Kind = BindKind::Int64;
-    b.Position = position;
-    b.Integer = value;
-    AddBinding(std::move(b));
+    AddBinding(BindKind::Int64, position).Integer = value;
 }
 
 void BindDouble(int position, double value)
 {
-    Binding b;
-    b.Kind = BindKind::Double;
-    b.Position = position;
-    b.Real = value;
-    AddBinding(std::move(b));
+    AddBinding(BindKind::Double, position).Real = value;
 }
 
 void BindText(int position, const QString& value)
 {
-    Binding b;
-    b.Kind = BindKind::Text;
-    b.Position = position;
-    b.Text = value.toUtf8();
-    AddBinding(std::move(b));
+    AddBinding(BindKind::Text, position).Text = value.toUtf8();
 }
 
 void BindNull(int position)
 {
-    Binding b;
-    b.Kind = BindKind::Null;
-    b.Position = position;
-    AddBinding(std::move(b));
+    AddBinding(BindKind::Null, position);
 }
 
 int ExecSql(const QString& sql)
@@ -478,6 +463,11 @@ QString LastDbErrorText()
     return g_lastError;
 }
 
+bool TransactionIsOpen()
+{
+    return g_db != nullptr && sqlite3_get_autocommit(g_db) == 0;
+}
+
 void BeginTransaction()
 {
     // Values a caller bound for its next statement are kept for that statement.
@@ -490,7 +480,7 @@ bool CommitTransaction()
         return true;
     const QString commitError = g_lastError;
     // No transaction may outlive its caller: undo what COMMIT could not make permanent.
-    if (g_db && sqlite3_get_autocommit(g_db) == 0)
+    if (TransactionIsOpen())
         RunText(QStringLiteral("ROLLBACK"), {});
     g_lastError = commitError;
     return false;

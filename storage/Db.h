@@ -25,6 +25,13 @@ bool IsDatabaseOpen();
 sqlite3* DbHandle();   // nullptr when closed; for the backup API and the administration page
 void ShutDownDatabase();
 
+// True when the value fits BindInt and ColumnInt. Ids and durations travel as 32-bit integers;
+// a value outside that range names no row and must not be truncated into one that does.
+inline bool FitsInt32(int64_t value)
+{
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
+
 void BindInt(int position, int32_t value);
 void BindInt64(int position, int64_t value);
 void BindDouble(int position, double value);
@@ -51,6 +58,8 @@ void FinishQuery();
 
 QString LastDbErrorText();
 
+// True while a transaction begun on the open connection is not yet committed or rolled back.
+bool TransactionIsOpen();
 void BeginTransaction();
 // COMMIT; when it fails, ROLLBACK so no transaction outlives its caller. True when committed.
 bool CommitTransaction();

@@ -3,26 +3,24 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <limits>
 
 #include "storage/Db.h"
 #include "storage/Parsers.h"
+#include "storage/Schema.h"
 
 namespace storage {
 
 namespace {
 
-// Ids and durations travel as 32-bit integers; a value outside that range names no row and
-// must not be truncated into one that does.
-bool FitsInt32(int64_t value)
+// Binds the five values of a development time's key to marks 1 to 5.
+void BindDevTimeKey(int64_t filmId, int64_t developerId, const QString& dilution, const QString& iso,
+                    double temperatureC)
 {
-    return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
-}
-
-// The two tables whose rows are plain names; the SQL text never takes a table name from outside.
-QString NamedTableSql(NamedTable table)
-{
-    return table == NamedTable::Films ? QStringLiteral("films") : QStringLiteral("developers");
+    BindInt(1, static_cast<int32_t>(filmId));
+    BindInt(2, static_cast<int32_t>(developerId));
+    BindText(3, dilution);
+    BindText(4, iso);
+    BindDouble(5, temperatureC);
 }
 
 struct LetterDilution {
@@ -94,7 +92,8 @@ void ReadDevTimeRow(DevTimeRow& row)
 
 int64_t GetOrCreateNamedId(NamedTable table, const QString& name)
 {
-    const QString tableName = NamedTableSql(table);
+    // The table name comes from the schema, never from outside.
+    const QString tableName = TableName(table == NamedTable::Films ? Table::Films : Table::Developers);
     BindText(1, name);
     ExecSql(QStringLiteral("INSERT OR IGNORE INTO ") + tableName + QStringLiteral(" (name) VALUES (?)"));
     BindText(1, name);
@@ -110,11 +109,7 @@ int64_t ExistingDevTimeDuration(int64_t filmId, int64_t developerId, const QStri
 {
     if (!FitsInt32(filmId) || !FitsInt32(developerId))
         return -1;
-    BindInt(1, static_cast<int32_t>(filmId));
-    BindInt(2, static_cast<int32_t>(developerId));
-    BindText(3, dilution);
-    BindText(4, iso);
-    BindDouble(5, temperatureC);
+    BindDevTimeKey(filmId, developerId, dilution, iso, temperatureC);
     if (!StartQuery(QStringLiteral(
             "SELECT duration_sec FROM dev_times WHERE film_id = ? AND developer_id = ? "
             "AND dilution = ? AND iso = ? AND temperature_c = ?")))
@@ -127,33 +122,18 @@ int64_t ExistingDevTimeDuration(int64_t filmId, int64_t developerId, const QStri
 int UpsertDevTime(int64_t filmId, int64_t developerId, const QString& dilution, const QString& iso,
                   double temperatureC, int64_t durationSec)
 {
-    // A duration that does not fit the column's 32-bit reading is refused, never wrapped.
-    if (!FitsInt32(filmId) || !FitsInt32(developerId) || !FitsInt32(durationSec))
-        return 0;
-    BindInt(1, static_cast<int32_t>(filmId));
-    BindInt(2, static_cast<int32_t>(developerId));
-    BindText(3, dilution);
-    BindText(4, iso);
-    BindDouble(5, temperatureC);
-    BindInt(6, static_cast<int32_t>(durationSec));
-    return ExecSql(QStringLiteral(
-               "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) "
-               "VALUES (?, ?, ?, ?, ?, ?) "
-               "ON CONFLICT (film_id, developer_id, dilution, iso, temperature_c) "
-               "DO UPDATE SET duration_sec = excluded.duration_sec"))
+    return UpsertDevTimeReporting(filmId, developerId, dilution, iso, temperatureC, durationSec)
+            != DevTimeWrite::Failed
         ? 1 : 0;
 }
 
 DevTimeWrite UpsertDevTimeReporting(int64_t filmId, int64_t developerId, const QString& dilution,
                                     const QString& iso, double temperatureC, int64_t durationSec)
 {
+    // A duration that does not fit the column's 32-bit reading is refused, never wrapped.
     if (!FitsInt32(filmId) || !FitsInt32(developerId) || !FitsInt32(durationSec) || !DbHandle())
         return DevTimeWrite::Failed;
-    BindInt(1, static_cast<int32_t>(filmId));
-    BindInt(2, static_cast<int32_t>(developerId));
-    BindText(3, dilution);
-    BindText(4, iso);
-    BindDouble(5, temperatureC);
+    BindDevTimeKey(filmId, developerId, dilution, iso, temperatureC);
     BindInt(6, static_cast<int32_t>(durationSec));
     // An update keeps last_insert_rowid as it was; only an insertion sets it to the new id.
     sqlite3_set_last_insert_rowid(DbHandle(), 0);
@@ -164,7 +144,7 @@ DevTimeWrite UpsertDevTimeReporting(int64_t filmId, int64_t developerId, const Q
             "DO UPDATE SET duration_sec = excluded.duration_sec "
             "WHERE duration_sec <> excluded.duration_sec")))
         return DevTimeWrite::Failed;
-    if (sqlite3_changes(DbHandle()) == 0)
+    if (ChangedRows() == 0)
         return DevTimeWrite::Unchanged;
     return sqlite3_last_insert_rowid(DbHandle()) != 0 ? DevTimeWrite::Added : DevTimeWrite::Updated;
 }

@@ -49,9 +49,29 @@ void AddStepKinds()
     LinkLegacySequences();
 }
 
-struct ScenarioRow {
-    int Id = 0;
-    QString Name;
+// Columns that older databases lack, added in this order when missing.
+struct AddedColumn {
+    Table Owner;
+    const char* Name;
+    const char* Declaration;
+};
+
+const AddedColumn kAddedColumns[] = {
+    {Table::Developments, "dev_time_id", "INTEGER REFERENCES dev_times(id) ON DELETE SET NULL"},
+    {Table::Sequences, "user_modified", "INTEGER NOT NULL DEFAULT 0"},
+    {Table::Developments, "active", "INTEGER NOT NULL DEFAULT 1"},
+    {Table::Developments, "proc_kind", "INTEGER NOT NULL DEFAULT 0"},
+    {Table::Developments, "target_temp", "REAL NOT NULL DEFAULT 0"},
+    {Table::Developments, "temp_tol", "REAL NOT NULL DEFAULT 0"},
+    {Table::Developments, "notes", "TEXT NOT NULL DEFAULT ''"},
+    {Table::Developments, "memo_orig_sec", "INTEGER NOT NULL DEFAULT 0"},
+    {Table::Developments, "memo_last_sec", "INTEGER NOT NULL DEFAULT 0"},
+    {Table::Developments, "memo_last_temp", "REAL NOT NULL DEFAULT 0"},
+    {Table::Developments, "memo_last_date", "INTEGER NOT NULL DEFAULT 0"},
+    {Table::Developments, "memo_films", "INTEGER NOT NULL DEFAULT 0"},
+    {Table::Developments, "memo_note", "TEXT NOT NULL DEFAULT ''"},
+    {Table::RunSteps, "duration_sec", "INTEGER NOT NULL DEFAULT 0"},
+    {Table::Developments, "sequence_id", "INTEGER REFERENCES sequences(id) ON DELETE SET NULL"},
 };
 
 // True when the scenario's last suite.size() steps equal the suite's steps (kind not compared).
@@ -117,33 +137,35 @@ void LinkLegacySequences()
 {
     if (QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM developments WHERE sequence_id IS NULL")) == 0)
         return;
+    // Every scenario is compared with every suite: read each suite's steps once.
     std::vector<NamedId> suites;
     LoadSequenceList(suites);
+    std::vector<std::vector<StepDef>> suiteSteps(suites.size());
+    for (size_t i = 0; i < suites.size(); ++i)
+        LoadStepsOfSequence(suites[i].Id, suiteSteps[i]);
 
-    std::vector<ScenarioRow> scenarios;
-    if (StartQuery(QStringLiteral("SELECT id, name FROM developments WHERE sequence_id IS NULL"))) {
+    std::vector<int> scenarios;
+    if (StartQuery(QStringLiteral("SELECT id FROM developments WHERE sequence_id IS NULL"))) {
         while (NextRow())
-            scenarios.push_back({ColumnInt(0), ColumnText(1)});
+            scenarios.push_back(ColumnInt(0));
         FinishQuery();
     }
 
-    for (const ScenarioRow& scenario : scenarios) {
+    for (const int scenarioId : scenarios) {
         std::vector<StepDef> steps;
-        LoadStepsOfDevelopment(scenario.Id, steps);
-        for (const NamedId& suite : suites) {
-            std::vector<StepDef> suiteSteps;
-            LoadStepsOfSequence(suite.Id, suiteSteps);
-            if (!EndsWithSuite(steps, suiteSteps))
+        LoadStepsOfDevelopment(scenarioId, steps);
+        for (size_t i = 0; i < suites.size(); ++i) {
+            if (!EndsWithSuite(steps, suiteSteps[i]))
                 continue;
             // Both changes or neither: a scenario must not lose its steps without gaining the link.
             BeginTransaction();
-            BindInt(1, scenario.Id);
-            BindInt(2, static_cast<int32_t>(suiteSteps.size()));
+            BindInt(1, scenarioId);
+            BindInt(2, static_cast<int32_t>(suiteSteps[i].size()));
             bool ok = ExecSql(QStringLiteral("DELETE FROM steps WHERE id IN (SELECT id FROM steps WHERE "
                                              "development_id = ? ORDER BY position DESC, id DESC LIMIT ?)")) == 1;
             if (ok) {
-                BindInt(1, static_cast<int32_t>(suite.Id));
-                BindInt(2, scenario.Id);
+                BindInt(1, static_cast<int32_t>(suites[i].Id));
+                BindInt(2, scenarioId);
                 ok = ExecSql(QStringLiteral("UPDATE developments SET sequence_id = ? WHERE id = ?")) == 1;
             }
             if (ok)
@@ -162,8 +184,6 @@ int OpenAndMigrateDatabase(const QString& path)
     LegacySchemaFound = 0;
     if (!OpenOrCreate(path))
         return 0;
-    ExecSql(QStringLiteral("PRAGMA foreign_keys = ON"));
-    ExecSql(QStringLiteral("PRAGMA busy_timeout = 5000"));
     if (HoldsLegacySchema()) {
         LegacySchemaFound = 1;
         ShutDownDatabase();
@@ -172,27 +192,8 @@ int OpenAndMigrateDatabase(const QString& path)
 
     CreateTables();
     MigrateDeveloperCoefficients();
-    AddColumnIfMissing(Table::Developments, QStringLiteral("dev_time_id"),
-                       QStringLiteral("INTEGER REFERENCES dev_times(id) ON DELETE SET NULL"));
-    AddColumnIfMissing(Table::Sequences, QStringLiteral("user_modified"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
-    const char* const developmentColumns[][2] = {
-        {"active", "INTEGER NOT NULL DEFAULT 1"},
-        {"proc_kind", "INTEGER NOT NULL DEFAULT 0"},
-        {"target_temp", "REAL NOT NULL DEFAULT 0"},
-        {"temp_tol", "REAL NOT NULL DEFAULT 0"},
-        {"notes", "TEXT NOT NULL DEFAULT ''"},
-        {"memo_orig_sec", "INTEGER NOT NULL DEFAULT 0"},
-        {"memo_last_sec", "INTEGER NOT NULL DEFAULT 0"},
-        {"memo_last_temp", "REAL NOT NULL DEFAULT 0"},
-        {"memo_last_date", "INTEGER NOT NULL DEFAULT 0"},
-        {"memo_films", "INTEGER NOT NULL DEFAULT 0"},
-        {"memo_note", "TEXT NOT NULL DEFAULT ''"},
-    };
-    for (const auto& column : developmentColumns)
-        AddColumnIfMissing(Table::Developments, QString::fromLatin1(column[0]), QString::fromLatin1(column[1]));
-    AddColumnIfMissing(Table::RunSteps, QStringLiteral("duration_sec"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
-    AddColumnIfMissing(Table::Developments, QStringLiteral("sequence_id"),
-                       QStringLiteral("INTEGER REFERENCES sequences(id) ON DELETE SET NULL"));
+    for (const AddedColumn& column : kAddedColumns)
+        AddColumnIfMissing(column.Owner, QString::fromLatin1(column.Name), QString::fromLatin1(column.Declaration));
     AddStepKinds();
 
     if (CountDevelopments() == 0)

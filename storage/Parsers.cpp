@@ -135,17 +135,23 @@ int64_t ParseDuration(const QString& text, int defaultUnit)
     return static_cast<int64_t>(seconds);
 }
 
-double ParseNumber(const QString& text)
+double ParseNumberOr(const QString& text, double missing)
 {
     QString kept;
     for (QChar c : text) {
-        if (IsAsciiDigit(c) || c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('-'))
+        if (IsAsciiDigit(c) || c == QLatin1Char('.') || c == QLatin1Char('-'))
             kept.append(c);
+        else if (c == QLatin1Char(','))
+            kept.append(QLatin1Char('.'));
     }
     if (kept.isEmpty() || kept == QLatin1String("-"))
-        return -999.0;
-    kept.replace(QLatin1Char(','), QLatin1Char('.'));
+        return missing;
     return ReadDecimalNumber(kept);
+}
+
+double ParseNumber(const QString& text)
+{
+    return ParseNumberOr(text, -999.0);
 }
 
 double ParseDecimalOrMissing(const QString& text)

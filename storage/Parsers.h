@@ -14,7 +14,10 @@ double ReadDecimalNumber(QStringView text);
 // Whole seconds, or -1 for an unreadable or non-positive duration (also above 2,147,483,647 s).
 // defaultUnit: 60 when a bare number means minutes, 1 when it means seconds.
 int64_t ParseDuration(const QString& text, int defaultUnit);
-// -999 for a text without any number character, or holding only "-".
+// Keeps only the digits, ".", "," and "-" of the text and reads them as a decimal number
+// ("," counts as "."); `missing` when nothing, or only "-", is kept.
+double ParseNumberOr(const QString& text, double missing);
+// ParseNumberOr with -999 for a missing number.
 double ParseNumber(const QString& text);
 // -999999999 for a text without any digit.
 double ParseDecimalOrMissing(const QString& text);

@@ -1,27 +1,15 @@
 #include "storage/Steps.h"
 
-#include <limits>
-
-#include <sqlite3.h>
-
 #include "storage/Db.h"
 
 namespace storage {
 
 namespace {
 
-// Ids, durations and agitation seconds travel as 32-bit integers; a value outside that range
-// names no row and must not be truncated into one that does.
-bool FitsInt32(int64_t value)
-{
-    return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
-}
-
 // BEGIN does not nest: inside a caller's transaction our ROLLBACK or COMMIT would end theirs.
-bool TransactionOpen()
+bool CannotBeginTransaction()
 {
-    sqlite3* db = DbHandle();
-    return db == nullptr || sqlite3_get_autocommit(db) == 0;
+    return !IsDatabaseOpen() || TransactionIsOpen();
 }
 
 // Reads the rows of "SELECT id, name ..." into the list.
@@ -33,6 +21,17 @@ void ReadNamedIds(const QString& sql, std::vector<NamedId>& list)
     while (NextRow())
         list.push_back(NamedId{ColumnInt(0), ColumnText(1)});
     FinishQuery();
+}
+
+// The step on the current row of a query whose columns are label, duration and the five
+// agitation columns; Kind 0.
+StepDef ReadStepRow()
+{
+    StepDef step;
+    step.Label = ColumnText(0);
+    step.DurationSec = ColumnInt(1);
+    InitAgitationPlan(step.Agit, ColumnInt(2), ColumnInt(3), ColumnInt(4), ColumnInt(5), ColumnInt(6));
+    return step;
 }
 
 // Inserts the steps with positions from 1; false at the first step that could not be inserted.
@@ -75,14 +74,8 @@ int LoadStepsOfSequence(int64_t sequenceId, std::vector<StepDef>& list)
             "SELECT label, duration_sec, agit_mode, agit_init_sec, agit_every_sec, agit_dur_sec, "
             "agit_mid_sec FROM sequence_steps WHERE sequence_id = ? ORDER BY position, id")))
         return 0;
-    while (NextRow()) {
-        StepDef step;
-        step.Label = ColumnText(0);
-        step.DurationSec = ColumnInt(1);
-        step.Kind = 0;
-        InitAgitationPlan(step.Agit, ColumnInt(2), ColumnInt(3), ColumnInt(4), ColumnInt(5), ColumnInt(6));
-        list.push_back(step);
-    }
+    while (NextRow())
+        list.push_back(ReadStepRow());
     FinishQuery();
     return static_cast<int>(list.size());
 }
@@ -101,15 +94,11 @@ int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list)
             "SELECT label, duration_sec, agit_mode, agit_init_sec, agit_every_sec, agit_dur_sec, "
             "agit_mid_sec, kind FROM steps WHERE development_id = ? ORDER BY position, id"))) {
         while (NextRow()) {
-            const int32_t duration = ColumnInt(1);
-            if (duration <= 0)
+            StepDef step = ReadStepRow();
+            if (step.DurationSec <= 0)
                 continue;
-            StepDef step;
-            step.Label = ColumnText(0);
-            step.DurationSec = duration;
             step.Kind = ColumnInt(7);
-            InitAgitationPlan(step.Agit, ColumnInt(2), ColumnInt(3), ColumnInt(4), ColumnInt(5), ColumnInt(6));
-            list.push_back(step);
+            list.push_back(std::move(step));
         }
         FinishQuery();
     }
@@ -117,14 +106,7 @@ int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list)
     if (sequenceId > 0) {
         std::vector<StepDef> suiteSteps;
         LoadStepsOfSequence(sequenceId, suiteSteps);
-        for (const StepDef& suiteStep : suiteSteps) {
-            StepDef step;
-            step.Label = suiteStep.Label;
-            step.DurationSec = suiteStep.DurationSec;
-            step.Kind = 0;
-            CopyAgitationPlan(step.Agit, suiteStep.Agit);
-            list.push_back(step);
-        }
+        list.insert(list.end(), suiteSteps.begin(), suiteSteps.end());
     }
     return static_cast<int>(list.size());
 }
@@ -207,7 +189,7 @@ bool InsertSequenceStep(int64_t sequenceId, int position, const QString& label, 
 
 int64_t CreateSequence(const QString& name, const std::vector<StepDef>& steps, int flag)
 {
-    if (TransactionOpen())
+    if (CannotBeginTransaction())
         return 0;
     BeginTransaction();
     const int64_t id = InsertSequence(name, NextSequenceSortOrder());
@@ -226,7 +208,7 @@ int64_t CreateSequence(const QString& name, const std::vector<StepDef>& steps, i
 
 int ReplaceSequenceSteps(int64_t sequenceId, const std::vector<StepDef>& steps, int flag)
 {
-    if (!FitsInt32(sequenceId) || TransactionOpen())
+    if (!FitsInt32(sequenceId) || CannotBeginTransaction())
         return 0;
     BeginTransaction();
     SetSequenceUserModified(sequenceId, flag);

@@ -13,12 +13,6 @@ namespace timer {
 
 namespace {
 
-// Milliseconds left taken up to the next whole second.
-int64_t WholeSecondsLeft(int64_t leftMs)
-{
-    return (leftMs < 0 ? 0 : leftMs + 999) / 1000;
-}
-
 bool HasRunningStep()
 {
     return RunningStepIndex >= 0 && RunningStepIndex < RunStepCount();
@@ -31,6 +25,11 @@ int IsCountdownRunning()
     return RunningStepIndex >= 0 ? 1 : 0;
 }
 
+int64_t WholeSecondsLeft(int64_t leftMs)
+{
+    return (leftMs < 0 ? 0 : leftMs + 999) / 1000;
+}
+
 void RunTick()
 {
     CatchUpSleep();
@@ -40,14 +39,15 @@ void RunTick()
 
 void CatchUpSleep()
 {
-    const int64_t ms = platform::MillisecondClock();
-    // A clock that keeps counting while the computer sleeps but ignores wall-clock changes:
-    // setting the clock or a time-zone change is never taken for a sleep.
-    const int64_t awakeOrAsleep = platform::SleepCountingSeconds();
+    // No step counts: there is nothing to sample.
     if (RunningStepIndex < 0) {
         LastTickMs = 0;
         return;
     }
+    const int64_t ms = platform::MillisecondClock();
+    // A clock that keeps counting while the computer sleeps but ignores wall-clock changes:
+    // setting the clock or a time-zone change is never taken for a sleep.
+    const int64_t awakeOrAsleep = platform::SleepCountingSeconds();
     if (LastTickMs > 0) {
         const int64_t gap = (awakeOrAsleep - LastTickEpoch) - (ms - LastTickMs) / 1000;
         if (gap >= 3) {
@@ -62,7 +62,6 @@ void CatchUpSleep()
 
 void UpdateCountdown()
 {
-    const int64_t now = platform::MillisecondClock();
     if (RunningStepIndex < 0)
         return;
     if (!HasRunningStep()) {
@@ -70,7 +69,7 @@ void UpdateCountdown()
         return;
     }
     RunStep& step = RunSteps[static_cast<size_t>(RunningStepIndex)];
-    const int64_t left = step.EndMs - now;
+    const int64_t left = step.EndMs - platform::MillisecondClock();
     if (left <= 0) {
         step.RemainingSec = 0;
         step.EndMs = 0;

@@ -6,6 +6,8 @@
 namespace timer {
 
 int IsCountdownRunning();
+// Milliseconds left taken up to the next whole second; nothing left counts as 0.
+int64_t WholeSecondsLeft(int64_t leftMs);
 // One tick: CatchUpSleep, UpdateCountdown, RefreshAgitation.
 void RunTick();
 void CatchUpSleep();

@@ -8,14 +8,10 @@
 
 namespace timer {
 
-namespace {
-
-QString TwoDigits(int64_t v)
+QString TwoDigits(int64_t value)
 {
-    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+    return QString::number(value).rightJustified(2, QLatin1Char('0'));
 }
-
-} // namespace
 
 QString FormatDuration(int64_t seconds)
 {

@@ -5,6 +5,8 @@
 
 namespace timer {
 
+// At least two digits, a leading zero added below 10.
+QString TwoDigits(int64_t value);
 // Negative values count as 0; HH:MM:SS from one hour up (hours on at least two digits, never
 // shortened), else MM:SS.
 QString FormatDuration(int64_t seconds);

@@ -16,44 +16,44 @@ namespace timer {
 
 namespace {
 
-const QString kHeadline = QStringLiteral("Timer labo photo");
+// True, with the reason in the status line, while a step counts. Another window stops the main
+// window's ticks until it closes: the last beeps and the end signal would wait for it.
+bool RefusedWhileCounting(const QString& reason)
+{
+    if (!IsCountdownRunning())
+        return false;
+    ShowStatus(reason);
+    return true;
+}
 
 // The windows of the tools, the administration page, the scenario manager and the wizard
 // do not exist yet: their keys only refuse while a step counts. Whatever a
 // window opened from here changed, the stock-developer warning is worked out again after it.
 void OpenToolsFromMain()
 {
-    if (IsCountdownRunning()) {
-        ShowStatus(QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir les outils"));
+    if (RefusedWhileCounting(QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir les outils")))
         return;
-    }
     ForgetStockNotice();
 }
 
 void OpenAdministrationFromMain()
 {
-    if (IsCountdownRunning()) {
-        ShowStatus(QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir l'administration"));
+    if (RefusedWhileCounting(QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir l'administration")))
         return;
-    }
     ForgetStockNotice();
 }
 
 void ManageScenariosFromMain()
 {
-    if (IsCountdownRunning()) {
-        ShowStatus(QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir la gestion des scénarios"));
+    if (RefusedWhileCounting(QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir la gestion des scénarios")))
         return;
-    }
     ForgetStockNotice();
 }
 
 void StartWizard()
 {
-    if (IsCountdownRunning()) {
-        ShowStatus(QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario"));
+    if (RefusedWhileCounting(QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario")))
         return;
-    }
     ForgetStockNotice();
 }
 
@@ -61,19 +61,19 @@ void ToggleMuteFromKey()
 {
     ToggleMute();
     storage::WriteSetting(QStringLiteral("mute_melody"), QString::number(MelodyMuted));
-    if (MelodyMuted)
+    if (MelodySound == 0)
+        ShowStatus(QStringLiteral("melody.wav introuvable ou illisible (WAV PCM 16 bits) : bip de repli"));
+    else if (MelodyMuted)
         ShowStatus(QStringLiteral("Mélodie d'agitation coupée (M pour la rétablir)"));
     else
         ShowStatus(QStringLiteral("Mélodie d'agitation rétablie"));
-    if (MelodySound == 0)
-        ShowStatus(QStringLiteral("melody.wav introuvable ou illisible (WAV PCM 16 bits) : bip de repli"));
 }
 
 void ResetSelectedStepFromKey()
 {
     if (IsCountdownRunning() && RunningStepIndex == SelectedStepIndex) {
         const platform::BoxAnswer answer = platform::ShowMessageBox(
-            MainWindowWidget(), kHeadline,
+            MainWindowWidget(), kWindowTitle,
             QStringLiteral("Un décompte est en cours sur cette étape, souhaitez-vous vraiment la réinitialiser ?"),
             platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
         if (answer == platform::BoxAnswer::Yes)
@@ -157,10 +157,8 @@ void HandleChooserKey(int id)
 
 void OpenChooser()
 {
-    if (IsCountdownRunning()) {
-        ShowStatus(QStringLiteral("Arrêtez l'étape en cours avant de changer de développement"));
+    if (RefusedWhileCounting(QStringLiteral("Arrêtez l'étape en cours avant de changer de développement")))
         return;
-    }
     if (ReloadActiveDevelopments() <= 0)
         return;
     CurrentDevelopmentIndex = FindDevelopmentIndex(CurrentDevelopmentId);
@@ -206,10 +204,8 @@ void NewScenarioByPreference()
 
 void NewScenarioInEditor()
 {
-    if (IsCountdownRunning()) {
-        ShowStatus(QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario"));
+    if (RefusedWhileCounting(QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario")))
         return;
-    }
     // The scenario editor does not exist yet.
     ForgetStockNotice();
 }

@@ -39,8 +39,6 @@ constexpr QRgb kGreen = qRgb(80, 220, 120);
 constexpr QRgb kWhite = qRgb(235, 235, 235);
 constexpr QRgb kLight = qRgb(190, 195, 205);
 
-const QString kWindowTitle = QStringLiteral("Timer labo photo");
-
 // The window: a canvas with no controls. Its events go to the main loop's handlers.
 class MainCanvas : public QWidget {
 public:
@@ -123,6 +121,11 @@ int RoundHalfAway(double v)
     return static_cast<int>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
 }
 
+QFontMetricsF MetricsOf(QPainter& painter, const QFont& font)
+{
+    return painter.device() != nullptr ? QFontMetricsF(font, painter.device()) : QFontMetricsF(font);
+}
+
 struct TextSize {
     int Width = 0;
     int Height = 0;
@@ -143,16 +146,13 @@ const LaidOutText& LayOut(QPainter& painter, const QFont& font, const QString& t
     laid.Layout.setText(text);
     laid.Layout.setTextFormat(Qt::PlainText);
     laid.Layout.prepare(QTransform(), font);
-    const QFontMetricsF metrics = painter.device() != nullptr ? QFontMetricsF(font, painter.device())
-                                                              : QFontMetricsF(font);
-    laid.Width = qRound(metrics.horizontalAdvance(text));
+    laid.Width = qRound(MetricsOf(painter, font).horizontalAdvance(text));
     return *LaidOutTexts.insert(key, laid);
 }
 
 TextSize MeasureText(QPainter& painter, const QFont& font, const QString& text)
 {
-    const QFontMetricsF metrics = painter.device() != nullptr ? QFontMetricsF(font, painter.device())
-                                                              : QFontMetricsF(font);
+    const QFontMetricsF metrics = MetricsOf(painter, font);
     TextSize size;
     size.Width = LayOut(painter, font, text).Width;
     size.Height = qRound(metrics.height());
@@ -269,9 +269,11 @@ private:
 
 void DrawChooser(Surface& surface, int W, int H);
 
-QString TwoDigitNumber(int64_t v)
+// A picture may be drawn before the window chose its scale (into an image, in tests and benchmarks).
+void EnsureScaledFonts()
 {
-    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+    if (!CountdownFont || !ScaledHeadingFont || !ScaledTextFont || !ChooserRowFont)
+        LoadScaledFonts();
 }
 
 } // namespace
@@ -332,12 +334,7 @@ double MeasureBaseScale()
     const int height = qRound(metrics.size(0, QStringLiteral("Ag")).height());
     if (height <= 0)
         return 1.0;
-    double v = RoundHalfAway(height / 115.0 * 2.0) / 2.0;
-    if (v < 1)
-        v = 1;
-    if (v > 4)
-        v = 4;
-    return v;
+    return std::clamp(RoundHalfAway(height / 115.0 * 2.0) / 2.0, 1.0, 4.0);
 }
 
 double DetectBackingScale()
@@ -345,12 +342,7 @@ double DetectBackingScale()
     double ratio = 1.0;
     if (MainWindow && MainWindow->width() > 0)
         ratio = MainWindow->devicePixelRatioF();
-    double v = RoundHalfAway(4.0 * ratio) / 4.0;
-    if (v < 1)
-        v = 1;
-    if (v > 4)
-        v = 4;
-    return v;
+    return std::clamp(RoundHalfAway(4.0 * ratio) / 4.0, 1.0, 4.0);
 }
 
 void LoadScaledFonts()
@@ -395,8 +387,7 @@ void DrawMainWindow(QPainter& painter, int W, int H)
 {
     if (!painter.isActive())
         return;
-    if (!CountdownFont || !ScaledHeadingFont || !ScaledTextFont || !ChooserRowFont)
-        LoadScaledFonts();
+    EnsureScaledFonts();
     Surface surface(painter);
     auto px = [](double v) { return ScalePx(v); };
     const QFont& headingFont = *ScaledHeadingFont;
@@ -531,7 +522,7 @@ void DrawMainWindow(QPainter& painter, int W, int H)
             colour = kRed;
         else if (i == SelectedStepIndex)
             colour = kWhite;
-        surface.Text(px(48), y + px(4), TwoDigitNumber(i + 1) + QStringLiteral(". ") + step.Label,
+        surface.Text(px(48), y + px(4), TwoDigits(i + 1) + QStringLiteral(". ") + step.Label,
                      textFont, colour);
         if (step.Agit.Mode != 0)
             surface.Text(W - px(260), y + px(4), QStringLiteral("agit."), textFont, kGrey);
@@ -544,8 +535,7 @@ void DrawMainWindow(QPainter& painter, int W, int H)
 
 void DrawChooserOverlay(QPainter& painter, int W, int H)
 {
-    if (!CountdownFont || !ScaledHeadingFont || !ScaledTextFont || !ChooserRowFont)
-        LoadScaledFonts();
+    EnsureScaledFonts();
     Surface surface(painter);
     DrawChooser(surface, W, H);
 }

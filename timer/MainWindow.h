@@ -10,6 +10,9 @@ class QWidget;
 
 namespace timer {
 
+// The main window's title, also the headline of the boxes the timer opens.
+inline const QString kWindowTitle = QStringLiteral("Timer labo photo");
+
 // Loads the unscaled heading and text fonts unless already loaded.
 void LoadBaseFonts();
 // Opens the window (900 x 680, centred), its timer and its keys. 1 on success, 0 otherwise.

@@ -6,24 +6,14 @@
 #include "platform/Dialogs.h"
 #include "storage/Db.h"
 #include "storage/Steps.h"
+#include "timer/Countdown.h"
 #include "timer/Format.h"
+#include "timer/MainWindow.h"
 #include "timer/RunSteps.h"
 
 namespace timer {
 
 namespace {
-
-const QString kHeadline = QStringLiteral("Timer labo photo");
-
-int32_t ToInt32(int64_t value)
-{
-    return static_cast<int32_t>(Clamp(value, INT32_MIN, INT32_MAX));
-}
-
-int64_t WholeSecondsLeft(int64_t leftMs)
-{
-    return (leftMs < 0 ? 0 : leftMs + 999) / 1000;
-}
 
 bool ValidRunIndex(int64_t index)
 {
@@ -166,7 +156,7 @@ QString FormatAge(int64_t seconds)
     if (s < 3600)
         return QString::number(s / 60) + QStringLiteral(" min");
     return QString::number(s / 3600) + QStringLiteral(" h ")
-         + QString::number((s % 3600) / 60).rightJustified(2, QLatin1Char('0')) + QStringLiteral(" min");
+         + TwoDigits((s % 3600) / 60) + QStringLiteral(" min");
 }
 
 QString ResumePromptText()
@@ -222,7 +212,7 @@ void OfferResume()
         DiscardSavedRunState();
         return;
     }
-    const platform::BoxAnswer answer = platform::ShowMessageBox(MainWindow.get(), kHeadline, text,
+    const platform::BoxAnswer answer = platform::ShowMessageBox(MainWindowWidget(), kWindowTitle, text,
                                                                 platform::BoxIcon::Caution,
                                                                 platform::BoxButtons::YesNo);
     if (answer != platform::BoxAnswer::Yes) {
@@ -231,7 +221,7 @@ void OfferResume()
     }
     const QString status = ApplySavedRunState();
     if (status.isEmpty()) {
-        platform::ShowMessageBox(MainWindow.get(), kHeadline,
+        platform::ShowMessageBox(MainWindowWidget(), kWindowTitle,
                                  QStringLiteral("Cette session ne peut pas être reprise (le scénario a changé ou n'existe plus)."),
                                  platform::BoxIcon::Information, platform::BoxButtons::Ok);
     } else {

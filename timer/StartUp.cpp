@@ -1,7 +1,6 @@
 #include "timer/StartUp.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include "csvimport/ResourceImport.h"
 #include "platform/Application.h"
@@ -28,11 +27,9 @@ namespace timer {
 
 namespace {
 
-const QString kHeadline = QStringLiteral("Timer labo photo");
-
 platform::BoxAnswer Ask(const QString& text)
 {
-    return platform::ShowMessageBox(MainWindowWidget(), kHeadline, text, platform::BoxIcon::Caution,
+    return platform::ShowMessageBox(MainWindowWidget(), kWindowTitle, text, platform::BoxIcon::Caution,
                                     platform::BoxButtons::YesNo);
 }
 
@@ -67,7 +64,7 @@ bool OpenDatabaseAtStart(const QString& databasePath)
             && storage::OpenAndMigrateDatabase(databasePath) == 1)
             return true;
     }
-    platform::ShowMessageBox(MainWindowWidget(), kHeadline,
+    platform::ShowMessageBox(MainWindowWidget(), kWindowTitle,
                              QStringLiteral("Impossible d'ouvrir ou de créer la base SQLite :\n")
                                  + databasePath,
                              platform::BoxIcon::Stop, platform::BoxButtons::Ok);
@@ -173,7 +170,7 @@ void ShowDisclaimerOnce()
     if (storage::ReadSetting(QStringLiteral("disclaimer_ack"), QString()) == QLatin1String("1"))
         return;
     platform::ShowMessageBox(
-        MainWindowWidget(), kHeadline,
+        MainWindowWidget(), kWindowTitle,
         QStringLiteral("Bienvenue.\n\nLes temps de développement, les suites et les coefficients de correction fournis avec\nl'application sont INDICATIFS (valeurs publiées par les fabricants ou pratiques courantes).\n\nAdaptez-les à votre matériel, à vos pellicules, à votre eau et à vos habitudes,\net faites un essai avant tout travail important.\n\nCe message n'est affiché qu'une fois."),
         platform::BoxIcon::Information, platform::BoxButtons::Ok);
     storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));

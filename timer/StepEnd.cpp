@@ -10,13 +10,6 @@ namespace timer {
 
 namespace {
 
-// Ids, seconds and flags are 32-bit columns; a value out of range is held at the bound rather
-// than wrapped.
-int32_t ToInt32(int64_t value)
-{
-    return static_cast<int32_t>(Clamp(value, INT32_MIN, INT32_MAX));
-}
-
 double StepTemperature(const RunStep& step)
 {
     if (CurrentDevelopment.ProcKind == 1)

@@ -14,25 +14,11 @@ constexpr double kUsFluidOunceMl = 29.5735295625;
 constexpr double kUkFluidOunceMl = 28.4130625;
 constexpr double kLargestSeconds = 2147483647.0;   // what a 32-bit duration column holds
 
-bool IsAsciiDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
 } // namespace
 
 double ParseNumberField(const QString& text)
 {
-    QString kept;
-    for (QChar c : text) {
-        if (IsAsciiDigit(c) || c == QLatin1Char('.') || c == QLatin1Char('-'))
-            kept.append(c);
-        else if (c == QLatin1Char(','))
-            kept.append(QLatin1Char('.'));
-    }
-    if (kept.isEmpty() || kept == QLatin1String("-"))
-        return InvalidNumber;
-    return storage::ReadDecimalNumber(kept);
+    return storage::ParseNumberOr(text, InvalidNumber);
 }
 
 bool IsValidNumber(double x)
@@ -182,11 +168,8 @@ double TemperatureFactor(double referenceC, double actualC, double pctPerDegree)
     return std::pow(base, actualC - referenceC);
 }
 
-int64_t CorrectedSeconds(double baseSec, double factor, double adjustPct, double addedSec)
+int64_t RoundedDurationSeconds(double x)
 {
-    if (!(factor > 0))
-        factor = 1;
-    double x = baseSec * factor * (1 + adjustPct / 100) + addedSec;
     if (std::isnan(x))
         return 0;
     if (x < 1)
@@ -197,6 +180,13 @@ int64_t CorrectedSeconds(double baseSec, double factor, double adjustPct, double
     if (rounded > kLargestSeconds)
         return 0;
     return static_cast<int64_t>(rounded);
+}
+
+int64_t CorrectedSeconds(double baseSec, double factor, double adjustPct, double addedSec)
+{
+    if (!(factor > 0))
+        factor = 1;
+    return RoundedDurationSeconds(baseSec * factor * (1 + adjustPct / 100) + addedSec);
 }
 
 } // namespace tools

@@ -59,6 +59,10 @@ double ParseSignedSeconds(const QString& text);
 // (1 - pct/100)^(actual - reference), the base held at 0.05 or more.
 double TemperatureFactor(double referenceC, double actualC, double pctPerDegree);
 
+// x rounded half away from zero, at least 1; 0 when it cannot be a duration: not a number,
+// or above 2,147,483,647 s.
+int64_t RoundedDurationSeconds(double x);
+
 // base x factor x (1 + adjust/100) + added, rounded half away from zero, at least 1.
 // A factor that is not above 0 counts as 1. 0 when the time cannot be represented:
 // not a number, or above 2,147,483,647 s.

@@ -8,7 +8,6 @@ namespace tools {
 
 namespace {
 
-constexpr double kLargestSeconds = 2147483647.0;   // what a 32-bit duration column holds
 constexpr double kMaxDilutionExponent = 1.5;
 constexpr double kSameRatio = 0.0001;
 constexpr double kLowReliableTempC = 18;
@@ -19,19 +18,6 @@ constexpr int64_t kShortDevelopmentSec = 300;
 QString NormalisedDilution(const QString& dilution)
 {
     return dilution.trimmed().toLower();
-}
-
-// Half away from zero, at least 1; 0 for a value no duration can hold.
-int64_t RoundCorrectedSeconds(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    const double rounded = std::round(x);
-    if (rounded < 1)
-        return 1;
-    if (rounded > kLargestSeconds)
-        return 0;
-    return static_cast<int64_t>(rounded);
 }
 
 } // namespace
@@ -90,7 +76,7 @@ void FillPublishedTimeAndSiblingExponent(CorrectionInput& input, const storage::
                                          const std::vector<storage::DevTimeRow>& siblings)
 {
     input.PublishedSec = 0;
-    const QString wanted = input.Dilution.toLower();
+    const QString wanted = NormalisedDilution(input.Dilution);
     for (const storage::DevTimeRow& row : siblings) {
         if (NormalisedDilution(row.Dilution) == wanted)
             input.PublishedSec = row.DurationSec;
@@ -145,7 +131,7 @@ void ComputeCorrection(const CorrectionInput& input, CorrectionResult& result)
 
     const double x = static_cast<double>(input.BaseSec) * result.TempFactor * result.DilutionFactor
         * result.AgitationFactor * result.PushPullFactor * m;
-    result.ResultSec = RoundCorrectedSeconds(x);
+    result.ResultSec = RoundedDurationSeconds(x);
 
     if (automatic && (input.TempC < kLowReliableTempC || input.TempC > kHighReliableTempC)) {
         AppendCorrectionNote(result, QStringLiteral("Température hors de ") + QString::number(kLowReliableTempC)

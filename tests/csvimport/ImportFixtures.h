@@ -4,11 +4,11 @@
 #include <ostream>
 #include <gtest/gtest.h>
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include "storage/Db.h"
+#include "tests/support/TestFiles.h"
 
 // Readable failure messages for texts.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -21,9 +21,7 @@ namespace csvtest {
 inline QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes)
 {
     const QString path = folder + QStringLiteral("/") + name;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
+    EXPECT_TRUE(testsupport::WriteFileBytes(path, bytes)) << path.toStdString();
     return path;
 }
 

@@ -1,24 +1,19 @@
 // The CSV text layer on byte-level fixtures: decoding, separator choice, records, fields.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "csvimport/Csv.h"
+#include "tests/csvimport/ImportFixtures.h"
 
 using namespace csvimport;
+using namespace csvtest;
 
 namespace {
-
-QString WriteBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    return path;
-}
 
 QByteArray Bytes(std::initializer_list<int> values)
 {
@@ -68,7 +63,7 @@ TEST(CsvDecoding, SameWordFromEveryEncoding)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = WriteBytes(dir, QString::fromLatin1(c.name) + ".csv", c.bytes);
+        const QString path = WriteFile(dir.path(), QString::fromLatin1(c.name) + ".csv", c.bytes);
         EXPECT_EQ(ReadTextFile(path), kCafe);
     }
 }
@@ -78,27 +73,31 @@ TEST(CsvDecoding, MarksNulsAndOddInput)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // Decoding stops at the first NUL, in every encoding.
-    EXPECT_EQ(ReadTextFile(WriteBytes(dir, "nul8.csv", QByteArray("ab\0cd", 5))), QStringLiteral("ab"));
-    EXPECT_EQ(ReadTextFile(WriteBytes(dir, "nul16.csv", Bytes({0xFF, 0xFE, 'a', 0, 0, 0, 'b', 0}))),
+    EXPECT_EQ(ReadTextFile(WriteFile(dir.path(), "nul8.csv", QByteArray("ab\0cd", 5))), QStringLiteral("ab"));
+    EXPECT_EQ(ReadTextFile(WriteFile(dir.path(), "nul16.csv", Bytes({0xFF, 0xFE, 'a', 0, 0, 0, 'b', 0}))),
               QStringLiteral("a"));
-    EXPECT_EQ(ReadTextFile(WriteBytes(dir, "nullatin.csv", Bytes({0xE9, 0x00, 0xE9}))), QStringLiteral("\u00e9"));
+    EXPECT_EQ(ReadTextFile(WriteFile(dir.path(), "nullatin.csv", Bytes({0xE9, 0x00, 0xE9}))), QStringLiteral("\u00e9"));
     // UTF-16 without its mark is taken as UTF-8 (all bytes below 80) and stops at the first zero.
-    EXPECT_EQ(ReadTextFile(WriteBytes(dir, "u16nobom.csv", Bytes({'F', 0, 'i', 0, 'l', 0}))), QStringLiteral("F"));
+    EXPECT_EQ(ReadTextFile(WriteFile(dir.path(), "u16nobom.csv", Bytes({'F', 0, 'i', 0, 'l', 0}))), QStringLiteral("F"));
     // An odd trailing byte after UTF-16 units is ignored.
-    EXPECT_EQ(ReadTextFile(WriteBytes(dir, "odd16.csv", Bytes({0xFF, 0xFE, 'a', 0, 'b'}))), QStringLiteral("a"));
+    EXPECT_EQ(ReadTextFile(WriteFile(dir.path(), "odd16.csv", Bytes({0xFF, 0xFE, 'a', 0, 'b'}))), QStringLiteral("a"));
     // The mark alone, an empty file, a missing file and a folder are all empty texts.
-    EXPECT_TRUE(ReadTextFile(WriteBytes(dir, "bomonly.csv", Bytes({0xEF, 0xBB, 0xBF}))).isEmpty());
-    EXPECT_TRUE(ReadTextFile(WriteBytes(dir, "empty.csv", QByteArray())).isEmpty());
+    EXPECT_TRUE(ReadTextFile(WriteFile(dir.path(), "bomonly.csv", Bytes({0xEF, 0xBB, 0xBF}))).isEmpty());
+    EXPECT_TRUE(ReadTextFile(WriteFile(dir.path(), "empty.csv", QByteArray())).isEmpty());
     EXPECT_TRUE(ReadTextFile(dir.filePath("missing.csv")).isEmpty());
     EXPECT_TRUE(ReadTextFile(dir.path()).isEmpty());
+    // A pipe is not read: opening it would wait for a writer.
+    const QString pipe = dir.filePath("pipe.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_TRUE(ReadTextFile(pipe).isEmpty());
     // Two bytes FF FE only count as a mark at the very start; elsewhere the text is ISO-8859-1.
-    EXPECT_EQ(ReadTextFile(WriteBytes(dir, "fffe.csv", Bytes({'a', 0xFF, 0xFE}))), QStringLiteral("a\u00ff\u00fe"));
+    EXPECT_EQ(ReadTextFile(WriteFile(dir.path(), "fffe.csv", Bytes({'a', 0xFF, 0xFE}))), QStringLiteral("a\u00ff\u00fe"));
     // An unpaired UTF-16 surrogate becomes the replacement character; a pair is kept.
-    EXPECT_EQ(ReadTextFile(WriteBytes(dir, "surrogates.csv",
-                                      Bytes({0xFF, 0xFE, 0x00, 0xD8, 'A', 0, 0x3D, 0xD8, 0x00, 0xDE, 0x00, 0xDC}))),
+    EXPECT_EQ(ReadTextFile(WriteFile(dir.path(), "surrogates.csv",
+                                     Bytes({0xFF, 0xFE, 0x00, 0xD8, 'A', 0, 0x3D, 0xD8, 0x00, 0xDE, 0x00, 0xDC}))),
               QStringLiteral("\ufffdA\U0001F600\ufffd"));
     // Line ends come back unchanged.
-    EXPECT_EQ(ReadTextFile(WriteBytes(dir, "crlf.csv", QByteArray("a\r\nb\rc\n"))), QStringLiteral("a\r\nb\rc\n"));
+    EXPECT_EQ(ReadTextFile(WriteFile(dir.path(), "crlf.csv", QByteArray("a\r\nb\rc\n"))), QStringLiteral("a\r\nb\rc\n"));
 }
 
 TEST(CsvDecoding, Utf8Validity)
@@ -253,7 +252,7 @@ TEST(CsvRobustness, GarbageLongLinesAndLoneQuotes)
         state = state * 1103515245u + 12345u;
         garbage.append(static_cast<char>((state >> 16) & 0xFF));
     }
-    const QString garbageText = ReadTextFile(WriteBytes(dir, "garbage.csv", garbage));
+    const QString garbageText = ReadTextFile(WriteFile(dir.path(), "garbage.csv", garbage));
     int records = 0;
     ReadAll(garbageText, DetectSeparator(garbageText), &records);
     EXPECT_GE(records, garbageText.isEmpty() ? 0 : 1);
@@ -264,7 +263,7 @@ TEST(CsvRobustness, GarbageLongLinesAndLoneQuotes)
     while (big.size() < (1 << 20)) {
         big.append("abcdefg;");
     }
-    const QString bigText = ReadTextFile(WriteBytes(dir, "big.csv", big));
+    const QString bigText = ReadTextFile(WriteFile(dir.path(), "big.csv", big));
     ASSERT_EQ(bigText.size(), big.size());
     CsvCursor cursor;
     cursor.Text = bigText;
@@ -276,7 +275,7 @@ TEST(CsvRobustness, GarbageLongLinesAndLoneQuotes)
 
     // A megabyte opened by a lone quote: one field, the rest of the text.
     QByteArray quoted = "\"" + QByteArray(1 << 20, 'x');
-    cursor.Text = ReadTextFile(WriteBytes(dir, "quoted.csv", quoted));
+    cursor.Text = ReadTextFile(WriteFile(dir.path(), "quoted.csv", quoted));
     cursor.Pos = 1;
     ASSERT_TRUE(ReadCsvRecord(cursor, fields));
     ASSERT_EQ(fields.size(), 1);

@@ -1,7 +1,10 @@
 // Import of a folder of resource CSV files: order, fingerprints, texts, and the shipped files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "csvimport/ResourceImport.h"
@@ -207,6 +210,15 @@ TEST_F(ResourceFolder, KindsFromHeadersAndEncodings)
     }
     EXPECT_EQ(SniffCsvKind(folder + QStringLiteral("/missing.csv")), CsvKindUnknown);
     QFile::remove(folder + QStringLiteral("/k.csv"));
+
+    // A pipe named like a CSV file is neither sniffed nor read: nothing waits for a writer.
+    const QString pipe = folder + QStringLiteral("/pipe.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(SniffCsvKind(pipe), CsvKindUnknown);
+    ImportCounters pipeCounters;
+    EXPECT_EQ(ImportResourceCsvFile(pipe, 1, pipeCounters), CsvKindUnknown);
+    EXPECT_EQ(pipeCounters.Report, QStringLiteral("pipe.csv : fichier vide ou illisible.\n"));
+    QFile::remove(pipe);
 
     // A UTF-16LE times file sniffs as unknown, goes with the last pass and is imported as times.
     const QString u16 = WriteFile(folder, QStringLiteral("D-76.csv"),

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the platform tests.
+// Output capture for the platform tests; the file and environment helpers are in tests/support/TestFiles.h.
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,17 +45,5 @@ private:
     QString m_path;
     int m_saved = -1;
 };
-
-inline bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace testsupport

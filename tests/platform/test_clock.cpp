@@ -1,9 +1,11 @@
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
+#include "tests/support/TestFiles.h"
 
 using namespace platform;
 
@@ -14,26 +16,18 @@ class ClockTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tz = std::getenv("TZ");
-        m_hadTz = tz != nullptr;
-        if (m_hadTz)
-            m_savedTz = tz;
-        setenv("TZ", "JST-9", 1);
+        m_tz.emplace("TZ", "JST-9");
         tzset();
         ResetLocalUtcOffset();
     }
     void TearDown() override
     {
         SetClockSource(nullptr);
-        if (m_hadTz)
-            setenv("TZ", m_savedTz.c_str(), 1);
-        else
-            unsetenv("TZ");
+        m_tz.reset();
         tzset();
         ResetLocalUtcOffset();
     }
-    bool m_hadTz = false;
-    std::string m_savedTz;
+    std::optional<testsupport::ScopedEnv> m_tz;
 };
 
 TEST_F(ClockTest, FormatsMasksAsUtcWithZeroPadding)

@@ -1,11 +1,11 @@
-#include <cstdlib>
-
 #include <gtest/gtest.h>
-#include <QDir>
+#include <QFileInfo>
 
 #include "platform/Environment.h"
+#include "tests/support/TestFiles.h"
 
 using namespace platform;
+using testsupport::ScopedEnv;
 
 namespace {
 
@@ -20,15 +20,13 @@ TEST(EnvironmentTest, ProgramLocation)
 
 TEST(EnvironmentTest, UserDataRootFollowsXdgDataHome)
 {
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    const bool hadIt = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", "/tmp/velorane-xdg/");
-    EXPECT_EQ(UserDataRoot(), QStringLiteral("/tmp/velorane-xdg"));
-    qunsetenv("XDG_DATA_HOME");
+    {
+        const ScopedEnv xdg("XDG_DATA_HOME", "/tmp/velorane-xdg/");
+        EXPECT_EQ(UserDataRoot(), QStringLiteral("/tmp/velorane-xdg"));
+    }
+    const ScopedEnv noXdg("XDG_DATA_HOME");
     EXPECT_EQ(UserDataRoot(), HomeFolder() + QStringLiteral("/.local/share"));
     EXPECT_FALSE(HomeFolder().endsWith(QLatin1Char('/')));
-    if (hadIt)
-        qputenv("XDG_DATA_HOME", saved);
 }
 
 TEST(EnvironmentTest, RawArgumentsAreKeptAsGiven)

@@ -9,11 +9,11 @@
 #include <QTemporaryDir>
 
 #include "platform/Files.h"
-#include "tests/platform/TestSupport.h"
+#include "tests/support/TestFiles.h"
 
 using namespace platform;
-using testsupport::ReadBytes;
-using testsupport::WriteBytes;
+using testsupport::FileBytes;
+using testsupport::WriteFileBytes;
 
 namespace {
 
@@ -25,12 +25,12 @@ protected:
 
 TEST_F(FilesTest, Md5OfKnownContents)
 {
-    ASSERT_TRUE(WriteBytes(Path("fox.csv"), "The quick brown fox jumps over the lazy dog"));
-    ASSERT_TRUE(WriteBytes(Path("empty.csv"), QByteArray()));
+    ASSERT_TRUE(WriteFileBytes(Path("fox.csv"), "The quick brown fox jumps over the lazy dog"));
+    ASSERT_TRUE(WriteFileBytes(Path("empty.csv"), QByteArray()));
     // Bytes beyond 64 KiB and a NUL go through whole.
     QByteArray big(200000, 'a');
     big[1000] = '\0';
-    ASSERT_TRUE(WriteBytes(Path("big.bin"), big));
+    ASSERT_TRUE(WriteFileBytes(Path("big.bin"), big));
 
     EXPECT_EQ(FileMd5Hex(Path("fox.csv")), QStringLiteral("9e107d9d372bb6826bd81d3542a419d6"));
     EXPECT_EQ(FileMd5Hex(Path("empty.csv")), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
@@ -42,22 +42,22 @@ TEST_F(FilesTest, Md5OfKnownContents)
 
 TEST_F(FilesTest, RenameNeverOverwritesAnExistingTarget)
 {
-    ASSERT_TRUE(WriteBytes(Path("a.db"), "source"));
-    ASSERT_TRUE(WriteBytes(Path("b.db"), "precious"));
+    ASSERT_TRUE(WriteFileBytes(Path("a.db"), "source"));
+    ASSERT_TRUE(WriteFileBytes(Path("b.db"), "precious"));
     EXPECT_FALSE(RenameFileSafe(Path("a.db"), Path("b.db")));
-    EXPECT_EQ(ReadBytes(Path("a.db")), QByteArray("source"));
-    EXPECT_EQ(ReadBytes(Path("b.db")), QByteArray("precious"));
+    EXPECT_EQ(FileBytes(Path("a.db")), QByteArray("source"));
+    EXPECT_EQ(FileBytes(Path("b.db")), QByteArray("precious"));
 
     // A folder or a dangling link in the way counts as existing too.
     ASSERT_TRUE(MakeFolder(Path("folder"), false));
     EXPECT_FALSE(RenameFileSafe(Path("a.db"), Path("folder")));
     ASSERT_EQ(::symlink("nowhere", QFile::encodeName(Path("link.db")).constData()), 0);
     EXPECT_FALSE(RenameFileSafe(Path("a.db"), Path("link.db")));
-    EXPECT_EQ(ReadBytes(Path("a.db")), QByteArray("source"));
+    EXPECT_EQ(FileBytes(Path("a.db")), QByteArray("source"));
 
     EXPECT_TRUE(RenameFileSafe(Path("a.db"), Path("c.db")));
     EXPECT_EQ(KindOfPath(Path("a.db")), FileKind::Missing);
-    EXPECT_EQ(ReadBytes(Path("c.db")), QByteArray("source"));
+    EXPECT_EQ(FileBytes(Path("c.db")), QByteArray("source"));
 
     EXPECT_FALSE(RenameFileSafe(Path("a.db"), Path("d.db")));   // source gone
     EXPECT_EQ(KindOfPath(Path("d.db")), FileKind::Missing);
@@ -73,30 +73,30 @@ TEST_F(FilesTest, RenameAcrossVolumesCopiesThenDeletes)
         GTEST_SKIP() << "no second file system to rename across";
     QByteArray content(300000, 'x');
     content[12345] = 'y';
-    ASSERT_TRUE(WriteBytes(Path("a.db"), content));
+    ASSERT_TRUE(WriteFileBytes(Path("a.db"), content));
     const QString target = other.path() + QStringLiteral("/a.db");
-    ASSERT_TRUE(WriteBytes(other.path() + QStringLiteral("/taken.db"), "keep"));
+    ASSERT_TRUE(WriteFileBytes(other.path() + QStringLiteral("/taken.db"), "keep"));
 
     EXPECT_FALSE(RenameFileSafe(Path("a.db"), other.path() + QStringLiteral("/taken.db")));
-    EXPECT_EQ(ReadBytes(other.path() + QStringLiteral("/taken.db")), QByteArray("keep"));
+    EXPECT_EQ(FileBytes(other.path() + QStringLiteral("/taken.db")), QByteArray("keep"));
 
     EXPECT_TRUE(RenameFileSafe(Path("a.db"), target));
-    EXPECT_EQ(ReadBytes(target), content);
+    EXPECT_EQ(FileBytes(target), content);
     EXPECT_EQ(KindOfPath(Path("a.db")), FileKind::Missing);
 }
 
 TEST_F(FilesTest, CopyReplacesTheTargetWhole)
 {
-    ASSERT_TRUE(WriteBytes(Path("src.db"), "new contents"));
-    ASSERT_TRUE(WriteBytes(Path("dst.db"), "old contents that are longer than the new ones"));
+    ASSERT_TRUE(WriteFileBytes(Path("src.db"), "new contents"));
+    ASSERT_TRUE(WriteFileBytes(Path("dst.db"), "old contents that are longer than the new ones"));
     EXPECT_TRUE(CopyFileOverwrite(Path("src.db"), Path("dst.db")));
-    EXPECT_EQ(ReadBytes(Path("dst.db")), QByteArray("new contents"));
-    EXPECT_EQ(ReadBytes(Path("src.db")), QByteArray("new contents"));
+    EXPECT_EQ(FileBytes(Path("dst.db")), QByteArray("new contents"));
+    EXPECT_EQ(FileBytes(Path("src.db")), QByteArray("new contents"));
 
     // A failed copy leaves the old target and no stray file beside it.
     EXPECT_FALSE(CopyFileOverwrite(Path("missing.db"), Path("dst.db")));
     EXPECT_FALSE(CopyFileOverwrite(m_dir.path(), Path("dst.db")));
-    EXPECT_EQ(ReadBytes(Path("dst.db")), QByteArray("new contents"));
+    EXPECT_EQ(FileBytes(Path("dst.db")), QByteArray("new contents"));
     EXPECT_FALSE(CopyFileOverwrite(Path("src.db"), Path("no/such/folder/dst.db")));
     EXPECT_EQ(ListFolder(m_dir.path()).size(), 2u);
 }
@@ -121,8 +121,8 @@ TEST_F(FilesTest, WholeFileWriteAndRead)
 
 TEST_F(FilesTest, KindsSizesDatesAndListing)
 {
-    ASSERT_TRUE(WriteBytes(Path("five.csv"), "12345"));
-    ASSERT_TRUE(WriteBytes(Path(".hidden"), ""));
+    ASSERT_TRUE(WriteFileBytes(Path("five.csv"), "12345"));
+    ASSERT_TRUE(WriteFileBytes(Path(".hidden"), ""));
     ASSERT_TRUE(MakeFolder(Path("sub"), false));
     ASSERT_EQ(::symlink("five.csv", QFile::encodeName(Path("link.csv")).constData()), 0);
 
@@ -165,7 +165,7 @@ TEST_F(FilesTest, FoldersAreCreatedPrivateOrWithTheirParents)
 
     EXPECT_TRUE(MakeFolderPath(Path("a/b/c/")));
     EXPECT_EQ(KindOfPath(Path("a/b/c")), FileKind::Folder);
-    ASSERT_TRUE(WriteBytes(Path("file"), "x"));
+    ASSERT_TRUE(WriteFileBytes(Path("file"), "x"));
     EXPECT_FALSE(MakeFolderPath(Path("file/sub")));
     EXPECT_FALSE(MakeFolder(Path("file"), false));
 

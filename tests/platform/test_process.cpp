@@ -9,10 +9,11 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "tests/platform/TestSupport.h"
+#include "tests/support/TestFiles.h"
 
 using namespace platform;
 using testsupport::CaptureFd;
-using testsupport::ReadBytes;
+using testsupport::FileBytes;
 
 namespace {
 
@@ -31,7 +32,7 @@ bool Eventually(F condition)
 // Reads "pid state ppid pgrp" from /proc/<pid>/stat; false when the process is gone.
 bool ReadProcStat(const QString& pid, char& state, long& pgrp)
 {
-    const QByteArray stat = ReadBytes(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+    const QByteArray stat = FileBytes(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0)
         return false;
@@ -79,7 +80,7 @@ protected:
     {
         long pid = 0;
         Eventually([&] {
-            pid = ReadBytes(Path(QStringLiteral("pid"))).trimmed().toLong();
+            pid = FileBytes(Path(QStringLiteral("pid"))).trimmed().toLong();
             return pid > 0;
         });
         return pid;
@@ -154,7 +155,7 @@ TEST_F(ProcessTest, ArgumentsPassUnchangedWithoutAShell)
          {QStringLiteral("-c"), QStringLiteral("printf '%s|' \"$@\" > \"$0\""), out, weird, QStringLiteral("é")}});
     ASSERT_NE(h, 0);
     ASSERT_TRUE(Eventually([&] { return !IsProcessRunning(h); }));
-    EXPECT_EQ(QString::fromUtf8(ReadBytes(out)), weird + QStringLiteral("|é|"));
+    EXPECT_EQ(QString::fromUtf8(FileBytes(out)), weird + QStringLiteral("|é|"));
 }
 
 TEST_F(ProcessTest, CommandTableHoldsThePlatformsProgramsAndCanBeSubstituted)

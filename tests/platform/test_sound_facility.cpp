@@ -1,5 +1,4 @@
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -8,36 +7,14 @@
 #include "platform/Environment.h"
 #include "platform/Sound.h"
 #include "tests/platform/TestSupport.h"
+#include "tests/support/TestFiles.h"
 
 using namespace platform;
+using testsupport::ScopedEnv;
 
 namespace {
 
 QString Cue(const char* name) { return ProgramFolderPath() + QStringLiteral("resources/") + QLatin1String(name); }
-
-// Sets SDL_AUDIODRIVER for one test and puts the previous value back.
-class AudioDriver {
-public:
-    explicit AudioDriver(const char* driver)
-    {
-        const char* old = std::getenv("SDL_AUDIODRIVER");
-        m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
-        setenv("SDL_AUDIODRIVER", driver, 1);
-    }
-    ~AudioDriver()
-    {
-        if (m_had)
-            setenv("SDL_AUDIODRIVER", m_old.c_str(), 1);
-        else
-            unsetenv("SDL_AUDIODRIVER");
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
 
 TEST(SoundFacilityTest, NoDeviceIsSilentAndLoadsNothing)
 {
@@ -45,7 +22,7 @@ TEST(SoundFacilityTest, NoDeviceIsSilentAndLoadsNothing)
     testsupport::CaptureFd err(2, dir.path() + QStringLiteral("/stderr"));
     testsupport::CaptureFd out(1, dir.path() + QStringLiteral("/stdout"));
     {
-        AudioDriver driver("velorane_no_such_driver");
+        ScopedEnv driver("SDL_AUDIODRIVER", "velorane_no_such_driver");
         EXPECT_FALSE(InitSoundFacility());
         const SoundHandle h = LoadSound(Cue("short.wav"));
         EXPECT_EQ(h, 0);
@@ -61,12 +38,12 @@ TEST(SoundFacilityTest, NoDeviceIsSilentAndLoadsNothing)
 
 TEST(SoundFacilityTest, DummyDeviceLoadsPlaysStopsAndFrees)
 {
-    AudioDriver driver("dummy");
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     ASSERT_TRUE(InitSoundFacility());
     EXPECT_TRUE(InitSoundFacility());   // a second start keeps the device
     QTemporaryDir dir;
     const QString corrupt = dir.path() + QStringLiteral("/short.wav");
-    ASSERT_TRUE(testsupport::WriteBytes(corrupt, QByteArray("RIFF\x10\x00\x00\x00WAVEfmt ", 16)));
+    ASSERT_TRUE(testsupport::WriteFileBytes(corrupt, QByteArray("RIFF\x10\x00\x00\x00WAVEfmt ", 16)));
 
     const SoundHandle beep = LoadSound(Cue("short.wav"));
     const SoundHandle melody = LoadSound(Cue("melody.wav"));

@@ -7,7 +7,7 @@
 
 #include "platform/Environment.h"
 #include "platform/Sound.h"
-#include "tests/platform/TestSupport.h"
+#include "tests/support/TestFiles.h"
 
 using namespace platform;
 
@@ -253,13 +253,13 @@ TEST(WavTest, FilesOnDisk)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/cue.wav");
-    ASSERT_TRUE(testsupport::WriteBytes(path, Wav({}, Samples16({5, 6}))));
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, Wav({}, Samples16({5, 6}))));
     PcmSound out;
     EXPECT_TRUE(DecodeWavFile(path, out));
     EXPECT_EQ(out.Frames(), 1);
     EXPECT_FALSE(DecodeWavFile(dir.path() + QStringLiteral("/missing.wav"), out));
     EXPECT_FALSE(DecodeWavFile(dir.path(), out));
-    ASSERT_TRUE(testsupport::WriteBytes(path, QByteArray()));
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, QByteArray()));
     EXPECT_FALSE(DecodeWavFile(path, out));
 }
 

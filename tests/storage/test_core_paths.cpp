@@ -9,28 +9,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "platform/Environment.h"
 #include "storage/Db.h"
 #include "storage/Migration.h"
 #include "storage/Paths.h"
 #include "tests/support/TestFiles.h"
 
 using namespace storage;
+using testsupport::ScopedArguments;
 using testsupport::ScopedEnv;
 
 namespace {
-
-class ScopedArguments {
-public:
-    explicit ScopedArguments(const QStringList& args) : old_(platform::RawProgramArguments())
-    {
-        platform::SetRawProgramArguments(args);
-    }
-    ~ScopedArguments() { platform::SetRawProgramArguments(old_); }
-
-private:
-    QStringList old_;
-};
 
 int ModeOf(const QString& path)
 {

@@ -5,30 +5,14 @@
 
 #include <QStringList>
 
-#include "platform/Environment.h"
 #include "storage/Db.h"
 #include "storage/ProgramArguments.h"
 #include "storage/Settings.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TestFiles.h"
 
 using namespace storage;
-
-namespace {
-
-// Sets the program's arguments for one test and restores them afterwards.
-class ScopedArguments {
-public:
-    explicit ScopedArguments(const QStringList& args) : old_(platform::RawProgramArguments())
-    {
-        platform::SetRawProgramArguments(args);
-    }
-    ~ScopedArguments() { platform::SetRawProgramArguments(old_); }
-
-private:
-    QStringList old_;
-};
-
-} // namespace
+using testsupport::ScopedArguments;
 
 TEST(Settings, ReadAndWrite)
 {

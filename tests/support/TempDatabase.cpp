@@ -10,12 +10,7 @@ TempDatabase::TempDatabase(Seed seed)
     if (!dir_.isValid())
         return;
     path_ = dir_.filePath(QStringLiteral("Velorane.db"));
-    storage::ShutDownDatabase();
-    ok_ = storage::OpenAndMigrateDatabase(path_) == 1;
-    if (!ok_)
-        return;
-    storage::DatabasePath = path_;
-    if (seed == Seed::Empty)
+    if (Reopen() && seed == Seed::Empty)
         ok_ = storage::ExecSql(QStringLiteral("DELETE FROM developments")) == 1;
 }
 

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <sqlite3.h>
 
+#include "platform/Environment.h"
+
 namespace testsupport {
 
 QByteArray FileBytes(const QString& path)
@@ -52,6 +54,16 @@ ScopedEnv::~ScopedEnv()
         qputenv(name_.constData(), old_);
     else
         qunsetenv(name_.constData());
+}
+
+ScopedArguments::ScopedArguments(const QStringList& args) : old_(platform::RawProgramArguments())
+{
+    platform::SetRawProgramArguments(args);
+}
+
+ScopedArguments::~ScopedArguments()
+{
+    platform::SetRawProgramArguments(old_);
 }
 
 } // namespace testsupport

@@ -1,7 +1,8 @@
 #pragma once
-// Small helpers for tests that prepare files and environment variables.
+// Small helpers for tests that prepare files, environment variables and program arguments.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
@@ -26,6 +27,18 @@ private:
     QByteArray name_;
     QByteArray old_;
     bool hadValue_ = false;
+};
+
+// Sets the program's arguments for the lifetime of the object, then restores them.
+class ScopedArguments {
+public:
+    explicit ScopedArguments(const QStringList& args);
+    ~ScopedArguments();
+    ScopedArguments(const ScopedArguments&) = delete;
+    ScopedArguments& operator=(const ScopedArguments&) = delete;
+
+private:
+    QStringList old_;
 };
 
 } // namespace testsupport

@@ -113,16 +113,21 @@ TEST(ComputeCorrection, WorkedExampleWithoutAutomaticCorrections)
     EXPECT_EQ(r.Notes, Notes({kNoteAutoOff}));
 }
 
-TEST(ComputeCorrection, NothingToCorrectGivesTheBaseTimeAndNoNotes)
+// The result of Plain(baseSec): the base time, every factor 1, no note.
+void ExpectUncorrected(const tools::CorrectionResult& r, int64_t baseSec)
 {
-    const tools::CorrectionResult r = Compute(Plain(450));
-    EXPECT_EQ(r.ResultSec, 450);
+    EXPECT_EQ(r.ResultSec, baseSec);
     EXPECT_EQ(r.TempFactor, 1);
     EXPECT_EQ(r.DilutionFactor, 1);
     EXPECT_EQ(r.AgitationFactor, 1);
     EXPECT_EQ(r.PushPullFactor, 1);
     EXPECT_EQ(r.ManualFactor, 1);
     EXPECT_TRUE(r.Notes.isEmpty());
+}
+
+TEST(ComputeCorrection, NothingToCorrectGivesTheBaseTimeAndNoNotes)
+{
+    ExpectUncorrected(Compute(Plain(450)), 450);
 }
 
 TEST(ComputeCorrection, EveryFieldIsRewrittenOnEveryCall)
@@ -133,13 +138,7 @@ TEST(ComputeCorrection, EveryFieldIsRewrittenOnEveryCall)
     r.Notes = QStringLiteral("left over\n");
     tools::ComputeCorrection(WorkedExample(), r);
     tools::ComputeCorrection(Plain(450), r);
-    EXPECT_EQ(r.ResultSec, 450);
-    EXPECT_EQ(r.TempFactor, 1);
-    EXPECT_EQ(r.DilutionFactor, 1);
-    EXPECT_EQ(r.AgitationFactor, 1);
-    EXPECT_EQ(r.PushPullFactor, 1);
-    EXPECT_EQ(r.ManualFactor, 1);
-    EXPECT_TRUE(r.Notes.isEmpty());
+    ExpectUncorrected(r, 450);
 }
 
 TEST(ComputeCorrection, DilutionRules)
