@@ -110,7 +110,8 @@ int64_t ParseDuration(const QString& text, int defaultUnit)
         return -1;
 
     if (kept.contains(QLatin1Char(':'))) {
-        const QStringList fields = kept.split(QLatin1Char(':'));
+        // Views into the kept text: the import reads thousands of these per file.
+        const QList<QStringView> fields = QStringView(kept).split(QLatin1Char(':'));
         int64_t total = 0;
         if (fields.size() == 2) {
             total = ReadLeadingWholeNumber(fields[0]) * 60 + ReadLeadingWholeNumber(fields[1]);
