@@ -22,17 +22,6 @@ namespace {
 
 const qint64 kSniffBytes = 2000;
 
-int32_t ClampToInt32(int64_t value)
-{
-    if (value > std::numeric_limits<int32_t>::max()) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    if (value < std::numeric_limits<int32_t>::min()) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    return static_cast<int32_t>(value);
-}
-
 bool IsCsvName(const QString& name)
 {
     if (name.startsWith(QChar(u'.'))) {
@@ -194,8 +183,8 @@ void RecordCsvImport(const QString& fileName, const QString& fingerprint, int64_
 {
     storage::BindText(1, fileName);
     storage::BindText(2, fingerprint);
-    storage::BindInt(3, ClampToInt32(imported));
-    storage::BindInt(4, ClampToInt32(skipped));
+    storage::BindInt(3, storage::ClampToInt32(imported));
+    storage::BindInt(4, storage::ClampToInt32(skipped));
     storage::BindInt64(5, platform::LocalEpochSeconds());
     storage::ExecSql(QStringLiteral(
         "INSERT OR REPLACE INTO csv_imports (file_name, fingerprint, imported, skipped, imported_at) "

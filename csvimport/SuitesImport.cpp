@@ -8,6 +8,7 @@
 
 #include "csvimport/CoefficientsImport.h"
 #include "csvimport/Csv.h"
+#include "storage/Db.h"
 #include "storage/Parsers.h"
 #include "storage/Steps.h"
 
@@ -24,11 +25,6 @@ struct AcceptedLine {
     storage::AgitationPlan Plan;
 };
 
-bool FitsInt32(int64_t value)
-{
-    return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
-}
-
 } // namespace
 
 bool ParseAgitationColumns(const QString& wordField, const QString& start, const QString& every,
@@ -44,7 +40,8 @@ bool ParseAgitationColumns(const QString& wordField, const QString& start, const
         const int64_t everySec = LeadingInteger(every);
         const int64_t durSec = LeadingInteger(during);
         const int64_t midSec = LeadingInteger(middle);
-        if (!FitsInt32(initSec) || !FitsInt32(everySec) || !FitsInt32(durSec) || !FitsInt32(midSec)) {
+        if (!storage::FitsInt32(initSec) || !storage::FitsInt32(everySec) || !storage::FitsInt32(durSec)
+            || !storage::FitsInt32(midSec)) {
             storage::InitAgitationPlan(plan, 0, 0, 0, 0, 0);
             return false;
         }

@@ -259,15 +259,6 @@ bool OpenFile(const QString& path)
     return true;
 }
 
-int32_t ClampToInt32(int64_t value)
-{
-    if (value > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
 bool ColumnReadable(int column)
 {
     return g_cursor && g_rowValid && column >= 0 && column < sqlite3_column_count(g_cursor);

@@ -32,6 +32,13 @@ inline bool FitsInt32(int64_t value)
     return value >= INT32_MIN && value <= INT32_MAX;
 }
 
+// The nearest value a 32-bit column holds: out-of-range values are held at the limits,
+// never wrapped into an unrelated number.
+inline int32_t ClampToInt32(int64_t value)
+{
+    return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
+}
+
 void BindInt(int position, int32_t value);
 void BindInt64(int position, int64_t value);
 void BindDouble(int position, double value);

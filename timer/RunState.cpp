@@ -67,9 +67,9 @@ int WriteRunState(const SavedRunStateRow& row, const std::vector<SavedRunStep>& 
 {
     storage::BeginTransaction();
     storage::ExecSql(QStringLiteral("DELETE FROM run_steps"));
-    storage::BindInt(1, ToInt32(row.DevelopmentId));
-    storage::BindInt(2, ToInt32(row.SelectedIndex));
-    storage::BindInt(3, ToInt32(row.RunningIndex));
+    storage::BindInt(1, storage::ClampToInt32(row.DevelopmentId));
+    storage::BindInt(2, storage::ClampToInt32(row.SelectedIndex));
+    storage::BindInt(3, storage::ClampToInt32(row.RunningIndex));
     storage::BindInt64(4, row.EndEpoch);
     storage::BindInt64(5, row.SavedAt);
     if (storage::ExecSql(QStringLiteral(
@@ -79,10 +79,10 @@ int WriteRunState(const SavedRunStateRow& row, const std::vector<SavedRunStep>& 
         return 0;
     }
     for (const SavedRunStep& step : steps) {
-        storage::BindInt(1, ToInt32(step.Position));
-        storage::BindInt(2, ToInt32(step.RemainingSec));
-        storage::BindInt(3, ToInt32(step.Finished));
-        storage::BindInt(4, ToInt32(step.DurationSec));
+        storage::BindInt(1, storage::ClampToInt32(step.Position));
+        storage::BindInt(2, storage::ClampToInt32(step.RemainingSec));
+        storage::BindInt(3, storage::ClampToInt32(step.Finished));
+        storage::BindInt(4, storage::ClampToInt32(step.DurationSec));
         if (storage::ExecSql(QStringLiteral(
                 "INSERT OR REPLACE INTO run_steps (position, remaining_sec, finished, duration_sec) VALUES (?, ?, ?, ?)"))
             != 1) {

@@ -16,11 +16,6 @@ int64_t Clamp(int64_t value, int64_t low, int64_t high)
     return value;
 }
 
-int32_t ToInt32(int64_t value)
-{
-    return static_cast<int32_t>(Clamp(value, INT32_MIN, INT32_MAX));
-}
-
 int RunStepCount()
 {
     return static_cast<int>(RunSteps.size());
@@ -164,7 +159,7 @@ void ReadDevelopmentRow(DevelopmentRecord& record)
 int LoadDevelopment(int64_t developmentId, DevelopmentRecord& record)
 {
     ClearDevelopmentRecord(record);
-    storage::BindInt(1, ToInt32(developmentId));
+    storage::BindInt(1, storage::ClampToInt32(developmentId));
     if (!storage::StartQuery(DevelopmentSelectSql() + QStringLiteral("WHERE d.id = ?"))) {
         storage::FinishQuery();
         return 0;

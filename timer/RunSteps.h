@@ -9,9 +9,6 @@
 namespace timer {
 
 int64_t Clamp(int64_t value, int64_t low, int64_t high);
-// For the 32-bit columns (ids, seconds, flags): a value out of range is held at the bound
-// rather than wrapped.
-int32_t ToInt32(int64_t value);
 int RunStepCount();
 // The step at Clamp(index, 0, count - 1); nullptr when the list is empty.
 RunStep* SelectRunStep(int64_t index);

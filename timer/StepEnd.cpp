@@ -51,11 +51,11 @@ void InsertRunLog(int64_t scenarioId, const QString& scenarioName, const QString
 {
     // Bound column by column: the arguments do not come in the columns' order.
     storage::BindInt64(1, finishedAt);
-    storage::BindInt(2, ToInt32(scenarioId));
+    storage::BindInt(2, storage::ClampToInt32(scenarioId));
     storage::BindText(3, scenarioName);
     storage::BindText(4, stepLabel);
     storage::BindText(5, chemKind);
-    storage::BindInt(6, ToInt32(durationSec));
+    storage::BindInt(6, storage::ClampToInt32(durationSec));
     storage::BindDouble(7, temperatureC);
     storage::BindText(8, developer);
     storage::BindText(9, film);
@@ -70,11 +70,11 @@ void UpdateDevelopmentMemo(int64_t scenarioId, int64_t lastSec, int64_t firstSec
                            double temperatureC)
 {
     // Bound in the statement's order, which is not the arguments' order.
-    storage::BindInt(1, ToInt32(lastSec));
+    storage::BindInt(1, storage::ClampToInt32(lastSec));
     storage::BindDouble(2, temperatureC);
     storage::BindInt64(3, date);
-    storage::BindInt(4, ToInt32(firstSec));
-    storage::BindInt(5, ToInt32(scenarioId));
+    storage::BindInt(4, storage::ClampToInt32(firstSec));
+    storage::BindInt(5, storage::ClampToInt32(scenarioId));
     storage::ExecSql(QStringLiteral(
         "UPDATE developments SET memo_last_sec = ?, memo_last_temp = ?, memo_last_date = ?, "
         "memo_films = memo_films + 1, memo_orig_sec = CASE WHEN memo_orig_sec = 0 THEN ? ELSE memo_orig_sec END "
