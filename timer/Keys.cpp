@@ -11,6 +11,7 @@
 #include "timer/RunSteps.h"
 #include "timer/StartUp.h"
 #include "timer/State.h"
+#include "timer/WindowCommands.h"
 
 namespace timer {
 
@@ -26,35 +27,42 @@ bool RefusedWhileCounting(const QString& reason)
     return true;
 }
 
-// The windows of the tools, the administration page, the scenario manager and the wizard
-// do not exist yet: their keys only refuse while a step counts. Whatever a
-// window opened from here changed, the stock-developer warning is worked out again after it.
+// Runs a window of a higher folder through the command table. Whatever it changed, the
+// stock-developer warning is worked out again after it.
+void RunWindowCommand(const std::function<void()>& command)
+{
+    ForgetStockNotice();
+    if (command)
+        command();
+    ForgetStockNotice();
+}
+
 void OpenToolsFromMain()
 {
     if (RefusedWhileCounting(QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir les outils")))
         return;
-    ForgetStockNotice();
+    RunWindowCommand(WindowCommands.OpenTools);
 }
 
 void OpenAdministrationFromMain()
 {
     if (RefusedWhileCounting(QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir l'administration")))
         return;
-    ForgetStockNotice();
+    RunWindowCommand(WindowCommands.OpenAdministration);
 }
 
 void ManageScenariosFromMain()
 {
     if (RefusedWhileCounting(QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir la gestion des scénarios")))
         return;
-    ForgetStockNotice();
+    RunWindowCommand(WindowCommands.ManageScenarios);
 }
 
 void StartWizard()
 {
     if (RefusedWhileCounting(QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario")))
         return;
-    ForgetStockNotice();
+    RunWindowCommand(WindowCommands.RunWizard);
 }
 
 void ToggleMuteFromKey()
@@ -206,8 +214,13 @@ void NewScenarioInEditor()
 {
     if (RefusedWhileCounting(QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario")))
         return;
-    // The scenario editor does not exist yet.
-    ForgetStockNotice();
+    int64_t savedId = 0;
+    RunWindowCommand([&savedId] {
+        if (WindowCommands.OpenScenarioEditor)
+            savedId = WindowCommands.OpenScenarioEditor(0);
+    });
+    if (savedId > 0)
+        SelectDevelopmentById(savedId);
 }
 
 void OpenMemoOfCurrent()
@@ -216,8 +229,14 @@ void OpenMemoOfCurrent()
         ShowStatus(QStringLiteral("Aucun scénario actif"));
         return;
     }
-    // The memo dialog does not exist yet.
-    ForgetStockNotice();
+    bool changed = false;
+    RunWindowCommand([&changed] {
+        if (WindowCommands.OpenMemoDialog)
+            changed = WindowCommands.OpenMemoDialog(CurrentDevelopmentId);
+    });
+    // The run steps stay as they are: the memo may be open while a step counts.
+    if (changed)
+        LoadDevelopment(CurrentDevelopmentId, CurrentDevelopment);
 }
 
 bool SettingIsNonZero(const QString& key, const QString& defaultValue)

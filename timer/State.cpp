@@ -3,6 +3,7 @@
 #include "storage/LockFile.h"
 #include "storage/Migration.h"
 #include "storage/Settings.h"
+#include "timer/WindowCommands.h"
 
 namespace timer {
 
@@ -57,6 +58,9 @@ std::vector<TextPicture> LargeTextPictures;
 QHash<QString, LaidOutText> LaidOutTexts;
 
 int AdminRowsPerPage = 100;
+
+// Filled by app/ before the program entry; ResetProcessState leaves it alone.
+WindowCommandTable WindowCommands;
 
 void ResetProcessState()
 {

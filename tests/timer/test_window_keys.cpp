@@ -6,6 +6,7 @@
 #include "timer/Countdown.h"
 #include "timer/Keys.h"
 #include "timer/StartUp.h"
+#include "timer/WindowCommands.h"
 
 using namespace windowtest;
 using platform::BoxAnswer;
@@ -42,7 +43,7 @@ private slots:
     void muteKeyStoresSettingAndReportsMissingMelody();
     void windowKeysRefuseWhileCounting_data();
     void windowKeysRefuseWhileCounting();
-    void windowKeysDoNothingYetWhenIdle();
+    void windowKeysReachTheirCommandsWhenIdle();
     void memoKeyWithoutScenario();
     void chooserKeys();
     void escapeQuitsAtOnceWhenIdle();
@@ -229,13 +230,54 @@ void KeysTest::windowKeysRefuseWhileCounting()
     QCOMPARE(ShownTexts(), QStringList{});
 }
 
-void KeysTest::windowKeysDoNothingYetWhenIdle()
+void KeysTest::windowKeysReachTheirCommandsWhenIdle()
 {
+    struct Recorder {
+        QStringList calls;
+    };
+    auto recorder = std::make_shared<Recorder>();
+    timer::WindowCommands.OpenTools = [recorder] { recorder->calls << QStringLiteral("T"); };
+    timer::WindowCommands.OpenAdministration = [recorder] { recorder->calls << QStringLiteral("A"); };
+    timer::WindowCommands.ManageScenarios = [recorder] { recorder->calls << QStringLiteral("G"); };
+    timer::WindowCommands.RunWizard = [recorder] { recorder->calls << QStringLiteral("W"); };
+    const int64_t saved = third_;
+    timer::WindowCommands.OpenScenarioEditor = [recorder, saved](int64_t id) {
+        recorder->calls << QStringLiteral("editor ") + QString::number(id);
+        return saved;
+    };
+    timer::WindowCommands.OpenMemoDialog = [recorder](int64_t id) {
+        recorder->calls << QStringLiteral("memo ") + QString::number(id);
+        storage::ExecSql(QStringLiteral("UPDATE developments SET memo_films = 7 WHERE id = ") + QString::number(id));
+        return true;
+    };
+
+    storage::WriteSetting(QStringLiteral("new_expert"), QStringLiteral("0"));
     for (int key : {Qt::Key_T, Qt::Key_A, Qt::Key_G, Qt::Key_W, Qt::Key_N, Qt::Key_I})
         PressKey(key);
-    QCOMPARE(timer::StatusText, QString());
-    QCOMPARE(ShownTexts(), QStringList{});
+    QCOMPARE(recorder->calls, (QStringList{QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("G"),
+                                           QStringLiteral("W"), QStringLiteral("W"),
+                                           QStringLiteral("memo ") + QString::number(sample_)}));
+    // The memo's change reaches the current record; the run steps stay.
+    QCOMPARE(timer::CurrentDevelopment.MemoFilms, int64_t(7));
     QCOMPARE(timer::CurrentDevelopmentId, sample_);
+
+    // N in expert mode: the editor for a new scenario, then the saved one is selected.
+    recorder->calls.clear();
+    storage::WriteSetting(QStringLiteral("new_expert"), QStringLiteral("1"));
+    PressKey(Qt::Key_N);
+    QCOMPARE(recorder->calls, QStringList{QStringLiteral("editor 0")});
+    QCOMPARE(timer::CurrentDevelopmentId, third_);
+
+    // While a step counts nothing is opened (the status texts are checked above); I still opens.
+    recorder->calls.clear();
+    PressKey(Qt::Key_Space);
+    for (int key : {Qt::Key_T, Qt::Key_A, Qt::Key_G, Qt::Key_W, Qt::Key_N})
+        PressKey(key);
+    QCOMPARE(recorder->calls, QStringList{});
+    PressKey(Qt::Key_I);
+    QCOMPARE(recorder->calls, QStringList{QStringLiteral("memo ") + QString::number(third_)});
+    QCOMPARE(timer::RunningStepIndex, 0);
+    timer::WindowCommands = timer::WindowCommandTable{};
 }
 
 void KeysTest::memoKeyWithoutScenario()

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include "platform/Clock.h"
+#include "tests/support/WindowArtifacts.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/Process.h"
@@ -103,13 +104,7 @@ inline int64_t SampleScenarioId()
     return storage::QueryScalarInt(QStringLiteral("SELECT MIN(id) FROM developments"));
 }
 
-// Folder of the review images: "artifacts" beside the build's bin folder.
-inline QString ArtifactsDir()
-{
-    const QString dir = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts"));
-    QDir().mkpath(dir);
-    return dir;
-}
+using testsupport::ArtifactsDir;
 
 inline QStringList ShownTexts()
 {
