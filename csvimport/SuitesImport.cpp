@@ -28,6 +28,36 @@ struct SuiteLines {
     std::vector<AcceptedLine> Lines;
 };
 
+// The name as SQLite's NOCASE compares it: ASCII letters folded, every other character kept.
+QString NoCaseKey(const QString& name)
+{
+    QString key = name;
+    for (QChar& c : key) {
+        if (c >= u'A' && c <= u'Z') {
+            c = QChar(c.unicode() + (u'a' - u'A'));
+        }
+    }
+    return key;
+}
+
+// The stored suites by NOCASE name, read in one query: looking each suite of a large file up
+// by a NOCASE comparison would scan the table once per suite (the name index is not NOCASE).
+// The first suite in id order wins, as a look-up would find it; an id beyond 32 bits reads as 0.
+QHash<QString, int64_t> StoredSuiteIds()
+{
+    QHash<QString, int64_t> ids;
+    if (storage::StartQuery(QStringLiteral("SELECT id, name FROM sequences ORDER BY id"))) {
+        while (storage::NextRow()) {
+            const QString key = NoCaseKey(storage::ColumnText(1));
+            if (!ids.contains(key)) {
+                ids.insert(key, storage::ColumnId(0));
+            }
+        }
+    }
+    storage::FinishQuery();
+    return ids;
+}
+
 } // namespace
 
 bool ParseAgitationColumns(const QString& wordField, const QString& start, const QString& every,
@@ -158,6 +188,10 @@ int ImportSuitesCsv(const QString& text, int protectUserEdits, ImportCounters& c
         return 0;
     }
     storage::BeginTransaction();
+    QHash<QString, int64_t> storedIds = StoredSuiteIds();
+    if (storage::LastErrorEndsWork()) {
+        return refuse();
+    }
     int nextSortOrder = 0;   // read when the first suite is created
     for (SuiteLines& suite : suites) {
         std::stable_sort(suite.Lines.begin(), suite.Lines.end(),
@@ -169,17 +203,16 @@ int ImportSuitesCsv(const QString& text, int protectUserEdits, ImportCounters& c
         }
         const QString& name = suite.Name;
 
-        const int64_t id = storage::FindSequenceByName(name);
-        if (storage::LastErrorEndsWork()) {
-            return refuse();
-        }
+        const int64_t id = storedIds.value(NoCaseKey(name), 0);
         if (id <= 0) {
             if (nextSortOrder == 0) {
                 nextSortOrder = storage::NextSequenceSortOrder();
             }
-            if (storage::CreateSequenceInTransaction(name, steps, 0, nextSortOrder) > 0) {
+            const int64_t created = storage::CreateSequenceInTransaction(name, steps, 0, nextSortOrder);
+            if (created > 0) {
                 ++counters.SuitesAdded;
                 ++nextSortOrder;
+                storedIds.insert(NoCaseKey(name), created);
             } else if (storage::LastErrorEndsWork()) {
                 return refuse();
             } else {
