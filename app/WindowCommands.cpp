@@ -1,6 +1,7 @@
 #include "app/WindowCommands.h"
 
 #include "timer/WindowCommands.h"
+#include "tools/ToolsWindow.h"
 
 namespace app {
 
@@ -9,7 +10,7 @@ void RegisterWindowCommands()
     timer::WindowCommandTable& table = timer::WindowCommands;
 
     // T
-    (void)table;
+    table.OpenTools = [] { tools::OpenToolsWindow(nullptr); };
 
     // A
 
