@@ -123,6 +123,7 @@ BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString
     case BoxIcon::Caution: box.setIcon(QMessageBox::Warning); break;
     case BoxIcon::Stop: box.setIcon(QMessageBox::Critical); break;
     case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
     switch (buttons) {
     case BoxButtons::YesNo:

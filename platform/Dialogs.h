@@ -8,7 +8,7 @@ class QWidget;
 
 namespace platform {
 
-enum class BoxIcon { Caution, Stop, Information };
+enum class BoxIcon { Caution, Stop, Information, None };
 enum class BoxButtons { YesNo, YesNoCancel, Ok };
 enum class BoxAnswer { Yes, No, Cancel, Ok };
 
