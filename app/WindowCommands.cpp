@@ -1,5 +1,6 @@
 #include "app/WindowCommands.h"
 
+#include "editing/MemoDialog.h"
 #include "timer/WindowCommands.h"
 
 namespace app {
@@ -20,6 +21,7 @@ void RegisterWindowCommands()
     // N with new_expert = 1
 
     // I
+    table.OpenMemoDialog = [](int64_t developmentId) { return editing::OpenMemoDialog(developmentId, nullptr) == 1; };
 }
 
 } // namespace app

@@ -163,7 +163,8 @@ BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString
 InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString& prompt, const QString& initialText)
 {
     if (g_scripted) {
-        const dialogscript::ShownDialog shown = Describe(dialogscript::DialogKind::InputLine, headline, prompt);
+        dialogscript::ShownDialog shown = Describe(dialogscript::DialogKind::InputLine, headline, prompt);
+        shown.InitialText = initialText;
         Record(shown);
         if (g_inputs.empty())
             FailUnanswered(shown, "no input queued");
