@@ -2,6 +2,7 @@
 
 #include "editing/MemoDialog.h"
 #include "timer/WindowCommands.h"
+#include "tools/ToolsWindow.h"
 
 namespace app {
 
@@ -10,7 +11,7 @@ void RegisterWindowCommands()
     timer::WindowCommandTable& table = timer::WindowCommands;
 
     // T
-    (void)table;
+    table.OpenTools = [] { tools::OpenToolsWindow(nullptr); };
 
     // A
 
