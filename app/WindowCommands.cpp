@@ -1,5 +1,6 @@
 #include "app/WindowCommands.h"
 
+#include "editing/ScenarioEditor.h"
 #include "timer/WindowCommands.h"
 
 namespace app {
@@ -18,6 +19,7 @@ void RegisterWindowCommands()
     // W, and N by default
 
     // N with new_expert = 1
+    table.OpenScenarioEditor = [](int64_t developmentId) { return editing::OpenScenarioEditor(developmentId, nullptr); };
 
     // I
 }
