@@ -1,5 +1,6 @@
 #include "app/WindowCommands.h"
 
+#include "editing/MemoDialog.h"
 #include "editing/ScenarioEditor.h"
 #include "timer/WindowCommands.h"
 
@@ -22,6 +23,7 @@ void RegisterWindowCommands()
     table.OpenScenarioEditor = [](int64_t developmentId) { return editing::OpenScenarioEditor(developmentId, nullptr); };
 
     // I
+    table.OpenMemoDialog = [](int64_t developmentId) { return editing::OpenMemoDialog(developmentId, nullptr) == 1; };
 }
 
 } // namespace app
