@@ -16,6 +16,7 @@
 #include "editing/AgitationDialog.h"
 #include "editing/EditorChoices.h"
 #include "editing/EditorState.h"
+#include "platform/CloseRequest.h"
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
 #include "storage/Agitation.h"
@@ -28,18 +29,6 @@
 namespace editing {
 
 namespace {
-
-// Closing (close box, Esc, "Annuler") asks first when the sequence was edited by hand.
-class GuardedDialog : public QDialog {
-public:
-    std::function<bool()> MayClose;
-
-    void reject() override
-    {
-        if (!MayClose || MayClose())
-            QDialog::reject();
-    }
-};
 
 // Runs an action when a widget loses the keyboard focus.
 class FocusOutWatcher : public QObject {
@@ -305,13 +294,13 @@ void OnSave(ScenarioEditorWindow& w)
 
 void BuildControls(ScenarioEditorWindow& w, bool editing)
 {
-    auto dialog = std::make_unique<GuardedDialog>();
-    GuardedDialog* d = dialog.get();
-    w.Dialog = std::move(dialog);
+    w.Dialog = std::make_unique<QDialog>();
+    QDialog* d = w.Dialog.get();
     d->setObjectName(QStringLiteral("scenarioEditor"));
     d->setWindowTitle(editing ? QStringLiteral("Modifier le scénario") : QStringLiteral("Nouveau scénario"));
     d->setFixedSize(980, 636);
-    d->MayClose = [] { return ConfirmLoseHandEdits(QStringLiteral("fermez la fenêtre")) != 0; };
+    // Every way out (close box, Esc, "Annuler") asks first when the sequence was edited by hand.
+    platform::SetCloseRequestHandler(*d, [] { return ConfirmLoseHandEdits(QStringLiteral("fermez la fenêtre")) != 0; });
 
     w.ProcessBox = new QCheckBox(
         QStringLiteral("Procédé : suite seule, sans révélateur (kit C-41, E-6, RA-4, bains Diafine, MZB...)"), d);
@@ -404,7 +393,7 @@ void ConnectHandlers(ScenarioEditorWindow& w)
 {
     ScenarioEditorWindow* self = &w;
     QDialog* d = w.Dialog.get();
-    QObject::connect(w.CancelButton, &QPushButton::clicked, d, [self] { self->Dialog->reject(); });
+    QObject::connect(w.CancelButton, &QPushButton::clicked, d, [self] { self->Dialog->close(); });
     QObject::connect(w.ProcessBox, &QCheckBox::toggled, d, [self](bool checked) { OnProcessToggled(*self, checked); });
     QObject::connect(w.DeveloperBox, &QComboBox::currentIndexChanged, d, [](int) { OnDeveloperChosen(); });
     QObject::connect(w.FilmFilter, &QLineEdit::textChanged, d, [](const QString&) { FillEditorDevTimeGrid(EditorDevTimeId); });

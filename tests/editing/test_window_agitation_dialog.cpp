@@ -130,11 +130,12 @@ void AgitationDialogTest::okReadsValidatesAndConfirms()
 
     AgitationPlan plan = Plan(2, 60, 60, 10, 0);
     auto w = editing::BuildAgitationWindow(plan);
-    w->ModeBox->setCurrentIndex(mode);
+    // Typed while the fields are enabled; the mode chosen afterwards keeps their texts.
     Type(w->BurstField, burst);
     Type(w->AgitationField, agitation);
     Type(w->PeriodField, period);
     Type(w->MidField, mid);
+    w->ModeBox->setCurrentIndex(mode);
     if (!message.isEmpty())
         platform::dialogscript::QueueAnswer(platform::BoxAnswer::Ok);
     w->OkButton->click();

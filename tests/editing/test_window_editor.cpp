@@ -84,10 +84,16 @@ int CountRows(const QString& table)
     return storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM ") + table);
 }
 
+// Typed key by key; letters outside ASCII, which the key simulation cannot send, are inserted.
 void Type(QLineEdit* field, const QString& text)
 {
     field->clear();
-    QTest::keyClicks(field, text);
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(field, c.toLatin1());
+        else
+            field->insert(QString(c));
+    }
 }
 
 void SelectRow(QTableWidget* list, int row)
@@ -400,16 +406,14 @@ void EditorWindowTest::closingGuardAnswers()
     QFETCH(int, answer);
     QFETCH(bool, closes);
     auto w = editing::BuildScenarioEditorWindow(0);
-    bool rejected = false;
-    connect(w->Dialog.get(), &QDialog::rejected, this, [&] { rejected = true; });
+    w->Dialog->show();
 
     // Unchanged sequence: closes at once, even with a typed name.
     Type(w->NameField, QStringLiteral("essai"));
     w->CancelButton->click();
-    QVERIFY(rejected);
+    QVERIFY(!w->Dialog->isVisible());
     QCOMPARE(ShownTexts(), QStringList{});
-    rejected = false;
-    w->Dialog->setResult(0);
+    w->Dialog->show();
 
     SelectRow(w->SequenceList, 1);
     w->DeleteStepButton->click();
@@ -431,13 +435,22 @@ void EditorWindowTest::closingGuardAnswers()
                             "Oui : enregistrer les étapes comme suite, puis continuer\n"
                             "Non : continuer sans enregistrer (les étapes seront perdues)\n"
                             "Annuler : revenir en arrière"));
-    QCOMPARE(rejected, closes);
+    QCOMPARE(!w->Dialog->isVisible(), closes);
+    QCOMPARE(w->SavedId, int64_t(0));
     QCOMPARE(Labels(), edited);
     QCOMPARE(CountRows(QStringLiteral("developments")), scenarios);
     std::vector<StepDef> suiteSteps;
     storage::LoadStepsOfSequence(suite_, suiteSteps);
     QCOMPARE(static_cast<int>(suiteSteps.size()), static_cast<BoxAnswer>(answer) == BoxAnswer::Yes ? 2 : 3);
     QCOMPARE(platform::dialogscript::PendingAnswers(), 0);
+
+    // Escape asks the same question while the sequence still differs.
+    if (!closes) {
+        QueueAnswer(BoxAnswer::Cancel);
+        QTest::keyClick(w->Dialog.get(), Qt::Key_Escape);
+        QVERIFY(w->Dialog->isVisible());
+        QCOMPARE(platform::dialogscript::Shown().size(), size_t(2));
+    }
 }
 
 void EditorWindowTest::cancelledChoiceShowsTheRememberedOnes()
