@@ -133,6 +133,7 @@ private slots:
 
     void newEditorStartsFromTheFirstSuite();
     void existingScenarioLoadsItsChoices();
+    void scenarioWithVanishedRowOrSuite();
     void newScenarioWithPreSoakAndAddedStepIsSaved();
     void processSwitchEmptiesTheDeveloperStep();
     void processScenarioKeepsItsTemperatures();
@@ -256,6 +257,28 @@ void EditorWindowTest::existingScenarioLoadsItsChoices()
     // Its developer step carries another agitation than the default: hand-modified from the start.
     QCOMPARE(editing::IsSequenceHandModified(), 1);
     testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("editor_existing_film_tab"));
+}
+
+void EditorWindowTest::scenarioWithVanishedRowOrSuite()
+{
+    // The development time was deleted (its id is now NULL) and the suite id names no suite.
+    const int64_t id = AddScenario(QStringLiteral("Orphelin"), 5, 0);
+    storage::ExecSql(QStringLiteral("PRAGMA foreign_keys = OFF; UPDATE developments SET sequence_id = 777 WHERE id = ")
+                     + QString::number(id) + QStringLiteral("; PRAGMA foreign_keys = ON"));
+    AddStep(id, 1, QStringLiteral("Révélateur disparu"), 420, 2);
+    AddStep(id, 2, QStringLiteral("Fixateur"), 300, 0);
+
+    auto w = editing::BuildScenarioEditorWindow(id);
+    QCOMPARE(w->DeveloperBox->currentIndex(), 0);
+    QCOMPARE(editing::SelectedRow(w->DevTimeList), -1);
+    QCOMPARE(editing::EditorHasDeveloperStep, 0);
+    QCOMPARE(Labels(), (QStringList{QStringLiteral("Révélateur disparu"), QStringLiteral("Fixateur")}));
+    QCOMPARE(w->SuiteBox->currentText(), QStringLiteral("N&B standard"));
+    QCOMPARE(editing::EditorSuiteId, int64_t(777));
+    QVERIFY(!w->PrewashBox->isChecked());
+    QCOMPARE(w->PrewashField->text(), QStringLiteral("01:00"));
+    QCOMPARE(w->NameField->text(), QStringLiteral("Orphelin"));
+    QCOMPARE(ShownTexts(), QStringList{});
 }
 
 void EditorWindowTest::newScenarioWithPreSoakAndAddedStepIsSaved()
