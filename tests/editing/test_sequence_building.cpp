@@ -219,3 +219,41 @@ TEST_F(SequenceTest, ListCountsAsChangedWhenWhatItWasBuiltFromChanges)
 }
 
 } // namespace
+
+namespace {
+
+using namespace scenariotest;
+
+class DefaultStoreTest : public EditingTest {};
+
+TEST_F(DefaultStoreTest, FirstDeveloperStepBecomesTheDefault)
+{
+    const QString key = QStringLiteral("agit_dev_default");
+    storage::WriteSetting(key, QStringLiteral("2;60;60;10;0"));
+
+    editing::StoreDeveloperAgitationDefault({Step(QStringLiteral("Prémouillage"), 60, 1, Preset(0)),
+                                             Step(QStringLiteral("Lavage"), 60, 0, Preset(2))});
+    EXPECT_EQ(storage::ReadSetting(key, QString()), QStringLiteral("2;60;60;10;0")) << "no developer step";
+
+    editing::StoreDeveloperAgitationDefault({Step(QStringLiteral("Arrêt"), 30, 0, Preset(2)),
+                                             Step(QStringLiteral("Révélateur A"), 600, 2, Preset(3)),
+                                             Step(QStringLiteral("Révélateur B"), 600, 2, Preset(5))});
+    AgitationPlan plan;
+    editing::DefaultDeveloperAgitation(plan);
+    EXPECT_EQ(editing::AgitationPresetIndex(plan), 3);
+
+    // A list built before the change no longer equals what its choices build now.
+    const int64_t row = DevTime(QStringLiteral("HC-110"), QStringLiteral("Tri-X"), QStringLiteral("B"),
+                                QStringLiteral("400"), 20, 360);
+    std::vector<StepDef> built;
+    storage::DevTimeRow loaded;
+    editing::BuildScenarioSequence(built, 0, 0, row, 0, loaded);
+    ASSERT_EQ(editing::SequenceDiffersFromChoices(built, 0, 0, row, 0), 0);
+    std::vector<StepDef> saved = built;
+    saved[0].Agit = Preset(4);
+    editing::StoreDeveloperAgitationDefault(saved);
+    EXPECT_EQ(editing::SequenceDiffersFromChoices(built, 0, 0, row, 0), 1);
+    EXPECT_EQ(editing::SequenceDiffersFromChoices(saved, 0, 0, row, 0), 0);
+}
+
+} // namespace

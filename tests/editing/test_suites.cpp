@@ -154,8 +154,8 @@ TEST_F(SuitesTest, DeletionAsksWithTheUsersNames)
         BoxAnswer Answer;
     };
     const Case cases[] = {
-        {0, BoxAnswer::Yes}, {0, BoxAnswer::No}, {8, BoxAnswer::Yes}, {9, BoxAnswer::No},
-        {9, BoxAnswer::Cancel}, {1, BoxAnswer::Yes},
+        {0, BoxAnswer::Yes}, {0, BoxAnswer::No},  {8, BoxAnswer::Yes},    {8, BoxAnswer::No},
+        {9, BoxAnswer::Yes}, {9, BoxAnswer::No},  {9, BoxAnswer::Cancel}, {1, BoxAnswer::Yes},
     };
     int round = 0;
     for (const Case& c : cases) {
