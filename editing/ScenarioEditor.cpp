@@ -20,11 +20,15 @@
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
 #include "storage/Agitation.h"
+#include "storage/DevTimes.h"
 #include "storage/Parsers.h"
 #include "timer/Agitation.h"
 #include "timer/Format.h"
 #include "timer/MainWindow.h"
 #include "timer/RunSteps.h"
+#include "tools/CorrectionWindow.h"
+#include "tools/DevTimesManager.h"
+#include "tools/ToolsWindow.h"
 
 namespace editing {
 
@@ -265,6 +269,57 @@ void OnDeleteStep(ScenarioEditorWindow& w)
     FillSequenceGrid(count == 0 ? -1 : static_cast<int>(timer::Clamp(row, 0, count - 1)));
 }
 
+void OnImportCsv(ScenarioEditorWindow& w)
+{
+    const int handModified = IsSequenceHandModified();
+    if (tools::ImportDevTimesCsvDialog(w.Dialog.get()) == 0)
+        return;
+    FillEditorDeveloperCombo(EditorDeveloperId);
+    FillEditorDevTimeGrid(EditorDevTimeId);
+    if (handModified == 0)
+        RebuildEditorSequence(EditorDevTimeId);
+    ShowEditorHint();
+}
+
+void OnManageTimes(ScenarioEditorWindow& w)
+{
+    const int handModified = IsSequenceHandModified();
+    tools::OpenDevTimesManager(w.Dialog.get());
+    FillEditorDeveloperCombo(EditorDeveloperId);
+    storage::DevTimeRow row;
+    if (EditorDevTimeId > 0 && !storage::LoadDevTime(EditorDevTimeId, row))
+        EditorDevTimeId = 0;
+    FillEditorDevTimeGrid(EditorDevTimeId);
+    if (handModified == 0)
+        RebuildEditorSequence(EditorDevTimeId);
+    EditorDeveloperId = SelectedItemData(w.DeveloperBox);
+    ShowEditorHint();
+}
+
+void OnCorrectTime(ScenarioEditorWindow& w)
+{
+    if (EditorDevTimeId == 0) {
+        CautionBox(QStringLiteral("Corriger le temps"),
+                   QStringLiteral("Sélectionnez d'abord une ligne film / dilution dans la liste."));
+        return;
+    }
+    const int handModified = IsSequenceHandModified();
+    const int64_t result = tools::OpenCorrectionWindow(EditorDevTimeId, w.Dialog.get());
+    if (result <= 0)
+        return;
+    if (result == EditorDevTimeId) {
+        // The row was changed in place.
+        FillEditorDevTimeGrid(result);
+        if (handModified == 0)
+            RebuildEditorSequence(result);
+        return;
+    }
+    if (ConfirmLoseHandEdits(QStringLiteral("choisissez une autre ligne de temps")) == 0)
+        return;
+    FillEditorDevTimeGrid(result);
+    RebuildEditorSequence(result);
+}
+
 void OnSave(ScenarioEditorWindow& w)
 {
     const QString name = w.NameField->text().trimmed();
@@ -394,6 +449,10 @@ void ConnectHandlers(ScenarioEditorWindow& w)
     ScenarioEditorWindow* self = &w;
     QDialog* d = w.Dialog.get();
     QObject::connect(w.CancelButton, &QPushButton::clicked, d, [self] { self->Dialog->close(); });
+    QObject::connect(w.ToolsButton, &QPushButton::clicked, d, [self] { tools::OpenToolsWindow(self->Dialog.get()); });
+    QObject::connect(w.ImportButton, &QPushButton::clicked, d, [self] { OnImportCsv(*self); });
+    QObject::connect(w.ManageButton, &QPushButton::clicked, d, [self] { OnManageTimes(*self); });
+    QObject::connect(w.CorrectButton, &QPushButton::clicked, d, [self] { OnCorrectTime(*self); });
     QObject::connect(w.ProcessBox, &QCheckBox::toggled, d, [self](bool checked) { OnProcessToggled(*self, checked); });
     QObject::connect(w.DeveloperBox, &QComboBox::currentIndexChanged, d, [](int) { OnDeveloperChosen(); });
     QObject::connect(w.FilmFilter, &QLineEdit::textChanged, d, [](const QString&) { FillEditorDevTimeGrid(EditorDevTimeId); });

@@ -1,5 +1,6 @@
 // The scenario editor window: its lists, the sequence built from the choices, step editing,
 // the hand-edit guard, saving, and the N key.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -122,6 +123,22 @@ void WhenAgitationDialogOpens(QObject* owner, std::function<void(editing::Agitat
     poll->start();
 }
 
+// Runs `action` on the first modal window other than `except` once it runs.
+void WhenOtherModalOpens(QObject* owner, QWidget* except, std::function<void(QWidget*)> action)
+{
+    auto* poll = new QTimer(owner);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, except, action] {
+        QWidget* open = QApplication::activeModalWidget();
+        if (open == nullptr || open == except || !open->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action(open);
+    });
+    poll->start();
+}
+
 } // namespace
 
 class EditorWindowTest : public QObject {
@@ -148,6 +165,7 @@ private slots:
     void unlistedAgitationModeSurvivesAnEdit();
     void saveRefusals();
     void filmFilterAndHint();
+    void timeToolsRefreshTheLists();
     void nKeyOpensTheEditorAndSelectsTheSaved();
 
 private:
@@ -762,6 +780,38 @@ void EditorWindowTest::filmFilterAndHint()
     QCOMPARE(empty->HintText->text(), QStringLiteral(
         "Aucun temps de développement en base : cliquez sur « Importer un CSV... » ou « Gérer les temps... »."));
     testsupport::SaveWindowArtifact(empty->Dialog.get(), QStringLiteral("editor_no_dev_times"));
+}
+
+void EditorWindowTest::timeToolsRefreshTheLists()
+{
+    auto w = editing::BuildScenarioEditorWindow(0);
+    w->Dialog->show();
+    QueueAnswer(BoxAnswer::Ok);
+    w->CorrectButton->click();
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Sélectionnez d'abord une ligne film / dilution dans la liste.")});
+    QCOMPARE(platform::dialogscript::Shown().back().Headline, QStringLiteral("Corriger le temps"));
+
+    w->DeveloperBox->setCurrentIndex(IndexOfData(w->DeveloperBox, editing::DeveloperOfDevTime(rowA_)));
+    SelectRow(w->DevTimeList, 1);
+    QCOMPARE(editing::EditorDevTimeId, rowA_);
+    QCOMPARE(Labels().size(), 4);
+
+    // The row is deleted while the development-time manager is open: the editor forgets it and
+    // rebuilds the sequence without a developer step.
+    bool managed = false;
+    WhenOtherModalOpens(this, w->Dialog.get(), [&](QWidget* manager) {
+        managed = true;
+        storage::BindInt(1, static_cast<int32_t>(rowA_));
+        storage::ExecSql(QStringLiteral("DELETE FROM dev_times WHERE id = ?"));
+        manager->close();
+    });
+    w->ManageButton->click();
+    QVERIFY(managed);
+    QCOMPARE(editing::EditorDevTimeId, int64_t(0));
+    QCOMPARE(w->DeveloperBox->currentText(), QStringLiteral("Kodak HC-110"));
+    QCOMPARE(Column(w->DevTimeList, 0), QStringList{QStringLiteral("HP5 Plus")});
+    QCOMPARE(editing::SelectedRow(w->DevTimeList), -1);
+    QCOMPARE(Labels(), (QStringList{QStringLiteral("Arrêt"), QStringLiteral("Fixateur"), QStringLiteral("Lavage")}));
 }
 
 void EditorWindowTest::nKeyOpensTheEditorAndSelectsTheSaved()
