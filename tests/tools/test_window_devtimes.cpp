@@ -234,6 +234,13 @@ void DevTimesManagerTest::modifyAndTheMissingSelection()
     QVERIFY(!NamesOf(QStringLiteral("films")).contains(QStringLiteral("Tri_X")));
     QVERIFY(!Entries(w->Film).contains(QStringLiteral("Tri_X")));
     QVERIFY(Entries(w->Film).contains(QStringLiteral("APX 100")));
+
+    // Emptying the form drops the selection too.
+    w->ClearForm->click();
+    QCOMPARE(tools::SelectedDevTimeId(*w), int64_t(0));
+    const QStringList form{w->Developer->currentText(), w->Film->currentText(), w->Dilution->text(),
+                           w->Iso->text(), w->Temperature->text(), w->Time->text()};
+    QCOMPARE(form, QStringList(6, QString()));
 }
 
 void DevTimesManagerTest::duplicateNumbersTheCopies()
