@@ -1,5 +1,6 @@
 #include "app/WindowCommands.h"
 
+#include "admin/AdminPage.h"
 #include "timer/WindowCommands.h"
 
 namespace app {
@@ -12,6 +13,7 @@ void RegisterWindowCommands()
     (void)table;
 
     // A
+    table.OpenAdministration = [] { admin::OpenAdministrationFromMain(); };
 
     // G
 
