@@ -1,6 +1,7 @@
 #include "app/WindowCommands.h"
 
 #include "admin/AdminPage.h"
+#include "editing/MemoDialog.h"
 #include "timer/WindowCommands.h"
 
 namespace app {
@@ -22,6 +23,7 @@ void RegisterWindowCommands()
     // N with new_expert = 1
 
     // I
+    table.OpenMemoDialog = [](int64_t developmentId) { return editing::OpenMemoDialog(developmentId, nullptr) == 1; };
 }
 
 } // namespace app

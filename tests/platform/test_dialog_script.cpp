@@ -85,6 +85,7 @@ TEST_F(DialogScriptTest, InputFileDialogsAndClipboard)
         EXPECT_EQ(shown[i].Kind, kinds[i]) << i;
     EXPECT_EQ(shown[0].Headline, QStringLiteral("Réinitialiser"));
     EXPECT_EQ(shown[0].Text, QStringLiteral("Tapez REMPLACER"));
+    EXPECT_EQ(shown[0].InitialText, QStringLiteral("init"));
     EXPECT_EQ(shown[3].Headline, QStringLiteral("Exporter"));
     EXPECT_EQ(shown[5].Text, QStringLiteral("Temps corrigé : 08:30"));
 
