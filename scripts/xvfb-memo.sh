@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The memo over a counting step, in the real program under a virtual X server:
 #   first start in an empty home folder, the first step started with Space, I opens the memo
-#   ("Mémo : ..." over the main window), two screenshots a few seconds apart: the countdown
+#   ("Mémo : ..." over the main window, then moved aside), two screenshots a few seconds apart: the countdown
 #   of the main window behind the memo must have moved; Escape closes the memo, the step still
 #   counts, and the program quits through its question.
 #
@@ -80,7 +80,7 @@ press() {   # window, key
     xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
     xdotool key --clearmodifiers "$2"
 }
-# The part of the screen the main window covers, left of the memo (the countdown is drawn there).
+# The part of the screen the main window covers (its countdown is left of the moved memo).
 main_crop() {   # screenshot file, output file
     local pos wx wy
     pos=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
@@ -108,6 +108,8 @@ press "$main" space
 sleep 1
 press "$main" i
 memo=$(wait_for '^Mémo : ' "the memo")
+# Moved to the lower right, so the countdown of the main window shows beside it.
+xdotool windowmove --sync "$memo" 760 420 2>/dev/null || xdotool windowmove "$memo" 760 420
 sleep 0.5
 import -window root "$prefix-1.png" || fail "no first screenshot"
 sleep 3
