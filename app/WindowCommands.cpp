@@ -3,6 +3,7 @@
 #include "admin/AdminPage.h"
 #include "editing/MemoDialog.h"
 #include "timer/WindowCommands.h"
+#include "tools/ToolsWindow.h"
 
 namespace app {
 
@@ -11,7 +12,7 @@ void RegisterWindowCommands()
     timer::WindowCommandTable& table = timer::WindowCommands;
 
     // T
-    (void)table;
+    table.OpenTools = [] { tools::OpenToolsWindow(nullptr); };
 
     // A
     table.OpenAdministration = [] { admin::OpenAdministrationFromMain(); };
