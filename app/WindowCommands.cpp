@@ -1,5 +1,6 @@
 #include "app/WindowCommands.h"
 
+#include "editing/WizardWindow.h"
 #include "timer/WindowCommands.h"
 
 namespace app {
@@ -16,6 +17,7 @@ void RegisterWindowCommands()
     // G
 
     // W, and N by default
+    table.RunWizard = [] { editing::StartWizard(); };
 
     // N with new_expert = 1
 
