@@ -48,6 +48,17 @@ int ImportPass(int kind)
     }
 }
 
+// A folder whose entries can be read; a missing path, a file or a folder without read and
+// search rights cannot.
+bool FolderCanBeListed(const QString& folder)
+{
+    if (platform::KindOfPath(folder) != platform::FileKind::Folder) {
+        return false;
+    }
+    const QFileInfo info(folder);
+    return info.isReadable() && info.isExecutable();
+}
+
 } // namespace
 
 QString ResourceCsvFolder()
@@ -201,11 +212,23 @@ void ImportResourceCsvFolder(int force, int protectUserEdits, ImportRun& run)
     if (run.FolderExists == 0) {
         return;
     }
+    ImportCsvFilesOfFolder(run.Folder, force != 0 ? FingerprintPolicy::ImportAllRecord : FingerprintPolicy::SkipUnchanged,
+                           protectUserEdits, run.Counters, run.FileCount, run.UnchangedCount);
+}
+
+bool ImportCsvFilesOfFolder(const QString& folder, FingerprintPolicy policy, int protectUserEdits,
+                            ImportCounters& counters, int64_t& fileCount, int64_t& unchangedCount)
+{
+    fileCount = 0;
+    unchangedCount = 0;
+    if (!FolderCanBeListed(folder)) {
+        return false;
+    }
 
     // Only regular files (links to files included): a pipe or a device named x.csv would
     // block the reading.
     QStringList names;
-    for (const platform::FolderEntry& entry : platform::ListFolder(run.Folder)) {
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
         if (entry.Kind == platform::FileKind::File && IsCsvName(entry.Name)) {
             names.append(entry.Name);
         }
@@ -214,15 +237,14 @@ void ImportResourceCsvFolder(int force, int protectUserEdits, ImportRun& run)
         const int folded = a.compare(b, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a < b;
     });
-    run.FileCount = names.size();
+    fileCount = names.size();
 
     std::vector<int> kinds;
     kinds.reserve(names.size());
     for (const QString& name : names) {
-        kinds.push_back(SniffCsvKind(storage::JoinPath(run.Folder, name)));
+        kinds.push_back(SniffCsvKind(storage::JoinPath(folder, name)));
     }
 
-    ImportCounters& counters = run.Counters;
     const auto timesWritten = [&counters]() {
         return counters.DevTimesAdded + counters.DevTimesUpdated + counters.DevTimesUnchanged;
     };
@@ -232,10 +254,15 @@ void ImportResourceCsvFolder(int force, int protectUserEdits, ImportRun& run)
                 continue;
             }
             const QString& name = names.at(i);
-            const QString path = storage::JoinPath(run.Folder, name);
+            const QString path = storage::JoinPath(folder, name);
+            if (policy == FingerprintPolicy::Ignore) {
+                ImportResourceCsvFile(path, protectUserEdits, counters);
+                continue;
+            }
             const QString fingerprint = platform::FileMd5Hex(path);
-            if (!fingerprint.isEmpty() && force == 0 && StoredFingerprint(name) == fingerprint) {
-                ++run.UnchangedCount;
+            if (!fingerprint.isEmpty() && policy == FingerprintPolicy::SkipUnchanged
+                && StoredFingerprint(name) == fingerprint) {
+                ++unchangedCount;
                 continue;
             }
             const int64_t failedBefore = counters.FilesFailed;
@@ -246,6 +273,7 @@ void ImportResourceCsvFolder(int force, int protectUserEdits, ImportRun& run)
             }
         }
     }
+    return true;
 }
 
 } // namespace csvimport

@@ -1,11 +1,19 @@
 #pragma once
 // Import of the folder of resource CSV files (development times, coefficients, suites), with
 // MD5 fingerprints in csv_imports so that unchanged files are skipped.
+#include <cstdint>
 #include <QString>
 
 #include "csvimport/ImportReport.h"
 
 namespace csvimport {
+
+// What a folder import does with the MD5 fingerprints kept in csv_imports.
+enum class FingerprintPolicy {
+    SkipUnchanged,    // a file whose stored fingerprint is unchanged is skipped; the others recorded
+    ImportAllRecord,  // every file imported, fingerprints recorded
+    Ignore,           // every file imported; no fingerprint computed, compared or recorded
+};
 
 // The argument "csv=", else the setting csv_import_dir, else the "csv" folder of the resources.
 QString ResourceCsvFolder();
@@ -15,6 +23,13 @@ QString ResourceCsvFolder();
 // keeps suites and coefficients changed in the application. Everything lands in run.
 // Must not be called inside a transaction.
 void ImportResourceCsvFolder(int force, int protectUserEdits, ImportRun& run);
+
+// Imports the CSV files of any folder in the same order (names without regard to case, then
+// development times, coefficients, the rest), adding to counters, which are not reset.
+// fileCount and unchangedCount receive the files listed and skipped. False when the folder
+// cannot be listed (nothing imported). Must not be called inside a transaction.
+bool ImportCsvFilesOfFolder(const QString& folder, FingerprintPolicy policy, int protectUserEdits,
+                            ImportCounters& counters, int64_t& fileCount, int64_t& unchangedCount);
 
 // Kind of a file from its first 2000 bytes read as UTF-8 (CsvKind values).
 int SniffCsvKind(const QString& path);

@@ -276,3 +276,63 @@ TEST_F(ResourceFolder, ShippedReferenceFiles)
     EXPECT_EQ(run.UnchangedCount, run.FileCount);
     EXPECT_TRUE(ImportSummaryText(run, 1).isEmpty());
 }
+
+// Any folder, with each fingerprint policy: same order, fingerprints used or left alone.
+TEST_F(ResourceFolder, AnyFolderWithEachFingerprintPolicy)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString folder = other.path();
+    WriteText(folder, QStringLiteral("a.csv"), kSuitesHeader + QStringLiteral("Fixateur;Fixateur;5\n"));
+    WriteText(folder, QStringLiteral("z.csv"), kTimesHeader + QStringLiteral("HP5 Plus;stock;400;7:30;20\n"));
+    WriteText(folder, QStringLiteral("m.csv"), kCoeffHeader + QStringLiteral("Rodinal;9;0.85\n"));
+    WriteText(folder, QStringLiteral("notes.txt"), kTimesHeader + QStringLiteral("Txt;;;5;20\n"));
+
+    struct Case {
+        FingerprintPolicy policy;
+        int64_t processed;   // on a second run over the same files
+        int64_t unchanged;
+        int64_t rows;        // csv_imports rows afterwards
+    };
+    const Case cases[] = {
+        {FingerprintPolicy::Ignore, 3, 0, 0},
+        {FingerprintPolicy::ImportAllRecord, 3, 0, 3},
+        {FingerprintPolicy::SkipUnchanged, 0, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.policy));
+        ASSERT_TRUE(storage::ExecSql(QStringLiteral("DELETE FROM csv_imports")));
+        for (int round = 1; round <= 2; ++round) {
+            ImportCounters counters;
+            int64_t files = -1;
+            int64_t unchanged = -1;
+            ASSERT_TRUE(ImportCsvFilesOfFolder(folder, c.policy, 0, counters, files, unchanged));
+            EXPECT_EQ(files, 3);
+            if (round == 2) {
+                EXPECT_EQ(counters.FilesProcessed, c.processed);
+                EXPECT_EQ(unchanged, c.unchanged);
+            }
+            EXPECT_EQ(counters.FilesFailed, 0);
+        }
+        EXPECT_EQ(CountRows(QStringLiteral("csv_imports")), c.rows);
+    }
+    // Times before coefficients before suites, whatever the names.
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT name FROM developers ORDER BY id")),
+              (QStringList{QStringLiteral("z"), QStringLiteral("Rodinal")}));
+
+    // Counters are added to, not reset: the caller decides.
+    ImportCounters counters;
+    counters.FilesProcessed = 10;
+    int64_t files = 0;
+    int64_t unchanged = 0;
+    ASSERT_TRUE(ImportCsvFilesOfFolder(folder, FingerprintPolicy::Ignore, 1, counters, files, unchanged));
+    EXPECT_EQ(counters.FilesProcessed, 13);
+
+    // A missing folder, or a file given as the folder, cannot be listed.
+    EXPECT_FALSE(ImportCsvFilesOfFolder(folder + QStringLiteral("/missing"), FingerprintPolicy::Ignore, 1, counters,
+                                        files, unchanged));
+    EXPECT_FALSE(ImportCsvFilesOfFolder(folder + QStringLiteral("/a.csv"), FingerprintPolicy::Ignore, 1, counters,
+                                        files, unchanged));
+    EXPECT_EQ(files, 0);
+    EXPECT_EQ(counters.FilesProcessed, 13);
+}
