@@ -63,7 +63,9 @@ QString TitleOf(const WizardWindow& w)
 
 void DoubleClickRow(QTableWidget* list, int row)
 {
+    // As the window system delivers it: a click, then the double-click event of the second press.
     const QRect cell = list->visualItemRect(list->item(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
 

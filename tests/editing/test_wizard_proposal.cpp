@@ -247,6 +247,29 @@ TEST_F(WizardLogicTest, RowTheScenarioUses)
     }
 }
 
+TEST_F(WizardLogicTest, RotaryOrPushNeverReuseTheRowEvenWhenTheTimeStays)
+{
+    // Without automatic corrections neither changes the time; the row still must say how the
+    // film is developed.
+    storage::DeveloperCoefficients manual;
+    manual.AutoCorr = 0;
+    ASSERT_TRUE(tools::WriteDeveloperCoefficients(QStringLiteral("Dev A"), manual));
+    Choose(base_);
+    const std::pair<int, int> conditions[] = {{1, 0}, {0, 1}};
+    const char* const labels[][2] = {{"1+1 (rotatif)", "400"}, {"1+1", "800 (push +1)"}};
+    for (int i = 0; i < 2; ++i) {
+        DevTimeRow row;
+        ASSERT_EQ(editing::ResolveWizardDevTime(
+                      Conditions(QStringLiteral("20"), QStringLiteral("1+1"), conditions[i].first, conditions[i].second),
+                      row, 0),
+                  1);
+        EXPECT_EQ(row.Id, 0) << i;
+        EXPECT_EQ(row.Dilution, QString::fromUtf8(labels[i][0])) << i;
+        EXPECT_EQ(row.Iso, QString::fromUtf8(labels[i][1])) << i;
+        EXPECT_EQ(row.DurationSec, 390) << i;
+    }
+}
+
 TEST_F(WizardLogicTest, CorrectedRowIsInsertedOnceAndFoundAfterwards)
 {
     Choose(base_);
