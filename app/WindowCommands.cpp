@@ -1,7 +1,9 @@
 #include "app/WindowCommands.h"
 
+#include "editing/MemoDialog.h"
 #include "editing/WizardWindow.h"
 #include "timer/WindowCommands.h"
+#include "tools/ToolsWindow.h"
 
 namespace app {
 
@@ -10,7 +12,7 @@ void RegisterWindowCommands()
     timer::WindowCommandTable& table = timer::WindowCommands;
 
     // T
-    (void)table;
+    table.OpenTools = [] { tools::OpenToolsWindow(nullptr); };
 
     // A
 
@@ -22,6 +24,7 @@ void RegisterWindowCommands()
     // N with new_expert = 1
 
     // I
+    table.OpenMemoDialog = [](int64_t developmentId) { return editing::OpenMemoDialog(developmentId, nullptr) == 1; };
 }
 
 } // namespace app

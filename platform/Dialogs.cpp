@@ -123,6 +123,7 @@ BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString
     case BoxIcon::Caution: box.setIcon(QMessageBox::Warning); break;
     case BoxIcon::Stop: box.setIcon(QMessageBox::Critical); break;
     case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
     switch (buttons) {
     case BoxButtons::YesNo:
@@ -162,7 +163,8 @@ BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString
 InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString& prompt, const QString& initialText)
 {
     if (g_scripted) {
-        const dialogscript::ShownDialog shown = Describe(dialogscript::DialogKind::InputLine, headline, prompt);
+        dialogscript::ShownDialog shown = Describe(dialogscript::DialogKind::InputLine, headline, prompt);
+        shown.InitialText = initialText;
         Record(shown);
         if (g_inputs.empty())
             FailUnanswered(shown, "no input queued");

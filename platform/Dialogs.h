@@ -8,7 +8,8 @@ class QWidget;
 
 namespace platform {
 
-enum class BoxIcon { Caution, Stop, Information };
+// None: a plain question without an icon.
+enum class BoxIcon { Caution, Stop, Information, None };
 enum class BoxButtons { YesNo, YesNoCancel, Ok };
 enum class BoxAnswer { Yes, No, Cancel, Ok };
 
@@ -42,6 +43,7 @@ struct ShownDialog {
     QString Text;
     BoxIcon Icon = BoxIcon::Information;
     BoxButtons Buttons = BoxButtons::Ok;
+    QString InitialText;   // the text an input box proposed
 };
 
 void Enable(bool on);

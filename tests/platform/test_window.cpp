@@ -14,6 +14,7 @@
 #include <QTranslator>
 
 #include "platform/Application.h"
+#include "platform/CloseRequest.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/ModalRunner.h"
@@ -162,6 +163,8 @@ private slots:
         QTest::newRow("information, Escape") << int(BoxIcon::Information) << int(BoxButtons::Ok)
                                              << int(Qt::Key_Escape) << int(BoxAnswer::Ok)
                                              << int(QMessageBox::Information);
+        QTest::newRow("plain question, Return") << int(BoxIcon::None) << int(BoxButtons::YesNo) << int(Qt::Key_Return)
+                                                << int(BoxAnswer::Yes) << int(QMessageBox::NoIcon);
     }
 
     void messageBoxAnswers()
@@ -225,6 +228,11 @@ private slots:
         WhenModalShown<AskingDialog>([&](AskingDialog* d) {
             centre = d->geometry().center();
             during = CurrentTickMode();
+            // The offscreen platform does not always activate a new window by itself; a window
+            // manager does. Window shortcuts only reach the active window.
+            d->activateWindow();
+            if (!QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }))
+                qWarning("the modal window never became active");
             field->setFocus();
             QTest::keyClick(field, Qt::Key_Escape);   // refused by the window, as its close button would be
             openAfterFirstEscape = d->isVisible();
@@ -246,6 +254,44 @@ private slots:
         // The same window opened a second time behaves the same.
         WhenModalShown<AskingDialog>([&](AskingDialog* d) { d->accept(); });
         QCOMPARE(RunModalWindow(dialog, &opener), int(QDialog::Accepted));
+    }
+
+    void closeRequestHandlerAsksOnEveryWayOut()
+    {
+        QWidget opener;
+        opener.setGeometry(100, 80, 800, 600);
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+
+        QDialog dialog;
+        dialog.setFixedSize(200, 100);
+        auto* field = new QLineEdit(&dialog);
+        field->setGeometry(10, 10, 100, 24);
+        int asked = 0;
+        bool allow = false;
+        SetCloseRequestHandler(dialog, [&] {
+            ++asked;
+            return allow;
+        });
+        bool openAfterRefusals = false;
+        WhenModalShown<QDialog>([&](QDialog* d) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Escape);
+            d->close();
+            QTest::keyClick(d, Qt::Key_Escape);   // straight to the window: no reject() behind the question
+            openAfterRefusals = d->isVisible();
+            allow = true;
+            d->close();
+        });
+        QCOMPARE(RunModalWindow(dialog, &opener), int(QDialog::Rejected));
+        QVERIFY(openAfterRefusals);
+        QCOMPARE(asked, 4);
+
+        // A window that saved closes through accept() without the question.
+        allow = false;
+        WhenModalShown<QDialog>([&](QDialog* d) { d->accept(); });
+        QCOMPARE(RunModalWindow(dialog, &opener), int(QDialog::Accepted));
+        QCOMPARE(asked, 4);
     }
 
     void clipboard()

@@ -1,0 +1,164 @@
+#include "editing/MemoDialog.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+
+#include "editing/ScenarioManagerData.h"
+#include "platform/CloseRequest.h"
+#include "platform/Dialogs.h"
+#include "platform/ModalRunner.h"
+#include "timer/MainWindow.h"
+#include "timer/RunSteps.h"
+
+namespace editing {
+
+namespace {
+
+const QString kMemoHeadline = QStringLiteral("Mémo");
+
+// Line ends as "\n" whatever wrote the text (this program or the other one sharing the file),
+// so an untouched note never counts as modified.
+QString WithUnixLineEnds(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
+    text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+    return text;
+}
+
+QLabel* AddLabel(QDialog* dialog, const QString& text, int x, int y, int w, int h)
+{
+    auto* label = new QLabel(text, dialog);
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(x, y, w, h);
+    return label;
+}
+
+QPushButton* AddButton(QDialog* dialog, const QString& caption, int x, int y, int w, int h)
+{
+    auto* button = new QPushButton(caption, dialog);
+    button->setAutoDefault(false);
+    button->setGeometry(x, y, w, h);
+    return button;
+}
+
+void ChangeFilmCount(MemoWindow& w, int64_t delta)
+{
+    // From the stored count: a step that ended meanwhile has already added its film.
+    if (timer::LoadDevelopment(w.DevelopmentId, w.Record) == 0)
+        return;
+    SetMemoFilms(w.DevelopmentId, w.Record.MemoFilms + delta);
+    w.Wrote = 1;
+    RefreshMemoDialog(w);
+}
+
+void AskResetStatistics(MemoWindow& w)
+{
+    const platform::BoxAnswer answer = platform::ShowMessageBox(
+        w.Dialog.get(), kMemoHeadline,
+        QStringLiteral("Remettre à zéro le nombre de films, le dernier temps, la température et la date ?\n"
+                       "(Le temps d'origine et le mémo libre sont conservés.)"),
+        platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
+    if (answer != platform::BoxAnswer::Yes)
+        return;
+    ResetMemoStatistics(w.DevelopmentId);
+    w.Wrote = 1;
+    RefreshMemoDialog(w);
+}
+
+// The close button, Escape and "Fermer": an unsaved free text is offered for saving first.
+bool MayCloseMemo(MemoWindow& w)
+{
+    const QString typed = TypedMemoNote(w);
+    if (typed == WithUnixLineEnds(w.Record.MemoNote))
+        return true;
+    const platform::BoxAnswer answer =
+        platform::ShowMessageBox(w.Dialog.get(), kMemoHeadline, QStringLiteral("Le mémo libre a été modifié. L'enregistrer ?"),
+                                 platform::BoxIcon::None, platform::BoxButtons::YesNoCancel);
+    if (answer == platform::BoxAnswer::Cancel)
+        return false;
+    if (answer == platform::BoxAnswer::Yes) {
+        SaveMemoNote(w.DevelopmentId, typed);
+        w.Wrote = 1;
+    }
+    return true;
+}
+
+} // namespace
+
+QString TypedMemoNote(const MemoWindow& w)
+{
+    // The raw text keeps non-breaking spaces, which the plain-text export would turn into spaces.
+    return WithUnixLineEnds(w.Note->document()->toRawText());
+}
+
+void RefreshMemoDialog(MemoWindow& w)
+{
+    timer::DevelopmentRecord record;
+    if (timer::LoadDevelopment(w.DevelopmentId, record) == 0)
+        return;
+    w.Description->setText(DescribeScenario(record));
+    w.FilmCount->setText(QStringLiteral("Films développés : ") + QString::number(record.MemoFilms));
+}
+
+std::unique_ptr<MemoWindow> BuildMemoWindow(int64_t developmentId, QWidget* opener)
+{
+    auto w = std::make_unique<MemoWindow>();
+    w->DevelopmentId = developmentId;
+    if (timer::LoadDevelopment(developmentId, w->Record) == 0)
+        return nullptr;
+
+    QWidget* parent = opener != nullptr ? opener : timer::MainWindowWidget();
+    w->Dialog = std::make_unique<QDialog>(parent);
+    QDialog* d = w->Dialog.get();
+    d->setWindowTitle(QStringLiteral("Mémo : ") + w->Record.Name);
+    d->setFixedSize(640, 560);
+
+    w->Description = AddLabel(d, QString(), 15, 15, 610, 170);
+    w->Description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    w->Description->setWordWrap(true);
+    w->FilmCount = AddLabel(d, QString(), 15, 195, 250, 24);
+    w->Minus = AddButton(d, QStringLiteral("-"), 270, 190, 40, 30);
+    w->Plus = AddButton(d, QStringLiteral("+"), 315, 190, 40, 30);
+    w->Reset = AddButton(d, QStringLiteral("Remettre les statistiques à zéro"), 370, 190, 255, 30);
+    w->NoteCaption =
+        AddLabel(d, QStringLiteral("Mémo libre (réglages, remarques, contrôle des négatifs...) :"), 15, 240, 400, 22);
+    w->Note = new QPlainTextEdit(d);
+    w->Note->setGeometry(15, 266, 610, 220);
+    w->Note->setPlainText(w->Record.MemoNote);
+    w->Save = AddButton(d, QStringLiteral("Enregistrer"), 385, 505, 150, 34);
+    w->Close = AddButton(d, QStringLiteral("Fermer"), 545, 505, 80, 34);
+
+    MemoWindow* self = w.get();
+    QObject::connect(w->Minus, &QPushButton::clicked, d, [self] { ChangeFilmCount(*self, -1); });
+    QObject::connect(w->Plus, &QPushButton::clicked, d, [self] { ChangeFilmCount(*self, +1); });
+    QObject::connect(w->Reset, &QPushButton::clicked, d, [self] { AskResetStatistics(*self); });
+    QObject::connect(w->Save, &QPushButton::clicked, d, [self] {
+        SaveMemoNote(self->DevelopmentId, TypedMemoNote(*self));
+        self->Wrote = 1;
+        self->Dialog->accept();
+    });
+    QObject::connect(w->Close, &QPushButton::clicked, d, [self] { self->Dialog->close(); });
+    platform::SetCloseRequestHandler(*d, [self] { return MayCloseMemo(*self); });
+
+    RefreshMemoDialog(*w);
+    return w;
+}
+
+int OpenMemoDialog(int64_t developmentId, QWidget* opener)
+{
+    std::unique_ptr<MemoWindow> w = BuildMemoWindow(developmentId, opener);
+    if (!w)
+        return 0;
+    // The one window behind which the countdown goes on: the main window's timer keeps ticking
+    // and redrawing, without the lock heartbeat or the sleep notice.
+    platform::RunModalWindow(*w->Dialog, opener != nullptr ? opener : timer::MainWindowWidget(),
+                             platform::TickMode::MemoTicks);
+    return w->Wrote;
+}
+
+} // namespace editing

@@ -1,0 +1,36 @@
+#include "editing/MemoDialog.h"
+
+#include "storage/Db.h"
+
+namespace editing {
+
+// Ids outside the 32-bit range name no row: nothing is bound or run for them.
+
+void SetMemoFilms(int64_t developmentId, int64_t count)
+{
+    if (!storage::FitsInt32(developmentId))
+        return;
+    storage::BindInt(1, storage::ClampToInt32(count < 0 ? 0 : count));
+    storage::BindInt(2, static_cast<int32_t>(developmentId));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET memo_films = ? WHERE id = ?"));
+}
+
+void ResetMemoStatistics(int64_t developmentId)
+{
+    if (!storage::FitsInt32(developmentId))
+        return;
+    storage::BindInt(1, static_cast<int32_t>(developmentId));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET memo_last_sec = 0, memo_last_temp = 0, "
+                                    "memo_last_date = 0, memo_films = 0 WHERE id = ?"));
+}
+
+void SaveMemoNote(int64_t developmentId, const QString& text)
+{
+    if (!storage::FitsInt32(developmentId))
+        return;
+    storage::BindText(1, text);
+    storage::BindInt(2, static_cast<int32_t>(developmentId));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET memo_note = ? WHERE id = ?"));
+}
+
+} // namespace editing

@@ -1,0 +1,149 @@
+#include "editing/ScenarioManagerData.h"
+
+#include <cmath>
+
+#include "platform/Clock.h"
+#include "storage/Backups.h"
+#include "storage/Db.h"
+#include "timer/Format.h"
+#include "timer/RunSteps.h"
+
+namespace editing {
+
+int ScenarioListChanged = 0;
+
+int LoadAllScenarios(std::vector<timer::DevelopmentRecord>& list)
+{
+    list.clear();
+    if (storage::StartQuery(timer::DevelopmentSelectSql()
+                            + QStringLiteral("ORDER BY d.active DESC, d.sort_order, d.name"))) {
+        while (storage::NextRow()) {
+            timer::DevelopmentRecord record;
+            timer::ReadDevelopmentRow(record);
+            list.push_back(record);
+        }
+    }
+    storage::FinishQuery();
+    return static_cast<int>(list.size());
+}
+
+namespace {
+
+// The last time against the origin time, in whole percent; empty under half a percent.
+QString DeviationFromOrigin(int64_t lastSec, int64_t originSec)
+{
+    if (originSec <= 0)
+        return QString();
+    const double pct = static_cast<double>(lastSec - originSec) * 100.0 / static_cast<double>(originSec);
+    if (std::fabs(pct) < 0.5)
+        return QString();
+    // Halves round away from zero, so a deviation shown is never "+0" or "-0".
+    const long long whole = std::llround(pct);
+    const QString number = QString::number(whole);
+    if (pct > 0)
+        return QStringLiteral("  (+") + number + QStringLiteral(" % par rapport à l'origine)");
+    return QStringLiteral("  (") + number + QStringLiteral(" % par rapport à l'origine)");
+}
+
+} // namespace
+
+QString DescribeScenario(const timer::DevelopmentRecord& record)
+{
+    QString text;
+    if (record.ProcKind == 1) {
+        text += QStringLiteral("Procédé (suite seule, sans révélateur)\n");
+        if (record.TargetTemp > 0) {
+            text += QStringLiteral("Température cible : ") + timer::FormatOneDecimal(record.TargetTemp)
+                    + QStringLiteral(" °C");
+            if (record.TempTol > 0)
+                text += QStringLiteral(" (± ") + timer::FormatOneDecimal(record.TempTol) + QStringLiteral(" °C)");
+            text += QLatin1Char('\n');
+        }
+        if (!record.Notes.isEmpty())
+            text += QStringLiteral("Notes : ") + record.Notes + QLatin1Char('\n');
+    } else {
+        text += record.Film;
+        if (!record.Developer.isEmpty())
+            text += QStringLiteral(" - ") + (record.Developer + QLatin1Char(' ') + record.Dilution).trimmed();
+        text += QLatin1Char('\n');
+        if (record.MemoOrigSec > 0)
+            text += QStringLiteral("Temps d'origine : ") + timer::FormatDuration(record.MemoOrigSec)
+                    + QStringLiteral(" (") + timer::FormatOneDecimal(record.TemperatureC) + QStringLiteral(" °C)\n");
+        if (record.MemoLastSec > 0)
+            text += QStringLiteral("Dernier temps utilisé : ") + timer::FormatDuration(record.MemoLastSec)
+                    + DeviationFromOrigin(record.MemoLastSec, record.MemoOrigSec) + QLatin1Char('\n');
+    }
+    if (record.MemoLastDate > 0) {
+        text += QStringLiteral("Dernier développement : ") + FormatMemoDate(record.MemoLastDate);
+        if (record.MemoLastTemp > 0)
+            text += QStringLiteral(" à ") + timer::FormatOneDecimal(record.MemoLastTemp) + QStringLiteral(" °C");
+        text += QLatin1Char('\n');
+    } else {
+        text += QStringLiteral("Aucun développement terminé pour l'instant.\n");
+    }
+    return text;
+}
+
+QString FormatMemoDate(int64_t seconds)
+{
+    if (seconds <= 0)
+        return QStringLiteral("-");
+    return platform::FormatLocalEpoch(seconds, QStringLiteral("%dd/%mm/%yyyy à %hh:%ii"));
+}
+
+QString SuiteNameOf(int64_t suiteId)
+{
+    if (suiteId <= 0 || !storage::FitsInt32(suiteId))
+        return QString();
+    QString name;
+    storage::BindInt(1, static_cast<int32_t>(suiteId));
+    if (storage::StartQuery(QStringLiteral("SELECT name FROM sequences WHERE id = ?")) && storage::NextRow())
+        name = storage::ColumnText(0);
+    storage::FinishQuery();
+    return name;
+}
+
+int CountScenariosNamed(const QString& name, int64_t leaveOutId)
+{
+    storage::BindText(1, name);
+    storage::BindInt(2, storage::ClampToInt32(leaveOutId));
+    const int count = storage::QueryScalarInt(
+        QStringLiteral("SELECT COUNT(*) FROM developments WHERE name = ? COLLATE NOCASE AND id <> ?"));
+    return count > 0 ? 1 : 0;
+}
+
+int64_t CopyScenario(int64_t sourceId, const QString& name)
+{
+    if (sourceId <= 0 || !storage::FitsInt32(sourceId))
+        return 0;
+    const auto source = static_cast<int32_t>(sourceId);
+    storage::BeginTransaction();
+    storage::BindText(1, name);
+    storage::BindInt(2, source);
+    int64_t newId = 0;
+    // A source that vanished inserts no row: the last insert id would then name another scenario.
+    if (storage::ExecSql(QStringLiteral(
+            "INSERT INTO developments (name, sort_order, dev_time_id, sequence_id, active, proc_kind, "
+            "target_temp, temp_tol, notes, memo_orig_sec) SELECT ?, "
+            "(SELECT COALESCE(MAX(sort_order), 0) + 1 FROM developments), dev_time_id, sequence_id, 1, "
+            "proc_kind, target_temp, temp_tol, notes, memo_orig_sec FROM developments WHERE id = ?")) == 1
+        && storage::ChangedRows() > 0)
+        newId = storage::LastInsertId();
+    bool ok = newId > 0 && storage::FitsInt32(newId);
+    if (ok) {
+        storage::BindInt(1, static_cast<int32_t>(newId));
+        storage::BindInt(2, source);
+        ok = storage::ExecSql(QStringLiteral(
+                 "INSERT INTO steps (development_id, position, label, duration_sec, agit_mode, agit_init_sec, "
+                 "agit_every_sec, agit_dur_sec, agit_mid_sec, kind) SELECT ?, position, label, duration_sec, "
+                 "agit_mode, agit_init_sec, agit_every_sec, agit_dur_sec, agit_mid_sec, kind FROM steps "
+                 "WHERE development_id = ? ORDER BY position, id")) == 1;
+    }
+    if (ok && storage::CommitTransaction())
+        return newId;
+    if (storage::TransactionIsOpen())
+        storage::RollbackTransaction();
+    return 0;
+}
+
+} // namespace editing

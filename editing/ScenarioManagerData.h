@@ -1,0 +1,36 @@
+#pragma once
+// The scenario manager's data side: the list of every scenario, the description shared with the
+// memo, copies and deletions. No window here, so it is tested without a display.
+#include <cstdint>
+#include <vector>
+#include <QString>
+
+#include "timer/State.h"
+
+namespace editing {
+
+// Set to 0 when the manager opens, to 1 when it (or a memo opened from it) changed a scenario;
+// read after the manager has closed.
+extern int ScenarioListChanged;
+
+// Every scenario, active ones first, each group by sort order then name. The list is emptied
+// first and stays empty when the query fails. Returns the count.
+int LoadAllScenarios(std::vector<timer::DevelopmentRecord>& list);
+
+// Several lines, each ended by a line feed: the film and developer (or the process and its
+// temperature), the origin and last times, the last development.
+QString DescribeScenario(const timer::DevelopmentRecord& record);
+// "-" for 0 or less, else "dd/mm/yyyy à hh:mm" of a local-epoch value.
+QString FormatMemoDate(int64_t seconds);
+// The suite's name, "" when there is none.
+QString SuiteNameOf(int64_t suiteId);
+
+// 1 when another scenario (id leaveOutId left out) has the name, whatever the case of its
+// letters; else 0, also when the query fails.
+int CountScenariosNamed(const QString& name, int64_t leaveOutId);
+// A copy of the scenario under a new name: active, last in the sort order, the same suite by
+// reference, its own steps, a fresh memo keeping only the origin time. New id, or 0 with
+// nothing written.
+int64_t CopyScenario(int64_t sourceId, const QString& name);
+
+} // namespace editing

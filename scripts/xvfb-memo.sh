@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The memo over a counting step, in the real program under a virtual X server:
+#   first start in an empty home folder, the first step started with Space, I opens the memo
+#   ("Mémo : ..." over the main window, then moved aside), two screenshots a few seconds apart: the countdown
+#   of the main window behind the memo must have moved; Escape closes the memo, the step still
+#   counts, and the program quits through its question.
+#
+# Usage: scripts/xvfb-memo.sh [velorane executable] [screenshot prefix]
+# Writes <prefix>-1.png and <prefix>-2.png.
+# Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing; the reason is printed).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+exe=${1:-$root/build/bin/velorane}
+prefix=${2:-$PWD/xvfb-memo}
+
+if [ "${VELORANE_MEMO_INNER:-}" != 1 ]; then
+    for tool in xvfb-run xdotool import convert compare; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "SKIP: '$tool' is not installed (scripts/install-deps.sh installs it)"
+            exit 77
+        fi
+    done
+    if [ ! -x "$exe" ]; then
+        echo "FAIL: no executable at $exe"
+        exit 1
+    fi
+    mkdir -p "$(dirname "$prefix")"
+    VELORANE_MEMO_INNER=1 exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$exe" "$prefix"
+fi
+
+# ---- Inside the virtual X server.
+tmp=$(mktemp -d)
+pid=
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    echo "---- program output"
+    cat "$tmp/out.log" 2>/dev/null
+    exit 1
+}
+
+export HOME="$tmp/home"
+export XDG_DATA_HOME="$HOME/.local/share"
+export XDG_RUNTIME_DIR="$tmp/run"
+export SDL_AUDIODRIVER=dummy
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+wait_for() {   # title pattern, what
+    for _ in $(seq 1 300); do
+        w=$(visible "$1")
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $2"
+        sleep 0.1
+    done
+    fail "timed out waiting for $2"
+}
+wait_gone() {   # title pattern, what
+    for _ in $(seq 1 300); do
+        [ -z "$(visible "$1")" ] && return 0
+        sleep 0.1
+    done
+    fail "timed out waiting for $2 to close"
+}
+main_window() {
+    for w in $(xdotool search --onlyvisible --name '^Timer labo photo$' 2>/dev/null); do
+        [ "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: //p')" = "900x680" ] && { echo "$w"; return; }
+    done
+}
+press() {   # window, key
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+    xdotool key --clearmodifiers "$2"
+}
+# The part of the screen the main window covers (its countdown is left of the moved memo).
+main_crop() {   # screenshot file, output file
+    local pos wx wy
+    pos=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+    read -r wx wy <<<"$pos"
+    convert "$1" -crop "900x680+$wx+$wy" +repage "$2"
+}
+
+"$exe" >"$tmp/out.log" 2>&1 &
+pid=$!
+
+# First start: the first-run notice over the main window.
+for _ in $(seq 1 300); do
+    [ "$(xdotool search --onlyvisible --name '^Timer labo photo$' 2>/dev/null | wc -l)" -ge 2 ] && break
+    sleep 0.1
+done
+main=$(main_window)
+[ -n "$main" ] || fail "no 900 x 680 main window"
+for w in $(xdotool search --onlyvisible --name '^Timer labo photo$'); do
+    [ "$w" != "$main" ] && press "$w" Return
+done
+sleep 0.5
+
+# The first step counts; the memo opens over it.
+press "$main" space
+sleep 1
+press "$main" i
+memo=$(wait_for '^Mémo : ' "the memo")
+# Moved to the lower right, so the countdown of the main window shows beside it.
+xdotool windowmove --sync "$memo" 760 420 2>/dev/null || xdotool windowmove "$memo" 760 420
+sleep 0.5
+import -window root "$prefix-1.png" || fail "no first screenshot"
+sleep 3
+import -window root "$prefix-2.png" || fail "no second screenshot"
+[ -n "$(visible '^Mémo : ')" ] || fail "the memo closed by itself"
+
+main_crop "$prefix-1.png" "$tmp/a.png"
+main_crop "$prefix-2.png" "$tmp/b.png"
+changed=$(compare -metric AE "$tmp/a.png" "$tmp/b.png" null: 2>&1 | sed 's/ .*//')
+[ "${changed%.*}" -gt 0 ] 2>/dev/null || fail "the main window did not change behind the memo ($changed pixels)"
+
+press "$memo" Escape
+wait_gone '^Mémo : ' "the memo"
+
+# Still counting: quitting asks first; Return answers Yes.
+press "$main" Escape
+box=
+for _ in $(seq 1 100); do
+    for w in $(xdotool search --onlyvisible --name '^Timer labo photo$' 2>/dev/null); do
+        [ "$w" != "$main" ] && box=$w
+    done
+    [ -n "$box" ] && break
+    sleep 0.1
+done
+[ -n "$box" ] || fail "no quit question: the step no longer counts"
+press "$box" Return
+for _ in $(seq 1 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not quit"
+wait "$pid"
+status=$?
+pid=
+[ "$status" -eq 0 ] || fail "exit status $status"
+
+echo "PASS: the countdown went on behind the memo ($changed pixels changed); screenshots $prefix-1.png, $prefix-2.png"
+exit 0

@@ -1,0 +1,271 @@
+// The scenario manager's data side and the memo writers: descriptions, the list of every
+// scenario, copies, deletions behind a backup, and the memo columns.
+#include <QDir>
+
+#include "editing/MemoDialog.h"
+#include "editing/ScenarioManagerData.h"
+#include "storage/Steps.h"
+#include "tests/timer/test_engine_fixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+class ScenarioManagerDataTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        // Only the scenarios each test makes.
+        storage::ExecSql(QStringLiteral("DELETE FROM steps; DELETE FROM developments"));
+    }
+
+    static int Count(const QString& sql) { return storage::QueryScalarInt(sql); }
+
+    static void Exec(const QString& sql, int64_t id)
+    {
+        storage::BindInt(1, static_cast<int32_t>(id));
+        ASSERT_EQ(storage::ExecSql(sql), 1) << sql.toStdString();
+    }
+
+    static std::vector<QString> StepLabelsOf(int64_t id)
+    {
+        std::vector<QString> labels;
+        storage::BindInt(1, static_cast<int32_t>(id));
+        if (storage::StartQuery(QStringLiteral("SELECT label FROM steps WHERE development_id = ? ORDER BY position, id")))
+            while (storage::NextRow())
+                labels.push_back(storage::ColumnText(0));
+        storage::FinishQuery();
+        return labels;
+    }
+};
+
+timer::DevelopmentRecord DeveloperScenario(int64_t origSec, int64_t lastSec)
+{
+    timer::DevelopmentRecord r;
+    r.Film = QStringLiteral("HP5 Plus");
+    r.Developer = QStringLiteral("ID-11");
+    r.Dilution = QStringLiteral("1+1");
+    r.TemperatureC = 20.0;
+    r.MemoOrigSec = origSec;
+    r.MemoLastSec = lastSec;
+    return r;
+}
+
+TEST(DescribeScenario, DeveloperScenarioLinesAndDeviationFromOrigin)
+{
+    const QString none = QStringLiteral("Aucun développement terminé pour l'instant.\n");
+    const QString head = QStringLiteral("HP5 Plus - ID-11 1+1\nTemps d'origine : 06:30 (20 °C)\n");
+    const struct {
+        const char* Case;
+        int64_t Orig;
+        int64_t Last;
+        QString Expected;
+    } cases[] = {
+        {"8 % longer", 390, 420, head + QStringLiteral("Dernier temps utilisé : 07:00  (+8 % par rapport à l'origine)\n") + none},
+        {"under half a percent", 390, 389, head + QStringLiteral("Dernier temps utilisé : 06:29\n") + none},
+        {"8 % shorter", 390, 360, head + QStringLiteral("Dernier temps utilisé : 06:00  (-8 % par rapport à l'origine)\n") + none},
+        {"same time", 390, 390, head + QStringLiteral("Dernier temps utilisé : 06:30\n") + none},
+        {"exactly half a percent", 200, 201,
+         QStringLiteral("HP5 Plus - ID-11 1+1\nTemps d'origine : 03:20 (20 °C)\n"
+                        "Dernier temps utilisé : 03:21  (+1 % par rapport à l'origine)\n") + none},
+        {"no origin time: no deviation", 0, 420,
+         QStringLiteral("HP5 Plus - ID-11 1+1\nDernier temps utilisé : 07:00\n") + none},
+        {"nothing developed yet", 0, 0, QStringLiteral("HP5 Plus - ID-11 1+1\n") + none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(editing::DescribeScenario(DeveloperScenario(c.Orig, c.Last)), c.Expected) << c.Case;
+}
+
+TEST(DescribeScenario, FirstLineAndLastDevelopment)
+{
+    timer::DevelopmentRecord r = DeveloperScenario(0, 0);
+    r.Dilution.clear();
+    EXPECT_TRUE(editing::DescribeScenario(r).startsWith(QStringLiteral("HP5 Plus - ID-11\n")));
+    r.Developer.clear();
+    EXPECT_TRUE(editing::DescribeScenario(r).startsWith(QStringLiteral("HP5 Plus\n")));
+    // A scenario whose development time is gone.
+    EXPECT_EQ(editing::DescribeScenario(timer::DevelopmentRecord{}),
+              QStringLiteral("\nAucun développement terminé pour l'instant.\n"));
+
+    r = DeveloperScenario(0, 0);
+    r.MemoLastDate = 1'700'000'000;   // 14/11/2023 22:13, already local
+    r.MemoLastTemp = 20.25;
+    EXPECT_TRUE(editing::DescribeScenario(r).endsWith(
+        QStringLiteral("\nDernier développement : 14/11/2023 à 22:13 à 20.2 °C\n")));
+    r.MemoLastTemp = 0;
+    EXPECT_TRUE(editing::DescribeScenario(r).endsWith(QStringLiteral("\nDernier développement : 14/11/2023 à 22:13\n")));
+}
+
+TEST(DescribeScenario, ProcessScenario)
+{
+    timer::DevelopmentRecord r;
+    r.ProcKind = 1;
+    r.Film = QStringLiteral("ignored");
+    r.MemoLastSec = 600;   // a process has no developer time to show
+    r.TargetTemp = 38;
+    r.TempTol = 0.3;
+    r.Notes = QStringLiteral("C-41 <maison>");
+    EXPECT_EQ(editing::DescribeScenario(r),
+              QStringLiteral("Procédé (suite seule, sans révélateur)\nTempérature cible : 38 °C (± 0.3 °C)\n"
+                             "Notes : C-41 <maison>\nAucun développement terminé pour l'instant.\n"));
+    r.TempTol = 0;
+    r.Notes.clear();
+    EXPECT_EQ(editing::DescribeScenario(r),
+              QStringLiteral("Procédé (suite seule, sans révélateur)\nTempérature cible : 38 °C\n"
+                             "Aucun développement terminé pour l'instant.\n"));
+    r.TargetTemp = 0;
+    r.TempTol = 0.3;
+    EXPECT_EQ(editing::DescribeScenario(r),
+              QStringLiteral("Procédé (suite seule, sans révélateur)\nAucun développement terminé pour l'instant.\n"));
+}
+
+TEST(FormatMemoDate, DashWhenUnsetElseLocalDate)
+{
+    EXPECT_EQ(editing::FormatMemoDate(0), QStringLiteral("-"));
+    EXPECT_EQ(editing::FormatMemoDate(-3600), QStringLiteral("-"));
+    EXPECT_EQ(editing::FormatMemoDate(1'700'000'000), QStringLiteral("14/11/2023 à 22:13"));
+    EXPECT_EQ(editing::FormatMemoDate(946'684'800 + 7 * 60), QStringLiteral("01/01/2000 à 00:07"));
+}
+
+TEST_F(ScenarioManagerDataTest, EveryScenarioActiveFirstBySortOrderThenName)
+{
+    const int64_t b = AddScenario(QStringLiteral("Bravo"), 2);
+    const int64_t a = AddScenario(QStringLiteral("Alpha"), 2);
+    const int64_t z = AddScenario(QStringLiteral("Zulu"), 1);
+    const int64_t asideLate = AddScenario(QStringLiteral("Yankee"), 9);
+    const int64_t asideEarly = AddScenario(QStringLiteral("X-ray"), 0);
+    Exec(QStringLiteral("UPDATE developments SET active = 0 WHERE id = ?"), asideLate);
+    Exec(QStringLiteral("UPDATE developments SET active = 0 WHERE id = ?"), asideEarly);
+    AddStep(b, 1, QStringLiteral("Révélateur"), 400, 2);
+
+    std::vector<timer::DevelopmentRecord> list(3);   // emptied first
+    ASSERT_EQ(editing::LoadAllScenarios(list), 5);
+    const int64_t expected[] = {z, a, b, asideEarly, asideLate};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(list[i].Id, expected[i]) << i;
+    EXPECT_EQ(list[2].TotalSec, 400);
+    EXPECT_EQ(list[3].Active, 0);
+}
+
+TEST_F(ScenarioManagerDataTest, NameTakenWhateverTheCaseOfItsLetters)
+{
+    const int64_t id = AddScenario(QStringLiteral("Tri-X Rodinal"), 1);
+    EXPECT_EQ(editing::CountScenariosNamed(QStringLiteral("tri-x RODINAL"), 0), 1);
+    EXPECT_EQ(editing::CountScenariosNamed(QStringLiteral("Tri-X Rodinal"), 0), 1);
+    EXPECT_EQ(editing::CountScenariosNamed(QStringLiteral("Tri-X Rodinal"), id), 0);   // itself left out
+    EXPECT_EQ(editing::CountScenariosNamed(QStringLiteral("Tri-X"), 0), 0);
+}
+
+TEST_F(ScenarioManagerDataTest, CopyKeepsSettingsAndSuiteButHasItsOwnStepsAndAFreshMemo)
+{
+    const int64_t devTime = AddDevTime(QStringLiteral("Xtol"), QStringLiteral("Delta 400"), QStringLiteral("1+1"), 20.0, 600);
+    const int64_t other = AddScenario(QStringLiteral("Autre"), 7);
+    const int64_t source = AddScenario(QStringLiteral("Delta"), 3, devTime);
+    std::vector<storage::StepDef> suite(1);
+    suite[0].Label = QStringLiteral("Fixateur");
+    suite[0].DurationSec = 300;
+    const int64_t seq = storage::CreateSequence(QStringLiteral("Suite N&B"), suite, 1);
+    ASSERT_GT(seq, 0);
+    storage::BindInt(1, static_cast<int32_t>(seq));
+    storage::BindInt(2, static_cast<int32_t>(source));
+    ASSERT_EQ(storage::ExecSql(QStringLiteral(
+                  "UPDATE developments SET sequence_id = ?, active = 0, target_temp = 20.5, temp_tol = 0.5, "
+                  "notes = 'n', memo_orig_sec = 590, memo_last_sec = 610, memo_last_temp = 21.5, "
+                  "memo_last_date = 5000000000, memo_films = 3, memo_note = 'm' WHERE id = ?")),
+              1);
+    AddStep(source, 1, QStringLiteral("Prémouillage"), 60, 1);
+    AddStep(source, 2, QStringLiteral("Révélateur"), 600, 2, Plan(2, 30, 60, 10, 0));
+    (void)other;
+
+    const int64_t copy = editing::CopyScenario(source, QStringLiteral("Delta (copie)"));
+    ASSERT_GT(copy, 0);
+    ASSERT_NE(copy, source);
+    timer::DevelopmentRecord c;
+    ASSERT_EQ(timer::LoadDevelopment(copy, c), 1);
+    EXPECT_EQ(c.Name, QStringLiteral("Delta (copie)"));
+    EXPECT_EQ(c.Active, 1);
+    EXPECT_EQ(c.DevTimeId, devTime);
+    EXPECT_EQ(c.SequenceId, seq);
+    EXPECT_DOUBLE_EQ(c.TargetTemp, 20.5);
+    EXPECT_DOUBLE_EQ(c.TempTol, 0.5);
+    EXPECT_EQ(c.Notes, QStringLiteral("n"));
+    EXPECT_EQ(c.MemoOrigSec, 590);
+    EXPECT_EQ(c.MemoLastSec, 0);
+    EXPECT_DOUBLE_EQ(c.MemoLastTemp, 0);
+    EXPECT_EQ(c.MemoLastDate, 0);
+    EXPECT_EQ(c.MemoFilms, 0);
+    EXPECT_EQ(c.MemoNote, QString());
+    EXPECT_EQ(c.TotalSec, 960);
+    EXPECT_EQ(Count(QStringLiteral("SELECT MAX(sort_order) FROM developments")), 8);
+    storage::BindInt(1, static_cast<int32_t>(copy));
+    EXPECT_EQ(storage::QueryScalarInt(QStringLiteral("SELECT sort_order FROM developments WHERE id = ?")), 8);
+
+    // Its own steps: changing the source's leaves the copy's alone.
+    EXPECT_EQ(StepLabelsOf(copy), StepLabelsOf(source));
+    Exec(QStringLiteral("UPDATE steps SET label = 'changé' WHERE development_id = ?"), source);
+    EXPECT_EQ(StepLabelsOf(copy), (std::vector<QString>{QStringLiteral("Prémouillage"), QStringLiteral("Révélateur")}));
+    std::vector<storage::StepDef> copied;
+    storage::LoadStepsOfDevelopment(copy, copied);
+    ASSERT_EQ(copied.size(), 3u);   // two own steps and the shared suite
+    EXPECT_EQ(copied[1].Agit.EverySec, 60);
+    EXPECT_EQ(copied[1].Kind, 2);
+}
+
+TEST_F(ScenarioManagerDataTest, FailedCopyWritesNothing)
+{
+    const int64_t source = AddScenario(QStringLiteral("Delta"), 1);
+    AddStep(source, 1, QStringLiteral("Révélateur"), 600, 2);
+    const int64_t taken = AddScenario(QStringLiteral("Pris"), 2);
+    (void)taken;
+    const int rows = Count(QStringLiteral("SELECT COUNT(*) FROM developments"));
+    const int steps = Count(QStringLiteral("SELECT COUNT(*) FROM steps"));
+
+    // The exact name of another scenario, and a source that no longer exists (the last insert id
+    // then still names the scenario inserted before).
+    EXPECT_EQ(editing::CopyScenario(source, QStringLiteral("Pris")), 0);
+    EXPECT_EQ(editing::CopyScenario(9999, QStringLiteral("Fantôme")), 0);
+    // A step that cannot be copied: the development row goes too.
+    ASSERT_EQ(storage::ExecSql(QStringLiteral(
+                  "CREATE TRIGGER no_steps BEFORE INSERT ON steps BEGIN SELECT RAISE(ABORT, 'refused'); END")),
+              1);
+    EXPECT_EQ(editing::CopyScenario(source, QStringLiteral("Sans étapes")), 0);
+
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM developments")), rows);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM steps")), steps);
+    EXPECT_FALSE(storage::TransactionIsOpen());
+}
+
+TEST_F(ScenarioManagerDataTest, MemoWriters)
+{
+    const int64_t id = AddScenario(QStringLiteral("Memo"), 1);
+    const int64_t other = AddScenario(QStringLiteral("Autre"), 2);
+    const QString update = QStringLiteral(
+        "UPDATE developments SET memo_orig_sec = 590, memo_last_sec = 610, memo_last_temp = 21.5, "
+        "memo_last_date = 5000000000, memo_films = 3, memo_note = 'garder' WHERE id = ?");
+    Exec(update, id);
+    Exec(update, other);
+
+    editing::SetMemoFilms(id, 7);
+    EXPECT_EQ(ReadMemo(id).Films, 7);
+    editing::SetMemoFilms(id, -1);
+    EXPECT_EQ(ReadMemo(id).Films, 0);
+
+    editing::SaveMemoNote(id, QStringLiteral("Dév. 20\u00a0°C\nligne 2"));
+    editing::ResetMemoStatistics(id);
+    const Memo memo = ReadMemo(id);
+    EXPECT_EQ(memo.OrigSec, 590);
+    EXPECT_EQ(memo.LastSec, 0);
+    EXPECT_DOUBLE_EQ(memo.LastTemp, 0);
+    EXPECT_EQ(memo.LastDate, 0);
+    EXPECT_EQ(memo.Films, 0);
+    timer::DevelopmentRecord r;
+    ASSERT_EQ(timer::LoadDevelopment(id, r), 1);
+    EXPECT_EQ(r.MemoNote, QStringLiteral("Dév. 20\u00a0°C\nligne 2"));
+    // The other scenario is untouched.
+    EXPECT_EQ(ReadMemo(other).Films, 3);
+    ASSERT_EQ(timer::LoadDevelopment(other, r), 1);
+    EXPECT_EQ(r.MemoNote, QStringLiteral("garder"));
+}
+
+} // namespace

@@ -1,0 +1,342 @@
+// The memo dialog: film count, reset, free text and its closing question, and the countdown that
+// goes on behind it.
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "editing/MemoDialog.h"
+#include "storage/LockFile.h"
+#include "tests/support/TempDatabase.h"
+#include "tests/timer/test_window_support.h"
+#include "timer/Countdown.h"
+#include "timer/StartUp.h"
+#include "timer/WindowCommands.h"
+
+using namespace windowtest;
+using platform::BoxAnswer;
+namespace ds = platform::dialogscript;
+
+namespace {
+
+struct MemoRow {
+    int64_t Orig = 0;
+    int64_t Last = 0;
+    int64_t Date = 0;
+    int64_t Films = 0;
+    QString Note;
+};
+
+MemoRow ReadMemoRow(int64_t id)
+{
+    MemoRow m;
+    storage::BindInt(1, static_cast<int32_t>(id));
+    if (storage::StartQuery(QStringLiteral(
+            "SELECT memo_orig_sec, memo_last_sec, memo_last_date, memo_films, memo_note FROM developments WHERE id = ?"))
+        && storage::NextRow()) {
+        m.Orig = storage::ColumnInt64(0);
+        m.Last = storage::ColumnInt64(1);
+        m.Date = storage::ColumnInt64(2);
+        m.Films = storage::ColumnInt64(3);
+        m.Note = storage::ColumnText(4);
+    }
+    storage::FinishQuery();
+    return m;
+}
+
+// Runs `action` on the memo dialog once it is shown inside its own event loop.
+void WhenMemoShown(std::function<void(QDialog*)> action)
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr || !d->isVisible() || !d->windowTitle().startsWith(QStringLiteral("Mémo : ")))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action(d);
+    });
+    poll->start();
+}
+
+QPushButton* ButtonOf(QWidget* window, const QString& caption)
+{
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == caption)
+            return b;
+    return nullptr;
+}
+
+QString FilmCountOf(QWidget* window)
+{
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->text().startsWith(QStringLiteral("Films développés : ")))
+            return l->text();
+    return QString();
+}
+
+} // namespace
+
+class MemoDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void windowShowsTheScenarioAndItsMemo();
+    void filmCountFromTheStoredValueNeverBelowZero();
+    void resetKeepsOriginTimeAndFreeText();
+    void closingAsksOnlyWhenTheFreeTextChanged();
+    void stepEndingBehindTheMemoEndsAsWithoutIt();
+
+private:
+    int64_t AddDeveloperScenario(const QString& name, int64_t seconds);
+
+    std::unique_ptr<Environment> env_;
+    std::unique_ptr<testsupport::TempDatabase> db_;
+};
+
+void MemoDialogTest::init()
+{
+    env_ = std::make_unique<Environment>();
+    db_ = std::make_unique<testsupport::TempDatabase>();
+    QVERIFY(db_->Ok());
+    storage::ExecSql(QStringLiteral("DELETE FROM steps; DELETE FROM developments"));
+    platform::SetCommandFor(platform::ExternalCommand::EndFallback, {QStringLiteral("play"), {QStringLiteral("bell")}});
+}
+
+void MemoDialogTest::cleanup()
+{
+    timer::WindowCommands = timer::WindowCommandTable{};
+    storage::LockHeld = 0;
+    storage::LockFilePath.clear();
+    db_.reset();
+    env_.reset();
+}
+
+int64_t MemoDialogTest::AddDeveloperScenario(const QString& name, int64_t seconds)
+{
+    storage::BindText(1, QStringLiteral("ID-11"));
+    storage::ExecSql(QStringLiteral("INSERT OR IGNORE INTO developers (name) VALUES (?)"));
+    storage::BindText(1, QStringLiteral("HP5 Plus"));
+    storage::ExecSql(QStringLiteral("INSERT OR IGNORE INTO films (name) VALUES (?)"));
+    storage::BindInt(1, static_cast<int32_t>(seconds));
+    storage::ExecSql(QStringLiteral(
+        "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) VALUES "
+        "((SELECT id FROM films WHERE name = 'HP5 Plus'), (SELECT id FROM developers WHERE name = 'ID-11'), "
+        "'1+1', '400', 20, ?)"));
+    const int64_t id = AddScenario(name, 1, storage::LastInsertId());
+    AddStep(id, 1, QStringLiteral("Révélateur"), seconds, 2);
+    AddStep(id, 2, QStringLiteral("Fixateur"), 300, 0);
+    return id;
+}
+
+void MemoDialogTest::windowShowsTheScenarioAndItsMemo()
+{
+    const int64_t id = AddDeveloperScenario(QStringLiteral("HP5 <maison> %1"), 420);
+    storage::BindInt(1, static_cast<int32_t>(id));
+    storage::ExecSql(QStringLiteral(
+        "UPDATE developments SET memo_orig_sec = 390, memo_last_sec = 420, memo_last_temp = 20.5, "
+        "memo_last_date = 1700000000, memo_films = 12, memo_note = 'Négatifs un peu denses : -5 %' WHERE id = ?"));
+    QVERIFY(editing::BuildMemoWindow(9999, nullptr) == nullptr);
+
+    std::unique_ptr<editing::MemoWindow> w = editing::BuildMemoWindow(id, nullptr);
+    QVERIFY(w != nullptr);
+    QCOMPARE(w->Dialog->windowTitle(), QStringLiteral("Mémo : HP5 <maison> %1"));
+    QCOMPARE(w->Dialog->size(), QSize(640, 560));
+    QCOMPARE(w->Description->text(),
+             QStringLiteral("HP5 Plus - ID-11 1+1\nTemps d'origine : 06:30 (20 °C)\n"
+                            "Dernier temps utilisé : 07:00  (+8 % par rapport à l'origine)\n"
+                            "Dernier développement : 14/11/2023 à 22:13 à 20.5 °C\n"));
+    QCOMPARE(w->FilmCount->text(), QStringLiteral("Films développés : 12"));
+    QCOMPARE(w->Note->toPlainText(), QStringLiteral("Négatifs un peu denses : -5 %"));
+    QCOMPARE(w->Reset->geometry(), QRect(370, 190, 255, 30));
+    QCOMPARE(w->Close->geometry(), QRect(545, 505, 80, 34));
+    QVERIFY(testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("memo_dialog")));
+}
+
+void MemoDialogTest::filmCountFromTheStoredValueNeverBelowZero()
+{
+    const int64_t id = AddDeveloperScenario(QStringLiteral("Compte"), 420);
+    std::unique_ptr<editing::MemoWindow> w = editing::BuildMemoWindow(id, nullptr);
+    QVERIFY(w != nullptr);
+    w->Minus->click();
+    QCOMPARE(ReadMemoRow(id).Films, int64_t(0));
+    QCOMPARE(w->FilmCount->text(), QStringLiteral("Films développés : 0"));
+    QCOMPARE(w->Wrote, 1);
+
+    // Another writer (a step that ended) raised the count meanwhile: "+" counts from it.
+    storage::BindInt(1, static_cast<int32_t>(id));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET memo_films = 5 WHERE id = ?"));
+    w->Plus->click();
+    QCOMPARE(ReadMemoRow(id).Films, int64_t(6));
+    QCOMPARE(w->FilmCount->text(), QStringLiteral("Films développés : 6"));
+    w->Minus->click();
+    QCOMPARE(ReadMemoRow(id).Films, int64_t(5));
+}
+
+void MemoDialogTest::resetKeepsOriginTimeAndFreeText()
+{
+    const int64_t id = AddDeveloperScenario(QStringLiteral("Remise"), 420);
+    storage::BindInt(1, static_cast<int32_t>(id));
+    storage::ExecSql(QStringLiteral(
+        "UPDATE developments SET memo_orig_sec = 390, memo_last_sec = 420, memo_last_temp = 20.5, "
+        "memo_last_date = 1700000000, memo_films = 12, memo_note = 'garder' WHERE id = ?"));
+    std::unique_ptr<editing::MemoWindow> w = editing::BuildMemoWindow(id, nullptr);
+    QVERIFY(w != nullptr);
+
+    ds::QueueAnswer(BoxAnswer::No);
+    w->Reset->click();
+    QCOMPARE(ReadMemoRow(id).Films, int64_t(12));
+    QCOMPARE(w->Wrote, 0);
+
+    ds::QueueAnswer(BoxAnswer::Yes);
+    w->Reset->click();
+    const auto& shown = ds::Shown().back();
+    QCOMPARE(shown.Headline, QStringLiteral("Mémo"));
+    QCOMPARE(shown.Text, QStringLiteral("Remettre à zéro le nombre de films, le dernier temps, la température et la "
+                                        "date ?\n(Le temps d'origine et le mémo libre sont conservés.)"));
+    QCOMPARE(int(shown.Icon), int(platform::BoxIcon::Caution));
+    const MemoRow row = ReadMemoRow(id);
+    QCOMPARE(row.Films, int64_t(0));
+    QCOMPARE(row.Last, int64_t(0));
+    QCOMPARE(row.Date, int64_t(0));
+    QCOMPARE(row.Orig, int64_t(390));
+    QCOMPARE(row.Note, QStringLiteral("garder"));
+    QCOMPARE(w->Wrote, 1);
+    QVERIFY(w->Description->text().endsWith(QStringLiteral("Aucun développement terminé pour l'instant.\n")));
+    QVERIFY(w->Description->text().contains(QStringLiteral("Temps d'origine : 06:30")));
+    QCOMPARE(w->FilmCount->text(), QStringLiteral("Films développés : 0"));
+}
+
+void MemoDialogTest::closingAsksOnlyWhenTheFreeTextChanged()
+{
+    const int64_t id = AddDeveloperScenario(QStringLiteral("Texte"), 420);
+    // A note written elsewhere with other line ends and a non-breaking space.
+    storage::BindText(1, QStringLiteral("ligne 1\r\n20\u00a0°C"));
+    storage::BindInt(2, static_cast<int32_t>(id));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET memo_note = ? WHERE id = ?"));
+
+    // Untouched: closes without a question.
+    {
+        std::unique_ptr<editing::MemoWindow> w = editing::BuildMemoWindow(id, nullptr);
+        w->Dialog->show();
+        w->Close->click();
+        QVERIFY(!w->Dialog->isVisible());
+        QVERIFY(ds::Shown().empty());
+        QCOMPARE(w->Wrote, 0);
+    }
+    // Typed, then "+": still asked. Cancel keeps the window and the text, No closes unsaved.
+    {
+        std::unique_ptr<editing::MemoWindow> w = editing::BuildMemoWindow(id, nullptr);
+        w->Dialog->show();
+        w->Note->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->Note, QStringLiteral(" ; fixer 5 min"));
+        w->Plus->click();
+        ds::QueueAnswer(BoxAnswer::Cancel);
+        w->Close->click();
+        QVERIFY(w->Dialog->isVisible());
+        QCOMPARE(ds::Shown().back().Text, QStringLiteral("Le mémo libre a été modifié. L'enregistrer ?"));
+        QCOMPARE(ds::Shown().back().Headline, QStringLiteral("Mémo"));
+        QCOMPARE(int(ds::Shown().back().Icon), int(platform::BoxIcon::None));
+        QCOMPARE(int(ds::Shown().back().Buttons), int(platform::BoxButtons::YesNoCancel));
+        QCOMPARE(editing::TypedMemoNote(*w), QStringLiteral("ligne 1\n20\u00a0°C ; fixer 5 min"));
+        // Escape asks the same question.
+        ds::QueueAnswer(BoxAnswer::No);
+        QTest::keyClick(w->Dialog.get(), Qt::Key_Escape);
+        QVERIFY(!w->Dialog->isVisible());
+        QCOMPARE(ReadMemoRow(id).Note, QStringLiteral("ligne 1\r\n20\u00a0°C"));
+        QCOMPARE(ReadMemoRow(id).Films, int64_t(1));
+    }
+    // Typed, then Yes: saved as typed.
+    {
+        ds::Clear();
+        std::unique_ptr<editing::MemoWindow> w = editing::BuildMemoWindow(id, nullptr);
+        w->Dialog->show();
+        w->Note->setPlainText(QStringLiteral("Nouveau"));
+        ds::QueueAnswer(BoxAnswer::Yes);
+        w->Close->click();
+        QVERIFY(!w->Dialog->isVisible());
+        QCOMPARE(ReadMemoRow(id).Note, QStringLiteral("Nouveau"));
+        QCOMPARE(w->Wrote, 1);
+    }
+    // "Enregistrer" with the text unchanged writes it again and closes without a question.
+    {
+        ds::Clear();
+        std::unique_ptr<editing::MemoWindow> w = editing::BuildMemoWindow(id, nullptr);
+        w->Dialog->show();
+        w->Save->click();
+        QVERIFY(!w->Dialog->isVisible());
+        QVERIFY(ds::Shown().empty());
+        QCOMPARE(w->Wrote, 1);
+        QCOMPARE(ReadMemoRow(id).Note, QStringLiteral("Nouveau"));
+    }
+    QCOMPARE(ds::PendingAnswers(), 0);
+}
+
+void MemoDialogTest::stepEndingBehindTheMemoEndsAsWithoutIt()
+{
+    const int64_t id = AddDeveloperScenario(QStringLiteral("Décompte"), 60);
+    QCOMPARE(timer::SelectDevelopmentById(id), 1);
+    Environment::OpenWindow();
+    const QString lockPath = env_->PathOf(QStringLiteral("Velorane.db.lock"));
+    storage::LockFilePath = lockPath;
+    storage::LockHeld = 1;
+    storage::LockRefreshedAt = env_->LocalNow();
+    timer::WindowCommands.OpenMemoDialog = [](int64_t developmentId) {
+        return editing::OpenMemoDialog(developmentId, nullptr) == 1;
+    };
+
+    PressKey(Qt::Key_Space);
+    QVERIFY(timer::IsCountdownRunning());
+    timer::HandleTimerEvent();
+    const int64_t refreshedBefore = storage::LockRefreshedAt;
+
+    bool counted = false;
+    int logRows = -1;
+    int bells = -1;
+    int64_t filmsAfterEnd = -1;
+    QString filmsShownAfterPlus;
+    platform::TickMode during = platform::TickMode::Full;
+    WhenMemoShown([&](QDialog* d) {
+        during = platform::CurrentTickMode();
+        // 20 s pass: the main window's own timer counts on.
+        env_->Clock.AdvanceMs(20000);
+        counted = QTest::qWaitFor([] { return timer::RunSteps[0].RemainingSec == 40; }, 2000);
+        // Past the end of the step.
+        env_->Clock.AdvanceMs(45000);
+        (void)QTest::qWaitFor([] { return timer::RunSteps[0].Finished == 1; }, 2000);
+        QTest::qWait(300);   // further ticks must not end it twice
+        logRows = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM run_log"));
+        bells = 0;
+        for (const auto& line : env_->Launcher.Started)
+            if (line.Program == QStringLiteral("play") && line.Arguments == QStringList{QStringLiteral("bell")})
+                ++bells;
+        filmsAfterEnd = ReadMemoRow(id).Films;
+        ButtonOf(d, QStringLiteral("+"))->click();
+        filmsShownAfterPlus = FilmCountOf(d);
+        ButtonOf(d, QStringLiteral("Fermer"))->click();
+    });
+    PressKey(Qt::Key_I);
+
+    QCOMPARE(during, platform::TickMode::MemoTicks);
+    QVERIFY(counted);
+    QCOMPARE(logRows, 1);
+    QCOMPARE(bells, 1);
+    QCOMPARE(filmsAfterEnd, int64_t(1));
+    QCOMPARE(filmsShownAfterPlus, QStringLiteral("Films développés : 2"));
+    QCOMPARE(ReadMemoRow(id).Films, int64_t(2));
+    // No lock rewrite while the memo was open, though a minute passed.
+    QCOMPARE(storage::LockRefreshedAt, refreshedBefore);
+    QVERIFY(!QFileInfo::exists(lockPath));
+    // The memo reported its change: the record is reloaded, the run kept as the step left it.
+    QCOMPARE(timer::CurrentDevelopment.MemoFilms, int64_t(2));
+    QCOMPARE(timer::RunSteps[0].Finished, 1);
+    QCOMPARE(timer::RunningStepIndex, -1);
+    QCOMPARE(platform::CurrentTickMode(), platform::TickMode::Full);
+}
+
+QTEST_MAIN(MemoDialogTest)
+#include "test_window_memo_dialog.moc"
