@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "editing/EditorState.h"
+#include "editing/SuitesBlock.h"
 #include "storage/Db.h"
 #include "timer/Format.h"
 
@@ -107,14 +108,8 @@ int BuildScenarioSequence(std::vector<StepDef>& steps, int prewashOn, int64_t pr
     if (suiteId > 0) {
         std::vector<StepDef> suite;
         storage::LoadStepsOfSequence(suiteId, suite);
-        for (const StepDef& s : suite) {
-            StepDef step;
-            step.Label = s.Label;
-            step.DurationSec = s.DurationSec;
-            storage::CopyAgitationPlan(step.Agit, s.Agit);
-            step.Kind = 0;
-            steps.push_back(step);
-        }
+        for (const StepDef& s : suite)
+            steps.push_back(AsSuiteStep(s));
     }
     return result;
 }

@@ -21,16 +21,9 @@ const QString kDeleteSuiteHeadline = QStringLiteral("Supprimer la suite");
 std::vector<StepDef> SuiteStepsOf(const std::vector<StepDef>& steps)
 {
     std::vector<StepDef> copy;
-    for (const StepDef& step : steps) {
-        if (step.Kind != 0)
-            continue;
-        StepDef s;
-        s.Label = step.Label;
-        s.DurationSec = step.DurationSec;
-        storage::CopyAgitationPlan(s.Agit, step.Agit);
-        s.Kind = 0;
-        copy.push_back(s);
-    }
+    for (const StepDef& step : steps)
+        if (step.Kind == 0)
+            copy.push_back(AsSuiteStep(step));
     return copy;
 }
 
@@ -49,6 +42,17 @@ QString SelectedSuiteTextInBox()
     return EditorHooks.SelectedSuiteText ? EditorHooks.SelectedSuiteText() : EditorSuiteName;
 }
 
+// The first column of the query's first row for one scenario id (0 without a row); false when the
+// query cannot run, which must stop a deletion rather than read as "nothing to copy".
+bool IntegerOfScenario(const QString& sql, int32_t id, int64_t& value)
+{
+    storage::BindInt(1, id);
+    const bool started = storage::StartQuery(sql);
+    value = started && storage::NextRow() ? storage::ColumnInt64(0) : 0;
+    storage::FinishQuery();
+    return started;
+}
+
 void RefillSuiteBox(int64_t suiteId)
 {
     if (EditorHooks.FillSuiteCombo)
@@ -56,6 +60,16 @@ void RefillSuiteBox(int64_t suiteId)
 }
 
 } // namespace
+
+StepDef AsSuiteStep(const StepDef& step)
+{
+    StepDef copy;
+    copy.Label = step.Label;
+    copy.DurationSec = step.DurationSec;
+    storage::CopyAgitationPlan(copy.Agit, step.Agit);
+    copy.Kind = 0;
+    return copy;
+}
 
 size_t TrailingSuiteRunLength(const std::vector<StepDef>& steps)
 {
@@ -232,23 +246,15 @@ int DetachScenarioFromSuite(int64_t developmentId)
     if (!storage::FitsInt32(developmentId))
         return 0;
     const int32_t id = static_cast<int32_t>(developmentId);
-    storage::BindInt(1, id);
-    if (!storage::StartQuery(QStringLiteral("SELECT COALESCE(sequence_id, 0) FROM developments WHERE id = ?"))) {
-        storage::FinishQuery();
+    int64_t suiteId = 0;
+    if (!IntegerOfScenario(QStringLiteral("SELECT COALESCE(sequence_id, 0) FROM developments WHERE id = ?"), id, suiteId))
         return 0;
-    }
-    const int64_t suiteId = storage::NextRow() ? storage::ColumnInt64(0) : 0;
-    storage::FinishQuery();
     if (suiteId == 0)
         return 1;
-
-    storage::BindInt(1, id);
-    if (!storage::StartQuery(QStringLiteral("SELECT COALESCE(MAX(position), 0) FROM steps WHERE development_id = ?"))) {
-        storage::FinishQuery();
+    int64_t highest = 0;
+    if (!IntegerOfScenario(QStringLiteral("SELECT COALESCE(MAX(position), 0) FROM steps WHERE development_id = ?"), id,
+                           highest))
         return 0;
-    }
-    const int64_t highest = storage::NextRow() ? storage::ColumnInt64(0) : 0;
-    storage::FinishQuery();
 
     std::vector<StepDef> suite;
     storage::LoadStepsOfSequence(suiteId, suite);

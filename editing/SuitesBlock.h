@@ -11,6 +11,8 @@
 
 namespace editing {
 
+// A copy of the step's label, duration and agitation as a step of kind 0.
+storage::StepDef AsSuiteStep(const storage::StepDef& step);
 // Number of steps of kind 0 at the end of the list (after its last step of another kind).
 size_t TrailingSuiteRunLength(const std::vector<storage::StepDef>& steps);
 // Number of steps at the end of the list that the suite supplies when the scenario references it:

@@ -131,6 +131,25 @@ protected:
         return steps;
     }
 
+    std::vector<StepDef> SuiteSteps(int64_t suiteId)
+    {
+        std::vector<StepDef> steps;
+        storage::LoadStepsOfSequence(suiteId, steps);
+        return steps;
+    }
+
+    // Rows of steps the scenario stores itself (its suite's steps not included).
+    int OwnStepCount(int64_t developmentId)
+    {
+        return Count(QStringLiteral("SELECT COUNT(*) FROM steps WHERE development_id = ") + QString::number(developmentId));
+    }
+
+    int64_t SuiteOf(int64_t developmentId)
+    {
+        return Count(QStringLiteral("SELECT COALESCE(sequence_id, 0) FROM developments WHERE id = ") +
+                     QString::number(developmentId));
+    }
+
     int BackupCount() const
     {
         return static_cast<int>(QDir(db.Folder() + QStringLiteral("/backups"))

@@ -49,11 +49,6 @@ protected:
         return record;
     }
 
-    int OwnStepCount(int64_t id)
-    {
-        return Count(QStringLiteral("SELECT COUNT(*) FROM steps WHERE development_id = ") + QString::number(id));
-    }
-
     int64_t row = 0;
     int64_t otherRow = 0;
     int64_t suite = 0;

@@ -38,21 +38,6 @@ protected:
         editing::EditorSuiteName = QStringLiteral("Fin N&B");
     }
 
-    int64_t StoredSuiteId(int64_t id)
-    {
-        return Count(QStringLiteral("SELECT COALESCE(sequence_id, 0) FROM developments WHERE id = ") + QString::number(id));
-    }
-    std::vector<StepDef> SuiteNow()
-    {
-        std::vector<StepDef> steps;
-        storage::LoadStepsOfSequence(suite, steps);
-        return steps;
-    }
-    int OwnStepCount(int64_t id)
-    {
-        return Count(QStringLiteral("SELECT COUNT(*) FROM steps WHERE development_id = ") + QString::number(id));
-    }
-
     int64_t row = 0;
     int64_t suite = 0;
     int64_t mine = 0;
@@ -65,7 +50,7 @@ TEST_F(SuiteDecisionTest, UnchangedSuiteIsReferencedWithoutQuestion)
 {
     ASSERT_EQ(editing::SaveScenario(QStringLiteral("Mien"), 0), mine);
     EXPECT_TRUE(Shown().empty());
-    EXPECT_EQ(StoredSuiteId(mine), suite);
+    EXPECT_EQ(SuiteOf(mine), suite);
     EXPECT_EQ(OwnStepCount(mine), 2);
     EXPECT_EQ(editing::CompareStepDefs(StoredSteps(mine), editing::EditorSteps), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT user_modified FROM sequences")), 0);
@@ -111,10 +96,10 @@ TEST_F(SuiteDecisionTest, RetouchedSuiteAnswers)
                                  "2 scénario(s).\n\nOui : modifier la suite PARTOUT (tous les scénarios qui la "
                                  "référencent)\nNon : garder ces étapes pour CE scénario seulement (copie "
                                  "autonome)\nAnnuler : revenir à la fenêtre"));
-        EXPECT_EQ(StoredSuiteId(mine), c.Reference != 0 ? suite : 0);
+        EXPECT_EQ(SuiteOf(mine), c.Reference != 0 ? suite : 0);
         EXPECT_EQ(OwnStepCount(mine), c.OwnSteps);
-        ASSERT_EQ(SuiteNow().size(), 3u);
-        EXPECT_EQ(SuiteNow()[1].DurationSec, c.FixerInSuite);
+        ASSERT_EQ(SuiteSteps(suite).size(), 3u);
+        EXPECT_EQ(SuiteSteps(suite)[1].DurationSec, c.FixerInSuite);
         EXPECT_EQ(BackupCount(), c.Backups);
         if (c.Saved != 0) {
             EXPECT_EQ(editing::CompareStepDefs(StoredSteps(mine), edited), 0) << "the scenario runs what was edited";
@@ -135,9 +120,9 @@ TEST_F(SuiteDecisionTest, EverySuiteStepDeletedDropsTheReferenceWithoutQuestion)
     editing::EditorSteps.resize(2);
     ASSERT_EQ(editing::SaveScenario(QStringLiteral("Mien"), 0), mine);
     EXPECT_TRUE(Shown().empty());
-    EXPECT_EQ(StoredSuiteId(mine), 0);
+    EXPECT_EQ(SuiteOf(mine), 0);
     EXPECT_EQ(editing::CompareStepDefs(StoredSteps(mine), own), 0);
-    EXPECT_EQ(SuiteNow().size(), 3u);
+    EXPECT_EQ(SuiteSteps(suite).size(), 3u);
 }
 
 TEST_F(SuiteDecisionTest, OwnStepsOfKindZeroStayTheScenariosOwn)
@@ -151,7 +136,7 @@ TEST_F(SuiteDecisionTest, OwnStepsOfKindZeroStayTheScenariosOwn)
     // Saved unchanged: nothing asked, the rinse stays its own step.
     ASSERT_EQ(editing::SaveScenario(QStringLiteral("Ancien"), 0), old);
     EXPECT_TRUE(Shown().empty());
-    EXPECT_EQ(StoredSuiteId(old), suite);
+    EXPECT_EQ(SuiteOf(old), suite);
     EXPECT_EQ(OwnStepCount(old), 3);
     EXPECT_EQ(Labels(StoredSteps(old)), Labels(editing::EditorSteps));
 
@@ -161,8 +146,8 @@ TEST_F(SuiteDecisionTest, OwnStepsOfKindZeroStayTheScenariosOwn)
     QueueAnswer(BoxAnswer::Yes);
     ASSERT_EQ(editing::SaveScenario(QStringLiteral("Ancien"), 0), old);
     EXPECT_EQ(Shown()[0].Text.contains(QStringLiteral("utilisée par 3 scénario(s)")), true);
-    EXPECT_EQ(Labels(SuiteNow()), (QStringList{QStringLiteral("Arrêt"), QStringLiteral("Fixateur"), QStringLiteral("Lavage")}));
-    EXPECT_EQ(SuiteNow().back().DurationSec, 900);
+    EXPECT_EQ(Labels(SuiteSteps(suite)), (QStringList{QStringLiteral("Arrêt"), QStringLiteral("Fixateur"), QStringLiteral("Lavage")}));
+    EXPECT_EQ(SuiteSteps(suite).back().DurationSec, 900);
     EXPECT_EQ(OwnStepCount(old), 3);
     EXPECT_EQ(Labels(StoredSteps(old)), Labels(editing::EditorSteps));
     EXPECT_EQ(Labels(StoredSteps(other)),
@@ -175,9 +160,9 @@ TEST_F(SuiteDecisionTest, StepAddedBeforeTheSuiteStaysInPlace)
     editing::EditorSteps.insert(editing::EditorSteps.begin() + 2, Step(QStringLiteral("Bain d'arrêt maison"), 20));
     ASSERT_EQ(editing::SaveScenario(QStringLiteral("Mien"), 0), mine);
     EXPECT_TRUE(Shown().empty());
-    EXPECT_EQ(StoredSuiteId(mine), suite);
+    EXPECT_EQ(SuiteOf(mine), suite);
     EXPECT_EQ(Labels(StoredSteps(mine)), Labels(editing::EditorSteps));
-    EXPECT_EQ(SuiteNow().size(), 3u);
+    EXPECT_EQ(SuiteSteps(suite).size(), 3u);
 }
 
 TEST_F(SuiteDecisionTest, StepAddedAfterTheSuiteGoesIntoItOnYes)
@@ -185,7 +170,7 @@ TEST_F(SuiteDecisionTest, StepAddedAfterTheSuiteGoesIntoItOnYes)
     editing::EditorSteps.push_back(Step(QStringLiteral("Mouillant"), 60));
     QueueAnswer(BoxAnswer::Yes);
     ASSERT_EQ(editing::SaveScenario(QStringLiteral("Mien"), 0), mine);
-    EXPECT_EQ(Labels(SuiteNow()), (QStringList{QStringLiteral("Arrêt"), QStringLiteral("Fixateur"),
+    EXPECT_EQ(Labels(SuiteSteps(suite)), (QStringList{QStringLiteral("Arrêt"), QStringLiteral("Fixateur"),
                                                QStringLiteral("Lavage"), QStringLiteral("Mouillant")}));
     EXPECT_EQ(OwnStepCount(mine), 2);
 }
@@ -202,7 +187,7 @@ TEST_F(SuiteDecisionTest, FailedSuiteUpdateStopsTheSave)
     ASSERT_EQ(Shown().size(), 2u);
     EXPECT_EQ(Shown()[1].Text, QStringLiteral("La suite n'a pas pu être mise à jour."));
     EXPECT_EQ(Shown()[1].Icon, platform::BoxIcon::Stop);
-    EXPECT_EQ(SuiteNow().back().DurationSec, 600);
+    EXPECT_EQ(SuiteSteps(suite).back().DurationSec, 600);
 }
 
 // ---- Failures inside the write: nothing of the save remains.

@@ -20,17 +20,6 @@ protected:
         editing::EditorHooks.FillSuiteCombo = [this](int64_t id) { refills.push_back(id); };
     }
 
-    std::vector<StepDef> SuiteSteps(int64_t id)
-    {
-        std::vector<StepDef> steps;
-        storage::LoadStepsOfSequence(id, steps);
-        return steps;
-    }
-    int64_t SuiteOf(int64_t scenario)
-    {
-        return Count(QStringLiteral("SELECT COALESCE(sequence_id, 0) FROM developments WHERE id = ") +
-                     QString::number(scenario));
-    }
     int ActiveOf(int64_t scenario)
     {
         return Count(QStringLiteral("SELECT active FROM developments WHERE id = ") + QString::number(scenario));
