@@ -33,6 +33,7 @@
 #include "timer/State.h"
 #include "tools/DevTimeRows.h"
 #include "tools/ToolsWindow.h"
+#include "tools/WindowParts.h"
 
 namespace editing {
 
@@ -62,38 +63,6 @@ const PageText kProcessSuitePage = {
     "Les étapes du procédé",
     "Choisissez la suite d'étapes (bains, rinçages) et, si vous le souhaitez, la température cible."};
 
-QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int w, int h)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(x, y, w, h);
-    return label;
-}
-
-QPushButton* AddButton(QWidget* parent, const QString& text, int x, int y, int w, int h)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setGeometry(x, y, w, h);
-    return button;
-}
-
-QLineEdit* AddField(QWidget* parent, const QString& text, int x, int y, int w, int h)
-{
-    auto* field = new QLineEdit(text, parent);
-    field->setGeometry(x, y, w, h);
-    return field;
-}
-
-QComboBox* AddDropDown(QWidget* parent, const QStringList& items, int x, int y, int w, int h)
-{
-    auto* box = new QComboBox(parent);
-    box->addItems(items);
-    box->setGeometry(x, y, w, h);
-    return box;
-}
-
 QListWidget* AddList(QWidget* parent, int x, int y, int w, int h)
 {
     auto* list = new QListWidget(parent);
@@ -116,29 +85,26 @@ void BuildKindPage(WizardWindow& w, QWidget* page)
     w.BlackAndWhiteOption = new QRadioButton(QStringLiteral("Noir et blanc : un révélateur et un film"), page);
     w.BlackAndWhiteOption->setGeometry(10, 10, 610, 30);
     w.BlackAndWhiteOption->setChecked(true);
-    QLabel* first = AddLabel(page,
+    tools::PlaceTextBlock(page,
         QStringLiteral("Vous choisissez le révélateur, le film et la température. Le temps est calculé pour vous."),
         32, 42, 590, 40);
-    first->setWordWrap(true);
     w.ProcessOption = new QRadioButton(
         QStringLiteral("Un procédé complet : couleur (C-41, E-6, RA-4) ou bain unique"), page);
     w.ProcessOption->setGeometry(10, 100, 610, 30);
-    QLabel* second = AddLabel(page,
+    tools::PlaceTextBlock(page,
         QStringLiteral("Pas de révélateur à choisir : vous choisissez la suite d'étapes (bains, rinçages) et la "
                        "température cible."),
         32, 132, 590, 40);
-    second->setWordWrap(true);
-    w.ExpertKeyBox = new QCheckBox(
-        QStringLiteral("La touche N ouvre directement l'éditeur complet (W : cet assistant)"), page);
-    w.ExpertKeyBox->setGeometry(10, 230, 610, 24);
+    w.ExpertKeyBox = tools::PlaceCheckBox(
+        page, QStringLiteral("La touche N ouvre directement l'éditeur complet (W : cet assistant)"), 10, 230, 610, 24);
 }
 
 void BuildDevTimePage(WizardWindow& w, QWidget* page)
 {
-    AddLabel(page, QStringLiteral("Révélateur :"), 10, 14, 90, 22);
-    w.DeveloperBox = AddDropDown(page, {}, 105, 10, 300, 26);
-    AddLabel(page, QStringLiteral("Film :"), 425, 14, 50, 22);
-    w.FilmFilter = AddField(page, QString(), 475, 10, 155, 26);
+    tools::PlaceLabel(page, QStringLiteral("Révélateur :"), 10, 14, 90, 22);
+    w.DeveloperBox = tools::PlaceList(page, {}, -1, 105, 10, 300, 26);
+    tools::PlaceLabel(page, QStringLiteral("Film :"), 425, 14, 50, 22);
+    w.FilmFilter = tools::PlaceField(page, QString(), 475, 10, 155, 26);
     w.RowList = new QTableWidget(0, 5, page);
     w.RowList->setGeometry(10, 46, 620, 244);
     w.RowList->setHorizontalHeaderLabels({QStringLiteral("Film"), QStringLiteral("Dilution"), QStringLiteral("ISO"),
@@ -155,30 +121,30 @@ void BuildDevTimePage(WizardWindow& w, QWidget* page)
 
 void BuildConditionsPage(WizardWindow& w, QWidget* page)
 {
-    AddLabel(page, QStringLiteral("Température du bain (°C) :"), 10, 18, 210, 22);
-    w.TemperatureField = AddField(page, QString(), 225, 14, 70, 26);
-    AddLabel(page, QStringLiteral("Dilution :"), 330, 18, 80, 22);
-    w.DilutionField = AddField(page, QString(), 410, 14, 110, 26);
+    tools::PlaceLabel(page, QStringLiteral("Température du bain (°C) :"), 10, 18, 210, 22);
+    w.TemperatureField = tools::PlaceField(page, QString(), 225, 14, 70, 26);
+    tools::PlaceLabel(page, QStringLiteral("Dilution :"), 330, 18, 80, 22);
+    w.DilutionField = tools::PlaceField(page, QString(), 410, 14, 110, 26);
     w.DilutionField->setToolTip(QStringLiteral(
         "Stock, 1+1, 1+25, 1:50... Le temps est ajusté (temps publié pour cette dilution s'il existe dans la table)"));
-    AddLabel(page, QStringLiteral("ex. 1+25"), 530, 18, 100, 22);
-    AddLabel(page, QStringLiteral("Agitation :"), 10, 62, 100, 22);
-    w.AgitationBox = AddDropDown(page,
+    tools::PlaceLabel(page, QStringLiteral("ex. 1+25"), 530, 18, 100, 22);
+    tools::PlaceLabel(page, QStringLiteral("Agitation :"), 10, 62, 100, 22);
+    w.AgitationBox = tools::PlaceList(page,
                                  {QStringLiteral("À la main : 1 min au début puis 10 s par minute"),
                                   QStringLiteral("Rotative (Jobo, continue)"),
                                   QStringLiteral("À la main, espacée : 30 s puis 5 s par minute"),
                                   QStringLiteral("Semi-stand : 60 s + 10 s à mi-parcours"),
                                   QStringLiteral("Stand : 30 s au début seulement")},
-                                 120, 58, 420, 26);
-    AddLabel(page, QStringLiteral("Poussée / retrait :"), 10, 106, 150, 22);
-    w.PushPullBox = AddDropDown(page,
+                                 0, 120, 58, 420, 26);
+    tools::PlaceLabel(page, QStringLiteral("Poussée / retrait :"), 10, 106, 150, 22);
+    w.PushPullBox = tools::PlaceList(page,
                                 {QStringLiteral("Normal (pas de poussée)"), QStringLiteral("Poussé de 1 stop (+1)"),
                                  QStringLiteral("Poussé de 2 stops (+2)"), QStringLiteral("Poussé de 3 stops (+3)"),
                                  QStringLiteral("Retiré de 1 stop (-1)"), QStringLiteral("Retiré de 2 stops (-2)")},
-                                165, 102, 300, 26);
-    w.ProposalLine = AddLabel(page, QString(), 10, 156, 620, 34);
+                                0, 165, 102, 300, 26);
+    w.ProposalLine = tools::PlaceLabel(page, QString(), 10, 156, 620, 34);
     w.ProposalLine->setFont(WizardHeadingFont());
-    w.FactorsLine = AddLabel(page, QString(), 10, 196, 620, 22);
+    w.FactorsLine = tools::PlaceLabel(page, QString(), 10, 196, 620, 22);
     // Up to seven notes do not fit 70 pixels: a read-only text that looks like a label and
     // scrolls when it must, so that no note is ever cut off.
     w.NotesLine = new QPlainTextEdit(page);
@@ -196,31 +162,30 @@ void BuildConditionsPage(WizardWindow& w, QWidget* page)
 
 void BuildSuitePage(WizardWindow& w, QWidget* page)
 {
-    AddLabel(page, QStringLiteral("Suite (bain d'arrêt, fixateur, rinçage) :"), 10, 6, 620, 22);
+    tools::PlaceLabel(page, QStringLiteral("Suite (bain d'arrêt, fixateur, rinçage) :"), 10, 6, 620, 22);
     QStringList suites{QStringLiteral("(aucune suite)")};
     for (const storage::NamedId& suite : WizardSuites)
         suites << suite.Name;
-    w.SuiteBox = AddDropDown(page, suites, 10, 30, 620, 26);
+    w.SuiteBox = tools::PlaceList(page, suites, 0, 10, 30, 620, 26);
     w.SuiteStepList = AddList(page, 10, 62, 620, 118);
-    w.PrewashBox = new QCheckBox(QStringLiteral("Prémouillage de"), page);
-    w.PrewashBox->setGeometry(10, 192, 140, 24);
-    w.PrewashField = AddField(page, timer::FormatDuration(60), 155, 190, 70, 24);
-    AddLabel(page, QStringLiteral("(mm:ss)"), 235, 194, 100, 22);
-    AddLabel(page, QStringLiteral("Température cible (°C) :"), 10, 236, 175, 22);
-    w.TargetTempField = AddField(page, QString(), 185, 232, 60, 26);
-    AddLabel(page, QStringLiteral("± :"), 258, 236, 30, 22);
-    w.ToleranceField = AddField(page, QString(), 288, 232, 50, 26);
-    AddLabel(page, QStringLiteral("Notes :"), 352, 236, 55, 22);
-    w.NotesField = AddField(page, QString(), 410, 232, 220, 26);
+    w.PrewashBox = tools::PlaceCheckBox(page, QStringLiteral("Prémouillage de"), 10, 192, 140, 24);
+    w.PrewashField = tools::PlaceField(page, timer::FormatDuration(60), 155, 190, 70, 24);
+    tools::PlaceLabel(page, QStringLiteral("(mm:ss)"), 235, 194, 100, 22);
+    tools::PlaceLabel(page, QStringLiteral("Température cible (°C) :"), 10, 236, 175, 22);
+    w.TargetTempField = tools::PlaceField(page, QString(), 185, 232, 60, 26);
+    tools::PlaceLabel(page, QStringLiteral("± :"), 258, 236, 30, 22);
+    w.ToleranceField = tools::PlaceField(page, QString(), 288, 232, 50, 26);
+    tools::PlaceLabel(page, QStringLiteral("Notes :"), 352, 236, 55, 22);
+    w.NotesField = tools::PlaceField(page, QString(), 410, 232, 220, 26);
 }
 
 void BuildSummaryPage(WizardWindow& w, QWidget* page)
 {
-    AddLabel(page, QStringLiteral("Nom du scénario :"), 10, 14, 130, 22);
-    w.NameField = AddField(page, QString(), 145, 10, 485, 26);
+    tools::PlaceLabel(page, QStringLiteral("Nom du scénario :"), 10, 14, 130, 22);
+    w.NameField = tools::PlaceField(page, QString(), 145, 10, 485, 26);
     w.SummaryList = AddList(page, 10, 46, 620, 200);
-    w.TotalLine = AddLabel(page, QString(), 10, 254, 620, 22);
-    w.SaveAndEditButton = AddButton(page, QStringLiteral("Enregistrer puis ouvrir l'éditeur complet"), 10, 272, 330, 26);
+    w.TotalLine = tools::PlaceLabel(page, QString(), 10, 254, 620, 22);
+    w.SaveAndEditButton = tools::PlaceButton(page, QStringLiteral("Enregistrer puis ouvrir l'éditeur complet"), 10, 272, 330, 26);
 }
 
 void Refuse(WizardWindow& w, const QString& text, platform::BoxIcon icon = platform::BoxIcon::Caution)
@@ -468,18 +433,16 @@ std::unique_ptr<WizardWindow> BuildWizardWindow(QWidget* opener)
     dialog->setWindowTitle(QStringLiteral("Nouveau scénario : assistant"));
     dialog->setFixedSize(660, 470);
 
-    w->Title = AddLabel(dialog, QString(), 10, 10, 640, 34);
+    w->Title = tools::PlaceLabel(dialog, QString(), 10, 10, 640, 34);
     w->Title->setFont(WizardHeadingFont());
-    w->Hint = AddLabel(dialog, QString(), 10, 48, 640, 32);
-    w->Hint->setWordWrap(true);
-    w->Hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    w->CancelButton = AddButton(dialog, QStringLiteral("Annuler"), 10, 420, 100, 34);
-    w->ToolsButton = AddButton(dialog, QStringLiteral("Outils"), 118, 420, 100, 34);
-    w->FullEditorButton = AddButton(dialog, QStringLiteral("Éditeur complet"), 226, 420, 160, 34);
+    w->Hint = tools::PlaceTextBlock(dialog, QString(), 10, 48, 640, 32);
+    w->CancelButton = tools::PlaceButton(dialog, QStringLiteral("Annuler"), 10, 420, 100, 34);
+    w->ToolsButton = tools::PlaceButton(dialog, QStringLiteral("Outils"), 118, 420, 100, 34);
+    w->FullEditorButton = tools::PlaceButton(dialog, QStringLiteral("Éditeur complet"), 226, 420, 160, 34);
     w->FullEditorButton->setToolTip(
         QStringLiteral("Abandonner l'assistant et ouvrir la fenêtre complète de création de scénario"));
-    w->PreviousButton = AddButton(dialog, QStringLiteral("< Précédent"), 400, 420, 120, 34);
-    w->NextButton = AddButton(dialog, QStringLiteral("Suivant >"), 530, 420, 120, 34);
+    w->PreviousButton = tools::PlaceButton(dialog, QStringLiteral("< Précédent"), 400, 420, 120, 34);
+    w->NextButton = tools::PlaceButton(dialog, QStringLiteral("Suivant >"), 530, 420, 120, 34);
     for (QWidget*& page : w->Pages) {
         page = new QWidget(dialog);
         page->setGeometry(10, 84, 640, 300);
