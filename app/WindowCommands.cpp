@@ -3,6 +3,7 @@
 #include "admin/AdminPage.h"
 #include "editing/MemoDialog.h"
 #include "editing/ScenarioEditor.h"
+#include "editing/WizardWindow.h"
 #include "timer/WindowCommands.h"
 #include "tools/ToolsWindow.h"
 
@@ -21,6 +22,7 @@ void RegisterWindowCommands()
     // G
 
     // W, and N by default
+    table.RunWizard = [] { editing::StartWizard(); };
 
     // N with new_expert = 1
     table.OpenScenarioEditor = [](int64_t developmentId) { return editing::OpenScenarioEditor(developmentId, nullptr); };
