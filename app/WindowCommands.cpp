@@ -1,7 +1,9 @@
 #include "app/WindowCommands.h"
 
+#include "admin/AdminPage.h"
 #include "editing/MemoDialog.h"
 #include "editing/ScenarioEditor.h"
+#include "editing/WizardWindow.h"
 #include "timer/WindowCommands.h"
 #include "tools/ToolsWindow.h"
 
@@ -15,10 +17,12 @@ void RegisterWindowCommands()
     table.OpenTools = [] { tools::OpenToolsWindow(nullptr); };
 
     // A
+    table.OpenAdministration = [] { admin::OpenAdministrationFromMain(); };
 
     // G
 
     // W, and N by default
+    table.RunWizard = [] { editing::StartWizard(); };
 
     // N with new_expert = 1
     table.OpenScenarioEditor = [](int64_t developmentId) { return editing::OpenScenarioEditor(developmentId, nullptr); };
