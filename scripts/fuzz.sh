@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Bounded fuzzing of the CSV layer and of each resource importer with clang's libFuzzer, in
+# Bounded fuzzing of the CSV layer, of each resource importer and of the table CSV import with clang's libFuzzer, in
 # build-fuzz/. Each target first runs the regression inputs (binary garbage, a lone quote, a
 # 1 MB line, UTF-16 without its mark), then fuzzes for VELORANE_FUZZ_SECONDS (default 20)
 # seconds from the shipped reference files and the seeds of fuzz/seeds. A crash fails the script.
@@ -35,7 +35,8 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
 fi
 
 status=0
-for target in fuzz_csv_layer fuzz_devtimes_import fuzz_coefficients_import fuzz_suites_import; do
+for target in fuzz_csv_layer fuzz_devtimes_import fuzz_coefficients_import fuzz_suites_import \
+    fuzz_table_csv_import; do
   binary="$build/bin/$target"
   corpus="$build/fuzz-corpus/$target"
   mkdir -p "$corpus"

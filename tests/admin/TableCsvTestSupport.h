@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "storage/Db.h"
+#include "tests/admin/AdminTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -28,26 +29,16 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes)
     return testsupport::WriteFileBytes(path, bytes);
 }
 
-inline bool Exec(const QString& sql)
-{
-    return storage::ExecSql(sql) == 1;
-}
+using admintest::Exec;
 
-// The first column of every row, NULL shown as "<null>".
 inline QStringList QueryColumn(const QString& sql)
 {
-    QStringList out;
-    if (!storage::StartQuery(sql))
-        return {QStringLiteral("<error: ") + storage::LastDbErrorText() + QLatin1Char('>')};
-    while (storage::NextRow())
-        out << (storage::ColumnIsNull(0) ? QStringLiteral("<null>") : storage::ColumnText(0));
-    storage::FinishQuery();
-    return out;
+    return admintest::Column(sql);
 }
 
 inline int64_t QueryInt(const QString& sql)
 {
-    const QStringList values = QueryColumn(sql);
+    const QStringList values = admintest::Column(sql);
     return values.size() == 1 ? values.front().toLongLong() : -12345;
 }
 

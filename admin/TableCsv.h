@@ -1,0 +1,44 @@
+#pragma once
+// Table CSV files: one table written to a file (header of column names, one line per row in
+// rowid order, NULL as an empty field) and a file loaded into a table, records matched to
+// columns by their header names, all or nothing.
+#include <cstdint>
+#include <QString>
+
+#include "csvimport/Csv.h"
+
+namespace admin {
+
+// What a table import did, for its report.
+struct TableImportResult {
+    int64_t Imported = 0;     // records whose statement succeeded; 0 again after a rollback
+    int64_t Refused = 0;      // records refused (wrong field count, refused value, statement failed)
+    QString IgnoredColumns;   // header names matching no column, as written, joined by ", "
+    QString Errors;           // error lines, each ended by "\n"; at most 10 (AddImportError)
+};
+
+// Writes every row of the table; the number of rows written, or -1 when the table has no
+// columns, the file cannot be created, the rows cannot be read or the file cannot be written
+// whole (then no file is left at the path, or the earlier one is left as it was).
+int64_t ExportTableToCsv(const QString& table, const QString& path);
+
+// Loads the decoded text into the table: the first non-blank record is the header (its line
+// also gives the separator), every later record one INSERT, or one UPDATE of the row of the
+// same key when the file gives every key column. Never begins, commits or rolls back a
+// transaction. True when the file was usable (a header naming at least one column); refused
+// records do not make it false. prefix goes before every error line it adds.
+bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResult& result, const QString& prefix);
+
+// Reads the file and loads it into the table in one transaction (emptying the table first
+// when replace is set); true when the import was committed. Nothing is kept otherwise.
+// Must not be called inside a transaction.
+bool ImportCsvFileIntoTable(const QString& table, const QString& path, bool replace, TableImportResult& result);
+
+// The report shown after an import.
+QString TableImportReport(const TableImportResult& result);
+// Appends the line and a line feed while Errors holds fewer than 10 lines; later lines are dropped.
+void AddImportError(TableImportResult& result, const QString& line);
+// One field, empty once its spaces are trimmed.
+bool IsBlankRecord(const csvimport::CsvFields& fields);
+
+} // namespace admin

@@ -1,0 +1,129 @@
+#include "admin/TableFolders.h"
+
+#include <algorithm>
+
+#include "admin/AdminPageData.h"
+#include "admin/TableCsvFile.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "storage/Db.h"
+#include "storage/Paths.h"
+
+namespace admin {
+
+namespace {
+
+QString TableFilePath(const QString& folder, const QString& table)
+{
+    return storage::JoinPath(folder, table + QStringLiteral(".csv"));
+}
+
+// A table's file counts when it is a file of at least one byte.
+bool HasTableFile(const QString& folder, const QString& table)
+{
+    return platform::FileSizeBytes(TableFilePath(folder, table)) > 0;
+}
+
+} // namespace
+
+bool IsTechnicalTable(const QString& name)
+{
+    const QString lower = name.toLower();
+    return lower == u"run_state" || lower == u"run_steps" || lower == u"csv_imports" || lower == u"run_log";
+}
+
+int64_t TableExportOrder(const QString& name)
+{
+    static const char* const kOrder[] = {"developers", "films", "dev_times", "sequences",
+                                         "sequence_steps", "developments", "steps", "settings"};
+    const QString lower = name.toLower();
+    for (int64_t i = 0; i < static_cast<int64_t>(std::size(kOrder)); ++i) {
+        if (lower == QLatin1String(kOrder[i]))
+            return i + 1;
+    }
+    return 50;
+}
+
+int ListDataTables(std::vector<std::pair<int64_t, QString>>& list)
+{
+    list.clear();
+    std::vector<storage::NamedId> tables;
+    ListTables(tables);
+    for (const storage::NamedId& table : tables) {
+        if (!IsTechnicalTable(table.Name))
+            list.emplace_back(TableExportOrder(table.Name), table.Name);
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return static_cast<int>(list.size());
+}
+
+int64_t ExportDataTablesToFolder(const QString& folder)
+{
+    std::vector<std::pair<int64_t, QString>> tables;
+    ListDataTables(tables);
+    QStringList written;
+    for (const auto& table : tables) {
+        const QString path = TableFilePath(folder, table.second);
+        if (ExportTableToCsv(table.second, path) < 0) {
+            RemoveWrittenFiles(written);
+            return -1;
+        }
+        written << path;
+    }
+    return static_cast<int64_t>(tables.size());
+}
+
+int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportResult& result)
+{
+    result = TableImportResult();
+    bool ok = true;
+    int64_t files = 0;
+    std::vector<std::pair<int64_t, QString>> tables;
+    ListDataTables(tables);
+    storage::BeginTransaction();
+
+    if (replace) {
+        // Children first, so that a parent's cascade finds nothing left to do in a table that
+        // is emptied anyway.
+        for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
+            if (!HasTableFile(folder, it->second))
+                continue;
+            if (storage::ExecSql(QStringLiteral("DELETE FROM ") + QuoteIdentifier(it->second)) != 1) {
+                AddImportError(result, it->second + QStringLiteral(" : impossible de vider la table : ")
+                                           + storage::LastDbErrorText());
+                ok = false;
+            }
+        }
+    }
+    if (ok) {
+        for (const auto& table : tables) {
+            if (!HasTableFile(folder, table.second))
+                continue;
+            const QString text = csvimport::ReadTextFile(TableFilePath(folder, table.second));
+            if (text.isEmpty()) {
+                AddImportError(result, table.second + QStringLiteral(" : fichier illisible."));
+                ok = false;
+            } else if (LoadCsvIntoTable(table.second, text, result, table.second + QStringLiteral(" : "))) {
+                ++files;
+            } else {
+                ok = false;
+            }
+        }
+    }
+
+    if (ok && result.Refused == 0 && files > 0) {
+        if (storage::CommitTransaction())
+            return files;
+        AddImportError(result, QStringLiteral("Enregistrement impossible : ") + storage::LastDbErrorText());
+        result.Imported = 0;
+        return -1;
+    }
+    storage::RollbackTransaction();
+    result.Imported = 0;
+    if (ok && files == 0)
+        AddImportError(result, QStringLiteral("Aucun fichier <table>.csv trouvé dans ce dossier."));
+    return -1;
+}
+
+} // namespace admin

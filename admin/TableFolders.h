@@ -1,0 +1,33 @@
+#pragma once
+// Folders of tables: every data table written to its own <table>.csv in a new dated subfolder,
+// and the <table>.csv files of a folder loaded into their tables, parents before children, in
+// one transaction. The technical tables (saved run, its steps, run log, import fingerprints)
+// are never written nor read this way.
+#include <cstdint>
+#include <utility>
+#include <vector>
+#include <QString>
+
+#include "admin/TableCsv.h"
+#include "admin/TableFoldersSubfolder.h"
+
+namespace admin {
+
+bool IsTechnicalTable(const QString& name);
+// Parents before the tables that refer to them: developers 1, films 2, dev_times 3,
+// sequences 4, sequence_steps 5, developments 6, steps 7, settings 8, any other table 50.
+int64_t TableExportOrder(const QString& name);
+// The data tables as (order key, name), by key, equal keys in name order. Returns the count.
+int ListDataTables(std::vector<std::pair<int64_t, QString>>& list);
+
+// Writes <table>.csv for every data table in order; the number of files, or -1 at the first
+// table that cannot be written (the files written before it are deleted again).
+int64_t ExportDataTablesToFolder(const QString& folder);
+
+// Loads every data table's file of the folder (present and not empty) in one transaction,
+// after emptying those tables, children first, when replace is set. The number of files
+// imported, or -1 when nothing was kept (result says why). Must not be called inside a
+// transaction.
+int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportResult& result);
+
+} // namespace admin

@@ -1,0 +1,70 @@
+#include "admin/TableFoldersActions.h"
+
+#include "admin/AdminPage.h"
+#include "admin/AdminPageState.h"
+#include "admin/Maintenance.h"
+#include "admin/TableCsvActions.h"
+#include "admin/TableCsvFile.h"
+#include "admin/TableFolders.h"
+#include "platform/Dialogs.h"
+
+namespace admin {
+
+void ExportAllTables()
+{
+    const QString folder = platform::AskFolder(
+        AdminPageWidget(), QStringLiteral("Dossier où créer l'export (un sous-dossier daté sera créé)"),
+        DefaultExchangeFolder());
+    if (folder.isEmpty())
+        return;
+    const QString subfolder = CreateDatedSubfolder(folder, QStringLiteral("Velorane_export"));
+    if (subfolder.isEmpty()) {
+        platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
+                                 QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder,
+                                 platform::BoxIcon::Stop, platform::BoxButtons::Ok);
+        return;
+    }
+    const int64_t count = ExportDataTablesToFolder(subfolder);
+    if (count < 0) {
+        platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
+                                 QStringLiteral("L'export a échoué dans :\n") + subfolder, platform::BoxIcon::Stop,
+                                 platform::BoxButtons::Ok);
+        return;
+    }
+    platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Export terminé"),
+                             QString::number(count) + QStringLiteral(" fichier(s) CSV créés dans :\n") + subfolder
+                                 + QStringLiteral("\n\n(les tables techniques - reprise après incident, suivi des imports "
+                                                  "- ne sont pas exportées)"),
+                             platform::BoxIcon::Information, platform::BoxButtons::Ok);
+    ShowAdminStatus(QStringLiteral("Export de ") + QString::number(count) + QStringLiteral(" table(s) vers ") + subfolder);
+}
+
+void ImportTableFolder()
+{
+    const QString folder = platform::AskFolder(AdminPageWidget(), QStringLiteral("Dossier contenant les fichiers <table>.csv"),
+                                               DefaultExchangeFolder());
+    if (folder.isEmpty())
+        return;
+    const int mode = AskImportMode(QStringLiteral("TOUTES les tables présentes dans le dossier"));
+    if (mode == 0)
+        return;
+    if (!BackupBeforeOperation(QStringLiteral("l'import du dossier")))
+        return;
+    TableImportResult result;
+    const int64_t files = ImportFolderIntoTables(folder, mode == 2, result);
+    if (files < 0) {
+        platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Import annulé"), TableImportReport(result),
+                                 platform::BoxIcon::Stop, platform::BoxButtons::Ok);
+    } else {
+        platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Import terminé"),
+                                 QString::number(files) + QStringLiteral(" fichier(s) importé(s), ")
+                                     + QString::number(result.Imported) + QStringLiteral(" ligne(s).\n")
+                                     + TableImportReport(result),
+                                 platform::BoxIcon::Information, platform::BoxButtons::Ok);
+        ShowAdminStatus(QStringLiteral("Import du dossier ") + folder + QStringLiteral(" : ")
+                        + QString::number(result.Imported) + QStringLiteral(" ligne(s)."));
+    }
+    SelectAdminTable(AdminTable);
+}
+
+} // namespace admin

@@ -1,0 +1,191 @@
+// Folders of tables: which tables and in what order, the dated subfolder, and folder imports
+// that keep every file or none.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "admin/TableFolders.h"
+#include "platform/Clock.h"
+#include "storage/Paths.h"
+#include "tests/admin/TableCsvTestSupport.h"
+#include "tests/support/TempDatabase.h"
+
+using namespace admin;
+using namespace csvtest;
+
+namespace {
+
+class TableFolders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok());
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(FillDataTables());
+    }
+    void TearDown() override
+    {
+        platform::SetClockSource(nullptr);
+        platform::ResetLocalUtcOffset();
+    }
+    std::vector<QStringList> Snapshot() const
+    {
+        std::vector<QStringList> rows;
+        for (const char* table : kDataTables)
+            rows.push_back(TableRows(QString::fromLatin1(table)));
+        return rows;
+    }
+    QString File(const QString& name, const QString& text)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(WriteBytes(path, text.toUtf8()));
+        return path;
+    }
+
+    testsupport::TempDatabase db{testsupport::TempDatabase::Seed::Empty};
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(TableFolders, DataTablesParentsFirst)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE aaa_extra (x TEXT); CREATE TABLE \"Zeta\" (y TEXT)")));
+    std::vector<std::pair<int64_t, QString>> list{{1, QStringLiteral("stale")}};
+    EXPECT_EQ(ListDataTables(list), 10);
+    QStringList names;
+    for (const auto& entry : list)
+        names << entry.second;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("developers"), QStringLiteral("films"), QStringLiteral("dev_times"),
+                                  QStringLiteral("sequences"), QStringLiteral("sequence_steps"),
+                                  QStringLiteral("developments"), QStringLiteral("steps"), QStringLiteral("settings"),
+                                  QStringLiteral("Zeta"), QStringLiteral("aaa_extra")}));
+    for (const char* technical : {"run_state", "run_steps", "csv_imports", "run_log", "RUN_LOG"})
+        EXPECT_TRUE(IsTechnicalTable(QString::fromLatin1(technical))) << technical;
+    EXPECT_FALSE(IsTechnicalTable(QStringLiteral("runlog")));
+    EXPECT_EQ(TableExportOrder(QStringLiteral("Dev_Times")), 3);
+    EXPECT_EQ(TableExportOrder(QStringLiteral("other")), 50);
+}
+
+TEST_F(TableFolders, ExportWritesTheEightDataTables)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO run_log (finished_at, step_label) VALUES (1, 'x')")));
+    EXPECT_EQ(ExportDataTablesToFolder(dir.path()), 8);
+    QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Time | QDir::Reversed);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("dev_times.csv"), QStringLiteral("developers.csv"),
+                                  QStringLiteral("developments.csv"), QStringLiteral("films.csv"),
+                                  QStringLiteral("sequence_steps.csv"), QStringLiteral("sequences.csv"),
+                                  QStringLiteral("settings.csv"), QStringLiteral("steps.csv")}));
+    // A table that cannot be written ends the export with -1, and the files written before it
+    // go again: a half export must never pass for a whole one at the next folder import.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString sub = dir.filePath(QStringLiteral("sub"));
+    ASSERT_TRUE(QDir(sub).mkdir(QStringLiteral("dev_times.csv")));
+    EXPECT_EQ(ExportDataTablesToFolder(sub), -1);
+    EXPECT_EQ(QDir(sub).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(TableFolders, ImportBackMergingAndReplacing)
+{
+    const std::vector<QStringList> before = Snapshot();
+    ASSERT_EQ(ExportDataTablesToFolder(dir.path()), 8);
+    // Files of no data table are ignored.
+    File(QStringLiteral("run_log.csv"), QStringLiteral("id;step_label\n1;x\n"));
+    File(QStringLiteral("notes.csv"), QStringLiteral("a;b\n1;2\n"));
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        TableImportResult result;
+        EXPECT_EQ(ImportFolderIntoTables(dir.path(), replace, result), 8) << result.Errors.toStdString();
+        EXPECT_EQ(result.Refused, 0);
+        EXPECT_TRUE(result.Errors.isEmpty());
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM run_log")), 0);
+        EXPECT_FALSE(storage::TransactionIsOpen());
+    }
+}
+
+TEST_F(TableFolders, OnlyFilmsInReplaceMode)
+{
+    QTemporaryDir only;
+    ASSERT_TRUE(only.isValid());
+    ASSERT_EQ(ExportTableToCsv(QStringLiteral("films"), only.filePath(QStringLiteral("films.csv"))), 3);
+    // Zero-byte files count as absent: their tables are neither emptied nor loaded.
+    ASSERT_TRUE(WriteBytes(only.filePath(QStringLiteral("developers.csv")), QByteArray()));
+    const QStringList developers = TableRows(QStringLiteral("developers"));
+    const QStringList films = TableRows(QStringLiteral("films"));
+    TableImportResult result;
+    EXPECT_EQ(ImportFolderIntoTables(only.path(), true, result), 1);
+    EXPECT_EQ(result.Imported, 3);
+    EXPECT_EQ(TableRows(QStringLiteral("films")), films);
+    EXPECT_EQ(TableRows(QStringLiteral("developers")), developers);
+    // The cascade removed the development times of the deleted films; they do not come back,
+    // and the scenarios lost their link to them.
+    EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM dev_times")), 0);
+    EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM developments WHERE dev_time_id IS NOT NULL")), 0);
+    EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM developments")), 2);
+}
+
+TEST_F(TableFolders, FailuresKeepNothing)
+{
+    const std::vector<QStringList> before = Snapshot();
+    struct Case {
+        const char* what;
+        std::vector<std::pair<QString, QString>> files;
+        bool replace;
+        QString errors;
+    };
+    const Case cases[] = {
+        {"errors in two files, both reported",
+         {{QStringLiteral("films.csv"), QStringLiteral("id;name\n99;Neuf\n21\n")},
+          {QStringLiteral("settings.csv"), QStringLiteral("setting_key;setting_value\nk;v;w\n")}},
+         false,
+         QStringLiteral("films : ligne 3 : 1 colonne(s) au lieu de 2.\nsettings : ligne 2 : 3 colonne(s) au lieu de 2.\n")},
+        {"no data-table file, replace mode",
+         {{QStringLiteral("run_log.csv"), QStringLiteral("id\n1\n")}, {QStringLiteral("steps.csv"), QString()}},
+         true,
+         QStringLiteral("Aucun fichier <table>.csv trouvé dans ce dossier.\n")},
+        {"a file without a usable header, replace mode",
+         {{QStringLiteral("films.csv"), QStringLiteral("id;name\n99;Neuf\n")},
+          {QStringLiteral("steps.csv"), QStringLiteral("quoi;donc\n1;2\n")}},
+         true,
+         QStringLiteral("steps : aucune colonne du fichier ne correspond à la table (en-têtes attendus : les noms de "
+                        "colonnes de la table).\n")},
+        {"a file in binary, the later files still reported",
+         {{QStringLiteral("developers.csv"), QStringLiteral("\n\n")},
+          {QStringLiteral("films.csv"), QStringLiteral("id;name\nx;y\n")}},
+         false,
+         QStringLiteral("developers : aucune ligne d'en-têtes.\nfilms : ligne 2 : La colonne « id » attend un nombre : "
+                        "« x » refusé.\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        for (const auto& file : c.files)
+            ASSERT_TRUE(WriteBytes(folder.filePath(file.first), file.second.toUtf8()));
+        TableImportResult result;
+        EXPECT_EQ(ImportFolderIntoTables(folder.path(), c.replace, result), -1);
+        EXPECT_EQ(result.Errors, c.errors);
+        EXPECT_EQ(result.Imported, 0);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_FALSE(storage::TransactionIsOpen());
+    }
+
+    // A table that refuses to be emptied: reported by name, and nothing is loaded.
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE guarded (id INTEGER PRIMARY KEY); INSERT INTO guarded VALUES (1);"
+                                    "CREATE TRIGGER keep BEFORE DELETE ON guarded BEGIN SELECT RAISE(ABORT, 'interdit'); END")));
+    QTemporaryDir folder;
+    ASSERT_TRUE(WriteBytes(folder.filePath(QStringLiteral("guarded.csv")), "id\n2\n"));
+    ASSERT_TRUE(WriteBytes(folder.filePath(QStringLiteral("films.csv")), "id;name\n99;Neuf\n"));
+    TableImportResult result;
+    EXPECT_EQ(ImportFolderIntoTables(folder.path(), true, result), -1);
+    EXPECT_EQ(result.Errors, QStringLiteral("guarded : impossible de vider la table : interdit\n"));
+    EXPECT_EQ(Snapshot(), before);
+    // Merging needs no emptying: both files load.
+    EXPECT_EQ(ImportFolderIntoTables(folder.path(), false, result), 2);
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT id FROM guarded ORDER BY id")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+}
