@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "admin/AdminPage.h"
+#include "admin/ResourceExportActions.h"
 #include "admin/TableCsvActions.h"
 #include "admin/TableFoldersActions.h"
 
@@ -22,6 +23,10 @@ void ConnectCsvButtons(AdminPageWindow& window)
     connect(window.ImportTableButton, &ImportIntoCurrentTable);
     connect(window.ExportAllButton, &ExportAllTables);
     connect(window.ImportFolderButton, &ImportTableFolder);
+    connect(window.ExportDevTimesButton, &ExportDevTimes);
+    connect(window.ReimportResourcesButton, &ReimportResources);
+    connect(window.ExportDevSuitesButton, &ExportDevelopmentsAndSuites);
+    connect(window.ImportDevSuitesButton, &ImportDevelopmentsAndSuites);
 }
 
 } // namespace admin

@@ -1,0 +1,138 @@
+#include "admin/ResourceExportActions.h"
+
+#include "admin/AdminPage.h"
+#include "admin/Maintenance.h"
+#include "admin/ResourceExport.h"
+#include "admin/TableCsvFile.h"
+#include "admin/TableFolders.h"
+#include "csvimport/ResourceImport.h"
+#include "platform/Dialogs.h"
+
+namespace admin {
+
+namespace {
+
+void ShowStop(const QString& headline, const QString& text)
+{
+    platform::ShowMessageBox(AdminPageWidget(), headline, text, platform::BoxIcon::Stop, platform::BoxButtons::Ok);
+}
+
+void ShowInformation(const QString& headline, const QString& text)
+{
+    platform::ShowMessageBox(AdminPageWidget(), headline, text, platform::BoxIcon::Information, platform::BoxButtons::Ok);
+}
+
+// The chosen folder's new dated subfolder, or "" after the failure box (or when no folder was chosen).
+QString AskExportSubfolder(const QString& caption, const QString& prefix)
+{
+    const QString folder = platform::AskFolder(AdminPageWidget(), caption, DefaultExchangeFolder());
+    if (folder.isEmpty())
+        return QString();
+    const QString subfolder = CreateDatedSubfolder(folder, prefix);
+    if (subfolder.isEmpty())
+        ShowStop(QStringLiteral("Exporter"), QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder);
+    return subfolder;
+}
+
+QString TimesAndSuites(const csvimport::ImportCounters& counters)
+{
+    return QString::number(counters.DevTimesAdded + counters.DevTimesUpdated) + QStringLiteral(" temps, ")
+        + QString::number(counters.SuitesAdded + counters.SuitesUpdated) + QStringLiteral(" suite(s)");
+}
+
+} // namespace
+
+void ExportDevTimes()
+{
+    const QString subfolder = AskExportSubfolder(
+        QStringLiteral("Dossier où créer l'export des temps (un sous-dossier daté sera créé)"), QStringLiteral("Velorane_temps"));
+    if (subfolder.isEmpty())
+        return;
+    const int64_t files = WriteDevTimesPerDeveloper(subfolder);
+    if (files < 0) {
+        ShowStop(QStringLiteral("Exporter"), QStringLiteral("L'export a échoué dans :\n") + subfolder);
+        return;
+    }
+    ShowInformation(QStringLiteral("Export terminé"),
+                    QString::number(files) + QStringLiteral(" fichier(s) (un par révélateur) créés dans :\n") + subfolder
+                        + QStringLiteral("\n\nCopiez-les dans le dossier de ressources « csv » pour les importer "
+                                         "automatiquement."));
+    ShowAdminStatus(QStringLiteral("Temps exportés vers ") + subfolder);
+}
+
+void ExportDevelopmentsAndSuites()
+{
+    const QString subfolder = AskExportSubfolder(QStringLiteral("Dossier où créer l'export (un sous-dossier daté sera créé)"),
+                                                 QStringLiteral("Velorane_dev_suites"));
+    if (subfolder.isEmpty())
+        return;
+    const int64_t files = WriteResourceCsvFiles(subfolder);
+    if (files < 0) {
+        ShowStop(QStringLiteral("Exporter"), QStringLiteral("L'export a échoué dans :\n") + subfolder);
+        return;
+    }
+    ShowInformation(QStringLiteral("Export terminé"),
+                    QString::number(files) + QStringLiteral(" fichier(s) CSV créés dans :\n") + subfolder
+                        + QStringLiteral("\n\nRevelateurs.csv, Coefficients.csv et Suites.csv : à garder comme "
+                                         "sauvegarde,\nou à copier dans le dossier de ressources « csv »."));
+    ShowAdminStatus(QStringLiteral("Développements et suites exportés vers ") + subfolder);
+}
+
+void ReimportResources()
+{
+    const platform::BoxAnswer answer = platform::ShowMessageBox(
+        AdminPageWidget(), QStringLiteral("Réimporter les ressources"),
+        QStringLiteral("Réimporte TOUS les fichiers .csv du dossier de ressources :\n") + csvimport::ResourceCsvFolder()
+            + QStringLiteral("\n\nLes temps, suites et coefficients de même nom seront remis aux valeurs des fichiers\n(vos "
+                             "corrections manuelles de ces lignes seront écrasées). Continuer ?"),
+        platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
+    if (answer != platform::BoxAnswer::Yes)
+        return;
+    if (!BackupBeforeOperation(QStringLiteral("la réimportation")))
+        return;
+    csvimport::ImportRun run;
+    csvimport::ImportResourceCsvFolder(1, 0, run);
+    if (run.FolderExists == 0) {
+        platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Réimporter les ressources"),
+                                 QStringLiteral("Dossier introuvable :\n") + run.Folder
+                                     + QStringLiteral("\n\nCréez-le et déposez-y vos fichiers .csv."),
+                                 platform::BoxIcon::Caution, platform::BoxButtons::Ok);
+        return;
+    }
+    ShowInformation(QStringLiteral("Réimporter les ressources"),
+                    QStringLiteral("Dossier : ") + run.Folder + QStringLiteral("\n\n") + csvimport::ImportSummaryText(run, 0));
+    ShowAdminStatus(QStringLiteral("Ressources réimportées : ") + TimesAndSuites(run.Counters) + QLatin1Char('.'));
+    RefreshAdminPage();
+}
+
+void ImportDevelopmentsAndSuites()
+{
+    const QString folder = platform::AskFolder(
+        AdminPageWidget(), QStringLiteral("Dossier contenant les CSV (développements, coefficients, suites)"),
+        DefaultExchangeFolder());
+    if (folder.isEmpty())
+        return;
+    const platform::BoxAnswer answer = platform::ShowMessageBox(
+        AdminPageWidget(), QStringLiteral("Importer développements + suites"),
+        QStringLiteral("Fusion par nom : rien n'est supprimé, les lignes nouvelles sont ajoutées,\nles lignes existantes "
+                       "sont mises à jour.\n\nOui : les suites et coefficients modifiés dans l'application sont aussi "
+                       "REMPLACÉS\nNon : ces suites et coefficients modifiés sont conservés\nAnnuler : ne rien importer"),
+        platform::BoxIcon::Caution, platform::BoxButtons::YesNoCancel);
+    if (answer != platform::BoxAnswer::Yes && answer != platform::BoxAnswer::No)
+        return;
+    const int protect = answer == platform::BoxAnswer::Yes ? 0 : 1;
+    if (!BackupBeforeOperation(QStringLiteral("l'import")))
+        return;
+    csvimport::ImportCounters counters;
+    csvimport::ResetImportCounters(counters);
+    if (!ImportResourceFilesOfFolder(folder, protect, counters)) {
+        ShowStop(QStringLiteral("Importer"), QStringLiteral("Dossier illisible :\n") + folder);
+        return;
+    }
+    ShowInformation(QStringLiteral("Import terminé"), csvimport::ImportReportText(counters));
+    ShowAdminStatus(QStringLiteral("Import ciblé : ") + TimesAndSuites(counters) + QStringLiteral(", ")
+                    + QString::number(counters.CoeffsUpdated) + QStringLiteral(" coefficient(s)."));
+    RefreshAdminPage();
+}
+
+} // namespace admin

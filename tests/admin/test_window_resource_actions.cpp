@@ -1,0 +1,219 @@
+// The resource-format buttons of the administration page, pressed with scripted boxes: the
+// dated subfolders of the exports, the re-import of the resources folder and the import of a
+// chosen folder, with their questions, copies, boxes and status lines.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "admin/AdminPage.h"
+#include "admin/AdminPageState.h"
+#include "csvimport/ResourceImport.h"
+#include "storage/Paths.h"
+#include "tests/admin/CsvActionsTestSupport.h"
+#include "tests/admin/TableCsvTestSupport.h"
+#include "tests/support/TempDatabase.h"
+#include "tests/timer/test_window_support.h"
+
+using namespace windowtest;
+using csvtest::BackupsBeside;
+using csvtest::LastShown;
+using csvtest::Status;
+using platform::BoxAnswer;
+using platform::BoxIcon;
+using platform::dialogscript::QueueAnswer;
+using platform::dialogscript::QueuePath;
+
+class ResourceActionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void resourceExports();
+    void reimportResources();
+    void importDevelopmentsAndSuites_data();
+    void importDevelopmentsAndSuites();
+
+private:
+    csvtest::CsvPage page_;
+};
+
+void ResourceActionsTest::init()
+{
+    QVERIFY(csvtest::OpenCsvPage(page_));
+}
+
+void ResourceActionsTest::cleanup()
+{
+    csvtest::CloseCsvPage(page_);
+}
+
+void ResourceActionsTest::resourceExports()
+{
+    const QString folder = page_.Out->path();
+    QueuePath(folder);
+    QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->ExportDevTimesButton->click();
+    QCOMPARE(platform::dialogscript::Shown().front().Headline,
+             QStringLiteral("Dossier où créer l'export des temps (un sous-dossier daté sera créé)"));
+    const QString times = storage::JoinPath(folder, QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).front());
+    QVERIFY(times.contains(QStringLiteral("/Velorane_temps_")));
+    QCOMPARE(QDir(times).entryList(QDir::Files).size(), 3);
+    QCOMPARE(LastShown().Text, QStringLiteral("3 fichier(s) (un par révélateur) créés dans :\n") + times
+                                   + QStringLiteral("\n\nCopiez-les dans le dossier de ressources « csv » pour les "
+                                                    "importer automatiquement."));
+    QCOMPARE(Status(), QStringLiteral("Temps exportés vers ") + times);
+
+    QueuePath(folder);
+    QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->ExportDevSuitesButton->click();
+    QString both;
+    for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (name.startsWith(QStringLiteral("Velorane_dev_suites_")))
+            both = storage::JoinPath(folder, name);
+    }
+    QVERIFY(!both.isEmpty());
+    QCOMPARE(QDir(both).entryList(QDir::Files), (QStringList{QStringLiteral("Coefficients.csv"),
+                                                             QStringLiteral("Revelateurs.csv"), QStringLiteral("Suites.csv")}));
+    QCOMPARE(LastShown().Headline, QStringLiteral("Export terminé"));
+    QCOMPARE(LastShown().Text, QStringLiteral("3 fichier(s) CSV créés dans :\n") + both
+                                   + QStringLiteral("\n\nRevelateurs.csv, Coefficients.csv et Suites.csv : à garder comme "
+                                                    "sauvegarde,\nou à copier dans le dossier de ressources « csv »."));
+    QCOMPARE(Status(), QStringLiteral("Développements et suites exportés vers ") + both);
+
+    // A folder where nothing can be created, for both buttons.
+    for (QPushButton* button : {admin::AdminWindow->ExportDevTimesButton, admin::AdminWindow->ExportDevSuitesButton}) {
+        QueuePath(QStringLiteral("/proc"));
+        QueueAnswer(BoxAnswer::Ok);
+        button->click();
+        QCOMPARE(LastShown().Headline, QStringLiteral("Exporter"));
+        QCOMPARE(LastShown().Text, QStringLiteral("Impossible de créer le sous-dossier dans :\n/proc"));
+    }
+    // Cancelled: nothing.
+    const size_t shown = platform::dialogscript::Shown().size();
+    QueuePath(QString());
+    admin::AdminWindow->ExportDevSuitesButton->click();
+    QCOMPARE(platform::dialogscript::Shown().size(), shown + 1);
+}
+
+void ResourceActionsTest::reimportResources()
+{
+    const QString resources = page_.Out->filePath(QStringLiteral("csv"));
+    QVERIFY(QDir(page_.Out->path()).mkdir(QStringLiteral("csv")));
+    storage::WriteSetting(QStringLiteral("csv_import_dir"), resources);
+    QVERIFY(csvtest::WriteBytes(storage::JoinPath(resources, QStringLiteral("Rodinal.csv")),
+                                "Film;Dilution;ISO;Temps;Temp\xC3\xA9rature\nHP5 Plus;1+50;400;11:00 min;20 \xC2\xB0" "C\n"));
+    QVERIFY(csvtest::WriteBytes(storage::JoinPath(resources, QStringLiteral("Suites.csv")),
+                                "Suite;Ordre;\xC3\x89tape;Dur\xC3\xA9" "e\n\"Lavage \"\"Ilford\"\"\";1;Rin\xC3\xA7" "age final;10:00\n"));
+    csvimport::ImportRun start;
+    csvimport::ImportResourceCsvFolder(0, 1, start);
+    QCOMPARE(start.Counters.FilesFailed, 0);
+    // The suite was changed in the program (it is marked so in the fixture); the start keeps it.
+    QCOMPARE(start.Counters.SuitesKept, 1);
+    const QString before = csvtest::QueryColumn(QStringLiteral("SELECT imported_at FROM csv_imports")).join(u',');
+
+    // No: nothing.
+    QueueAnswer(BoxAnswer::No);
+    admin::AdminWindow->ReimportResourcesButton->click();
+    QCOMPARE(LastShown().Headline, QStringLiteral("Réimporter les ressources"));
+    QCOMPARE(LastShown().Text, QStringLiteral("Réimporte TOUS les fichiers .csv du dossier de ressources :\n") + resources
+                                   + QStringLiteral("\n\nLes temps, suites et coefficients de même nom seront remis aux "
+                                                    "valeurs des fichiers\n(vos corrections manuelles de ces lignes seront "
+                                                    "écrasées). Continuer ?"));
+    QCOMPARE(BackupsBeside(page_.Db->Folder()).size(), 0);
+
+    // Yes: every file again though unchanged, the changed suite overwritten, the rows rewritten.
+    page_.Env->Clock.AdvanceMs(5000);
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->ReimportResourcesButton->click();
+    QCOMPARE(LastShown().Headline, QStringLiteral("Réimporter les ressources"));
+    QVERIFY2(LastShown().Text.startsWith(QStringLiteral("Dossier : ") + resources
+                                         + QStringLiteral("\n\n2 fichier(s) traité(s).\n\nDéveloppements : 0 ajouté(s), 0 "
+                                                          "mis à jour, 1 inchangé(s).\n")),
+             qPrintable(LastShown().Text));
+    QVERIFY(LastShown().Text.contains(QStringLiteral("Suites : 0 ajoutée(s), 1 mise(s) à jour, 0 inchangée(s).")));
+    QCOMPARE(Status(), QStringLiteral("Ressources réimportées : 0 temps, 1 suite(s)."));
+    QCOMPARE(BackupsBeside(page_.Db->Folder()).size(), 1);
+    QCOMPARE(csvtest::QueryColumn(QStringLiteral("SELECT label FROM sequence_steps s JOIN sequences q ON q.id = "
+                                                 "s.sequence_id WHERE q.name = 'Lavage \"Ilford\"'")),
+             QStringList{QStringLiteral("Rinçage final")});
+    QVERIFY(csvtest::QueryColumn(QStringLiteral("SELECT imported_at FROM csv_imports")).join(u',') != before);
+
+    // The folder gone.
+    storage::WriteSetting(QStringLiteral("csv_import_dir"), page_.Out->filePath(QStringLiteral("gone")));
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->ReimportResourcesButton->click();
+    QCOMPARE(LastShown().Icon, BoxIcon::Caution);
+    QCOMPARE(LastShown().Text, QStringLiteral("Dossier introuvable :\n") + page_.Out->filePath(QStringLiteral("gone"))
+                                   + QStringLiteral("\n\nCréez-le et déposez-y vos fichiers .csv."));
+}
+
+void ResourceActionsTest::importDevelopmentsAndSuites_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("rotary");
+    QTest::newRow("yes replaces what was changed in the program") << int(BoxAnswer::Yes) << "Bain" << "0.5";
+    QTest::newRow("no keeps it") << int(BoxAnswer::No) << "Rinçage" << "0.77";
+    QTest::newRow("cancel imports nothing") << int(BoxAnswer::Cancel) << "Rinçage" << "0.77";
+}
+
+void ResourceActionsTest::importDevelopmentsAndSuites()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, label);
+    QFETCH(QString, rotary);
+    // The suite "Lavage "Ilford"" and Rodinal's coefficients were changed in the program.
+    QVERIFY(csvtest::Exec(QStringLiteral("UPDATE developers SET rotary_reduction = 0.77, coeff_user = 1 WHERE id = 11")));
+    const QString folder = page_.Out->path();
+    QVERIFY(csvtest::WriteBytes(storage::JoinPath(folder, QStringLiteral("Suites.csv")),
+                                "Suite;Ordre;\xC3\x89tape;Dur\xC3\xA9" "e\n\"Lavage \"\"Ilford\"\"\";1;Bain;1:00\n"));
+    QVERIFY(csvtest::WriteBytes(storage::JoinPath(folder, QStringLiteral("Coefficients.csv")),
+                                "R\xC3\xA9v\xC3\xA9lateur;Temp_pct_par_C;Rotatif\nRodinal;9;0.5\n"));
+    QVERIFY(csvtest::WriteBytes(storage::JoinPath(folder, QStringLiteral("Revelateurs.csv")),
+                                "R\xC3\xA9v\xC3\xA9lateur;Film;ISO;Dilution;Temps;Temp\xC3\xA9rature\n"
+                                "Rodinal;HP5 Plus;400;1+50;12:00;20\xC2\xB0\n"));
+    QueuePath(folder);
+    QueueAnswer(BoxAnswer(answer));
+    if (BoxAnswer(answer) != BoxAnswer::Cancel)
+        QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->ImportDevSuitesButton->click();
+    const auto& shown = platform::dialogscript::Shown();
+    QCOMPARE(shown.front().Headline, QStringLiteral("Dossier contenant les CSV (développements, coefficients, suites)"));
+    QCOMPARE(shown.at(1).Headline, QStringLiteral("Importer développements + suites"));
+    QCOMPARE(csvtest::QueryColumn(QStringLiteral("SELECT label FROM sequence_steps WHERE sequence_id = 42")),
+             QStringList{label});
+    QCOMPARE(csvtest::QueryColumn(QStringLiteral("SELECT rotary_reduction FROM developers WHERE id = 11")),
+             QStringList{rotary});
+    if (BoxAnswer(answer) == BoxAnswer::Cancel) {
+        QCOMPARE(int(shown.size()), 2);
+        QCOMPARE(csvtest::QueryInt(QStringLiteral("SELECT duration_sec FROM dev_times WHERE id = 31")), 660);
+        return;
+    }
+    QCOMPARE(csvtest::QueryInt(QStringLiteral("SELECT duration_sec FROM dev_times WHERE id = 31")), 720);
+    QCOMPARE(LastShown().Headline, QStringLiteral("Import terminé"));
+    QVERIFY(LastShown().Text.startsWith(QStringLiteral("3 fichier(s) traité(s).\n\nDéveloppements : 0 ajouté(s), 1 mis à "
+                                                       "jour, 0 inchangé(s).\n")));
+    const bool replaced = BoxAnswer(answer) == BoxAnswer::Yes;
+    QCOMPARE(Status(), QStringLiteral("Import ciblé : 1 temps, ") + (replaced ? QStringLiteral("1") : QStringLiteral("0"))
+                           + QStringLiteral(" suite(s), ") + (replaced ? QStringLiteral("1") : QStringLiteral("0"))
+                           + QStringLiteral(" coefficient(s)."));
+    // No fingerprint is kept for a chosen folder.
+    QCOMPARE(csvtest::QueryInt(QStringLiteral("SELECT COUNT(*) FROM csv_imports")), 0);
+
+    // A folder that cannot be read.
+    QueuePath(page_.Out->filePath(QStringLiteral("missing")));
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->ImportDevSuitesButton->click();
+    QCOMPARE(LastShown().Headline, QStringLiteral("Importer"));
+    QCOMPARE(LastShown().Text, QStringLiteral("Dossier illisible :\n") + page_.Out->filePath(QStringLiteral("missing")));
+}
+
+QTEST_MAIN(ResourceActionsTest)
+#include "test_window_resource_actions.moc"
