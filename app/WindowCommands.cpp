@@ -1,6 +1,7 @@
 #include "app/WindowCommands.h"
 
 #include "editing/MemoDialog.h"
+#include "editing/ScenarioManager.h"
 #include "timer/WindowCommands.h"
 
 namespace app {
@@ -15,6 +16,7 @@ void RegisterWindowCommands()
     // A
 
     // G
+    table.ManageScenarios = [] { editing::ManageScenariosFromMain(); };
 
     // W, and N by default
 
