@@ -3,6 +3,7 @@
 #include "editing/MemoDialog.h"
 #include "editing/ScenarioManager.h"
 #include "timer/WindowCommands.h"
+#include "tools/ToolsWindow.h"
 
 namespace app {
 
@@ -11,7 +12,7 @@ void RegisterWindowCommands()
     timer::WindowCommandTable& table = timer::WindowCommands;
 
     // T
-    (void)table;
+    table.OpenTools = [] { tools::OpenToolsWindow(nullptr); };
 
     // A
 

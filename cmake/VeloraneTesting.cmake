@@ -10,6 +10,11 @@ function(velorane_test_binary name kind)
     set(T_TIMEOUT 300)
   endif()
   set(environment "SDL_AUDIODRIVER=dummy;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Tests that start a child program of their own start it through the same emulator.
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    list(APPEND environment "VELORANE_TEST_EMULATOR=${emulator}")
+  endif()
   if(kind STREQUAL "qt")
     target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
     # Qt and fontconfig keep caches alive until exit; LeakSanitizer would report them.

@@ -8,6 +8,10 @@
 #include <mach/mach_time.h>
 #endif
 
+// Every edition counts seconds in 64 bits, so dates after January 2038 work (the 32-bit x86
+// edition is built with _TIME_BITS=64).
+static_assert(sizeof(time_t) >= 8, "time_t must hold dates after 2038");
+
 namespace platform {
 
 namespace {

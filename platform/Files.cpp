@@ -11,6 +11,11 @@
 #include <QFile>
 #include <QSaveFile>
 
+// Files above 2 GiB and modification dates after 2038 in every edition (_FILE_OFFSET_BITS=64,
+// _TIME_BITS=64 on 32-bit x86).
+static_assert(sizeof(off_t) >= 8, "off_t must hold sizes above 2 GiB");
+static_assert(sizeof(time_t) >= 8, "time_t must hold dates after 2038");
+
 namespace platform {
 
 namespace {

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include "platform/Files.h"
 
@@ -101,9 +103,22 @@ public:
     }
 
 private:
+    static bool ProgramExists(const QString& program)
+    {
+        if (program.isEmpty())
+            return false;
+        if (program.contains(QLatin1Char('/'))) {
+            const QFileInfo file(program);
+            return file.isFile() && file.isExecutable();
+        }
+        return !QStandardPaths::findExecutable(program).isEmpty();
+    }
+
     static pid_t Spawn(const CommandLine& line)
     {
-        if (line.Program.isEmpty())
+        // A program that is not there is refused here rather than by the spawn: where the spawn
+        // cannot report a failed start (a user-mode emulator), it would hand out a dead child.
+        if (!ProgramExists(line.Program))
             return 0;
         std::vector<QByteArray> storage;
         storage.reserve(static_cast<size_t>(line.Arguments.size()) + 1);

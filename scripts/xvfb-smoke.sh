@@ -6,6 +6,7 @@
 #   keep the counting step for the next start and remove its lock file.
 #
 # Usage: scripts/xvfb-smoke.sh [velorane executable] [screenshot file]
+# VELORANE_TEST_EMULATOR, when set, is put before the executable (the 32-bit edition under qemu).
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing; the reason is printed).
 set -uo pipefail
 
@@ -82,7 +83,9 @@ press() {   # window, key
     xdotool key --clearmodifiers "$2"
 }
 
-"$exe" >"$tmp/out.log" 2>&1 &
+# VELORANE_TEST_EMULATOR: the user-mode emulator that runs another processor's edition here.
+# shellcheck disable=SC2086
+${VELORANE_TEST_EMULATOR:-} "$exe" >"$tmp/out.log" 2>&1 &
 pid=$!
 
 # First start: the main window, then the first-run notice over it.

@@ -103,7 +103,7 @@ int InsertDevelopment(const QString& name, int sortOrder)
     return LastInsertId();
 }
 
-void InsertStep(int developmentId, int position, const QString& label, int64_t durationSec,
+bool InsertStep(int developmentId, int position, const QString& label, int64_t durationSec,
                 const AgitationPlan& plan, int64_t kind)
 {
     BindInt(1, developmentId);
@@ -116,9 +116,9 @@ void InsertStep(int developmentId, int position, const QString& label, int64_t d
     BindInt32OrNull(8, plan.DurSec);
     BindInt32OrNull(9, plan.MidSec);
     BindInt32OrNull(10, kind);
-    ExecSql(QStringLiteral("INSERT INTO steps (development_id, position, label, duration_sec, agit_mode, "
-                           "agit_init_sec, agit_every_sec, agit_dur_sec, agit_mid_sec, kind) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    return ExecSql(QStringLiteral("INSERT INTO steps (development_id, position, label, duration_sec, agit_mode, "
+                                  "agit_init_sec, agit_every_sec, agit_dur_sec, agit_mid_sec, kind) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) == 1;
 }
 
 void InsertSampleData()

@@ -43,8 +43,9 @@ void ApplyAgitationPreset(int preset, AgitationPlan& plan);
 int CountDevelopments();
 // Inserts a scenario with every other column at its default; its id, or 0 on failure.
 int InsertDevelopment(const QString& name, int sortOrder);
-// Inserts one step of a scenario; a failure is silent.
-void InsertStep(int developmentId, int position, const QString& label, int64_t durationSec,
+// Inserts one step of a scenario; true when it was inserted (a value outside the 32-bit range
+// is refused by the table). Callers that do not check it stay silent on a failure.
+bool InsertStep(int developmentId, int position, const QString& label, int64_t durationSec,
                 const AgitationPlan& plan, int64_t kind);
 // Inserts the sample scenario and its four steps; no step when the scenario cannot be inserted.
 void InsertSampleData();

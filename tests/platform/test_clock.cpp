@@ -2,9 +2,17 @@
 #include <ctime>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "tests/support/TestFiles.h"
 
 using namespace platform;
@@ -45,6 +53,28 @@ TEST_F(ClockTest, FormatsMasksAsUtcWithZeroPadding)
     for (const Case& c : cases)
         EXPECT_EQ(FormatLocalEpoch(c.Value, QString::fromLatin1(c.Mask)), QString::fromLatin1(c.Expected))
             << c.Mask << " of " << c.Value;
+}
+
+// Both editions: a date after January 2038 is formatted, read back and stored as a file date.
+TEST_F(ClockTest, DatesAfter2038RoundTrip)
+{
+    const int64_t newYear2040 = 2208988800;   // 2040-01-01 00:00:00
+    SetLocalUtcOffsetSeconds(3600);
+    const QString stamp = FormatLocalEpoch(newYear2040 + LocalUtcOffsetSeconds(), QStringLiteral("%yyyy%mm%dd_%hh%ii%ss"));
+    EXPECT_EQ(stamp, QStringLiteral("20400101_010000"));
+    QDateTime back = QDateTime::fromString(stamp, QStringLiteral("yyyyMMdd_HHmmss"));
+    back.setTimeSpec(Qt::UTC);
+    EXPECT_EQ(back.toSecsSinceEpoch() - LocalUtcOffsetSeconds(), newYear2040);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, "x"));
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(newYear2040);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    EXPECT_EQ(FileModifiedUtc(path), newYear2040);
 }
 
 TEST_F(ClockTest, LocalEpochAddsTheZoneOffsetReadOnce)

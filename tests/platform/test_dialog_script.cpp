@@ -107,10 +107,17 @@ TEST_F(DialogScriptTest, ScriptedBoxesLeaveTheTickGateAsItWas)
 
 using DialogScriptDeathTest = DialogScriptTest;
 
+// "threadsafe" starts the test program again, which a user-mode emulator cannot do from inside
+// (the kernel does not run the 32-bit edition natively): there the child is a plain fork.
+void UseReliableDeathTestStyle()
+{
+    GTEST_FLAG_SET(death_test_style, qEnvironmentVariableIsEmpty("VELORANE_TEST_EMULATOR") ? "threadsafe" : "fast");
+}
+
 // A box nobody expected ends the test run loudly, with its text, instead of hanging it.
 TEST_F(DialogScriptDeathTest, UnansweredBoxesAbortWithTheirText)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    UseReliableDeathTestStyle();
     EXPECT_DEATH(ShowMessageBox(nullptr, QStringLiteral("Timer labo photo"), QStringLiteral("Étape « Révélateur » en cours"),
                                 BoxIcon::Caution, BoxButtons::YesNo),
                  "no answer queued.*\n.*Timer labo photo.*\n.*Révélateur");
@@ -131,7 +138,7 @@ TEST_F(DialogScriptDeathTest, UnansweredBoxesAbortWithTheirText)
 
 TEST_F(DialogScriptDeathTest, AnAnswerThatIsNotOneOfTheButtonsAborts)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    UseReliableDeathTestStyle();
     EXPECT_DEATH(
         {
             ds::QueueAnswer(BoxAnswer::Ok);

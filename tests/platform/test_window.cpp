@@ -228,6 +228,11 @@ private slots:
         WhenModalShown<AskingDialog>([&](AskingDialog* d) {
             centre = d->geometry().center();
             during = CurrentTickMode();
+            // The offscreen platform does not always activate a new window by itself; a window
+            // manager does. Window shortcuts only reach the active window.
+            d->activateWindow();
+            if (!QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }))
+                qWarning("the modal window never became active");
             field->setFocus();
             QTest::keyClick(field, Qt::Key_Escape);   // refused by the window, as its close button would be
             openAfterFirstEscape = d->isVisible();

@@ -2,11 +2,15 @@
 // early exits, and the exit status of the whole program.
 #include <clocale>
 #include <cstring>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QProcess>
 
 #include "platform/Application.h"
 #include "platform/Files.h"
@@ -21,6 +25,38 @@ using platform::BoxAnswer;
 using platform::dialogscript::QueueAnswer;
 
 namespace {
+
+// Runs a program to its end with XDG_DATA_HOME set; its exit status, or -1 when it did not end
+// normally within a minute. A plain fork and exec: the emulator that runs the 32-bit edition
+// here refuses the process creation flags QProcess uses.
+int RunToEnd(const QString& program, const QStringList& arguments, const QString& dataHome)
+{
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& a : arguments)
+        words.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const QByteArray home = QFile::encodeName(dataHome);
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        setenv("XDG_DATA_HOME", home.constData(), 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    for (int waited = 0; waited < 6000; ++waited) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
 
 const QString kNotice = QStringLiteral(
     "Bienvenue.\n\nLes temps de développement, les suites et les coefficients de correction fournis avec\n"
@@ -493,15 +529,15 @@ void StartUpTest::programExitsWithStatusZero()
         QVERIFY(QDir().mkpath(db));
     }
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--entry-child"), scenario, db});
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    QStringList arguments{QStringLiteral("--entry-child"), scenario, db};
+    // Where the test runs under an emulator, the child program must run under it too.
+    QStringList emulator = qEnvironmentVariable("VELORANE_TEST_EMULATOR").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString program = QCoreApplication::applicationFilePath();
+    if (!emulator.isEmpty()) {
+        arguments = emulator.mid(1) + QStringList{program} + arguments;
+        program = emulator.first();
+    }
+    QCOMPARE(RunToEnd(program, arguments, dir.filePath(QStringLiteral("data"))), 0);
     if (scenario == QLatin1String("quit"))
         QVERIFY(QFileInfo(db).isFile());
     if (scenario == QLatin1String("lock-declined"))

@@ -1,0 +1,44 @@
+#include "editing/EditorState.h"
+
+namespace editing {
+
+std::vector<StepDef> EditorSteps;
+DevTimeRow EditorDevTime;
+int EditorHasDeveloperStep = 0;
+int64_t EditorDevTimeId = 0;
+int64_t EditorDeveloperId = 0;
+int64_t EditorSuiteId = 0;
+QString EditorSuiteName;
+int EditorPrewashOn = 0;
+QString EditorPrewashText;
+int64_t EditorPrewashSec = 0;
+QString EditorNameSuggestion;
+AgitationPlan EditorCustomAgitation;
+int64_t EditorDevelopmentId = 0;
+
+EditorWindowHooks EditorHooks;
+
+void ClearEditorHooks()
+{
+    EditorHooks = EditorWindowHooks{};
+}
+
+void ResetEditorState()
+{
+    EditorSteps.clear();
+    EditorDevTime = DevTimeRow{};
+    EditorHasDeveloperStep = 0;
+    EditorDevTimeId = 0;
+    EditorDeveloperId = 0;
+    EditorSuiteId = 0;
+    EditorSuiteName.clear();
+    EditorPrewashOn = 0;
+    EditorPrewashText.clear();
+    EditorPrewashSec = 0;
+    EditorNameSuggestion.clear();
+    EditorCustomAgitation = AgitationPlan{};
+    EditorDevelopmentId = 0;
+    ClearEditorHooks();
+}
+
+} // namespace editing

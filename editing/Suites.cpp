@@ -1,0 +1,352 @@
+// Suites: the suite steps of a sequence, saving them as a suite (update or new), the scenarios
+// that use a suite, and deleting a suite while its users keep a copy of its steps.
+#include "editing/EditorState.h"
+#include "editing/SuitesBlock.h"
+#include "platform/Dialogs.h"
+#include "storage/Backups.h"
+#include "storage/Db.h"
+#include "timer/RunSteps.h"
+
+namespace editing {
+
+namespace {
+
+using platform::BoxAnswer;
+using platform::BoxButtons;
+using platform::BoxIcon;
+
+const QString kSaveSuiteHeadline = QStringLiteral("Enregistrer la suite");
+const QString kDeleteSuiteHeadline = QStringLiteral("Supprimer la suite");
+
+std::vector<StepDef> SuiteStepsOf(const std::vector<StepDef>& steps)
+{
+    std::vector<StepDef> copy;
+    for (const StepDef& step : steps)
+        if (step.Kind == 0)
+            copy.push_back(AsSuiteStep(step));
+    return copy;
+}
+
+std::vector<StepDef> LastSteps(const std::vector<StepDef>& steps, size_t count)
+{
+    return std::vector<StepDef>(steps.end() - static_cast<std::ptrdiff_t>(count), steps.end());
+}
+
+int64_t SelectedSuiteInBox()
+{
+    return EditorHooks.SelectedSuiteId ? EditorHooks.SelectedSuiteId() : EditorSuiteId;
+}
+
+QString SelectedSuiteTextInBox()
+{
+    return EditorHooks.SelectedSuiteText ? EditorHooks.SelectedSuiteText() : EditorSuiteName;
+}
+
+// The first column of the query's first row for one scenario id (0 without a row); false when the
+// query cannot run, which must stop a deletion rather than read as "nothing to copy".
+bool IntegerOfScenario(const QString& sql, int32_t id, int64_t& value)
+{
+    storage::BindInt(1, id);
+    const bool started = storage::StartQuery(sql);
+    value = started && storage::NextRow() ? storage::ColumnInt64(0) : 0;
+    storage::FinishQuery();
+    return started;
+}
+
+void RefillSuiteBox(int64_t suiteId)
+{
+    if (EditorHooks.FillSuiteCombo)
+        EditorHooks.FillSuiteCombo(suiteId);
+}
+
+} // namespace
+
+StepDef AsSuiteStep(const StepDef& step)
+{
+    StepDef copy;
+    copy.Label = step.Label;
+    copy.DurationSec = step.DurationSec;
+    storage::CopyAgitationPlan(copy.Agit, step.Agit);
+    copy.Kind = 0;
+    return copy;
+}
+
+size_t TrailingSuiteRunLength(const std::vector<StepDef>& steps)
+{
+    size_t count = 0;
+    while (count < steps.size() && steps[steps.size() - 1 - count].Kind == 0)
+        ++count;
+    return count;
+}
+
+size_t SuiteBlockLength(const std::vector<StepDef>& steps, int64_t suiteId)
+{
+    if (suiteId <= 0)
+        return 0;
+    const size_t run = TrailingSuiteRunLength(steps);
+    std::vector<StepDef> suite;
+    storage::LoadStepsOfSequence(suiteId, suite);
+    if (suite.size() <= run && CompareStepDefs(LastSteps(steps, suite.size()), suite) == 0)
+        return suite.size();
+    return run;
+}
+
+std::vector<StepDef> EditorSuiteBlock()
+{
+    const size_t run = TrailingSuiteRunLength(EditorSteps);
+    std::vector<StepDef> block = LastSteps(EditorSteps, run);
+    // The edited scenario's own steps of kind 0 that end its stored own steps are loaded just
+    // before its suite's steps; they stay the scenario's own.
+    timer::DevelopmentRecord stored;
+    if (EditorDevelopmentId <= 0 || timer::LoadDevelopment(EditorDevelopmentId, stored) == 0
+        || stored.SequenceId != EditorSuiteId)
+        return block;
+    std::vector<StepDef> all;
+    std::vector<StepDef> suite;
+    storage::LoadStepsOfDevelopment(EditorDevelopmentId, all);
+    storage::LoadStepsOfSequence(EditorSuiteId, suite);
+    if (suite.size() > all.size())
+        return block;
+    std::vector<StepDef> own(all.begin(), all.end() - static_cast<std::ptrdiff_t>(suite.size()));
+    const std::vector<StepDef> ownTail = LastSteps(own, TrailingSuiteRunLength(own));
+    size_t skip = 0;
+    while (skip < ownTail.size() && skip < block.size() && block[skip].Label == ownTail[skip].Label)
+        ++skip;
+    block.erase(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(skip));
+    return block;
+}
+
+int SuiteStepsChanged(const std::vector<StepDef>& steps, int64_t suiteId)
+{
+    if (suiteId <= 0)
+        return 0;
+    std::vector<StepDef> suite;
+    storage::LoadStepsOfSequence(suiteId, suite);
+    const size_t run = TrailingSuiteRunLength(steps);
+    if (suite.size() > run)
+        return 1;
+    return CompareStepDefs(LastSteps(steps, suite.size()), suite);
+}
+
+int CountSuiteSteps(const std::vector<StepDef>& steps)
+{
+    int count = 0;
+    for (const StepDef& step : steps)
+        if (step.Kind == 0)
+            ++count;
+    return count;
+}
+
+int UpdateSuiteSteps(int64_t suiteId, const std::vector<StepDef>& steps)
+{
+    const std::vector<StepDef> copy = SuiteStepsOf(steps);
+    if (copy.empty())
+        return 0;
+    return storage::ReplaceSequenceSteps(suiteId, copy, 1);
+}
+
+int64_t CreateSuiteFromSteps(const QString& name, const std::vector<StepDef>& steps)
+{
+    const std::vector<StepDef> copy = SuiteStepsOf(steps);
+    if (copy.empty())
+        return 0;
+    return storage::CreateSequence(name, copy, 1);
+}
+
+int SaveSequenceAsSuite(int updateEditor)
+{
+    QWidget* parent = EditorHooks.Window;
+    const int64_t selectedBefore = SelectedSuiteInBox();
+    if (CountSuiteSteps(EditorSteps) == 0) {
+        platform::ShowMessageBox(parent, kSaveSuiteHeadline,
+                                 QStringLiteral("La séquence ne contient aucune étape de suite.\nChoisissez une "
+                                                "suite du pool ou ajoutez des étapes (bouton « Ajouter après »)."),
+                                 BoxIcon::Caution, BoxButtons::Ok);
+        return 0;
+    }
+    int64_t savedId = 0;
+    QString newName;
+    bool askName = true;
+    if (EditorSuiteId > 0) {
+        const BoxAnswer answer = platform::ShowMessageBox(
+            parent, kSaveSuiteHeadline,
+            QStringLiteral("Cette séquence repose sur la suite « ") + EditorSuiteName
+                + QStringLiteral(" ».\n\nOui : mettre à jour cette suite avec les étapes actuelles\nNon : "
+                                 "enregistrer sous un nouveau nom\nAnnuler : ne rien enregistrer"),
+            BoxIcon::None, BoxButtons::YesNoCancel);
+        if (answer == BoxAnswer::Cancel)
+            return 0;
+        if (answer == BoxAnswer::Yes) {
+            if (UpdateSuiteSteps(EditorSuiteId, EditorSteps) == 0) {
+                platform::ShowMessageBox(parent, kSaveSuiteHeadline,
+                                         QStringLiteral("La suite n'a pas pu être mise à jour."), BoxIcon::Stop,
+                                         BoxButtons::Ok);
+                return 0;
+            }
+            savedId = EditorSuiteId;
+            askName = false;
+        }
+    }
+    if (askName) {
+        const platform::InputAnswer answer = platform::AskInputLine(
+            parent, kSaveSuiteHeadline, QStringLiteral("Nom de la nouvelle suite :"), QStringLiteral("Personnalisée"));
+        newName = answer.Text.trimmed();
+        if (!answer.Confirmed || newName.isEmpty())
+            return 0;
+        savedId = CreateSuiteFromSteps(newName, EditorSteps);
+        if (savedId <= 0) {
+            platform::ShowMessageBox(parent, kSaveSuiteHeadline,
+                                     QStringLiteral("La suite n'a pas pu être créée : ce nom existe peut-être déjà."),
+                                     BoxIcon::Stop, BoxButtons::Ok);
+            return 0;
+        }
+    }
+    if (updateEditor != 0) {
+        RefillSuiteBox(savedId);
+        EditorSuiteId = savedId;
+        if (!newName.isEmpty())
+            EditorSuiteName = newName;
+    } else {
+        RefillSuiteBox(selectedBefore);
+    }
+    return 1;
+}
+
+int LoadScenariosUsingSuite(int64_t suiteId, std::vector<NamedId>& users)
+{
+    users.clear();
+    if (!storage::FitsInt32(suiteId))
+        return 0;
+    storage::BindInt(1, static_cast<int32_t>(suiteId));
+    if (storage::StartQuery(QStringLiteral("SELECT id, name FROM developments WHERE sequence_id = ? ORDER BY name"))) {
+        while (storage::NextRow()) {
+            NamedId user;
+            user.Id = storage::ColumnInt64(0);
+            user.Name = storage::ColumnText(1);
+            users.push_back(user);
+        }
+    }
+    storage::FinishQuery();
+    return static_cast<int>(users.size());
+}
+
+int SetScenarioActive(int64_t developmentId, int flag)
+{
+    if (!storage::FitsInt32(developmentId))
+        return 0;
+    storage::BindInt(1, flag != 0 ? 1 : 0);
+    storage::BindInt(2, static_cast<int32_t>(developmentId));
+    if (storage::ExecSql(QStringLiteral("UPDATE developments SET active = ? WHERE id = ?")) != 1)
+        return 0;
+    return storage::ChangedRows() > 0 ? 1 : 0;
+}
+
+int DetachScenarioFromSuite(int64_t developmentId)
+{
+    if (!storage::FitsInt32(developmentId))
+        return 0;
+    const int32_t id = static_cast<int32_t>(developmentId);
+    int64_t suiteId = 0;
+    if (!IntegerOfScenario(QStringLiteral("SELECT COALESCE(sequence_id, 0) FROM developments WHERE id = ?"), id, suiteId))
+        return 0;
+    if (suiteId == 0)
+        return 1;
+    int64_t highest = 0;
+    if (!IntegerOfScenario(QStringLiteral("SELECT COALESCE(MAX(position), 0) FROM steps WHERE development_id = ?"), id,
+                           highest))
+        return 0;
+
+    std::vector<StepDef> suite;
+    storage::LoadStepsOfSequence(suiteId, suite);
+    int64_t position = highest;
+    for (const StepDef& step : suite) {
+        ++position;
+        if (!storage::FitsInt32(position)
+            || !storage::InsertStep(id, static_cast<int>(position), step.Label, step.DurationSec, step.Agit, 0))
+            return 0;
+    }
+    storage::BindInt(1, id);
+    return storage::ExecSql(QStringLiteral("UPDATE developments SET sequence_id = NULL WHERE id = ?")) == 1 ? 1 : 0;
+}
+
+int DeleteSuiteRows(int64_t suiteId)
+{
+    if (!storage::FitsInt32(suiteId))
+        return 0;
+    storage::BindInt(1, static_cast<int32_t>(suiteId));
+    if (storage::ExecSql(QStringLiteral("DELETE FROM sequence_steps WHERE sequence_id = ?")) != 1)
+        return 0;
+    storage::BindInt(1, static_cast<int32_t>(suiteId));
+    return storage::ExecSql(QStringLiteral("DELETE FROM sequences WHERE id = ?")) == 1 ? 1 : 0;
+}
+
+int DeleteSuiteKeepingScenarios(int64_t suiteId, int setAside)
+{
+    storage::BeginTransaction();
+    std::vector<NamedId> users;
+    LoadScenariosUsingSuite(suiteId, users);
+    for (const NamedId& user : users) {
+        if (DetachScenarioFromSuite(user.Id) == 0 || (setAside != 0 && SetScenarioActive(user.Id, 0) == 0)) {
+            storage::RollbackTransaction();
+            return 0;
+        }
+    }
+    if (DeleteSuiteRows(suiteId) == 0) {
+        storage::RollbackTransaction();
+        return 0;
+    }
+    return storage::CommitTransaction() ? 1 : 0;
+}
+
+void DeleteSuiteDialog()
+{
+    QWidget* parent = EditorHooks.Window;
+    const int64_t suiteId = SelectedSuiteInBox();
+    if (suiteId <= 0) {
+        platform::ShowMessageBox(parent, kDeleteSuiteHeadline,
+                                 QStringLiteral("Sélectionnez d'abord une suite dans la liste."), BoxIcon::Caution,
+                                 BoxButtons::Ok);
+        return;
+    }
+    const QString name = SelectedSuiteTextInBox();
+    std::vector<NamedId> users;
+    const int count = LoadScenariosUsingSuite(suiteId, users);
+    int setAside = 0;
+    if (count > 0) {
+        QString list;
+        for (size_t i = 0; i < users.size() && i < 8; ++i)
+            list += QStringLiteral("  - ") + users[i].Name + QLatin1Char('\n');
+        if (users.size() > 8)
+            list += QStringLiteral("...\n");
+        const BoxAnswer answer = platform::ShowMessageBox(
+            parent, kDeleteSuiteHeadline,
+            QStringLiteral("La suite « ") + name + QStringLiteral(" » est utilisée par ") + QString::number(count)
+                + QStringLiteral(" scénario(s) :\n") + list
+                + QStringLiteral("\nOui : supprimer la suite ; ces scénarios en gardent une copie de ses étapes\n"
+                                 "Non : supprimer la suite ET mettre ces scénarios de côté\nAnnuler : ne rien "
+                                 "supprimer"),
+            BoxIcon::Caution, BoxButtons::YesNoCancel);
+        if (answer == BoxAnswer::Cancel)
+            return;
+        setAside = answer == BoxAnswer::No ? 1 : 0;
+    } else if (platform::ShowMessageBox(parent, kDeleteSuiteHeadline,
+                                        QStringLiteral("Supprimer la suite « ") + name
+                                            + QStringLiteral(" » ?\nAucun scénario ne l'utilise."),
+                                        BoxIcon::Caution, BoxButtons::YesNo)
+               != BoxAnswer::Yes) {
+        return;
+    }
+    storage::MakeAutomaticBackup(QStringLiteral("suppression suite"));
+    if (DeleteSuiteKeepingScenarios(suiteId, setAside) == 0) {
+        platform::ShowMessageBox(parent, kDeleteSuiteHeadline, QStringLiteral("La suite n'a pas pu être supprimée."),
+                                 BoxIcon::Stop, BoxButtons::Ok);
+        return;
+    }
+    if (EditorSuiteId == suiteId) {
+        EditorSuiteId = 0;
+        EditorSuiteName.clear();
+    }
+    RefillSuiteBox(EditorSuiteId);
+}
+
+} // namespace editing

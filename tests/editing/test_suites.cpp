@@ -1,0 +1,266 @@
+#include "editing/EditorState.h"
+#include "tests/editing/ScenarioFixtures.h"
+#include "timer/RunSteps.h"
+
+namespace {
+
+using namespace scenariotest;
+using platform::BoxAnswer;
+using platform::dialogscript::QueueAnswer;
+using platform::dialogscript::QueueInput;
+using platform::dialogscript::Shown;
+
+class SuitesTest : public EditingTest {
+protected:
+    void SetUp() override
+    {
+        EditingTest::SetUp();
+        suiteSteps = {Step(QStringLiteral("Arrêt"), 30, 0, Preset(2)), Step(QStringLiteral("Fixateur"), 300, 0, Preset(1))};
+        suite = Suite(QStringLiteral("Fin N&B"), suiteSteps);
+        editing::EditorHooks.FillSuiteCombo = [this](int64_t id) { refills.push_back(id); };
+    }
+
+    int ActiveOf(int64_t scenario)
+    {
+        return Count(QStringLiteral("SELECT active FROM developments WHERE id = ") + QString::number(scenario));
+    }
+
+    int64_t suite = 0;
+    std::vector<StepDef> suiteSteps;
+    std::vector<int64_t> refills;
+};
+
+TEST_F(SuitesTest, SequenceWithoutSuiteStepsIsRefused)
+{
+    editing::EditorSteps = {Step(QStringLiteral("Prémouillage"), 60, 1), Step(QStringLiteral("Révélateur"), 360, 2)};
+    editing::EditorSuiteId = suite;
+    QueueAnswer(BoxAnswer::Ok);
+    EXPECT_EQ(editing::SaveSequenceAsSuite(1), 0);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].Headline, QStringLiteral("Enregistrer la suite"));
+    EXPECT_EQ(Shown()[0].Text, QStringLiteral("La séquence ne contient aucune étape de suite.\nChoisissez une suite du "
+                                              "pool ou ajoutez des étapes (bouton « Ajouter après »)."));
+    EXPECT_TRUE(refills.empty());
+}
+
+TEST_F(SuitesTest, UpdatingTheSuiteTheSequenceRestsOn)
+{
+    const int64_t user = Scenario(QStringLiteral("Autre"), {Step(QStringLiteral("Révélateur X"), 400, 2)}, suite);
+    editing::EditorSteps = {Step(QStringLiteral("Révélateur"), 360, 2), Step(QStringLiteral("Arrêt"), 30, 0, Preset(2)),
+                            Step(QStringLiteral("Fixateur"), 420, 0, Preset(1)), Step(QStringLiteral("Mouillant"), 60)};
+    editing::EditorSuiteId = suite;
+    editing::EditorSuiteName = QStringLiteral("Fin N&B");
+    QueueAnswer(BoxAnswer::Yes);
+    ASSERT_EQ(editing::SaveSequenceAsSuite(1), 1);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].Text, QStringLiteral("Cette séquence repose sur la suite « Fin N&B ».\n\nOui : mettre à jour "
+                                              "cette suite avec les étapes actuelles\nNon : enregistrer sous un nouveau "
+                                              "nom\nAnnuler : ne rien enregistrer"));
+    EXPECT_EQ(Shown()[0].Icon, platform::BoxIcon::None);
+    EXPECT_EQ(Labels(SuiteSteps(suite)),
+              (QStringList{QStringLiteral("Arrêt"), QStringLiteral("Fixateur"), QStringLiteral("Mouillant")}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT user_modified FROM sequences")), 1);
+    EXPECT_EQ(StoredSteps(user).size(), 4u);
+    EXPECT_EQ(BackupCount(), 0);
+    EXPECT_EQ(refills, std::vector<int64_t>{suite});
+    EXPECT_EQ(editing::EditorSuiteId, suite);
+    EXPECT_EQ(editing::EditorSuiteName, QStringLiteral("Fin N&B"));
+}
+
+TEST_F(SuitesTest, SavingUnderANewName)
+{
+    struct Case {
+        const char* What;
+        int64_t RestsOn;
+        int Flag;
+        const char* Typed;
+        bool Confirmed;
+        int Result;
+        const char* Error;   // the stop box's text, or nullptr
+    };
+    const Case cases[] = {
+        {"no suite, flag 1", 0, 1, "  Ma suite  ", true, 1, nullptr},
+        {"answer No, flag 0", 1, 0, "Ma suite 2", true, 1, nullptr},
+        {"input closed", 0, 1, "Ignorée", false, 0, nullptr},
+        {"empty answer", 0, 1, "   ", true, 0, nullptr},
+        {"name taken", 0, 1, "Fin N&B", true, 0, "La suite n'a pas pu être créée : ce nom existe peut-être déjà."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        platform::dialogscript::Clear();
+        refills.clear();
+        editing::EditorSteps = {Step(QStringLiteral("Révélateur"), 360, 2), Step(QStringLiteral("Lavage"), 600)};
+        editing::EditorSuiteId = c.RestsOn != 0 ? suite : 0;
+        editing::EditorSuiteName = c.RestsOn != 0 ? QStringLiteral("Fin N&B") : QString();
+        editing::EditorHooks.SelectedSuiteId = [] { return int64_t{77}; };
+        if (c.RestsOn != 0)
+            QueueAnswer(BoxAnswer::No);
+        QueueInput(QString::fromUtf8(c.Typed), c.Confirmed);
+        if (c.Error != nullptr)
+            QueueAnswer(BoxAnswer::Ok);
+        const int suites = Count(QStringLiteral("SELECT COUNT(*) FROM sequences"));
+        EXPECT_EQ(editing::SaveSequenceAsSuite(c.Flag), c.Result);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequences")), suites + c.Result);
+        const platform::dialogscript::ShownDialog& input = Shown()[c.RestsOn != 0 ? 1 : 0];
+        EXPECT_EQ(input.Kind, platform::dialogscript::DialogKind::InputLine);
+        EXPECT_EQ(input.Headline, QStringLiteral("Enregistrer la suite"));
+        if (c.Error != nullptr) {
+            EXPECT_EQ(Shown().back().Text, QString::fromUtf8(c.Error));
+        }
+        EXPECT_EQ(Labels(SuiteSteps(suite)), (QStringList{QStringLiteral("Arrêt"), QStringLiteral("Fixateur")}));
+        if (c.Result == 0) {
+            EXPECT_TRUE(refills.empty());
+            continue;
+        }
+        const int64_t created = storage::FindSequenceByName(QString::fromUtf8(c.Typed).trimmed());
+        ASSERT_GT(created, 0);
+        EXPECT_EQ(Labels(SuiteSteps(created)), (QStringList{QStringLiteral("Lavage")}));
+        if (c.Flag == 1) {
+            EXPECT_EQ(refills, std::vector<int64_t>{created});
+            EXPECT_EQ(editing::EditorSuiteId, created);
+            EXPECT_EQ(editing::EditorSuiteName, QStringLiteral("Ma suite"));
+        } else {
+            EXPECT_EQ(refills, std::vector<int64_t>{77}) << "the box keeps its selection";
+            EXPECT_EQ(editing::EditorSuiteId, suite) << "the remembered choices stay";
+        }
+    }
+}
+
+TEST_F(SuitesTest, CancelSavesNothing)
+{
+    editing::EditorSteps = {Step(QStringLiteral("Lavage"), 600)};
+    editing::EditorSuiteId = suite;
+    QueueAnswer(BoxAnswer::Cancel);
+    EXPECT_EQ(editing::SaveSequenceAsSuite(1), 0);
+    EXPECT_EQ(Labels(SuiteSteps(suite)), (QStringList{QStringLiteral("Arrêt"), QStringLiteral("Fixateur")}));
+    EXPECT_TRUE(refills.empty());
+}
+
+TEST_F(SuitesTest, DeletionAsksWithTheUsersNames)
+{
+    struct Case {
+        int Users;
+        BoxAnswer Answer;
+    };
+    const Case cases[] = {
+        {0, BoxAnswer::Yes}, {0, BoxAnswer::No},  {8, BoxAnswer::Yes},    {8, BoxAnswer::No},
+        {9, BoxAnswer::Yes}, {9, BoxAnswer::No},  {9, BoxAnswer::Cancel}, {1, BoxAnswer::Yes},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::number(c.Users).toStdString() + " users, answer " +
+                     std::to_string(static_cast<int>(c.Answer)));
+        ++round;
+        platform::dialogscript::Clear();
+        refills.clear();
+        const QString name = QStringLiteral("Suite ") + QString::number(round);
+        const int64_t id = Suite(name, suiteSteps);
+        std::vector<int64_t> users;
+        for (int i = 0; i < c.Users; ++i)
+            users.push_back(Scenario(QStringLiteral("S") + QString::number(round) + QLatin1Char(' ') + QString::number(c.Users - i),
+                                     {Step(QStringLiteral("Révélateur"), 300, 2), Step(QStringLiteral("Rinçage"), 20)}, id));
+        editing::EditorSuiteId = id;
+        editing::EditorSuiteName = name;
+        editing::EditorHooks.SelectedSuiteId = [id] { return id; };
+        editing::EditorHooks.SelectedSuiteText = [name] { return name; };
+        ClearBackups();
+        QueueAnswer(c.Answer);
+        editing::DeleteSuiteDialog();
+
+        ASSERT_EQ(Shown().size(), 1u);
+        const QString text = Shown()[0].Text;
+        EXPECT_EQ(Shown()[0].Headline, QStringLiteral("Supprimer la suite"));
+        if (c.Users == 0) {
+            EXPECT_EQ(Shown()[0].Buttons, platform::BoxButtons::YesNo);
+            EXPECT_EQ(text, QStringLiteral("Supprimer la suite « ") + name + QStringLiteral(" » ?\nAucun scénario ne l'utilise."));
+        } else {
+            EXPECT_EQ(Shown()[0].Buttons, platform::BoxButtons::YesNoCancel);
+            QString list;
+            for (int i = 1; i <= std::min(c.Users, 8); ++i)
+                list += QStringLiteral("  - S") + QString::number(round) + QLatin1Char(' ') + QString::number(i) + QLatin1Char('\n');
+            if (c.Users > 8)
+                list += QStringLiteral("...\n");
+            EXPECT_EQ(text, QStringLiteral("La suite « ") + name + QStringLiteral(" » est utilisée par ") +
+                                QString::number(c.Users) + QStringLiteral(" scénario(s) :\n") + list +
+                                QStringLiteral("\nOui : supprimer la suite ; ces scénarios en gardent une copie de ses "
+                                               "étapes\nNon : supprimer la suite ET mettre ces scénarios de côté\n"
+                                               "Annuler : ne rien supprimer"));
+        }
+        const bool deletes = c.Answer == BoxAnswer::Yes || (c.Users > 0 && c.Answer == BoxAnswer::No);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequences WHERE id = ") + QString::number(id)), deletes ? 0 : 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequence_steps WHERE sequence_id = ") + QString::number(id)),
+                  deletes ? 0 : 2);
+        EXPECT_EQ(BackupCount(), deletes ? 1 : 0);
+        if (deletes) {
+            EXPECT_TRUE(BackupNames().join(QLatin1Char('|')).contains(QStringLiteral("suppression_suite")));
+        }
+        EXPECT_EQ(editing::EditorSuiteId, deletes ? 0 : id);
+        EXPECT_EQ(editing::EditorSuiteName.isEmpty(), deletes);
+        EXPECT_EQ(refills, deletes ? std::vector<int64_t>{0} : std::vector<int64_t>{});
+        for (int64_t user : users) {
+            // Every user still runs the same steps in the same order.
+            EXPECT_EQ(Labels(StoredSteps(user)), (QStringList{QStringLiteral("Révélateur"), QStringLiteral("Rinçage"),
+                                                              QStringLiteral("Arrêt"), QStringLiteral("Fixateur")}));
+            EXPECT_EQ(SuiteOf(user), deletes ? 0 : id);
+            EXPECT_EQ(ActiveOf(user), deletes && c.Answer == BoxAnswer::No ? 0 : 1);
+            if (deletes) {
+                EXPECT_EQ(Count(QStringLiteral("SELECT MAX(position) FROM steps WHERE development_id = ") +
+                                QString::number(user)),
+                          4);
+            }
+        }
+    }
+}
+
+TEST_F(SuitesTest, DeletionRefusedWithoutASelectedSuite)
+{
+    editing::EditorHooks.SelectedSuiteId = [] { return int64_t{0}; };
+    QueueAnswer(BoxAnswer::Ok);
+    editing::DeleteSuiteDialog();
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].Text, QStringLiteral("Sélectionnez d'abord une suite dans la liste."));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequences")), 1);
+}
+
+TEST_F(SuitesTest, DeletionRollsBackAtTheFirstFailure)
+{
+    const int64_t first = Scenario(QStringLiteral("A"), {Step(QStringLiteral("Révélateur"), 300, 2)}, suite);
+    const int64_t second = Scenario(QStringLiteral("B"), {Step(QStringLiteral("Révélateur"), 300, 2)}, suite);
+    // The second user's copy of the suite cannot be written.
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("CREATE TRIGGER refuse_copy BEFORE INSERT ON steps WHEN NEW.development_id = ") +
+                               QString::number(second) + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END")),
+              1);
+    editing::EditorSuiteId = suite;
+    editing::EditorSuiteName = QStringLiteral("Fin N&B");
+    QueueAnswer(BoxAnswer::No);
+    QueueAnswer(BoxAnswer::Ok);
+    editing::DeleteSuiteDialog();
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1].Text, QStringLiteral("La suite n'a pas pu être supprimée."));
+    EXPECT_EQ(Shown()[1].Icon, platform::BoxIcon::Stop);
+    EXPECT_FALSE(storage::TransactionIsOpen());
+    for (int64_t user : {first, second}) {
+        EXPECT_EQ(SuiteOf(user), suite);
+        EXPECT_EQ(ActiveOf(user), 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM steps WHERE development_id = ") + QString::number(user)), 1);
+    }
+    EXPECT_EQ(Labels(SuiteSteps(suite)), (QStringList{QStringLiteral("Arrêt"), QStringLiteral("Fixateur")}));
+    EXPECT_EQ(editing::EditorSuiteId, suite);
+    EXPECT_TRUE(refills.empty());
+    EXPECT_EQ(BackupCount(), 1) << "the copy made before stays";
+}
+
+TEST_F(SuitesTest, ScenarioActiveFlag)
+{
+    const int64_t id = Scenario(QStringLiteral("A"), {Step(QStringLiteral("Révélateur"), 300, 2)});
+    EXPECT_EQ(editing::SetScenarioActive(id, 0), 1);
+    EXPECT_EQ(ActiveOf(id), 0);
+    EXPECT_EQ(editing::SetScenarioActive(id, 5), 1);
+    EXPECT_EQ(ActiveOf(id), 1);
+    EXPECT_EQ(editing::SetScenarioActive(id + 100, 0), 0) << "no such scenario";
+    EXPECT_EQ(editing::DeleteScenarioRows(id), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM steps")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM developments")), 0);
+}
+
+} // namespace

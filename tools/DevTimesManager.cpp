@@ -1,0 +1,371 @@
+#include "tools/DevTimesManager.h"
+
+#include <vector>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+#include "csvimport/DevTimesImport.h"
+#include "platform/Dialogs.h"
+#include "platform/ModalRunner.h"
+#include "storage/DevTimes.h"
+#include "storage/Steps.h"
+#include "timer/Format.h"
+#include "timer/MainWindow.h"
+#include "tools/Calculations.h"
+#include "tools/CorrectionWindow.h"
+#include "tools/DevTimeRows.h"
+#include "tools/ToolsWindow.h"
+#include "tools/WindowParts.h"
+
+namespace tools {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Temps de développement");
+const QString kSelectFirst = QStringLiteral("Sélectionnez d'abord une ligne dans la liste.");
+
+QComboBox* PlaceNameBox(QWidget* parent, int x, int y, int w, int h)
+{
+    QComboBox* box = PlaceList(parent, {}, -1, x, y, w, h);
+    box->setEditable(true);
+    // Typed names are created when a row is saved, never added to the list by Return.
+    box->setInsertPolicy(QComboBox::NoInsert);
+    return box;
+}
+
+void Caution(DevTimesManagerWindow& w, const QString& headline, const QString& text)
+{
+    platform::ShowMessageBox(w.Dialog.get(), headline, text, platform::BoxIcon::Caution, platform::BoxButtons::Ok);
+}
+
+void BuildControls(DevTimesManagerWindow& w)
+{
+    QDialog* d = w.Dialog.get();
+    PlaceLabel(d, QStringLiteral("Filtre (film ou révélateur) :"), 10, 14, 200, 22);
+    w.Filter = PlaceField(d, QString(), 215, 10, 300, 26);
+    w.Count = PlaceLabel(d, QString(), 540, 14, 200, 22);
+
+    w.List = new QTableWidget(0, 6, d);
+    w.List->setGeometry(10, 46, 920, 300);
+    w.List->setHorizontalHeaderLabels({QStringLiteral("Révélateur"), QStringLiteral("Film"), QStringLiteral("Dilution"),
+                                       QStringLiteral("ISO"), QStringLiteral("Température"), QStringLiteral("Temps")});
+    const int widths[] = {200, 280, 130, 100, 110, 90};
+    for (int c = 0; c < 6; ++c)
+        w.List->setColumnWidth(c, widths[c]);
+    w.List->setShowGrid(true);
+    w.List->setSelectionMode(QAbstractItemView::SingleSelection);
+    w.List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    w.List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    w.List->verticalHeader()->setVisible(false);
+    w.List->verticalHeader()->setDefaultSectionSize(22);
+    w.List->setWordWrap(false);
+
+    PlaceLabel(d, QStringLiteral("Révélateur :"), 10, 368, 90, 22);
+    w.Developer = PlaceNameBox(d, 105, 364, 300, 26);
+    PlaceLabel(d, QStringLiteral("Film :"), 430, 368, 40, 22);
+    w.Film = PlaceNameBox(d, 475, 364, 455, 26);
+    PlaceLabel(d, QStringLiteral("Dilution :"), 10, 408, 90, 22);
+    w.Dilution = PlaceField(d, QString(), 105, 404, 150, 26);
+    PlaceLabel(d, QStringLiteral("ISO :"), 275, 408, 40, 22);
+    w.Iso = PlaceField(d, QString(), 320, 404, 100, 26);
+    PlaceLabel(d, QStringLiteral("Température (°C) :"), 440, 408, 125, 22);
+    w.Temperature = PlaceField(d, QString(), 570, 404, 70, 26);
+    PlaceLabel(d, QStringLiteral("Temps :"), 665, 408, 55, 22);
+    w.Time = PlaceField(d, QString(), 725, 404, 90, 26);
+
+    w.Add = PlaceButton(d, QStringLiteral("Ajouter"), 105, 452, 130, 30);
+    w.Modify = PlaceButton(d, QStringLiteral("Modifier"), 245, 452, 130, 30);
+    w.Duplicate = PlaceButton(d, QStringLiteral("Dupliquer"), 385, 452, 130, 30);
+    w.Delete = PlaceButton(d, QStringLiteral("Supprimer"), 525, 452, 130, 30);
+    w.ClearForm = PlaceButton(d, QStringLiteral("Vider le formulaire"), 665, 452, 150, 30);
+    w.Help = PlaceTextBlock(
+        d,
+        QStringLiteral("Ajouter : crée une ligne avec les champs ci-dessus.\nModifier : met à jour la ligne sélectionnée "
+                       "avec les champs ci-dessus.\nDupliquer : crée une copie de la ligne sélectionnée (dilution "
+                       "suffixée « (copie) »), à ajuster ensuite avec Modifier.\nTemps acceptés : 6:30, 9 min, 7.5 min, "
+                       "45 s. Un nombre seul est compté en minutes."),
+        10, 500, 920, 80);
+    w.Correct = PlaceButton(d, QStringLiteral("Corriger le temps..."), 10, 596, 200, 34);
+    w.Correct->setToolTip(QStringLiteral("Température, dilution, agitation, poussée / retrait : propose une nouvelle "
+                                         "ligne à partir de la ligne sélectionnée"));
+    w.Tools = PlaceButton(d, QStringLiteral("Outils"), 220, 596, 110, 34);
+    w.Close = PlaceButton(d, QStringLiteral("Fermer"), 800, 596, 130, 34);
+}
+
+void ConnectHandlers(DevTimesManagerWindow& w)
+{
+    DevTimesManagerWindow* win = &w;
+    QDialog* dialog = w.Dialog.get();
+
+    QObject::connect(w.Filter, &QLineEdit::textChanged, dialog,
+                     [win] { FillDevTimesManagerGrid(*win, SelectedDevTimeId(*win)); });
+    const auto showSelected = [win] {
+        const int64_t id = SelectedDevTimeId(*win);
+        if (id > 0)
+            ShowDevTimeInForm(*win, id);
+    };
+    QObject::connect(w.List, &QTableWidget::itemSelectionChanged, dialog, showSelected);
+    QObject::connect(w.List, &QTableWidget::cellClicked, dialog, showSelected);
+
+    QObject::connect(w.Add, &QPushButton::clicked, dialog, [win] {
+        storage::DevTimeRow row;
+        if (!ReadDevTimeForm(*win, row))
+            return;
+        const int64_t id = SaveDevTimeRow(0, row);
+        if (id > 0) {
+            FillDevTimeFormCombos(*win);
+            FillDevTimesManagerGrid(*win, id);
+        } else {
+            ShowDevTimeSaveError(*win);
+        }
+    });
+    QObject::connect(w.Modify, &QPushButton::clicked, dialog, [win] {
+        const int64_t selected = SelectedDevTimeId(*win);
+        if (selected <= 0) {
+            Caution(*win, QStringLiteral("Modifier"), kSelectFirst);
+            return;
+        }
+        storage::DevTimeRow row;
+        if (!ReadDevTimeForm(*win, row))
+            return;
+        if (SaveDevTimeRow(selected, row) > 0) {
+            FillDevTimeFormCombos(*win);
+            FillDevTimesManagerGrid(*win, selected);
+        } else {
+            ShowDevTimeSaveError(*win);
+        }
+    });
+    QObject::connect(w.Duplicate, &QPushButton::clicked, dialog, [win] {
+        const int64_t selected = SelectedDevTimeId(*win);
+        if (selected <= 0) {
+            Caution(*win, QStringLiteral("Dupliquer"), kSelectFirst);
+            return;
+        }
+        const int64_t id = DuplicateDevTimeRow(selected);
+        if (id > 0) {
+            FillDevTimesManagerGrid(*win, id);
+            ShowDevTimeInForm(*win, id);
+        } else {
+            platform::ShowMessageBox(win->Dialog.get(), QStringLiteral("Dupliquer"),
+                                     QStringLiteral("La copie n'a pas pu être créée."), platform::BoxIcon::Stop,
+                                     platform::BoxButtons::Ok);
+        }
+    });
+    QObject::connect(w.Delete, &QPushButton::clicked, dialog, [win] {
+        const int64_t selected = SelectedDevTimeId(*win);
+        if (selected <= 0) {
+            Caution(*win, QStringLiteral("Supprimer"), kSelectFirst);
+            return;
+        }
+        const int row = win->List->currentRow();
+        const auto cell = [win, row](int column) {
+            const QTableWidgetItem* item = win->List->item(row, column);
+            return item != nullptr ? item->text() : QString();
+        };
+        const platform::BoxAnswer answer = platform::ShowMessageBox(
+            win->Dialog.get(), QStringLiteral("Supprimer"),
+            QStringLiteral("Supprimer cette ligne ?\n") + cell(0) + QStringLiteral(" / ") + cell(1)
+                + QStringLiteral(" / ") + cell(2) + QStringLiteral("\n\nLes scénarios déjà créés ne sont pas modifiés."),
+            platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
+        if (answer != platform::BoxAnswer::Yes)
+            return;
+        DeleteDevTimeRow(selected);
+        FillDevTimeFormCombos(*win);
+        FillDevTimesManagerGrid(*win, 0);
+    });
+    QObject::connect(w.ClearForm, &QPushButton::clicked, dialog, [win] {
+        ClearDevTimeForm(*win);
+        const QSignalBlocker quiet(win->List);
+        win->List->clearSelection();
+        win->List->setCurrentItem(nullptr);
+    });
+    QObject::connect(w.Correct, &QPushButton::clicked, dialog, [win] {
+        const int64_t selected = SelectedDevTimeId(*win);
+        if (selected <= 0) {
+            Caution(*win, QStringLiteral("Corriger le temps"), kSelectFirst);
+            return;
+        }
+        const int64_t id = OpenCorrectionWindow(selected, win->Dialog.get());
+        if (id > 0) {
+            FillDevTimeFormCombos(*win);
+            FillDevTimesManagerGrid(*win, id);
+            ShowDevTimeInForm(*win, id);
+        }
+    });
+    QObject::connect(w.Tools, &QPushButton::clicked, dialog, [dialog] { OpenToolsWindow(dialog); });
+    QObject::connect(w.Close, &QPushButton::clicked, dialog, [dialog] { dialog->close(); });
+}
+
+} // namespace
+
+std::unique_ptr<DevTimesManagerWindow> BuildDevTimesManagerWindow(QWidget* opener)
+{
+    auto w = std::make_unique<DevTimesManagerWindow>();
+    w->Dialog = std::make_unique<QDialog>(opener != nullptr ? opener : timer::MainWindowWidget());
+    w->Dialog->setWindowTitle(kTitle);
+    w->Dialog->setFixedSize(940, 640);
+    BuildControls(*w);
+    FillDevTimeFormCombos(*w);
+    FillDevTimesManagerGrid(*w, 0);
+    ConnectHandlers(*w);
+    return w;
+}
+
+void OpenDevTimesManager(QWidget* opener)
+{
+    std::unique_ptr<DevTimesManagerWindow> w = BuildDevTimesManagerWindow(opener);
+    platform::RunModalWindow(*w->Dialog, opener != nullptr ? opener : timer::MainWindowWidget());
+}
+
+void FillDevTimesManagerGrid(DevTimesManagerWindow& w, int64_t idToSelect)
+{
+    std::vector<storage::DevTimeRow> rows;
+    LoadDevTimesFiltered(w.Filter->text(), rows);
+    // Filled quietly: a refill must never overwrite what the form holds.
+    const QSignalBlocker quiet(w.List);
+    w.List->clearSelection();
+    w.List->setCurrentItem(nullptr);
+    w.List->setRowCount(0);
+    w.List->setRowCount(static_cast<int>(rows.size()));
+    int selectRow = -1;
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const storage::DevTimeRow& row = rows[static_cast<size_t>(r)];
+        const QString cells[] = {row.Developer,
+                                 row.Film,
+                                 row.Dilution,
+                                 row.Iso,
+                                 timer::FormatOneDecimal(row.TemperatureC) + QStringLiteral(" °C"),
+                                 timer::FormatDuration(row.DurationSec)};
+        for (int c = 0; c < 6; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(row.Id));
+            w.List->setItem(r, c, item);
+        }
+        if (idToSelect > 0 && row.Id == idToSelect)
+            selectRow = r;
+    }
+    if (selectRow >= 0) {
+        w.List->selectRow(selectRow);
+        w.List->setCurrentCell(selectRow, 0);
+        w.List->scrollToItem(w.List->item(selectRow, 0));
+    }
+    w.Count->setText(QString::number(rows.size()) + QStringLiteral(" ligne(s)"));
+}
+
+void ShowDevTimeInForm(DevTimesManagerWindow& w, int64_t id)
+{
+    storage::DevTimeRow row;
+    if (!storage::LoadDevTime(id, row))
+        return;
+    {
+        const QSignalBlocker quietDeveloper(w.Developer);
+        const QSignalBlocker quietFilm(w.Film);
+        w.Developer->setEditText(row.Developer);
+        w.Film->setEditText(row.Film);
+    }
+    SetFieldQuietly(w.Dilution, row.Dilution);
+    SetFieldQuietly(w.Iso, row.Iso);
+    // Editable: the stored value with up to three decimals, so a save that did not touch it
+    // keeps it.
+    SetFieldQuietly(w.Temperature, FormatTrimmedNumber(row.TemperatureC, 3));
+    SetFieldQuietly(w.Time, timer::FormatDuration(row.DurationSec));
+}
+
+int ReadDevTimeForm(DevTimesManagerWindow& w, storage::DevTimeRow& row)
+{
+    DevTimeFormTexts form;
+    form.Developer = w.Developer->currentText();
+    form.Film = w.Film->currentText();
+    form.Dilution = w.Dilution->text();
+    form.Iso = w.Iso->text();
+    form.Temperature = w.Temperature->text();
+    form.Time = w.Time->text();
+    const QString refusal = ReadDevTimeFormTexts(form, row);
+    if (refusal.isEmpty())
+        return 1;
+    Caution(w, kTitle, refusal);
+    return 0;
+}
+
+void FillDevTimeFormCombos(DevTimesManagerWindow& w)
+{
+    const QString developer = w.Developer->currentText();
+    const QString film = w.Film->currentText();
+    std::vector<storage::NamedId> developers;
+    std::vector<storage::NamedId> films;
+    storage::LoadDeveloperList(developers);
+    LoadFilmList(films);
+    const QSignalBlocker quietDeveloper(w.Developer);
+    const QSignalBlocker quietFilm(w.Film);
+    w.Developer->clear();
+    for (const storage::NamedId& d : developers)
+        w.Developer->addItem(d.Name);
+    w.Film->clear();
+    for (const storage::NamedId& f : films)
+        w.Film->addItem(f.Name);
+    w.Developer->setEditText(developer);
+    w.Film->setEditText(film);
+}
+
+int64_t SelectedDevTimeId(const DevTimesManagerWindow& w)
+{
+    const QList<QTableWidgetItem*> selected = w.List->selectedItems();
+    if (selected.isEmpty())
+        return 0;
+    return selected.first()->data(Qt::UserRole).toLongLong();
+}
+
+void ClearDevTimeForm(DevTimesManagerWindow& w)
+{
+    const QSignalBlocker quietDeveloper(w.Developer);
+    const QSignalBlocker quietFilm(w.Film);
+    w.Developer->setEditText(QString());
+    w.Film->setEditText(QString());
+    for (QLineEdit* field : {w.Dilution, w.Iso, w.Temperature, w.Time})
+        SetFieldQuietly(field, QString());
+}
+
+void ShowDevTimeSaveError(DevTimesManagerWindow& w)
+{
+    platform::ShowMessageBox(w.Dialog.get(), kTitle,
+                             QStringLiteral("Enregistrement impossible : une ligne identique (même révélateur, film, "
+                                            "dilution, ISO et température) existe peut-être déjà."),
+                             platform::BoxIcon::Stop, platform::BoxButtons::Ok);
+}
+
+int ImportDevTimesCsvDialog(QWidget* opener)
+{
+    QWidget* parent = opener != nullptr ? opener : timer::MainWindowWidget();
+    const QString path = platform::AskOpenFile(parent, QStringLiteral("Importer un CSV de temps de développement"),
+                                               QString(),
+                                               QStringLiteral("Fichiers CSV (*.csv);;Tous les fichiers (*.*)"));
+    if (path.isEmpty())
+        return 0;
+    const platform::InputAnswer answer =
+        platform::AskInputLine(parent, QStringLiteral("Importer un CSV"),
+                               QStringLiteral("Nom du révélateur correspondant à ce fichier :"),
+                               DefaultDeveloperNameForFile(path));
+    const QString name = answer.Text.trimmed();
+    if (!answer.Confirmed || name.isEmpty())
+        return 0;
+    csvimport::DevTimeCounters counters;
+    if (csvimport::ImportDevTimesCsv(path, name, counters) == 0) {
+        platform::ShowMessageBox(parent, QStringLiteral("Import impossible"),
+                                 QStringLiteral("Le fichier est vide ou illisible :\n") + path, platform::BoxIcon::Stop,
+                                 platform::BoxButtons::Ok);
+        return 0;
+    }
+    platform::ShowMessageBox(parent, QStringLiteral("Import terminé"), DevTimesImportReport(counters, name),
+                             platform::BoxIcon::Information, platform::BoxButtons::Ok);
+    return 1;
+}
+
+} // namespace tools

@@ -1,0 +1,79 @@
+#include "tools/WindowParts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace tools {
+
+QLabel* PlaceLabel(QWidget* parent, const QString& text, int x, int y, int w, int h)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setGeometry(x, y, w, h);
+    return label;
+}
+
+QLabel* PlaceTextBlock(QWidget* parent, const QString& text, int x, int y, int w, int h)
+{
+    QLabel* label = PlaceLabel(parent, text, x, y, w, h);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLineEdit* PlaceField(QWidget* parent, const QString& text, int x, int y, int w, int h)
+{
+    auto* field = new QLineEdit(parent);
+    field->setText(text);
+    field->setGeometry(x, y, w, h);
+    return field;
+}
+
+QPushButton* PlaceButton(QWidget* parent, const QString& caption, int x, int y, int w, int h)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setGeometry(x, y, w, h);
+    return button;
+}
+
+QComboBox* PlaceList(QWidget* parent, const QStringList& entries, int selected, int x, int y, int w, int h)
+{
+    auto* list = new QComboBox(parent);
+    {
+        const QSignalBlocker quiet(list);
+        list->addItems(entries);
+        list->setCurrentIndex(selected);
+    }
+    list->setGeometry(x, y, w, h);
+    return list;
+}
+
+QCheckBox* PlaceCheckBox(QWidget* parent, const QString& caption, int x, int y, int w, int h)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setGeometry(x, y, w, h);
+    return box;
+}
+
+QGroupBox* PlaceFrame(QWidget* parent, const QString& title, int x, int y, int w, int h)
+{
+    auto* frame = new QGroupBox(title, parent);
+    frame->setGeometry(x, y, w, h);
+    return frame;
+}
+
+void SetFieldQuietly(QLineEdit* field, const QString& text)
+{
+    const QSignalBlocker quiet(field);
+    field->setText(text);
+}
+
+} // namespace tools

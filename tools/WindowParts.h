@@ -1,0 +1,31 @@
+#pragma once
+// Controls placed at fixed positions, as every window of the tools builds them: plain-text
+// labels, buttons that Return never presses, drop-down lists filled without firing their
+// handlers.
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace tools {
+
+QLabel* PlaceLabel(QWidget* parent, const QString& text, int x, int y, int w, int h);
+// A label of several lines, text from the top left, wrapped at its width.
+QLabel* PlaceTextBlock(QWidget* parent, const QString& text, int x, int y, int w, int h);
+QLineEdit* PlaceField(QWidget* parent, const QString& text, int x, int y, int w, int h);
+QPushButton* PlaceButton(QWidget* parent, const QString& caption, int x, int y, int w, int h);
+// A drop-down list of the entries with `selected` current.
+QComboBox* PlaceList(QWidget* parent, const QStringList& entries, int selected, int x, int y, int w, int h);
+QCheckBox* PlaceCheckBox(QWidget* parent, const QString& caption, int x, int y, int w, int h);
+QGroupBox* PlaceFrame(QWidget* parent, const QString& title, int x, int y, int w, int h);
+
+// Sets the text of a field without running its handlers.
+void SetFieldQuietly(QLineEdit* field, const QString& text);
+
+} // namespace tools
