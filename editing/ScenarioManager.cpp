@@ -20,27 +20,12 @@
 #include "timer/Format.h"
 #include "timer/MainWindow.h"
 #include "timer/RunSteps.h"
+#include "tools/WindowParts.h"
 #include "timer/State.h"
 
 namespace editing {
 
 namespace {
-
-QLabel* AddLabel(QDialog* dialog, const QString& text, int x, int y, int w, int h)
-{
-    auto* label = new QLabel(text, dialog);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(x, y, w, h);
-    return label;
-}
-
-QPushButton* AddButton(QDialog* dialog, const QString& caption, int x, int y, int w, int h)
-{
-    auto* button = new QPushButton(caption, dialog);
-    button->setAutoDefault(false);
-    button->setGeometry(x, y, w, h);
-    return button;
-}
 
 QTableWidgetItem* Cell(const QString& text)
 {
@@ -252,22 +237,19 @@ std::unique_ptr<ScenarioManagerWindow> BuildScenarioManagerWindow(QWidget* opene
     w->List->verticalHeader()->setVisible(false);
     w->List->setWordWrap(false);
 
-    w->Detail = AddLabel(d, QString(), 10, 310, 840, 130);
-    w->Detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    w->Detail->setWordWrap(true);
-    w->Load = AddButton(d, QStringLiteral("Charger"), 10, 452, 120, 32);
-    w->Edit = AddButton(d, QStringLiteral("Modifier..."), 135, 452, 120, 32);
-    w->Duplicate = AddButton(d, QStringLiteral("Dupliquer..."), 260, 452, 120, 32);
-    w->Delete = AddButton(d, QStringLiteral("Supprimer..."), 385, 452, 120, 32);
-    w->ToggleAside = AddButton(d, QStringLiteral("Mettre de côté"), 510, 452, 150, 32);
-    w->Memo = AddButton(d, QStringLiteral("Mémo..."), 665, 452, 90, 32);
-    w->Tools = AddButton(d, QStringLiteral("Outils"), 760, 452, 90, 32);
-    w->Hint = AddLabel(d,
+    w->Detail = tools::PlaceTextBlock(d, QString(), 10, 310, 840, 130);
+    w->Load = tools::PlaceButton(d, QStringLiteral("Charger"), 10, 452, 120, 32);
+    w->Edit = tools::PlaceButton(d, QStringLiteral("Modifier..."), 135, 452, 120, 32);
+    w->Duplicate = tools::PlaceButton(d, QStringLiteral("Dupliquer..."), 260, 452, 120, 32);
+    w->Delete = tools::PlaceButton(d, QStringLiteral("Supprimer..."), 385, 452, 120, 32);
+    w->ToggleAside = tools::PlaceButton(d, QStringLiteral("Mettre de côté"), 510, 452, 150, 32);
+    w->Memo = tools::PlaceButton(d, QStringLiteral("Mémo..."), 665, 452, 90, 32);
+    w->Tools = tools::PlaceButton(d, QStringLiteral("Outils"), 760, 452, 90, 32);
+    w->Hint = tools::PlaceTextBlock(d,
                        QStringLiteral("Seuls les scénarios actifs apparaissent dans la liste de la touche S. "
                                       "Un scénario mis de côté est conservé et peut être réactivé ici."),
                        10, 500, 700, 40);
-    w->Hint->setWordWrap(true);
-    w->Close = AddButton(d, QStringLiteral("Fermer"), 740, 510, 110, 34);
+    w->Close = tools::PlaceButton(d, QStringLiteral("Fermer"), 740, 510, 110, 34);
 
     ScenarioManagerWindow* self = w.get();
     QObject::connect(w->List, &QTableWidget::itemSelectionChanged, d, [self] { ShowScenarioManagerDetail(*self); });

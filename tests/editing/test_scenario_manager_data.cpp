@@ -250,7 +250,7 @@ TEST_F(ScenarioManagerDataTest, DeletionMakesABackupAndRemovesStepsAndRowTogethe
     EXPECT_EQ(StepLabelsOf(gone).size(), 0u);
     EXPECT_EQ(StepLabelsOf(keep).size(), 1u);
     const QDir backups(QFileInfo(storage::DatabasePath).absolutePath() + QStringLiteral("/backups"));
-    const QStringList copies = backups.entryList({QStringLiteral("*suppression scenario*.db")}, QDir::Files);
+    const QStringList copies = backups.entryList({QStringLiteral("*suppression_scenario*.db")}, QDir::Files);
     EXPECT_EQ(copies.size(), 1) << backups.path().toStdString();
 
     // The row cannot go: its steps stay with it.

@@ -215,7 +215,7 @@ void ScenarioManagerTest::deleteBacksUpAndSelectsTheRowThatTookItsPlace()
     storage::BindInt(1, static_cast<int32_t>(alpha_));
     QCOMPARE(storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM steps WHERE development_id = ?")), 0);
     const QDir backups(QFileInfo(storage::DatabasePath).absolutePath() + QStringLiteral("/backups"));
-    QCOMPARE(backups.entryList({QStringLiteral("*suppression scenario*.db")}, QDir::Files).size(), 1);
+    QCOMPARE(backups.entryList({QStringLiteral("*suppression_scenario*.db")}, QDir::Files).size(), 1);
     QCOMPARE(editing::ScenarioListChanged, 1);
 
     // The last row: the new last row is selected; then none is left.
@@ -262,7 +262,8 @@ void ScenarioManagerTest::loadingASetAsideScenarioAsksToReactivateIt()
     const int row = w->List->currentRow();
 
     ds::QueueAnswer(BoxAnswer::No);
-    QTest::mouseDClick(w->List->viewport(), Qt::LeftButton, {}, w->List->visualItemRect(w->List->item(row, 1)).center());
+    emit w->List->cellDoubleClicked(row, 1);
+    QCOMPARE(static_cast<int>(ds::Shown().size()), 0);   // "Charger" runs as the next event
     QTRY_COMPARE(static_cast<int>(ds::Shown().size()), 1);
     QCOMPARE(ds::Shown().back().Headline, QStringLiteral("Charger"));
     QCOMPARE(ds::Shown().back().Text, QStringLiteral("Ce scénario est mis de côté. Le réactiver et le charger ?"));
