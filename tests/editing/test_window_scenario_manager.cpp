@@ -75,6 +75,7 @@ private slots:
     void deleteBacksUpAndSelectsTheRowThatTookItsPlace();
     void setAsideAndReactivateKeepTheScenarioSelected();
     void loadingASetAsideScenarioAsksToReactivateIt();
+    void memoOpenedFromTheManagerMarksTheListChanged();
     void mainWindowAfterTheManagerCloses();
     void keyGOpensTheManagerOnlyWhileNothingCounts();
 
@@ -282,6 +283,34 @@ void ScenarioManagerTest::loadingASetAsideScenarioAsksToReactivateIt()
 
     editing::ReselectAfterScenarioManager(w->Result);
     QCOMPARE(timer::CurrentDevelopmentId, process_);
+}
+
+void ScenarioManagerTest::memoOpenedFromTheManagerMarksTheListChanged()
+{
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    w->Dialog->show();
+    SelectByName(*w, QStringLiteral("Alpha"));
+    QWidget* memoParent = nullptr;
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr || d->windowTitle() != QStringLiteral("Mémo : Alpha"))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        memoParent = d->parentWidget();
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("+"))
+                b->click();
+        d->close();
+    });
+    poll->start();
+    w->Memo->click();
+    QCOMPARE(memoParent, static_cast<QWidget*>(w->Dialog.get()));
+    QCOMPARE(editing::ScenarioListChanged, 1);
+    QCOMPARE(SelectedName(*w), QStringLiteral("Alpha"));
+    QCOMPARE(RowTexts(*w, 1).at(4), QStringLiteral("5"));
 }
 
 void ScenarioManagerTest::mainWindowAfterTheManagerCloses()
