@@ -1,6 +1,7 @@
 #include "app/WindowCommands.h"
 
 #include "editing/MemoDialog.h"
+#include "editing/ScenarioEditor.h"
 #include "editing/ScenarioManager.h"
 #include "timer/WindowCommands.h"
 #include "tools/ToolsWindow.h"
@@ -22,6 +23,7 @@ void RegisterWindowCommands()
     // W, and N by default
 
     // N with new_expert = 1
+    table.OpenScenarioEditor = [](int64_t developmentId) { return editing::OpenScenarioEditor(developmentId, nullptr); };
 
     // I
     table.OpenMemoDialog = [](int64_t developmentId) { return editing::OpenMemoDialog(developmentId, nullptr) == 1; };

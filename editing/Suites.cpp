@@ -157,7 +157,11 @@ int SaveSequenceAsSuite(int updateEditor)
 {
     QWidget* parent = EditorHooks.Window;
     const int64_t selectedBefore = SelectedSuiteInBox();
-    if (CountSuiteSteps(EditorSteps) == 0) {
+    // The suite receives the steps that a scenario resting on it runs from it: the trailing block.
+    // Steps of kind 0 before the developer stay the scenario's own, so the save that follows finds
+    // the suite unchanged and the scenario runs its steps in the order shown.
+    const std::vector<StepDef> block = EditorSuiteBlock();
+    if (block.empty()) {
         platform::ShowMessageBox(parent, kSaveSuiteHeadline,
                                  QStringLiteral("La séquence ne contient aucune étape de suite.\nChoisissez une "
                                                 "suite du pool ou ajoutez des étapes (bouton « Ajouter après »)."),
@@ -177,7 +181,7 @@ int SaveSequenceAsSuite(int updateEditor)
         if (answer == BoxAnswer::Cancel)
             return 0;
         if (answer == BoxAnswer::Yes) {
-            if (UpdateSuiteSteps(EditorSuiteId, EditorSteps) == 0) {
+            if (UpdateSuiteSteps(EditorSuiteId, block) == 0) {
                 platform::ShowMessageBox(parent, kSaveSuiteHeadline,
                                          QStringLiteral("La suite n'a pas pu être mise à jour."), BoxIcon::Stop,
                                          BoxButtons::Ok);
@@ -193,7 +197,7 @@ int SaveSequenceAsSuite(int updateEditor)
         newName = answer.Text.trimmed();
         if (!answer.Confirmed || newName.isEmpty())
             return 0;
-        savedId = CreateSuiteFromSteps(newName, EditorSteps);
+        savedId = CreateSuiteFromSteps(newName, block);
         if (savedId <= 0) {
             platform::ShowMessageBox(parent, kSaveSuiteHeadline,
                                      QStringLiteral("La suite n'a pas pu être créée : ce nom existe peut-être déjà."),

@@ -264,3 +264,60 @@ TEST_F(SuitesTest, ScenarioActiveFlag)
 }
 
 } // namespace
+
+namespace {
+
+using namespace scenariotest;
+using platform::BoxAnswer;
+using platform::dialogscript::QueueAnswer;
+using platform::dialogscript::QueueInput;
+using platform::dialogscript::Shown;
+
+class SuiteBlockTest : public EditingTest {};
+
+TEST_F(SuiteBlockTest, OnlyTheTrailingStepsBecomeTheSuite)
+{
+    const int64_t row = DevTime(QStringLiteral("HC-110"), QStringLiteral("Tri-X"), QStringLiteral("B"),
+                                QStringLiteral("400"), 20, 360);
+    const int64_t suite = Suite(QStringLiteral("Fin"), {Step(QStringLiteral("Fixateur"), 300)});
+    editing::EditorSteps = {Step(QStringLiteral("Prémouillage"), 60, 1), Step(QStringLiteral("Bain tannant"), 30),
+                            Step(QStringLiteral("Révélateur HC-110 B"), 360, 2, Preset(1)),
+                            Step(QStringLiteral("Fixateur"), 330), Step(QStringLiteral("Lavage"), 600)};
+    editing::EditorDevTimeId = row;
+    editing::EditorSuiteId = suite;
+    editing::EditorSuiteName = QStringLiteral("Fin");
+    const QStringList shownOrder = Labels(editing::EditorSteps);
+
+    QueueAnswer(BoxAnswer::Yes);
+    ASSERT_EQ(editing::SaveSequenceAsSuite(1), 1);
+    EXPECT_EQ(Labels(SuiteSteps(suite)), (QStringList{QStringLiteral("Fixateur"), QStringLiteral("Lavage")}));
+    EXPECT_EQ(SuiteSteps(suite)[0].DurationSec, 330);
+
+    // The save that follows asks nothing and keeps the order shown.
+    platform::dialogscript::Clear();
+    const int64_t id = editing::SaveScenario(QStringLiteral("Tri-X tanné"), 0);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(SuiteOf(id), suite);
+    EXPECT_EQ(OwnStepCount(id), 3);
+    EXPECT_EQ(Labels(StoredSteps(id)), shownOrder);
+
+    // The same under a new name.
+    platform::dialogscript::Clear();
+    editing::EditorSuiteId = 0;
+    QueueInput(QStringLiteral("Fin longue"), true);
+    ASSERT_EQ(editing::SaveSequenceAsSuite(1), 1);
+    EXPECT_EQ(Labels(SuiteSteps(editing::EditorSuiteId)), (QStringList{QStringLiteral("Fixateur"), QStringLiteral("Lavage")}));
+}
+
+TEST_F(SuiteBlockTest, StepsOnlyBeforeTheDeveloperAreNoSuite)
+{
+    editing::EditorSteps = {Step(QStringLiteral("Bain tannant"), 30), Step(QStringLiteral("Révélateur"), 360, 2)};
+    QueueAnswer(BoxAnswer::Ok);
+    EXPECT_EQ(editing::SaveSequenceAsSuite(1), 0);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(Shown()[0].Text.startsWith(QStringLiteral("La séquence ne contient aucune étape de suite.")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequences")), 0);
+}
+
+} // namespace

@@ -1,0 +1,406 @@
+#include "editing/EditorChoices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+#include "editing/EditorState.h"
+#include "editing/ScenarioEditorWindow.h"
+#include "storage/Db.h"
+#include "storage/Parsers.h"
+#include "storage/Steps.h"
+#include "timer/Agitation.h"
+#include "timer/Format.h"
+#include "timer/RunSteps.h"
+#include "tools/Calculations.h"
+
+namespace editing {
+
+namespace {
+
+ScenarioEditorWindow* CurrentEditor = nullptr;
+
+// Appends one read-only line whose first cell carries the id.
+void AddListLine(QTableWidget* list, const QStringList& cells, int64_t id)
+{
+    const int row = list->rowCount();
+    list->insertRow(row);
+    for (int column = 0; column < cells.size(); ++column) {
+        auto* item = new QTableWidgetItem(cells[column]);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        if (column == 0)
+            item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(id));
+        list->setItem(row, column, item);
+    }
+}
+
+void SelectListRow(QTableWidget* list, int row)
+{
+    list->clearSelection();
+    if (row >= 0 && row < list->rowCount()) {
+        list->setCurrentCell(row, 0);
+        list->selectRow(row);
+    } else {
+        list->setCurrentItem(nullptr);
+    }
+}
+
+void ClearList(QTableWidget* list)
+{
+    list->clearSelection();
+    list->setRowCount(0);
+}
+
+} // namespace
+
+ScenarioEditorWindow::~ScenarioEditorWindow()
+{
+    if (CurrentEditor == this) {
+        CurrentEditor = nullptr;
+        ClearEditorHooks();
+    }
+}
+
+ScenarioEditorWindow* ActiveEditor()
+{
+    return CurrentEditor;
+}
+
+void SetActiveEditor(ScenarioEditorWindow* window)
+{
+    CurrentEditor = window;
+}
+
+int64_t SelectedItemData(const QComboBox* box)
+{
+    if (box == nullptr || box->currentIndex() < 0)
+        return 0;
+    return box->currentData().toLongLong();
+}
+
+int SelectedRow(const QTableWidget* list)
+{
+    if (list == nullptr)
+        return -1;
+    const QList<QTableWidgetItem*> selected = list->selectedItems();
+    if (selected.isEmpty())
+        return -1;
+    return selected.first()->row();
+}
+
+int64_t SelectedItemData(const QTableWidget* list)
+{
+    const int row = SelectedRow(list);
+    if (row < 0)
+        return 0;
+    const QTableWidgetItem* item = list->item(row, 0);
+    return item != nullptr ? item->data(Qt::UserRole).toLongLong() : 0;
+}
+
+int64_t DeveloperOfDevTime(int64_t devTimeId)
+{
+    if (!storage::FitsInt32(devTimeId))
+        return 0;
+    storage::BindInt(1, static_cast<int32_t>(devTimeId));
+    return storage::QueryScalarInt(QStringLiteral("SELECT COALESCE(developer_id, 0) FROM dev_times WHERE id = ?"));
+}
+
+void LoadDevTimesOfDeveloper(int64_t developerId, const QString& filmFilter, std::vector<storage::DevTimeRow>& list)
+{
+    list.clear();
+    if (!storage::FitsInt32(developerId))
+        return;
+    storage::BindInt(1, static_cast<int32_t>(developerId));
+    storage::BindText(2, QStringLiteral("%") + filmFilter.trimmed() + QStringLiteral("%"));
+    if (!storage::StartQuery(QStringLiteral(
+            "SELECT t.id, d.name, f.name, t.dilution, t.iso, t.temperature_c, t.duration_sec FROM dev_times t "
+            "JOIN films f ON f.id = t.film_id JOIN developers d ON d.id = t.developer_id "
+            "WHERE t.developer_id = ? AND f.name LIKE ? ORDER BY f.name, t.dilution, t.temperature_c")))
+        return;
+    while (storage::NextRow()) {
+        storage::DevTimeRow row;
+        storage::ReadDevTimeRow(row);
+        list.push_back(row);
+    }
+    storage::FinishQuery();
+}
+
+void FillEditorDeveloperCombo(int64_t developerId)
+{
+    ScenarioEditorWindow* w = CurrentEditor;
+    if (w == nullptr)
+        return;
+    std::vector<storage::NamedId> developers;
+    storage::LoadDeveloperList(developers);
+    const QSignalBlocker blocker(w->DeveloperBox);
+    w->DeveloperBox->clear();
+    int selected = developers.empty() ? -1 : 0;
+    for (const storage::NamedId& developer : developers) {
+        if (developer.Id == developerId)
+            selected = w->DeveloperBox->count();
+        w->DeveloperBox->addItem(developer.Name, QVariant::fromValue<qlonglong>(developer.Id));
+    }
+    w->DeveloperBox->setCurrentIndex(selected);
+}
+
+void FillEditorSuiteCombo(int64_t suiteId)
+{
+    ScenarioEditorWindow* w = CurrentEditor;
+    if (w == nullptr)
+        return;
+    std::vector<storage::NamedId> suites;
+    storage::LoadSequenceList(suites);
+    const QSignalBlocker blocker(w->SuiteBox);
+    w->SuiteBox->clear();
+    w->SuiteBox->addItem(QStringLiteral("(aucune suite : développement seul)"), QVariant::fromValue<qlonglong>(0));
+    int selected = 0;
+    bool found = false;
+    for (const storage::NamedId& suite : suites) {
+        if (suiteId != 0 && suite.Id == suiteId) {
+            selected = w->SuiteBox->count();
+            found = true;
+        }
+        w->SuiteBox->addItem(suite.Name, QVariant::fromValue<qlonglong>(suite.Id));
+    }
+    if (suiteId != 0 && !found)
+        selected = suites.empty() ? 0 : 1;
+    w->SuiteBox->setCurrentIndex(selected);
+}
+
+void FillEditorDevTimeGrid(int64_t devTimeId)
+{
+    ScenarioEditorWindow* w = CurrentEditor;
+    if (w == nullptr)
+        return;
+    const int64_t developerId = SelectedItemData(w->DeveloperBox);
+    const QSignalBlocker blocker(w->DevTimeList);
+    ClearList(w->DevTimeList);
+    if (developerId == 0)
+        return;
+    std::vector<storage::DevTimeRow> rows;
+    LoadDevTimesOfDeveloper(developerId, w->FilmFilter->text(), rows);
+    int selected = -1;
+    for (const storage::DevTimeRow& row : rows) {
+        if (row.Id == devTimeId)
+            selected = w->DevTimeList->rowCount();
+        AddListLine(w->DevTimeList,
+                    {row.Film, row.Dilution, row.Iso, timer::FormatOneDecimal(row.TemperatureC) + QStringLiteral(" °C"),
+                     timer::FormatDuration(row.DurationSec)},
+                    row.Id);
+    }
+    SelectListRow(w->DevTimeList, selected);
+}
+
+int LoadScenarioIntoEditor(int64_t developmentId)
+{
+    timer::DevelopmentRecord record;
+    if (timer::LoadDevelopment(developmentId, record) == 0)
+        return 0;
+    storage::LoadStepsOfDevelopment(developmentId, EditorSteps);
+
+    int prewashOn = 0;
+    int64_t prewashSec = 60;
+    for (const storage::StepDef& step : EditorSteps) {
+        if (step.Kind == 1) {
+            prewashOn = 1;
+            prewashSec = step.DurationSec;
+            break;
+        }
+    }
+
+    int64_t developerId = 0;
+    EditorHasDeveloperStep = 0;
+    if (record.DevTimeId > 0) {
+        developerId = DeveloperOfDevTime(record.DevTimeId);
+        EditorHasDeveloperStep = storage::LoadDevTime(record.DevTimeId, EditorDevTime) ? 1 : 0;
+    }
+
+    ScenarioEditorWindow* w = CurrentEditor;
+    const QString prewashText = timer::FormatDuration(prewashSec);
+    if (w != nullptr) {
+        const QSignalBlocker nameBlocker(w->NameField);
+        const QSignalBlocker processBlocker(w->ProcessBox);
+        w->NameField->setText(record.Name);
+        w->ProcessBox->setChecked(record.ProcKind == 1);
+    }
+    FillEditorDeveloperCombo(developerId);
+    FillEditorDevTimeGrid(record.DevTimeId);
+    FillEditorSuiteCombo(record.SequenceId);
+    if (w != nullptr) {
+        const QSignalBlocker prewashBlocker(w->PrewashBox);
+        const QSignalBlocker fieldBlocker(w->PrewashField);
+        w->PrewashBox->setChecked(prewashOn != 0);
+        w->PrewashField->setText(prewashText);
+        // Shown for editing with three decimals, so a value the user does not touch is saved
+        // back unchanged.
+        w->TargetTempField->setText(record.TargetTemp > 0 ? tools::FormatTrimmedNumber(record.TargetTemp, 3) : QString());
+        w->ToleranceField->setText(record.TempTol > 0 ? tools::FormatTrimmedNumber(record.TempTol, 3) : QString());
+        w->NotesField->setText(record.Notes);
+    }
+
+    EditorDevTimeId = record.DevTimeId;
+    EditorDeveloperId = developerId;
+    EditorSuiteId = record.SequenceId;
+    EditorSuiteName = w != nullptr ? w->SuiteBox->currentText() : QString();
+    EditorPrewashOn = prewashOn;
+    EditorPrewashText = prewashText;
+    EditorPrewashSec = prewashSec;
+    EditorNameSuggestion.clear();
+
+    FillSequenceGrid(0);
+    return 1;
+}
+
+void RebuildEditorSequence(int64_t devTimeId)
+{
+    ScenarioEditorWindow* w = CurrentEditor;
+    int64_t suiteId = 0;
+    int prewashOn = 0;
+    QString prewashText;
+    int64_t developerId = 0;
+    if (w != nullptr) {
+        if (w->SuiteBox->currentIndex() >= 0) {
+            suiteId = SelectedItemData(w->SuiteBox);
+            EditorSuiteName = w->SuiteBox->currentText();
+        }
+        prewashOn = w->PrewashBox->isChecked() ? 1 : 0;
+        prewashText = w->PrewashField->text();
+        developerId = SelectedItemData(w->DeveloperBox);
+    }
+    const int64_t prewashSec = storage::ParseDuration(prewashText, 1);
+
+    EditorHasDeveloperStep = BuildScenarioSequence(EditorSteps, prewashOn, prewashSec, devTimeId, suiteId, EditorDevTime);
+
+    EditorDevTimeId = devTimeId;
+    EditorDeveloperId = developerId;
+    EditorSuiteId = suiteId;
+    EditorPrewashOn = prewashOn;
+    EditorPrewashText = prewashText;
+    EditorPrewashSec = prewashSec;
+
+    FillSequenceGrid(-1);
+    SuggestScenarioName();
+}
+
+void RestoreEditorChoices()
+{
+    FillEditorDeveloperCombo(EditorDeveloperId);
+    FillEditorDevTimeGrid(EditorDevTimeId);
+    FillEditorSuiteCombo(EditorSuiteId);
+    ScenarioEditorWindow* w = CurrentEditor;
+    if (w == nullptr)
+        return;
+    const QSignalBlocker boxBlocker(w->PrewashBox);
+    const QSignalBlocker fieldBlocker(w->PrewashField);
+    w->PrewashBox->setChecked(EditorPrewashOn != 0);
+    w->PrewashField->setText(EditorPrewashText);
+}
+
+void FillSequenceGrid(int row)
+{
+    ScenarioEditorWindow* w = CurrentEditor;
+    if (w == nullptr)
+        return;
+    {
+        const QSignalBlocker blocker(w->SequenceList);
+        ClearList(w->SequenceList);
+        for (const storage::StepDef& step : EditorSteps)
+            AddListLine(w->SequenceList,
+                        {step.Label, timer::FormatDuration(step.DurationSec), timer::DescribeAgitation(step.Agit)}, 0);
+        SelectListRow(w->SequenceList, row);
+    }
+    w->TotalText->setText(QStringLiteral("Durée totale : ") + timer::FormatDuration(TotalStepsDuration(EditorSteps)));
+}
+
+QString AgitationPresetCaption(int presetIndex)
+{
+    switch (presetIndex) {
+    case 0: return QStringLiteral("Aucune");
+    case 1: return QStringLiteral("Manuelle : 1 min au début puis 10 s / min");
+    case 2: return QStringLiteral("Continue (rotative, Jobo)");
+    case 3: return QStringLiteral("Manuelle espacée : 30 s au début puis 5 s / min");
+    case 4: return QStringLiteral("Semi-stand : 60 s au début + 10 s à mi-parcours");
+    case 5: return QStringLiteral("Stand : 30 s au début seulement");
+    case 6: return QStringLiteral("Manuelle : 10 s au début puis 10 s / min");
+    default: return QStringLiteral("Personnalisée...");
+    }
+}
+
+void FillAgitationPresetCombo()
+{
+    ScenarioEditorWindow* w = CurrentEditor;
+    if (w == nullptr)
+        return;
+    const QSignalBlocker blocker(w->AgitationBox);
+    w->AgitationBox->clear();
+    for (int index = 0; index <= 7; ++index)
+        w->AgitationBox->addItem(AgitationPresetCaption(index));
+    w->AgitationBox->setCurrentIndex(0);
+}
+
+void ShowStepAgitation(const storage::AgitationPlan& plan)
+{
+    int index = AgitationPresetIndex(plan);
+    if (index < 0) {
+        storage::CopyAgitationPlan(EditorCustomAgitation, plan);
+        index = 7;
+    }
+    ScenarioEditorWindow* w = CurrentEditor;
+    if (w == nullptr)
+        return;
+    {
+        const QSignalBlocker blocker(w->AgitationBox);
+        w->AgitationBox->setCurrentIndex(index);
+    }
+    w->AgitationText->setText(timer::DescribeAgitation(plan));
+}
+
+void ReadStepAgitationChoice(storage::AgitationPlan& plan)
+{
+    ScenarioEditorWindow* w = CurrentEditor;
+    const int index = w != nullptr ? w->AgitationBox->currentIndex() : -1;
+    if (index >= 0 && index <= 6)
+        storage::FillAgitationPreset(index, plan);
+    else
+        storage::CopyAgitationPlan(plan, EditorCustomAgitation);
+}
+
+void SuggestScenarioName()
+{
+    ScenarioEditorWindow* w = CurrentEditor;
+    const bool process = w != nullptr && w->ProcessBox->isChecked();
+    QString suggestion;
+    if (process) {
+        if (EditorSuiteId > 0)
+            suggestion = EditorSuiteName;
+    } else if (EditorHasDeveloperStep == 1) {
+        suggestion = AutoScenarioName(EditorDevTime);
+    }
+    if (w != nullptr) {
+        const QString current = w->NameField->text().trimmed();
+        if (current.isEmpty() || current == EditorNameSuggestion) {
+            const QSignalBlocker blocker(w->NameField);
+            w->NameField->setText(suggestion);
+        }
+    }
+    EditorNameSuggestion = suggestion;
+}
+
+void ShowEditorHint()
+{
+    ScenarioEditorWindow* w = CurrentEditor;
+    if (w == nullptr)
+        return;
+    if (w->DeveloperBox->count() > 0)
+        w->HintText->setText(QStringLiteral(
+            "Choisissez un révélateur, puis une ligne film / dilution. Si vous modifiez la séquence à la main "
+            "puis changez ces choix, un avertissement vous proposera de l'enregistrer comme suite."));
+    else
+        w->HintText->setText(QStringLiteral(
+            "Aucun temps de développement en base : cliquez sur « Importer un CSV... » ou « Gérer les temps... »."));
+}
+
+} // namespace editing

@@ -1,0 +1,52 @@
+#pragma once
+// The editor's lists and the choices remembered behind them: loading a stored scenario, the
+// developer, suite, development-time and sequence lists, rebuilding the sequence from the
+// choices, the agitation box and the name suggestion. Each works on the open editor
+// (ActiveEditor()); the state variables live in editing/EditorState.h.
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+
+#include "storage/Agitation.h"
+#include "storage/DevTimes.h"
+
+class QComboBox;
+class QTableWidget;
+
+namespace editing {
+
+// 1 when loaded; 0 when the scenario does not exist (nothing changed).
+int LoadScenarioIntoEditor(int64_t developmentId);
+// Developer id of a development-time row; 0 when the row does not exist.
+int64_t DeveloperOfDevTime(int64_t devTimeId);
+// Development times of a developer whose film name contains the filter (trimmed), ordered by
+// film, dilution and temperature. Empties the list first.
+void LoadDevTimesOfDeveloper(int64_t developerId, const QString& filmFilter, std::vector<storage::DevTimeRow>& list);
+
+void FillEditorDeveloperCombo(int64_t developerId);
+// 0 selects the first item; an id no suite has, the first suite (when there is one).
+void FillEditorSuiteCombo(int64_t suiteId);
+void FillEditorDevTimeGrid(int64_t devTimeId);
+void RebuildEditorSequence(int64_t devTimeId);
+void RestoreEditorChoices();
+
+// Item data (the id) of the selected item; 0 when none is selected.
+int64_t SelectedItemData(const QComboBox* box);
+int64_t SelectedItemData(const QTableWidget* list);
+// The selected row of a list; -1 when none.
+int SelectedRow(const QTableWidget* list);
+
+// Refills the sequence list from EditorSteps and selects `row` (-1 none) without raising an event.
+void FillSequenceGrid(int row);
+void FillAgitationPresetCombo();
+QString AgitationPresetCaption(int presetIndex);
+// The agitation box and text show the plan (an unlisted plan becomes the custom one).
+void ShowStepAgitation(const storage::AgitationPlan& plan);
+// The plan of the agitation box's current choice.
+void ReadStepAgitationChoice(storage::AgitationPlan& plan);
+
+void SuggestScenarioName();
+void ShowEditorHint();
+
+} // namespace editing

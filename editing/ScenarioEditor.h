@@ -1,0 +1,31 @@
+#pragma once
+// The scenario editor: a process (suites only) or a developer with one development time, an
+// optional pre-soak and suite; the sequence built from them, editable step by step; saved as
+// a scenario.
+#include <cstdint>
+#include <memory>
+
+#include <QString>
+
+#include "editing/ScenarioEditorWindow.h"
+
+class QWidget;
+
+namespace editing {
+
+// Builds the editor for a scenario (0 or less: a new one), fills it and makes it the open
+// editor; not shown, not run. Tests drive it through the returned controls.
+std::unique_ptr<ScenarioEditorWindow> BuildScenarioEditorWindow(int64_t developmentId);
+// Runs the editor modal to `opener` (nullptr: the main window); the id of the scenario saved,
+// or 0 when it was closed without saving.
+int64_t OpenScenarioEditor(int64_t developmentId, QWidget* opener);
+
+// When the sequence was edited by hand, asks before a change that would lose the edits.
+// 1 to go on, 0 to stop (the controls then show the remembered choices again).
+int ConfirmLoseHandEdits(const QString& actionWords);
+// Enables the developer controls or the process fields by the process checkbox.
+void EnableEditorForProcess();
+// Opens the agitation dialog on the selected step's plan (or on the custom plan).
+void EditSelectedStepAgitation();
+
+} // namespace editing
