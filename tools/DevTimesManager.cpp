@@ -357,7 +357,10 @@ int ImportDevTimesCsvDialog(QWidget* opener)
     if (!answer.Confirmed || name.isEmpty())
         return 0;
     csvimport::DevTimeCounters counters;
-    if (csvimport::ImportDevTimesCsv(path, name, counters) == 0) {
+    const int read = csvimport::ImportDevTimesCsv(path, name, counters);
+    // A file without a single data line (a header alone, or text in an encoding that shows no
+    // line) has nothing to import: as unusable as an empty one.
+    if (read == 0 || counters.Imported + counters.Unreadable + counters.ZeroTime == 0) {
         platform::ShowMessageBox(parent, QStringLiteral("Import impossible"),
                                  QStringLiteral("Le fichier est vide ou illisible :\n") + path, platform::BoxIcon::Stop,
                                  platform::BoxButtons::Ok);

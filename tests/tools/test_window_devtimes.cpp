@@ -234,6 +234,13 @@ void DevTimesManagerTest::modifyAndTheMissingSelection()
     QVERIFY(!NamesOf(QStringLiteral("films")).contains(QStringLiteral("Tri_X")));
     QVERIFY(!Entries(w->Film).contains(QStringLiteral("Tri_X")));
     QVERIFY(Entries(w->Film).contains(QStringLiteral("APX 100")));
+
+    // Emptying the form drops the selection too.
+    w->ClearForm->click();
+    QCOMPARE(tools::SelectedDevTimeId(*w), int64_t(0));
+    const QStringList form{w->Developer->currentText(), w->Film->currentText(), w->Dilution->text(),
+                           w->Iso->text(), w->Temperature->text(), w->Time->text()};
+    QCOMPARE(form, QStringList(6, QString()));
 }
 
 void DevTimesManagerTest::duplicateNumbersTheCopies()
@@ -401,23 +408,26 @@ void DevTimesManagerTest::importWithAScriptedFileAndName()
 void DevTimesManagerTest::importOfUnusableFiles_data()
 {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("refused");
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
         binary.append(char((i * 131 + 7) % 256));
-    QTest::newRow("binary") << binary;
-    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("binary") << binary << false;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("header alone") << QByteArray("Film;Dilution;ISO;Temps;Temperature\r\n") << true;
     QByteArray utf16;
     const QString text = QStringLiteral("Film;Dilution;ISO;Temps;Température\nFP4;1+9;125;4:30;20\n");
     for (QChar c : text) {
         utf16.append(char(c.unicode() & 0xff));
         utf16.append(char(c.unicode() >> 8));
     }
-    QTest::newRow("UTF-16 without byte-order mark") << utf16;
+    QTest::newRow("UTF-16 without byte-order mark") << utf16 << true;
 }
 
 void DevTimesManagerTest::importOfUnusableFiles()
 {
     QFETCH(QByteArray, content);
+    QFETCH(bool, refused);
     const QString path = env_->PathOf(QStringLiteral("bad.csv"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -431,7 +441,8 @@ void DevTimesManagerTest::importOfUnusableFiles()
     const auto& shown = platform::dialogscript::Shown();
     QCOMPARE(int(shown.size()), 3);
     // Either the file is refused as a whole, or every line of it is reported as unreadable.
-    if (result == 0) {
+    QCOMPARE(result == 0, refused);
+    if (refused) {
         QCOMPARE(shown[2].Headline, QStringLiteral("Import impossible"));
         QCOMPARE(shown[2].Text, QStringLiteral("Le fichier est vide ou illisible :\n") + path);
         QCOMPARE(int(shown[2].Icon), int(platform::BoxIcon::Stop));
