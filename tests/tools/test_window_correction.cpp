@@ -40,6 +40,7 @@ private slots:
     void publishedTimeOfASiblingWhateverItsCase();
     void unreadableFieldsFallBack_data();
     void unreadableFieldsFallBack();
+    void timeBeyondWhatADurationHoldsCannotBeUsed();
     void missingRowOpensNothing();
     void failedInsertKeepsTheWindowOpen();
     void toolsButtonOpensTheToolsOverThisWindow();
@@ -281,6 +282,17 @@ void CorrectionWindowTest::unreadableFieldsFallBack()
                                                   {QStringLiteral("exponent"), w->Exponent}};
     TypeInto(fields.at(field), text);
     QCOMPARE(w->Factors->text(), factors);
+    QVERIFY(w->Use->isEnabled());
+    QCOMPARE(ShownTexts(), QStringList{});
+}
+
+void CorrectionWindowTest::timeBeyondWhatADurationHoldsCannotBeUsed()
+{
+    auto w = Build(base_);
+    TypeInto(w->ManualFactor, QStringLiteral("99999999999"));
+    QVERIFY(!w->Use->isEnabled());
+    TypeInto(w->ManualFactor, QStringLiteral("2"));
+    QCOMPARE(w->Result->text(), QStringLiteral("Temps corrigé : 15:00"));
     QVERIFY(w->Use->isEnabled());
     QCOMPARE(ShownTexts(), QStringList{});
 }
