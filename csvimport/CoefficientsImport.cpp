@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "csvimport/ImportReport.h"
 #include "storage/Db.h"
 #include "storage/DevTimes.h"
 #include "storage/Parsers.h"
@@ -89,6 +90,16 @@ int ImportCoefficientsCsv(const QString& text, int protectUserEdits, ImportCount
     const int64_t updatedBefore = counters.CoeffsUpdated;
     const int64_t keptBefore = counters.CoeffsKept;
     storage::BeginTransaction();
+    // A full disk, another program's lock or a damaged file would fail every later line too:
+    // the file stops there, nothing of it is kept, and it is tried again at the next start.
+    const auto refuse = [&] {
+        storage::RollbackTransaction();
+        NoteDatabaseRefusal();
+        counters.CoeffsUpdated = updatedBefore;
+        counters.CoeffsKept = keptBefore;
+        ++counters.FilesFailed;
+        return 0;
+    };
     CsvFields fields;
     while (ReadCsvRecord(cursor, fields)) {
         ++recordNumber;
@@ -130,6 +141,9 @@ int ImportCoefficientsCsv(const QString& text, int protectUserEdits, ImportCount
 
         const int64_t id = storage::GetOrCreateNamedId(storage::NamedTable::Developers, name);
         if (id <= 0) {
+            if (storage::LastErrorEndsWork()) {
+                return refuse();
+            }
             continue;   // the developer could not be found nor created: nothing written
         }
 
@@ -155,6 +169,9 @@ int ImportCoefficientsCsv(const QString& text, int protectUserEdits, ImportCount
             }
         }
         storage::FinishQuery();
+        if (storage::LastErrorEndsWork()) {
+            return refuse();
+        }
 
         if (userMark != 0 && protectUserEdits == 1) {
             ++counters.CoeffsKept;
@@ -166,15 +183,21 @@ int ImportCoefficientsCsv(const QString& text, int protectUserEdits, ImportCount
                     "UPDATE developers SET temp_coeff_pct = ?, rotary_reduction = ?, push_factor = ?, "
                     "pull_factor = ?, dilution_exponent = ?, coeff_user = 0 WHERE id = ?")) == 1) {
                 ++counters.CoeffsUpdated;
+            } else if (storage::LastErrorEndsWork()) {
+                return refuse();
             }
         }
         if (autoCorrections == 0 || autoCorrections == 1) {
             storage::BindInt(1, autoCorrections);
             storage::BindInt64(2, id);
-            storage::ExecSql(QStringLiteral("UPDATE developers SET auto_corr = ? WHERE id = ?"));
+            if (!storage::ExecSql(QStringLiteral("UPDATE developers SET auto_corr = ? WHERE id = ?"))
+                && storage::LastErrorEndsWork()) {
+                return refuse();
+            }
         }
     }
     if (!storage::CommitTransaction()) {
+        NoteDatabaseRefusal();
         // Rolled back: nothing of this file is stored. Counting it as failed keeps its fingerprint
         // out of csv_imports, so it is tried again.
         counters.CoeffsUpdated = updatedBefore;

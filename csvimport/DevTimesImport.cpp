@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include "csvimport/Csv.h"
+#include "csvimport/ImportReport.h"
 #include "storage/Db.h"
 #include "storage/DevTimes.h"
 #include "storage/Parsers.h"
@@ -95,6 +96,7 @@ int64_t CachedNamedId(NameCache& cache, storage::NamedTable table, const QString
 int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTimeCounters& counters)
 {
     counters = DevTimeCounters();
+    ClearDatabaseRefusal();
     const QString raw = ReadTextFile(path);
     if (raw.isEmpty() || developerName.isEmpty()) {
         return 0;
@@ -110,6 +112,14 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     CsvFields fields;
 
     storage::BeginTransaction();
+    // A full disk, another program's lock or a damaged file fails every later line the same way:
+    // the file stops at the first such failure, nothing of it is kept, and it counts as refused.
+    const auto refuse = [&counters] {
+        storage::RollbackTransaction();
+        NoteDatabaseRefusal();
+        counters = DevTimeCounters();
+        return 0;
+    };
 
     const QStringView all(text);
     qsizetype start = 0;
@@ -159,14 +169,23 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         } else {
             developerId = CachedNamedId(developerIds, storage::NamedTable::Developers, lineDeveloper);
         }
-        const int64_t filmId = CachedNamedId(filmIds, storage::NamedTable::Films, film);
+        if (developerId <= 0 && storage::LastErrorEndsWork()) {
+            return refuse();
+        }
+        const int64_t filmId = developerId > 0 ? CachedNamedId(filmIds, storage::NamedTable::Films, film) : 0;
         if (developerId <= 0 || filmId <= 0) {
+            if (storage::LastErrorEndsWork()) {
+                return refuse();
+            }
             ++counters.Unreadable;
             continue;
         }
         const storage::DevTimeWrite write = storage::UpsertDevTimeReporting(
             filmId, developerId, FieldAt(fields, columns.Dilution), FieldAt(fields, columns.Iso), temperature, seconds);
         if (write == storage::DevTimeWrite::Failed) {
+            if (storage::LastErrorEndsWork()) {
+                return refuse();
+            }
             ++counters.Unreadable;
             continue;
         }
@@ -181,6 +200,7 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     }
     if (!storage::CommitTransaction()) {
         // Rolled back: nothing of this file is stored, so it must not be reported as imported.
+        NoteDatabaseRefusal();
         counters = DevTimeCounters();
         return 0;
     }

@@ -18,8 +18,10 @@ struct DevTimeCounters {
 // Reads the file line by line (its own separator rule and header words) and writes every
 // readable line in one transaction. developerName serves for lines that name no developer.
 // 1 when the file was read (even when no line could be imported); 0 when its text is empty,
-// the developer name is empty, or the transaction could not be committed: then nothing has
-// been written and every counter is 0. Must not be called inside a transaction.
+// the developer name is empty, or the database refused the file (its COMMIT failed, or a line
+// met a full disk, another program's lock or a damaged file, which stops the file at once):
+// then nothing has been written, every counter is 0, and for a refusal DatabaseRefusedFile()
+// (ImportReport.h) is true. Must not be called inside a transaction.
 int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTimeCounters& counters);
 
 } // namespace csvimport

@@ -1,10 +1,16 @@
 #include "csvimport/ImportReport.h"
 
+#include "storage/Db.h"
+
 namespace csvimport {
 
 namespace {
 
 const int kMaxReportLines = 12;
+
+// Globals of the import module: the database's refusal of the file being imported.
+bool g_databaseRefused = false;
+bool g_refusalEndsImport = false;
 
 QString Num(int64_t value)
 {
@@ -12,6 +18,33 @@ QString Num(int64_t value)
 }
 
 } // namespace
+
+void ClearDatabaseRefusal()
+{
+    g_databaseRefused = false;
+    g_refusalEndsImport = false;
+}
+
+void NoteDatabaseRefusal()
+{
+    g_databaseRefused = true;
+    g_refusalEndsImport = g_refusalEndsImport || storage::LastErrorEndsWork();
+}
+
+bool DatabaseRefusedFile()
+{
+    return g_databaseRefused;
+}
+
+bool DatabaseRefusalEndsImport()
+{
+    return g_refusalEndsImport;
+}
+
+QString DatabaseRefusalLine(const QString& fileName)
+{
+    return fileName + QStringLiteral(" : modifications refusées par la base de données.");
+}
 
 void ResetImportCounters(ImportCounters& counters)
 {

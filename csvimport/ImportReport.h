@@ -37,6 +37,18 @@ struct ImportRun {
     ImportCounters Counters;
 };
 
+// When the database refuses a file's changes (its COMMIT fails, the disk is full, another
+// program holds the database locked, the file is damaged) the importer notes it here, so that
+// the file's report line says so instead of blaming the file. ClearDatabaseRefusal is called
+// before each file; DatabaseRefusedFile tells whether the last file was refused, and
+// DatabaseRefusalEndsImport whether the same failure would meet every further file.
+void ClearDatabaseRefusal();
+void NoteDatabaseRefusal();
+bool DatabaseRefusedFile();
+bool DatabaseRefusalEndsImport();
+// The report line of a file whose changes the database refused.
+QString DatabaseRefusalLine(const QString& fileName);
+
 void ResetImportCounters(ImportCounters& counters);
 // Appends the line and a line feed unless the report already holds 12 lines.
 void AddReportLine(ImportCounters& counters, const QString& line);

@@ -135,6 +135,7 @@ int SniffCsvKind(const QString& path)
 
 int ImportResourceCsvFile(const QString& path, int protectUserEdits, ImportCounters& counters)
 {
+    ClearDatabaseRefusal();
     const QString text = ReadTextFile(path);
     const QFileInfo info(path);
     const QString fileName = info.fileName();
@@ -152,7 +153,8 @@ int ImportResourceCsvFile(const QString& path, int protectUserEdits, ImportCount
         DevTimeCounters times;
         if (ImportDevTimesCsv(path, developer, times) == 0) {
             ++counters.FilesFailed;
-            AddReportLine(counters, fileName + QStringLiteral(" : fichier illisible."));
+            AddReportLine(counters, DatabaseRefusedFile() ? DatabaseRefusalLine(fileName)
+                                                          : fileName + QStringLiteral(" : fichier illisible."));
         } else {
             counters.DevTimesAdded += times.Added;
             counters.DevTimesUpdated += times.Updated;
@@ -164,9 +166,15 @@ int ImportResourceCsvFile(const QString& path, int protectUserEdits, ImportCount
     }
     case CsvKindCoefficients:
         ImportCoefficientsCsv(text, protectUserEdits, counters);
+        if (DatabaseRefusedFile()) {
+            AddReportLine(counters, DatabaseRefusalLine(fileName));
+        }
         break;
     case CsvKindSuites:
         ImportSuitesCsv(text, protectUserEdits, counters);
+        if (DatabaseRefusedFile()) {
+            AddReportLine(counters, DatabaseRefusalLine(fileName));
+        }
         break;
     default:
         ++counters.FilesFailed;
@@ -248,22 +256,38 @@ bool ImportCsvFilesOfFolder(const QString& folder, FingerprintPolicy policy, int
     const auto timesWritten = [&counters]() {
         return counters.DevTimesAdded + counters.DevTimesUpdated + counters.DevTimesUnchanged;
     };
+    // After a failure that every further file would meet too (a full disk, another program's
+    // lock, a damaged file) the remaining files are not tried: each would wait or fail the same
+    // way. They count as not imported and, without a fingerprint, are tried at the next start.
+    bool stopped = false;
     for (int pass = 1; pass <= 3; ++pass) {
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (ImportPass(kinds[static_cast<size_t>(i)]) != pass) {
+                continue;
+            }
+            if (stopped) {
+                ++counters.FilesFailed;
                 continue;
             }
             const QString& name = names.at(i);
             const QString path = storage::JoinPath(folder, name);
             if (policy == FingerprintPolicy::Ignore) {
                 ImportResourceCsvFile(path, protectUserEdits, counters);
+                stopped = DatabaseRefusedFile() && DatabaseRefusalEndsImport();
                 continue;
             }
             const QString fingerprint = platform::FileMd5Hex(path);
-            if (!fingerprint.isEmpty() && policy == FingerprintPolicy::SkipUnchanged
-                && StoredFingerprint(name) == fingerprint) {
-                ++unchangedCount;
-                continue;
+            if (!fingerprint.isEmpty() && policy == FingerprintPolicy::SkipUnchanged) {
+                const QString stored = StoredFingerprint(name);
+                if (storage::LastErrorEndsWork()) {
+                    stopped = true;
+                    ++counters.FilesFailed;
+                    continue;
+                }
+                if (stored == fingerprint) {
+                    ++unchangedCount;
+                    continue;
+                }
             }
             const int64_t failedBefore = counters.FilesFailed;
             const int64_t timesBefore = timesWritten();
@@ -271,6 +295,7 @@ bool ImportCsvFilesOfFolder(const QString& folder, FingerprintPolicy policy, int
             if (counters.FilesFailed == failedBefore) {
                 RecordCsvImport(name, fingerprint, timesWritten() - timesBefore, 0);
             }
+            stopped = DatabaseRefusedFile() && DatabaseRefusalEndsImport();
         }
     }
     return true;

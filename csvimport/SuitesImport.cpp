@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <limits>
 #include <vector>
-#include <QSet>
+#include <QHash>
 
 #include "csvimport/CoefficientsImport.h"
 #include "csvimport/Csv.h"
+#include "csvimport/ImportReport.h"
 #include "storage/Db.h"
 #include "storage/Parsers.h"
 #include "storage/Steps.h"
@@ -17,13 +18,45 @@ namespace csvimport {
 namespace {
 
 struct AcceptedLine {
-    QString Name;
-    QString Key;   // lower-cased name
     int64_t Order = 0;
-    QString Label;
-    int64_t DurationSec = 0;
-    storage::AgitationPlan Plan;
+    storage::StepDef Step;
 };
+
+// One suite of the file: its name as first written and its accepted lines in file order.
+struct SuiteLines {
+    QString Name;
+    std::vector<AcceptedLine> Lines;
+};
+
+// The name as SQLite's NOCASE compares it: ASCII letters folded, every other character kept.
+QString NoCaseKey(const QString& name)
+{
+    QString key = name;
+    for (QChar& c : key) {
+        if (c >= u'A' && c <= u'Z') {
+            c = QChar(c.unicode() + (u'a' - u'A'));
+        }
+    }
+    return key;
+}
+
+// The stored suites by NOCASE name, read in one query: looking each suite of a large file up
+// by a NOCASE comparison would scan the table once per suite (the name index is not NOCASE).
+// The first suite in id order wins, as a look-up would find it; an id beyond 32 bits reads as 0.
+QHash<QString, int64_t> StoredSuiteIds()
+{
+    QHash<QString, int64_t> ids;
+    if (storage::StartQuery(QStringLiteral("SELECT id, name FROM sequences ORDER BY id"))) {
+        while (storage::NextRow()) {
+            const QString key = NoCaseKey(storage::ColumnText(1));
+            if (!ids.contains(key)) {
+                ids.insert(key, storage::ColumnId(0));
+            }
+        }
+    }
+    storage::FinishQuery();
+    return ids;
+}
 
 } // namespace
 
@@ -80,9 +113,10 @@ int ImportSuitesCsv(const QString& text, int protectUserEdits, ImportCounters& c
 
     int64_t recordNumber = 1;   // the header is record 1
     int64_t acceptedCount = 0;
-    std::vector<AcceptedLine> lines;
-    QStringList suiteNames;
-    QSet<QString> listedKeys;
+    // The accepted lines grouped by suite (name without regard to case) in one pass, suites in
+    // the order of their first line.
+    std::vector<SuiteLines> suites;
+    QHash<QString, size_t> suiteOfKey;
     CsvFields fields;
     while (ReadCsvRecord(cursor, fields)) {
         ++recordNumber;
@@ -106,8 +140,6 @@ int ImportSuitesCsv(const QString& text, int protectUserEdits, ImportCounters& c
         }
         ++acceptedCount;
         AcceptedLine line;
-        line.Name = name;
-        line.Key = name.toLower();
         line.Order = acceptedCount;
         if (colOrder >= 0) {
             const QString orderField = FieldAt(fields, colOrder).trimmed();
@@ -115,47 +147,84 @@ int ImportSuitesCsv(const QString& text, int protectUserEdits, ImportCounters& c
                 line.Order = LeadingInteger(orderField);
             }
         }
-        line.Label = label;
-        line.DurationSec = duration;
-        line.Plan = plan;
-        if (!listedKeys.contains(line.Key)) {
-            listedKeys.insert(line.Key);
-            suiteNames.append(name);
+        line.Step.Label = label;
+        line.Step.DurationSec = duration;
+        line.Step.Kind = 0;
+        storage::CopyAgitationPlan(line.Step.Agit, plan);
+        const QString key = name.toLower();
+        const auto found = suiteOfKey.constFind(key);
+        size_t index = 0;
+        if (found == suiteOfKey.constEnd()) {
+            index = suites.size();
+            suiteOfKey.insert(key, index);
+            suites.push_back(SuiteLines{name, {}});
+        } else {
+            index = found.value();
         }
-        lines.push_back(std::move(line));
+        suites[index].Lines.push_back(std::move(line));
     }
 
-    for (const QString& name : suiteNames) {
-        const QString key = name.toLower();
-        std::vector<const AcceptedLine*> ofSuite;
-        for (const AcceptedLine& line : lines) {
-            if (line.Key == key) {
-                ofSuite.push_back(&line);
-            }
+    // One transaction for the file, a savepoint per suite: a suite that cannot be written is
+    // refused alone, and the file costs one commit instead of one per suite.
+    const int64_t addedBefore = counters.SuitesAdded;
+    const int64_t updatedBefore = counters.SuitesUpdated;
+    const int64_t unchangedBefore = counters.SuitesUnchanged;
+    const int64_t keptBefore = counters.SuitesKept;
+    // The database refused the file (a full disk, another program's lock, a damaged file, a
+    // failed commit): nothing of it is kept and it is tried again at the next start.
+    const auto refuse = [&] {
+        if (storage::TransactionIsOpen()) {
+            storage::RollbackTransaction();
         }
-        std::stable_sort(ofSuite.begin(), ofSuite.end(),
-                         [](const AcceptedLine* a, const AcceptedLine* b) { return a->Order < b->Order; });
+        NoteDatabaseRefusal();
+        counters.SuitesAdded = addedBefore;
+        counters.SuitesUpdated = updatedBefore;
+        counters.SuitesUnchanged = unchangedBefore;
+        counters.SuitesKept = keptBefore;
+        ++counters.FilesFailed;
+        return 0;
+    };
+    if (suites.empty()) {
+        return 0;
+    }
+    storage::BeginTransaction();
+    QHash<QString, int64_t> storedIds = StoredSuiteIds();
+    if (storage::LastErrorEndsWork()) {
+        return refuse();
+    }
+    int nextSortOrder = 0;   // read when the first suite is created
+    for (SuiteLines& suite : suites) {
+        std::stable_sort(suite.Lines.begin(), suite.Lines.end(),
+                         [](const AcceptedLine& a, const AcceptedLine& b) { return a.Order < b.Order; });
         std::vector<storage::StepDef> steps;
-        steps.reserve(ofSuite.size());
-        for (const AcceptedLine* line : ofSuite) {
-            storage::StepDef step;
-            step.Label = line->Label;
-            step.DurationSec = line->DurationSec;
-            step.Kind = 0;
-            storage::CopyAgitationPlan(step.Agit, line->Plan);
-            steps.push_back(step);
+        steps.reserve(suite.Lines.size());
+        for (const AcceptedLine& line : suite.Lines) {
+            steps.push_back(line.Step);
         }
+        const QString& name = suite.Name;
 
-        const int64_t id = storage::FindSequenceByName(name);
+        const int64_t id = storedIds.value(NoCaseKey(name), 0);
         if (id <= 0) {
-            if (storage::CreateSequence(name, steps, 0) > 0) {
+            if (nextSortOrder == 0) {
+                nextSortOrder = storage::NextSequenceSortOrder();
+            }
+            const int64_t created = storage::CreateSequenceInTransaction(name, steps, 0, nextSortOrder);
+            if (created > 0) {
                 ++counters.SuitesAdded;
+                ++nextSortOrder;
+                storedIds.insert(NoCaseKey(name), created);
+            } else if (storage::LastErrorEndsWork()) {
+                return refuse();
             } else {
                 AddReportLine(counters, QStringLiteral("Suite « ") + name + QStringLiteral(" » : création impossible."));
             }
             continue;
         }
-        if (storage::SequenceStepsEqual(id, steps)) {
+        const bool equal = storage::SequenceStepsEqual(id, steps);
+        if (storage::LastErrorEndsWork()) {
+            return refuse();
+        }
+        if (equal) {
             ++counters.SuitesUnchanged;
             continue;
         }
@@ -165,11 +234,16 @@ int ImportSuitesCsv(const QString& text, int protectUserEdits, ImportCounters& c
                                         + QStringLiteral(" » conservée : modifiée dans l'application."));
             continue;
         }
-        if (storage::ReplaceSequenceSteps(id, steps, 0) == 1) {
+        if (storage::ReplaceSequenceStepsInTransaction(id, steps, 0) == 1) {
             ++counters.SuitesUpdated;
+        } else if (storage::LastErrorEndsWork()) {
+            return refuse();
         } else {
             AddReportLine(counters, QStringLiteral("Suite « ") + name + QStringLiteral(" » : mise à jour impossible."));
         }
+    }
+    if (!storage::CommitTransaction()) {
+        return refuse();
     }
     return 0;
 }

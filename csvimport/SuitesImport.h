@@ -10,7 +10,9 @@ namespace csvimport {
 // Creates the suites the text names and replaces those whose steps differ, except, with
 // protectUserEdits 1, suites changed in the application. Adds to SuitesAdded, SuitesUpdated,
 // SuitesUnchanged, SuitesKept and FilesFailed and writes report lines. Always returns 0.
-// Must not be called inside a transaction (each suite is written in its own).
+// Must not be called inside a transaction: the file is written in one, with a savepoint per
+// suite so that a suite that cannot be written is refused alone. When the database refuses the
+// file itself (see NoteDatabaseRefusal) nothing of it is kept and FilesFailed grows.
 int ImportSuitesCsv(const QString& text, int protectUserEdits, ImportCounters& counters);
 
 // Fills the plan from the raw agitation fields: continuous, scheduled with its four times in

@@ -34,6 +34,12 @@ bool LoadButtonTranslations(QTranslator& translator, const QLocale& locale)
 
 std::unique_ptr<QApplication> StartApplicationEnvironment(int& argc, char** argv)
 {
+    // The program's own arguments, read before the application object takes out the options it
+    // knows: a database named "-reverse" is a file name, not Qt's option.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QFile::decodeName(argv[i]));
+
     auto app = std::make_unique<QApplication>(argc, argv);
     // Qt has just set the user's locale; numbers in SQL, CSV and on screen are always written
     // and read with ".", so the C library's numeric conventions go back to "C".
@@ -46,10 +52,6 @@ std::unique_ptr<QApplication> StartApplicationEnvironment(int& argc, char** argv
     // The program quits through its own paths only (the quit question while a step runs).
     app->setQuitOnLastWindowClosed(false);
 
-    // What is left once Qt took its own options.
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args.append(QFile::decodeName(argv[i]));
     SetRawProgramArguments(args);
     return app;
 }

@@ -54,7 +54,9 @@ QString ReadProgramFilePath()
 QString UserDataRoot()
 {
     QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (root.isEmpty())
+    // A relative XDG_DATA_HOME is invalid and must be ignored: taken as is, every folder the
+    // program is started from would get a database of its own.
+    if (root.isEmpty() || QDir::isRelativePath(root))
         root = HomeFolder() + QStringLiteral("/.local/share");
     return WithoutTrailingSlash(root);
 }

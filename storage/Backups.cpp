@@ -112,7 +112,8 @@ bool CopyOpenDatabase(const QString& target)
     if (main == nullptr || TransactionIsOpen()) {
         if (sourceFile.isEmpty())
             return false;
-        if (sqlite3_open_v2(sourceFile.constData(), &separate.Db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        const QByteArray sourceName = Native(SqliteFileName(QFile::decodeName(sourceFile)));
+        if (sqlite3_open_v2(sourceName.constData(), &separate.Db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             return false;
         sqlite3_busy_timeout(separate.Db, kBusyWaitMs);
         source = separate.Db;
@@ -129,7 +130,7 @@ bool CopyOpenDatabase(const QString& target)
     bool ok = false;
     {
         ConnectionCloser destination;
-        if (sqlite3_open_v2(partialNative.constData(), &destination.Db,
+        if (sqlite3_open_v2(Native(SqliteFileName(partial)).constData(), &destination.Db,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK)
             ok = RunBackup(destination.Db, source);
         if (destination.Db != nullptr) {

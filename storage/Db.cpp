@@ -49,6 +49,8 @@ std::vector<Binding> g_pending;   // values bound for the next statement text
 sqlite3_stmt* g_cursor = nullptr; // the open query, if any
 bool g_rowValid = false;          // the cursor stands on a row
 QString g_lastError;
+int g_lastErrorCode = SQLITE_OK;
+bool g_damageSeen = false;
 
 // Statement texts built from a table or column name are few, but the cache must not grow
 // without bound if a caller builds many distinct texts.
@@ -56,9 +58,23 @@ constexpr size_t kCacheLimit = 1000;
 
 constexpr int kBusyTimeoutMs = 5000;
 
+void NoteErrorCode(int code)
+{
+    g_lastErrorCode = code & 0xff;
+    if (g_lastErrorCode == SQLITE_CORRUPT || g_lastErrorCode == SQLITE_NOTADB)
+        g_damageSeen = true;
+}
+
 void RecordError()
 {
     g_lastError = g_db ? QString::fromUtf8(sqlite3_errmsg(g_db)) : QStringLiteral("no database is open");
+    NoteErrorCode(g_db ? sqlite3_errcode(g_db) : SQLITE_MISUSE);
+}
+
+void ClearError()
+{
+    g_lastError.clear();
+    g_lastErrorCode = SQLITE_OK;
 }
 
 void CloseCursor()
@@ -171,7 +187,7 @@ bool RunText(const QString& sql, const std::vector<Binding>& bindings)
         RecordError();
         return false;
     }
-    g_lastError.clear();
+    ClearError();
     PreparedText& text = Lookup(sql);
     for (size_t index = 0;; ++index) {
         sqlite3_stmt* statement = nullptr;
@@ -213,10 +229,8 @@ Binding& AddBinding(BindKind kind, int position)
 bool OpenFile(const QString& path)
 {
     ShutDownDatabase();
-    // A path that begins with "file:" would be read as a URI with options; it is a file name.
-    QString name = path;
-    if (name.startsWith(QStringLiteral("file:")))
-        name.prepend(QStringLiteral("./"));
+    g_damageSeen = false;
+    const QString name = SqliteFileName(path);
     // Only the main thread uses SQLite: memory statistics and the connection mutex cost a
     // lock per allocation and per call, a large share of a big import. The statistics switch
     // only takes before SQLite's first use; later it is refused harmlessly.
@@ -230,6 +244,7 @@ bool OpenFile(const QString& path)
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         g_lastError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        NoteErrorCode(rc);
         sqlite3_close_v2(db);
         return false;
     }
@@ -238,24 +253,35 @@ bool OpenFile(const QString& path)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-    // A large import runs in one transaction; with SQLite's 2 MB default its dirty pages
-    // spill to disk half-way. 16 MB holds the reference data many times over.
-    sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     // Reading the schema tells a database from any other file; nothing is written.
     const int check = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    // A large import runs in one transaction; with SQLite's 2 MB default its dirty pages
+    // spill to disk half-way. 16 MB holds the reference data many times over. The setting
+    // reads the schema: while another program holds the file locked it would wait a second
+    // busy time-out, for nothing but speed.
+    if (check == SQLITE_OK)
+        sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     if (check != SQLITE_OK && check != SQLITE_BUSY) {
         g_lastError = QString::fromUtf8(sqlite3_errmsg(db));
+        NoteErrorCode(check);
         sqlite3_close_v2(db);
         return false;
     }
     // SQLite falls back to read-only on a write-protected file; the program needs to write.
     if (sqlite3_db_readonly(db, "main") != 0) {
         g_lastError = QStringLiteral("the database file is read-only");
+        NoteErrorCode(SQLITE_READONLY);
         sqlite3_close_v2(db);
         return false;
     }
     g_db = db;
-    g_lastError.clear();
+    ClearError();
+    // Another program holding a lock is no reason to refuse the file here, but the caller
+    // may want to know that the first read already waited its time-out.
+    if (check == SQLITE_BUSY) {
+        g_lastError = QString::fromUtf8(sqlite3_errmsg(db));
+        NoteErrorCode(check);
+    }
     return true;
 }
 
@@ -265,6 +291,13 @@ bool ColumnReadable(int column)
 }
 
 } // namespace
+
+QString SqliteFileName(const QString& path)
+{
+    if (path.startsWith(QStringLiteral("file:")))
+        return QStringLiteral("./") + path;
+    return path;
+}
 
 bool OpenConnection(const QString& path)
 {
@@ -277,6 +310,7 @@ bool CreateConnection(const QString& path)
     const int fd = ::open(path.toUtf8().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         g_lastError = QStringLiteral("the database file cannot be created");
+        NoteErrorCode(SQLITE_CANTOPEN);
         return false;
     }
     ::close(fd);
@@ -345,6 +379,17 @@ int QueryScalarInt(const QString& sql)
     return value;
 }
 
+int64_t QueryScalarInt64(const QString& sql)
+{
+    if (!StartQuery(sql))
+        return 0;
+    int64_t value = 0;
+    if (NextRow())
+        value = ColumnInt64(0);
+    FinishQuery();
+    return value;
+}
+
 int LastInsertId()
 {
     if (!g_db)
@@ -369,7 +414,7 @@ bool StartQuery(const QString& sql)
         RecordError();
         return false;
     }
-    g_lastError.clear();
+    ClearError();
     PreparedText& text = Lookup(sql);
     sqlite3_stmt* statement = nullptr;
     if (!PartAt(text, 0, statement))
@@ -419,6 +464,12 @@ int64_t ColumnInt64(int column)
     return sqlite3_column_int64(g_cursor, column);
 }
 
+int64_t ColumnId(int column)
+{
+    const int64_t value = ColumnInt64(column);
+    return FitsInt32(value) ? value : 0;
+}
+
 double ColumnDouble(int column)
 {
     if (!ColumnReadable(column))
@@ -454,6 +505,33 @@ QString LastDbErrorText()
     return g_lastError;
 }
 
+int LastDbErrorCode()
+{
+    return g_lastErrorCode;
+}
+
+bool LastErrorEndsWork()
+{
+    switch (g_lastErrorCode) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DatabaseDamageSeen()
+{
+    return g_damageSeen;
+}
+
 bool TransactionIsOpen()
 {
     return g_db != nullptr && sqlite3_get_autocommit(g_db) == 0;
@@ -470,10 +548,12 @@ bool CommitTransaction()
     if (RunText(QStringLiteral("COMMIT"), {}))
         return true;
     const QString commitError = g_lastError;
+    const int commitCode = g_lastErrorCode;
     // No transaction may outlive its caller: undo what COMMIT could not make permanent.
     if (TransactionIsOpen())
         RunText(QStringLiteral("ROLLBACK"), {});
     g_lastError = commitError;
+    g_lastErrorCode = commitCode;
     return false;
 }
 
@@ -481,9 +561,34 @@ void RollbackTransaction()
 {
     // The error that made the caller roll back stays readable for its message.
     const QString earlierError = g_lastError;
+    const int earlierCode = g_lastErrorCode;
     RunText(QStringLiteral("ROLLBACK"), {});
-    if (!earlierError.isEmpty())
+    if (!earlierError.isEmpty()) {
         g_lastError = earlierError;
+        g_lastErrorCode = earlierCode;
+    }
+}
+
+bool BeginSavepoint()
+{
+    return RunText(QStringLiteral("SAVEPOINT velorane_group"), {});
+}
+
+bool ReleaseSavepoint()
+{
+    return RunText(QStringLiteral("RELEASE velorane_group"), {});
+}
+
+void RollbackToSavepoint()
+{
+    const QString earlierError = g_lastError;
+    const int earlierCode = g_lastErrorCode;
+    RunText(QStringLiteral("ROLLBACK TO velorane_group"), {});
+    RunText(QStringLiteral("RELEASE velorane_group"), {});
+    if (!earlierError.isEmpty()) {
+        g_lastError = earlierError;
+        g_lastErrorCode = earlierCode;
+    }
 }
 
 } // namespace storage

@@ -17,6 +17,10 @@ namespace storage {
 // Path of the open database file; written once at start-up.
 extern QString DatabasePath;
 
+// The name to hand SQLite for a file path: a path beginning "file:" would otherwise be read as a
+// URI with options. Every open of a database file goes through it.
+QString SqliteFileName(const QString& path);
+
 // Opens an existing file read-write (no create). False when it cannot be opened read-write.
 bool OpenConnection(const QString& path);
 // Creates the file exclusively (never truncates an existing one) and opens it.
@@ -49,6 +53,8 @@ void BindNull(int position);
 int ExecSql(const QString& sql);
 // First column of the first row as a 32-bit integer; 0 on failure or no row.
 int QueryScalarInt(const QString& sql);
+// The same read as a 64-bit integer (an id of another program may exceed 32 bits).
+int64_t QueryScalarInt64(const QString& sql);
 int LastInsertId();
 // Rows changed by the last statement.
 int ChangedRows();
@@ -58,12 +64,24 @@ bool StartQuery(const QString& sql);   // false when the query cannot be prepare
 bool NextRow();                         // false at the end or on an error
 int32_t ColumnInt(int column);          // NULL reads as 0
 int64_t ColumnInt64(int column);
+// An id column: its 64-bit value when the 32-bit interfaces can carry it, else 0 ("no row"),
+// so that an id beyond the range never names the row at the clamped limit.
+int64_t ColumnId(int column);
 double ColumnDouble(int column);
 QString ColumnText(int column);         // NULL reads as ""
 bool ColumnIsNull(int column);
 void FinishQuery();
 
 QString LastDbErrorText();
+// Primary SQLite result code of the last failure (SQLITE_BUSY, SQLITE_FULL...), 0 after a success.
+int LastDbErrorCode();
+// True when the last failure means that the next statements would fail the same way: the
+// database is locked by another program, the disk is full, the file is damaged or cannot be
+// written. A long operation stops at once instead of trying every remaining statement.
+bool LastErrorEndsWork();
+// True once a statement on the open connection failed because the file is damaged (not a
+// database, or corrupt); cleared when a database is opened.
+bool DatabaseDamageSeen();
 
 // True while a transaction begun on the open connection is not yet committed or rolled back.
 bool TransactionIsOpen();
@@ -71,6 +89,12 @@ void BeginTransaction();
 // COMMIT; when it fails, ROLLBACK so no transaction outlives its caller. True when committed.
 bool CommitTransaction();
 void RollbackTransaction();
+
+// A nested group of changes inside the open transaction (or a transaction of its own when none
+// is open). Release keeps the changes; RollbackToSavepoint undoes them and ends the group.
+bool BeginSavepoint();
+bool ReleaseSavepoint();
+void RollbackToSavepoint();
 
 QString ReadSetting(const QString& key, const QString& defaultValue);
 void WriteSetting(const QString& key, const QString& value);

@@ -81,7 +81,7 @@ bool LoadDevTime(int64_t id, DevTimeRow& row)
 
 void ReadDevTimeRow(DevTimeRow& row)
 {
-    row.Id = ColumnInt(0);
+    row.Id = ColumnId(0);
     row.Developer = ColumnText(1);
     row.Film = ColumnText(2);
     row.Dilution = ColumnText(3);
@@ -95,11 +95,15 @@ int64_t GetOrCreateNamedId(NamedTable table, const QString& name)
     // The table name comes from the schema, never from outside.
     const QString tableName = TableName(table == NamedTable::Films ? Table::Films : Table::Developers);
     BindText(1, name);
-    ExecSql(QStringLiteral("INSERT OR IGNORE INTO ") + tableName + QStringLiteral(" (name) VALUES (?)"));
+    // An existing name is ignored, not refused: a failure here is the database's (full, locked),
+    // and its error must stay readable for the caller.
+    if (!ExecSql(QStringLiteral("INSERT OR IGNORE INTO ") + tableName + QStringLiteral(" (name) VALUES (?)")))
+        return 0;
     BindText(1, name);
     if (!StartQuery(QStringLiteral("SELECT id FROM ") + tableName + QStringLiteral(" WHERE name = ?")))
         return 0;
-    const int64_t id = NextRow() ? ColumnInt(0) : 0;
+    // A row whose id exceeds 32 bits is no usable row: 0, never the row at the clamped id.
+    const int64_t id = NextRow() ? ColumnId(0) : 0;
     FinishQuery();
     return id;
 }

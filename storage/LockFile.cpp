@@ -1,5 +1,9 @@
 #include "storage/LockFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QFile>
 
@@ -23,9 +27,17 @@ QString LockPathOf(const QString& databasePath) { return databasePath + QStringL
 
 } // namespace
 
+bool IsSymbolicLink(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool LockIsFresh(const QString& databasePath)
 {
     const QString path = LockPathOf(databasePath);
+    if (IsSymbolicLink(path))
+        return true;
     if (platform::KindOfPath(path) != platform::FileKind::File)
         return false;
     // The file system keeps UTC; bring it into the local epoch base before comparing.
@@ -38,18 +50,29 @@ void WriteLockFile()
 {
     if (LockFilePath.isEmpty())
         return;
-    // Only a plain file is rewritten: opening a pipe or a device could block the program.
-    const platform::FileKind kind = platform::KindOfPath(LockFilePath);
-    if (kind != platform::FileKind::File && kind != platform::FileKind::Missing)
+    // Only a plain file is rewritten: a link would carry the write to whatever file it names,
+    // and opening a pipe or a device could block the program. O_NOFOLLOW refuses a link that
+    // appeared after any check; the kind is tested on the opened file itself.
+    const int fd = ::open(QFile::encodeName(LockFilePath).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
         return;
-    const QString content = QStringLiteral("Velorane\n")
-        + QString::number(platform::LocalEpochSeconds()) + QStringLiteral("\n")
-        + platform::ProgramFilePath() + QStringLiteral("\n");
-    QFile file(LockFilePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
         return;
-    file.write(content.toUtf8());
-    file.close();
+    }
+    const QByteArray content = (QStringLiteral("Velorane\n") + QString::number(platform::LocalEpochSeconds())
+                                + QStringLiteral("\n") + platform::ProgramFilePath() + QStringLiteral("\n"))
+                                   .toUtf8();
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + written, static_cast<size_t>(content.size() - written));
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    ::close(fd);
 }
 
 int AcquireDatabaseLock(const QString& databasePath, int force)

@@ -15,11 +15,17 @@ extern int LockHeld;
 extern int64_t LockRefreshedAt;
 
 // True when a file (not a folder) stands at the database path + ".lock" and was modified
-// less than 900 s ago; a modification time in the future counts as fresh.
+// less than 900 s ago; a modification time in the future counts as fresh. A symbolic link at
+// that path always counts as fresh: it is someone else's, never ours to write through.
 bool LockIsFresh(const QString& databasePath);
 
 // Creates or truncates the file at LockFilePath with its three lines; silent on failure.
+// Never follows a symbolic link and never opens anything but a plain file.
 void WriteLockFile();
+
+// True when the path itself is a symbolic link (whatever it points to). The exit leaves such
+// a lock path alone.
+bool IsSymbolicLink(const QString& path);
 
 // 1 when the lock is taken, 0 when another program holds a fresh lock and force is 0
 // (LockFilePath is then emptied so that an exit deletes nothing).

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "platform/Files.h"
 #include "storage/Agitation.h"
 #include "storage/Db.h"
@@ -26,7 +28,11 @@ bool HoldsLegacySchema()
 
 bool OpenOrCreate(const QString& path)
 {
-    if (platform::KindOfPath(path) != platform::FileKind::Missing)
+    // A device or a pipe (/dev/null...) is no database file: its writes would vanish.
+    const platform::FileKind kind = platform::KindOfPath(path);
+    if (kind == platform::FileKind::Other)
+        return false;
+    if (kind != platform::FileKind::Missing)
         return OpenConnection(path);
     if (CreateConnection(path))
         return true;
@@ -34,6 +40,21 @@ bool OpenOrCreate(const QString& path)
     if (platform::KindOfPath(path) == platform::FileKind::File)
         return OpenConnection(path);
     return false;
+}
+
+// A write that is rolled back: a database file that opened read-write may still be unwritable
+// (its folder write-protected, so no journal can be made; another program's lock). Nothing of
+// it stays in the file. A full disk is no reason to refuse: the timer still counts without
+// writing, and the import and the run state cope with their own failures.
+bool CanWrite()
+{
+    BeginTransaction();
+    if (!TransactionIsOpen())
+        return false;
+    const bool wrote = ExecSql(QStringLiteral("CREATE TABLE velorane_write_check (x INTEGER)")) == 1;
+    const bool diskFull = !wrote && LastDbErrorCode() == SQLITE_FULL;
+    RollbackTransaction();
+    return (wrote || diskFull) && !TransactionIsOpen();
 }
 
 // Before steps had a kind: mark pre-soak and first developer steps, then link suites.
@@ -146,8 +167,11 @@ void LinkLegacySequences()
 
     std::vector<int> scenarios;
     if (StartQuery(QStringLiteral("SELECT id FROM developments WHERE sequence_id IS NULL"))) {
-        while (NextRow())
-            scenarios.push_back(ColumnInt(0));
+        while (NextRow()) {
+            const int64_t id = ColumnId(0);
+            if (id > 0)
+                scenarios.push_back(static_cast<int>(id));
+        }
         FinishQuery();
     }
 
@@ -184,19 +208,31 @@ int OpenAndMigrateDatabase(const QString& path)
     LegacySchemaFound = 0;
     if (!OpenOrCreate(path))
         return 0;
-    if (HoldsLegacySchema()) {
-        LegacySchemaFound = 1;
+    const auto refuse = [] {
         ShutDownDatabase();
         return 0;
+    };
+    // The opening's first read already waited out the busy time-out: one wait is enough.
+    if (LastDbErrorCode() != 0 && LastErrorEndsWork())
+        return refuse();
+    if (HoldsLegacySchema()) {
+        LegacySchemaFound = 1;
+        return refuse();
     }
+    if (LastErrorEndsWork() || !CanWrite() || !CreateTables())
+        return refuse();
 
-    CreateTables();
     MigrateDeveloperCoefficients();
     for (const AddedColumn& column : kAddedColumns)
         AddColumnIfMissing(column.Owner, QString::fromLatin1(column.Name), QString::fromLatin1(column.Declaration));
     AddStepKinds();
 
-    if (CountDevelopments() == 0)
+    // A count that failed is no empty table: seeding a damaged or locked database would write
+    // into a file that must stay as it is.
+    const int scenarios = CountDevelopments();
+    if (DatabaseDamageSeen() || LastDbErrorCode() != 0)
+        return refuse();
+    if (scenarios == 0)
         InsertSampleData();
     return 1;
 }

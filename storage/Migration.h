@@ -14,6 +14,10 @@ extern int LegacySchemaFound;
 // creates the tables, adds missing columns and seeds the sample scenario when there is none.
 // 1 when the database is open and up to date; 0 otherwise, with the connection closed.
 // A file that is not a database, or that can only be opened read-only, gives 0 untouched.
+// So does a database that cannot be written (a write-protected folder, a full disk), whose
+// tables could not be created, that another program holds locked past the busy time-out
+// (the first such wait ends the opening), or that proves damaged before the sample scenario
+// would be written (DatabaseDamageSeen() then tells it).
 int OpenAndMigrateDatabase(const QString& path);
 
 // True when the table has a column of exactly that name; false also when the query fails.

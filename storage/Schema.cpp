@@ -156,10 +156,12 @@ const std::vector<Table>& AllTables()
     return tables;
 }
 
-void CreateTables()
+bool CreateTables()
 {
+    bool all = true;
     for (const TableText& t : kTables)
-        ExecSql(QString::fromLatin1(t.Create));
+        all = ExecSql(QString::fromLatin1(t.Create)) == 1 && all;
+    return all;
 }
 
 } // namespace storage

@@ -29,7 +29,8 @@ bool TableFromName(const QString& name, Table& table);
 // The twelve tables in creation order.
 const std::vector<Table>& AllTables();
 
-// Runs the twelve "CREATE TABLE IF NOT EXISTS" statements; failures are ignored.
-void CreateTables();
+// Runs the twelve "CREATE TABLE IF NOT EXISTS" statements, all of them even after a failure;
+// true when every one succeeded.
+bool CreateTables();
 
 } // namespace storage

@@ -18,20 +18,30 @@ void ReadNamedIds(const QString& sql, std::vector<NamedId>& list)
     list.clear();
     if (!StartQuery(sql))
         return;
-    while (NextRow())
-        list.push_back(NamedId{ColumnInt(0), ColumnText(1)});
+    while (NextRow()) {
+        // A row whose id the 32-bit interfaces cannot carry could only be reached as another row.
+        const int64_t id = ColumnInt64(0);
+        if (FitsInt32(id))
+            list.push_back(NamedId{id, ColumnText(1)});
+    }
     FinishQuery();
 }
 
 // The step on the current row of a query whose columns are label, duration and the five
-// agitation columns; Kind 0.
-StepDef ReadStepRow()
+// agitation columns; Kind 0. False when a value lies outside the 32-bit columns' range: such a
+// step is unreadable (a duration of 3,000,000,000 s must not become 68 years).
+bool ReadStepRow(StepDef& step)
 {
-    StepDef step;
+    int64_t values[6];
+    for (int i = 0; i < 6; ++i) {
+        values[i] = ColumnInt64(i + 1);
+        if (!FitsInt32(values[i]))
+            return false;
+    }
     step.Label = ColumnText(0);
-    step.DurationSec = ColumnInt(1);
-    InitAgitationPlan(step.Agit, ColumnInt(2), ColumnInt(3), ColumnInt(4), ColumnInt(5), ColumnInt(6));
-    return step;
+    step.DurationSec = values[0];
+    InitAgitationPlan(step.Agit, values[1], values[2], values[3], values[4], values[5]);
+    return true;
 }
 
 // Inserts the steps with positions from 1; false at the first step that could not be inserted.
@@ -74,8 +84,11 @@ int LoadStepsOfSequence(int64_t sequenceId, std::vector<StepDef>& list)
             "SELECT label, duration_sec, agit_mode, agit_init_sec, agit_every_sec, agit_dur_sec, "
             "agit_mid_sec FROM sequence_steps WHERE sequence_id = ? ORDER BY position, id")))
         return 0;
-    while (NextRow())
-        list.push_back(ReadStepRow());
+    while (NextRow()) {
+        StepDef step;
+        if (ReadStepRow(step))
+            list.push_back(std::move(step));
+    }
     FinishQuery();
     return static_cast<int>(list.size());
 }
@@ -86,16 +99,17 @@ int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list)
     if (!FitsInt32(developmentId))
         return 0;
     BindInt(1, static_cast<int32_t>(developmentId));
-    const int sequenceId =
-        QueryScalarInt(QStringLiteral("SELECT COALESCE(sequence_id, 0) FROM developments WHERE id = ?"));
+    // Read whole: a suite id beyond 32 bits names no suite the program can load.
+    const int64_t sequenceId =
+        QueryScalarInt64(QStringLiteral("SELECT COALESCE(sequence_id, 0) FROM developments WHERE id = ?"));
 
     BindInt(1, static_cast<int32_t>(developmentId));
     if (StartQuery(QStringLiteral(
             "SELECT label, duration_sec, agit_mode, agit_init_sec, agit_every_sec, agit_dur_sec, "
             "agit_mid_sec, kind FROM steps WHERE development_id = ? ORDER BY position, id"))) {
         while (NextRow()) {
-            StepDef step = ReadStepRow();
-            if (step.DurationSec <= 0)
+            StepDef step;
+            if (!ReadStepRow(step) || step.DurationSec <= 0)
                 continue;
             step.Kind = ColumnInt(7);
             list.push_back(std::move(step));
@@ -103,7 +117,7 @@ int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list)
         FinishQuery();
     }
 
-    if (sequenceId > 0) {
+    if (sequenceId > 0 && FitsInt32(sequenceId)) {
         std::vector<StepDef> suiteSteps;
         LoadStepsOfSequence(sequenceId, suiteSteps);
         list.insert(list.end(), suiteSteps.begin(), suiteSteps.end());
@@ -116,7 +130,7 @@ int64_t FindSequenceByName(const QString& name)
     BindText(1, name);
     if (!StartQuery(QStringLiteral("SELECT id FROM sequences WHERE name = ? COLLATE NOCASE")))
         return 0;
-    const int64_t id = NextRow() ? ColumnInt(0) : 0;
+    const int64_t id = NextRow() ? ColumnId(0) : 0;
     FinishQuery();
     return id;
 }
@@ -187,19 +201,40 @@ bool InsertSequenceStep(int64_t sequenceId, int position, const QString& label, 
         != 0;
 }
 
+namespace {
+
+// The writes of a new suite, inside the caller's transaction or savepoint; the id, or 0 after a
+// failure (the caller undoes what was written).
+int64_t WriteNewSequence(const QString& name, const std::vector<StepDef>& steps, int flag, int sortOrder)
+{
+    const int64_t id = InsertSequence(name, sortOrder);
+    if (id == 0)
+        return 0;
+    if (flag != 0)   // a new row already holds 0
+        SetSequenceUserModified(id, flag);
+    // A suite missing one of its steps would run short in every scenario that uses it.
+    return InsertAllSequenceSteps(id, steps) ? id : 0;
+}
+
+// The writes that replace a suite's steps, inside the caller's transaction or savepoint.
+bool WriteSequenceSteps(int64_t sequenceId, const std::vector<StepDef>& steps, int flag)
+{
+    SetSequenceUserModified(sequenceId, flag);
+    BindInt(1, static_cast<int32_t>(sequenceId));
+    if (!ExecSql(QStringLiteral("DELETE FROM sequence_steps WHERE sequence_id = ?")))
+        return false;
+    return InsertAllSequenceSteps(sequenceId, steps);
+}
+
+} // namespace
+
 int64_t CreateSequence(const QString& name, const std::vector<StepDef>& steps, int flag)
 {
     if (CannotBeginTransaction())
         return 0;
     BeginTransaction();
-    const int64_t id = InsertSequence(name, NextSequenceSortOrder());
+    const int64_t id = WriteNewSequence(name, steps, flag, NextSequenceSortOrder());
     if (id == 0) {
-        RollbackTransaction();
-        return 0;
-    }
-    SetSequenceUserModified(id, flag);
-    // A suite missing one of its steps would run short in every scenario that uses it.
-    if (!InsertAllSequenceSteps(id, steps)) {
         RollbackTransaction();
         return 0;
     }
@@ -211,17 +246,43 @@ int ReplaceSequenceSteps(int64_t sequenceId, const std::vector<StepDef>& steps, 
     if (!FitsInt32(sequenceId) || CannotBeginTransaction())
         return 0;
     BeginTransaction();
-    SetSequenceUserModified(sequenceId, flag);
-    BindInt(1, static_cast<int32_t>(sequenceId));
-    if (!ExecSql(QStringLiteral("DELETE FROM sequence_steps WHERE sequence_id = ?"))) {
-        RollbackTransaction();
-        return 0;
-    }
-    if (!InsertAllSequenceSteps(sequenceId, steps)) {
+    if (!WriteSequenceSteps(sequenceId, steps, flag)) {
         RollbackTransaction();
         return 0;
     }
     return CommitTransaction() ? 1 : 0;
+}
+
+int64_t CreateSequenceInTransaction(const QString& name, const std::vector<StepDef>& steps, int flag,
+                                    int sortOrder)
+{
+    if (!IsDatabaseOpen() || !BeginSavepoint())
+        return 0;
+    const int64_t id = WriteNewSequence(name, steps, flag, sortOrder);
+    if (id == 0) {
+        RollbackToSavepoint();
+        return 0;
+    }
+    if (!ReleaseSavepoint()) {
+        RollbackToSavepoint();
+        return 0;
+    }
+    return id;
+}
+
+int ReplaceSequenceStepsInTransaction(int64_t sequenceId, const std::vector<StepDef>& steps, int flag)
+{
+    if (!FitsInt32(sequenceId) || !IsDatabaseOpen() || !BeginSavepoint())
+        return 0;
+    if (!WriteSequenceSteps(sequenceId, steps, flag)) {
+        RollbackToSavepoint();
+        return 0;
+    }
+    if (!ReleaseSavepoint()) {
+        RollbackToSavepoint();
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace storage

@@ -51,4 +51,12 @@ int64_t CreateSequence(const QString& name, const std::vector<StepDef>& steps, i
 // Must not be called inside a transaction.
 int ReplaceSequenceSteps(int64_t sequenceId, const std::vector<StepDef>& steps, int flag);
 
+// The same two writes for a caller that holds one transaction around many suites (an import):
+// each runs in a savepoint, so a failure undoes this suite only and the caller's transaction
+// goes on. The caller gives the new suite's sort order (NextSequenceSortOrder once, then one
+// more after each suite created), sparing a scan of the table per suite.
+int64_t CreateSequenceInTransaction(const QString& name, const std::vector<StepDef>& steps, int flag,
+                                    int sortOrder);
+int ReplaceSequenceStepsInTransaction(int64_t sequenceId, const std::vector<StepDef>& steps, int flag);
+
 } // namespace storage

@@ -26,6 +26,7 @@ void SaveRunState()
 {
     if (RunStateSaving == 0)
         return;
+    RunStateSaveFailed = 0;
     if (CurrentDevelopmentId == 0 || RunSteps.empty()) {
         DeleteSavedRunState();
         return;
@@ -58,7 +59,7 @@ void SaveRunState()
         steps.push_back(saved);
     }
     if (progress && (RunningStepIndex >= 0 || !allFinished))
-        WriteRunState(row, steps);
+        RunStateSaveFailed = WriteRunState(row, steps) == 1 ? 0 : 1;
     else
         DeleteSavedRunState();
 }

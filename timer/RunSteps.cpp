@@ -35,7 +35,10 @@ int LoadActiveDevelopments(std::vector<storage::NamedId>& list)
             "SELECT id, name FROM developments WHERE active <> 0 ORDER BY sort_order, name"))) {
         while (storage::NextRow()) {
             storage::NamedId item;
-            item.Id = storage::ColumnInt(0);
+            // A scenario whose id exceeds 32 bits could only be selected as another one.
+            item.Id = storage::ColumnId(0);
+            if (item.Id == 0)
+                continue;
             item.Name = storage::ColumnText(1);
             list.push_back(item);
         }
@@ -133,12 +136,12 @@ QString DevelopmentSelectSql()
 
 void ReadDevelopmentRow(DevelopmentRecord& record)
 {
-    record.Id = storage::ColumnInt(0);
+    record.Id = storage::ColumnId(0);
     record.Name = storage::ColumnText(1);
     record.Active = storage::ColumnInt(2);
     record.ProcKind = storage::ColumnInt(3);
-    record.DevTimeId = storage::ColumnInt(4);
-    record.SequenceId = storage::ColumnInt(5);
+    record.DevTimeId = storage::ColumnId(4);
+    record.SequenceId = storage::ColumnId(5);
     record.TargetTemp = storage::ColumnDouble(6);
     record.TempTol = storage::ColumnDouble(7);
     record.Notes = storage::ColumnText(8);

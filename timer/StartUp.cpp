@@ -48,11 +48,27 @@ QString ArchivePathFor(const QString& databasePath)
         + QStringLiteral(".db");
 }
 
+// The stop box for a database that proved damaged; the program then ends without writing.
+void ShowDamagedDatabase(const QString& databasePath)
+{
+    const int slash = databasePath.lastIndexOf(QLatin1Char('/'));
+    const QString backups = storage::JoinPath(databasePath.left(slash + 1), QStringLiteral("backups"));
+    platform::ShowMessageBox(MainWindowWidget(), kWindowTitle,
+                             QStringLiteral("La base SQLite est endommagée :\n") + databasePath
+                                 + QStringLiteral("\n\nElle est laissée telle quelle. Les copies automatiques sont dans le dossier :\n")
+                                 + backups,
+                             platform::BoxIcon::Stop, platform::BoxButtons::Ok);
+}
+
 // Opens the database; an older-schema file may be archived and replaced by a new one.
 bool OpenDatabaseAtStart(const QString& databasePath)
 {
     if (storage::OpenAndMigrateDatabase(databasePath) == 1)
         return true;
+    if (storage::DatabaseDamageSeen()) {
+        ShowDamagedDatabase(databasePath);
+        return false;
+    }
     if (storage::LegacySchemaFound == 1) {
         const QString archivePath = ArchivePathFor(databasePath);
         const platform::BoxAnswer answer = Ask(
@@ -83,6 +99,18 @@ bool TakeLockAtStart(const QString& databasePath)
     if (answer != platform::BoxAnswer::Yes)
         return false;
     storage::AcquireDatabaseLock(databasePath, 1);
+    return true;
+}
+
+// After the lock was taken: a damaged file ends the program like an unopenable one, without the
+// shutdown's writes.
+bool StopIfDamaged(const QString& databasePath)
+{
+    if (!storage::DatabaseDamageSeen())
+        return false;
+    ShowDamagedDatabase(databasePath);
+    storage::ShutDownDatabase();
+    ReleaseLockFile();
     return true;
 }
 
@@ -133,9 +161,16 @@ void RunApplication()
         csvimport::ImportResourceCsvFolder(0, 1, importRun);
         startStatus = csvimport::ImportSummaryText(importRun, 1);
     }
+    if (StopIfDamaged(databasePath))
+        return;
 
     int resume = LoadSavedRunState();
-    if (SelectInitialDevelopment() == 0) {
+    if (StopIfDamaged(databasePath))
+        return;
+    const int selected = SelectInitialDevelopment();
+    if (StopIfDamaged(databasePath))
+        return;
+    if (selected == 0) {
         ReloadCurrentDevelopment();
         resume = 0;
         startStatus = QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un.");
@@ -180,14 +215,22 @@ int ConfirmQuit()
 {
     if (!IsCountdownRunning())
         return 1;
-    const platform::BoxAnswer answer = Ask(
-        QStringLiteral("Un décompte est en cours. Quitter quand même ?\n\nIl pourra être repris au prochain lancement."));
+    // The promise of a resume holds only if the run is in the database now: save it once more
+    // and look at the result (database failures stay silent on the main window).
+    SaveRunState();
+    const QString outcome = RunStateSaveFailed == 1
+        ? QStringLiteral("Il n'a pas pu être enregistré et ne pourra pas être repris.")
+        : QStringLiteral("Il pourra être repris au prochain lancement.");
+    const platform::BoxAnswer answer =
+        Ask(QStringLiteral("Un décompte est en cours. Quitter quand même ?\n\n") + outcome);
     return answer == platform::BoxAnswer::Yes ? 1 : 0;
 }
 
 void ReleaseLockFile()
 {
-    if (storage::LockHeld == 1 && !storage::LockFilePath.isEmpty())
+    // A link at the lock path is another's, even after the user chose to go on.
+    if (storage::LockHeld == 1 && !storage::LockFilePath.isEmpty()
+        && !storage::IsSymbolicLink(storage::LockFilePath))
         platform::DeleteFile(storage::LockFilePath);
     storage::LockHeld = 0;
 }

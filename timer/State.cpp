@@ -33,6 +33,7 @@ platform::SoundHandle LongSound = 0;
 platform::SoundHandle MelodySound = 0;
 
 int RunStateSaving = 0;
+int RunStateSaveFailed = 0;
 SavedRunStateRow SavedRunState;
 std::vector<SavedRunStep> SavedRunSteps;
 int SavedRunStatePresent = 0;
@@ -90,6 +91,7 @@ void ResetProcessState()
     MelodySound = 0;
 
     RunStateSaving = 0;
+    RunStateSaveFailed = 0;
     SavedRunState = SavedRunStateRow{};
     SavedRunSteps.clear();
     SavedRunStatePresent = 0;

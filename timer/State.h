@@ -114,6 +114,9 @@ extern platform::SoundHandle MelodySound;
 
 // ---- Saved run
 extern int RunStateSaving;
+// 1 when the last SaveRunState could not write the run (a full disk...): a quit must then not
+// promise that the run can be resumed.
+extern int RunStateSaveFailed;
 extern SavedRunStateRow SavedRunState;
 extern std::vector<SavedRunStep> SavedRunSteps;
 extern int SavedRunStatePresent;

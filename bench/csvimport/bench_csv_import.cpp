@@ -2,6 +2,8 @@
 // ImportDevTimesCsv, then has the sqlite3 shell .import the same file into a plain table of
 // the same columns, and prints both times (best of three rounds). Last line: "ratio: N.NN"
 // (ours / the shell's).
+// Before that summary it imports a suites file of 20,000 suites of 3 steps each into a new
+// database with ImportSuitesCsv and prints its time (best of three); it fails above one second.
 // Usage: bench_csv_import [path of the sqlite3 shell, default "sqlite3"]
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "csvimport/DevTimesImport.h"
+#include "csvimport/SuitesImport.h"
 #include "storage/Db.h"
 #include "storage/Migration.h"
 
@@ -47,6 +50,50 @@ QByteArray GenerateFile()
         }
     }
     return out;
+}
+
+const int kSuites = 20000;
+const int kStepsPerSuite = 3;
+
+// 20,000 suites of three steps, one line per step, the lines of each suite together.
+QString GenerateSuitesText()
+{
+    QString out = QStringLiteral("Suite;Ordre;\u00c9tape;Dur\u00e9e;Agitation\n");
+    out.reserve(kSuites * kStepsPerSuite * 36);
+    static const char* const kLabels[] = {"Arr\u00eat", "Fixateur", "Lavage"};
+    for (int s = 0; s < kSuites; ++s) {
+        for (int step = 0; step < kStepsPerSuite; ++step) {
+            out += QStringLiteral("Suite ") + QString::number(s) + QChar(u';') + QString::number(step + 1) + QChar(u';')
+                + QString::fromUtf8(kLabels[step]) + QChar(u';') + QString::number(1 + (s + step) % 10)
+                + QStringLiteral(";continue\n");
+        }
+    }
+    return out;
+}
+
+// Milliseconds of one suites import into a new database; -1 on failure.
+double TimeSuitesImport(const QString& folder, const QString& text, int round)
+{
+    const QString dbPath = folder + QStringLiteral("/suites") + QString::number(round) + QStringLiteral(".db");
+    if (storage::OpenAndMigrateDatabase(dbPath) != 1) {
+        std::fprintf(stderr, "cannot create the database\n");
+        return -1;
+    }
+    const int before = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM sequences"));
+    csvimport::ImportCounters counters;
+    csvimport::ResetImportCounters(counters);
+    QElapsedTimer timer;
+    timer.start();
+    csvimport::ImportSuitesCsv(text, 1, counters);
+    const qint64 ns = timer.nsecsElapsed();
+    const int suites = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM sequences")) - before;
+    const int steps = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM sequence_steps"));
+    storage::ShutDownDatabase();
+    if (counters.SuitesAdded != kSuites || suites != kSuites || steps < kSuites * kStepsPerSuite) {
+        std::fprintf(stderr, "the suites import stored %d of %d suites\n", suites, kSuites);
+        return -1;
+    }
+    return static_cast<double>(ns) / 1e6;
 }
 
 // Milliseconds of one import into a new database; -1 on failure.
@@ -169,6 +216,23 @@ int main(int argc, char** argv)
         oursBest = oursBest < 0 ? ours : std::min(oursBest, ours);
         theirsBest = theirsBest < 0 ? theirs : std::min(theirsBest, theirs);
     }
+
+    const QString suitesText = GenerateSuitesText();
+    double suitesBest = -1;
+    for (int round = 1; round <= kRounds; ++round) {
+        const double ms = TimeSuitesImport(dir.path(), suitesText, round);
+        if (ms < 0) {
+            return 1;
+        }
+        suitesBest = suitesBest < 0 ? ms : std::min(suitesBest, ms);
+    }
+    std::printf("ImportSuitesCsv: %d suites of %d steps in %s ms (best of %d)\n", kSuites, kStepsPerSuite,
+                qPrintable(Ms(suitesBest)), kRounds);
+    if (suitesBest > 1000) {
+        std::fprintf(stderr, "the suites import took more than a second\n");
+        return 1;
+    }
+
     std::printf("lines: %d, best of %d rounds\n", kLines, kRounds);
     std::printf("ImportDevTimesCsv: %s ms\n", qPrintable(Ms(oursBest)));
     std::printf("sqlite3 .import: %s ms\n", qPrintable(Ms(theirsBest)));

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "csvimport/SuitesImport.h"
 #include "storage/Steps.h"
 #include "tests/csvimport/ImportFixtures.h"
@@ -177,4 +179,56 @@ TEST_F(SuitesImport, UserEditedSuitesKeptOrReplaced)
     EXPECT_EQ(storage::SequenceIsUserModified(id), 0);
     EXPECT_EQ(StepsOf(QStringLiteral("Fixateur")),
               (QStringList{QStringLiteral("Fixateur/300/2/30/60/10/0"), QStringLiteral("Lavage/600/0/0/0/0/0")}));
+}
+
+namespace {
+
+int g_commits = 0;
+
+int CountCommits(unsigned, void*, void*, void* sql)
+{
+    if (QByteArray(static_cast<const char*>(sql)) == "COMMIT") {
+        ++g_commits;
+    }
+    return 0;
+}
+
+} // namespace
+
+// A file is written in one transaction (one commit, not one per suite), and a suite that
+// cannot be written, new or replaced, is still refused alone.
+TEST_F(SuitesImport, OneCommitPerFileAndRefusedSuitesAlone)
+{
+    ASSERT_TRUE(db.Ok());
+    QString text = QStringLiteral("Suite;\u00c9tape;Dur\u00e9e\n");
+    for (int i = 0; i < 40; ++i) {
+        text += QStringLiteral("S%1;Fixateur;5\nS%1;Lavage;10\n").arg(i);
+    }
+    text += QStringLiteral("Refus;Fixateur;5\nRefus;Interdit;10\n");
+    ASSERT_TRUE(storage::ExecSql(QStringLiteral(
+        "CREATE TRIGGER refuse_step BEFORE INSERT ON sequence_steps WHEN NEW.label = 'Interdit' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+
+    g_commits = 0;
+    sqlite3_trace_v2(storage::DbHandle(), SQLITE_TRACE_STMT, CountCommits, nullptr);
+    Import(text, 1);
+    sqlite3_trace_v2(storage::DbHandle(), 0, nullptr, nullptr);
+    EXPECT_EQ(g_commits, 1);
+    EXPECT_EQ(counters.SuitesAdded, 40);
+    EXPECT_EQ(counters.Report, QStringLiteral("Suite « Refus » : création impossible.\n"));
+    EXPECT_EQ(storage::FindSequenceByName(QStringLiteral("Refus")), 0);
+    EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM sequence_steps WHERE label = 'Fixateur'")), 40);
+    // New suites take the sort orders after the last one, in the order of the file.
+    EXPECT_EQ(QueryInt(QStringLiteral("SELECT sort_order FROM sequences WHERE name = 'S0'")), 1);
+    EXPECT_EQ(QueryInt(QStringLiteral("SELECT sort_order FROM sequences WHERE name = 'S39'")), 40);
+
+    // Replacing: the refused suite keeps its steps, the others change.
+    QString changed = QStringLiteral("Suite;\u00c9tape;Dur\u00e9e\nS0;Lavage;20\nS1;Interdit;20\nS2;Lavage;30\n");
+    Import(changed, 0);
+    EXPECT_EQ(counters.SuitesUpdated, 2);
+    EXPECT_EQ(counters.Report, QStringLiteral("Suite « S1 » : mise à jour impossible.\n"));
+    EXPECT_EQ(StepsOf(QStringLiteral("S1")),
+              (QStringList{QStringLiteral("Fixateur/300/0/0/0/0/0"), QStringLiteral("Lavage/600/0/0/0/0/0")}));
+    EXPECT_EQ(StepsOf(QStringLiteral("S2")), QStringList{QStringLiteral("Lavage/1800/0/0/0/0/0")});
+    EXPECT_FALSE(storage::TransactionIsOpen());
 }

@@ -77,8 +77,10 @@ private slots:
         QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
         QCOMPARE(QByteArray(std::localeconv()->decimal_point), QByteArray("."));
         QVERIFY(!QApplication::quitOnLastWindowClosed());
-        // Qt's own options are gone; the program's arguments are kept as typed.
-        QCOMPARE(RawProgramArguments(), QStringList({QStringLiteral("Mon film.db"), QStringLiteral("scale=2")}));
+        // The program's arguments as typed, even one that Qt takes for its own option: a
+        // database may be named like one.
+        QCOMPARE(RawProgramArguments(), QStringList({QStringLiteral("-widgetcount"), QStringLiteral("Mon film.db"),
+                                                     QStringLiteral("scale=2")}));
     }
 
     void buttonCaptions_data()
@@ -319,14 +321,14 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // The program's start-up, given Qt options and two program arguments.
+    // The program's start-up, given an argument that Qt also reads as its option and two more.
+    // The platform comes from QT_QPA_PLATFORM.
     static char program[] = "platform_window_tests";
-    static char platformOption[] = "-platform";
-    static char platformName[] = "offscreen";
+    static char qtOption[] = "-widgetcount";
     static char database[] = "Mon film.db";
     static char scale[] = "scale=2";
-    static char* fakeArgv[] = {program, platformOption, platformName, database, scale, nullptr};
-    static int fakeArgc = 5;
+    static char* fakeArgv[] = {program, qtOption, database, scale, nullptr};
+    static int fakeArgc = 4;
     std::unique_ptr<QApplication> app = StartApplicationEnvironment(fakeArgc, fakeArgv);
     WindowTest test;
     return QTest::qExec(&test, argc, argv);

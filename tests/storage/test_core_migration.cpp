@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include "storage/Agitation.h"
 #include "storage/Db.h"
@@ -410,4 +413,112 @@ TEST_F(OpenFiles, OpeningAnotherFileClosesTheFirst)
     ASSERT_EQ(ExecSql("UPDATE developments SET name = 'A'"), 1);
     ASSERT_EQ(OpenAndMigrateDatabase(PathOf("b.db")), 1);
     EXPECT_EQ(QueryScalarInt("SELECT COUNT(*) FROM developments WHERE name = 'A'"), 0);
+}
+
+// Files that open but cannot hold the program's data: a database in a folder that does not let
+// the journal be made, and a device. Each is refused untouched, so start-up shows its stop box
+// instead of running with every write lost.
+TEST_F(OpenFiles, UnwritableDatabasesAreRefusedUntouched)
+{
+    struct Case {
+        const char* name;
+        bool existing;   // a migrated database, else an empty file
+        mode_t folderMode;
+    };
+    const Case cases[] = {
+        {"empty file in a read-only folder", false, 0555},
+        {"database in a read-only folder", true, 0555},
+        {"database in a folder without write permission", true, 0500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir parent;
+        ASSERT_TRUE(parent.isValid());
+        ASSERT_EQ(::chmod(parent.path().toUtf8().constData(), 0755), 0);
+        const QString folder = parent.filePath("data");
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString path = folder + "/x.db";
+        if (c.existing) {
+            ASSERT_EQ(OpenAndMigrateDatabase(path), 1);
+            ShutDownDatabase();
+        } else {
+            ASSERT_TRUE(testsupport::WriteFileBytes(path, QByteArray()));
+        }
+        // Owned by the unprivileged user, as the user's own data folder would be.
+        ASSERT_EQ(::chown(folder.toUtf8().constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(path.toUtf8().constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(path.toUtf8().constData(), 0644), 0);
+        ASSERT_EQ(::chmod(folder.toUtf8().constData(), c.folderMode), 0);
+        const QByteArray before = FileBytes(path);
+        const int result = RunWithoutPrivileges([&] {
+            const int opened = OpenAndMigrateDatabase(path);
+            return opened == 0 && !IsDatabaseOpen() ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(FileBytes(path) == before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"x.db"});
+        ::chmod(folder.toUtf8().constData(), 0755);
+    }
+
+    EXPECT_EQ(OpenAndMigrateDatabase("/dev/null"), 0);
+    EXPECT_FALSE(IsDatabaseOpen());
+}
+
+// Another program holding the database locked: the opening gives up after one busy wait
+// instead of waiting that long for every statement.
+TEST_F(OpenFiles, ALockedDatabaseIsRefusedAfterOneWait)
+{
+    const QString path = PathOf("x.db");
+    ASSERT_EQ(OpenAndMigrateDatabase(path), 1);
+    ShutDownDatabase();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    for (const char* lock : {"BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"}) {
+        SCOPED_TRACE(lock);
+        ASSERT_EQ(sqlite3_exec(other, lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(OpenAndMigrateDatabase(path), 0);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(IsDatabaseOpen());
+        EXPECT_LT(waited, std::chrono::seconds(8));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(other);
+    EXPECT_EQ(OpenAndMigrateDatabase(path), 1);
+}
+
+// A file whose schema reads but whose scenarios' page is damaged: refused untouched (no sample
+// scenario written into it), and the damage is told apart from other failures.
+TEST_F(OpenFiles, ADamagedDatabaseIsRefusedUntouched)
+{
+    const QString path = PathOf("x.db");
+    ASSERT_EQ(OpenAndMigrateDatabase(path), 1);
+    // The table and its name index: counting the scenarios may read either.
+    std::vector<int> roots;
+    if (StartQuery("SELECT rootpage FROM sqlite_master WHERE tbl_name = 'developments' AND rootpage > 0")) {
+        while (NextRow())
+            roots.push_back(ColumnInt(0));
+    }
+    const int pageSize = QueryScalarInt("PRAGMA page_size");
+    ShutDownDatabase();
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_FALSE(DatabaseDamageSeen());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        for (const int root : roots) {
+            ASSERT_GT(root, 1);
+            ASSERT_TRUE(file.seek(static_cast<qint64>(root - 1) * pageSize));
+            ASSERT_EQ(file.write(QByteArray(16, '\x77')), 16);   // no valid page type
+        }
+    }
+    const QByteArray before = FileBytes(path);
+    EXPECT_EQ(OpenAndMigrateDatabase(path), 0);
+    EXPECT_FALSE(IsDatabaseOpen());
+    EXPECT_TRUE(DatabaseDamageSeen());
+    EXPECT_TRUE(FileBytes(path) == before);
+
+    // A sound file clears the mark.
+    EXPECT_EQ(OpenAndMigrateDatabase(PathOf("sound.db")), 1);
+    EXPECT_FALSE(DatabaseDamageSeen());
 }

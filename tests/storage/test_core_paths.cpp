@@ -117,6 +117,15 @@ TEST_F(FreshHome, DataFolderFollowsXdgDataHome)
     EXPECT_TRUE(QFileInfo(data + "/Velorane").isDir());
 }
 
+TEST_F(FreshHome, ARelativeXdgDataHomeIsIgnored)
+{
+    for (const char* relative : {"donnees", "./donnees", "../donnees"}) {
+        SCOPED_TRACE(relative);
+        ScopedEnv xdg("XDG_DATA_HOME", relative);
+        EXPECT_EQ(DataFolder(), Home() + "/.local/share/Velorane");
+    }
+}
+
 TEST_F(FreshHome, WithoutArgumentsTheDatabaseGoesIntoTheDataFolder)
 {
     ScopedArguments none({});

@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "storage/Backups.h"
 #include "storage/Db.h"
+#include "storage/Migration.h"
 #include "tests/support/TempDatabase.h"
 
 namespace {
@@ -277,3 +278,38 @@ TEST(CopyFileIfExistsTest, CopiesFilesOnlyAndKeepsPermissions)
 }
 
 } // namespace
+
+// A database path beginning "file:" is a file name for every connection the copy opens: the
+// copy's own target and, inside a transaction, the separate reading connection.
+TEST(BackupsOfUriLikePaths, ACopyIsMadeForADatabaseNamedFileColon)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("file:dir")));
+    platform::FakeClock clock;
+    clock.Utc = kCopyTime;
+    platform::SetClockSource(&clock);
+    platform::SetLocalUtcOffsetSeconds(0);
+    const QString savedPath = storage::DatabasePath;
+    storage::DatabasePath = QStringLiteral("file:dir/x.db");
+    ASSERT_EQ(storage::OpenAndMigrateDatabase(storage::DatabasePath), 1);
+
+    const QString idle = storage::MakeAutomaticBackup(QStringLiteral("repos"));
+    storage::BeginTransaction();
+    const QString during = storage::MakeAutomaticBackup(QStringLiteral("transaction"));
+    storage::RollbackTransaction();
+    storage::ShutDownDatabase();
+
+    EXPECT_FALSE(idle.isEmpty());
+    EXPECT_FALSE(during.isEmpty());
+    EXPECT_EQ(IntegrityOf(dir.path() + QStringLiteral("/file:dir/backups/x_auto_20240315_142530_repos.db")),
+              QStringLiteral("ok"));
+    EXPECT_EQ(IntegrityOf(dir.path() + QStringLiteral("/file:dir/backups/x_auto_20240315_142530_transaction.db")),
+              QStringLiteral("ok"));
+    storage::DatabasePath = savedPath;
+    platform::SetClockSource(nullptr);
+    platform::ResetLocalUtcOffset();
+    QDir::setCurrent(previous);
+}

@@ -169,4 +169,34 @@ TEST_F(LockFileTest, ALockFileThatCannotBeWrittenIsSilent)
     EXPECT_FALSE(QFileInfo::exists(missingFolderDatabase + QStringLiteral(".lock")));
 }
 
+TEST_F(LockFileTest, ASymbolicLinkAtTheLockPathIsNeverWrittenThrough)
+{
+    // Whether the link points at a file, at nothing, or the lock is forced: the file it names
+    // keeps its bytes, nothing is created at its target, and the link counts as another's lock.
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const QString absent = dir.filePath(QStringLiteral("absent.txt"));
+    for (const QString& target : {victim, absent}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(lockPath);
+        ASSERT_TRUE(QFile::link(target, lockPath));
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("precious\n");
+        file.close();
+
+        EXPECT_TRUE(storage::LockIsFresh(databasePath));
+        EXPECT_EQ(storage::AcquireDatabaseLock(databasePath, 0), 0);
+        storage::LockFilePath = lockPath;   // a stray heartbeat on that path
+        storage::WriteLockFile();
+        EXPECT_EQ(storage::AcquireDatabaseLock(databasePath, 1), 1);
+        storage::WriteLockFile();
+        EXPECT_TRUE(storage::IsSymbolicLink(lockPath));
+        EXPECT_FALSE(QFileInfo::exists(absent));
+        QFile check(victim);
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), QByteArray("precious\n"));
+    }
+    EXPECT_FALSE(storage::IsSymbolicLink(victim));
+}
+
 } // namespace

@@ -305,3 +305,37 @@ TEST_F(StepsTest, SequenceStepsEqualComparesLabelDurationAndPlan)
 }
 
 } // namespace
+
+TEST_F(StepsTest, StoredValuesBeyondThirtyTwoBitsMakeTheStepUnreadable)
+{
+    // Each column of a step in turn holds 3,000,000,000: that step is skipped, never held at
+    // 2,147,483,647 (68 years); the steps around it still load.
+    const char* columns[] = {"duration_sec", "agit_init_sec", "agit_every_sec", "agit_dur_sec", "agit_mid_sec",
+                             "agit_mode"};
+    for (const char* column : columns) {
+        SCOPED_TRACE(column);
+        const int scenario = storage::InsertDevelopment(QStringLiteral("Scénario ") + QString::fromLatin1(column), 1);
+        const int64_t suite = RawSuite(QStringLiteral("Suite ") + QString::fromLatin1(column), 1);
+        for (int position = 1; position <= 3; ++position) {
+            storage::InsertStep(scenario, position, QStringLiteral("Étape %1").arg(position), 60 * position,
+                                Plan(0, 0, 0, 0, 0), 0);
+            RawSuiteStep(suite, position, QStringLiteral("Suite %1").arg(position), 60 * position, 0, 0, 0, 0, 0);
+        }
+        LinkSuite(scenario, suite);
+        for (const char* table : {"steps", "sequence_steps"}) {
+            ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE ") + QString::fromLatin1(table) + QStringLiteral(" SET ")
+                                       + QString::fromLatin1(column) + QStringLiteral(" = 3000000000 WHERE position = 2")),
+                      1);
+        }
+        std::vector<StepDef> steps;
+        ASSERT_EQ(storage::LoadStepsOfDevelopment(scenario, steps), 4);
+        std::vector<QString> labels;
+        for (const StepDef& step : steps) {
+            labels.push_back(step.Label);
+            EXPECT_LT(step.DurationSec, 1000);
+        }
+        EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("Étape 1"), QStringLiteral("Étape 3"),
+                                                QStringLiteral("Suite 1"), QStringLiteral("Suite 3")}));
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("DELETE FROM developments; DELETE FROM sequences")), 1);
+    }
+}

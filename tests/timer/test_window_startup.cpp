@@ -198,6 +198,9 @@ private slots:
     void olderSchemaIsArchivedBesideNewDatabase();
     void olderSchemaDeclinedLeavesFileAndStops();
     void unopenableDatabaseStops();
+    void damagedDatabaseStopsUntouched_data();
+    void damagedDatabaseStopsUntouched();
+    void quitQuestionTellsWhenTheRunCouldNotBeSaved();
     void noActiveScenarioSkipsResumeAndDeletesSavedRun();
     void closeButtonAsksOnlyWhileCounting();
     void programExitsWithStatusZero_data();
@@ -449,6 +452,93 @@ void StartUpTest::unopenableDatabaseStops()
     QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Impossible d'ouvrir ou de créer la base SQLite :\n") + db});
     QVERIFY(!QFileInfo::exists(db + QStringLiteral(".lock")));
     QVERIFY(timer::MainWindowWidget() == nullptr);
+}
+
+void StartUpTest::damagedDatabaseStopsUntouched_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("withImport");
+    // Found while opening (the scenarios are counted), or only when the import writes.
+    QTest::newRow("scenarios") << QStringLiteral("developments") << false;
+    QTest::newRow("times, during the import") << QStringLiteral("dev_times") << true;
+}
+
+void StartUpTest::damagedDatabaseStopsUntouched()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, withImport);
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    std::vector<int> roots;
+    int pageSize = 0;
+    PrepareDatabase(db, [&] {
+        storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
+        storage::ExecSql(QStringLiteral("INSERT INTO films (name) VALUES ('HP5'); INSERT INTO developers (name) "
+                                        "VALUES ('Rodinal'); INSERT INTO dev_times (film_id, developer_id, "
+                                        "temperature_c, duration_sec) VALUES (1, 1, 20, 600)"));
+        // The table and its indexes: a query may read either.
+        storage::BindText(1, table);
+        if (storage::StartQuery(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE tbl_name = ? AND rootpage > 0"))) {
+            while (storage::NextRow())
+                roots.push_back(storage::ColumnInt(0));
+        }
+        pageSize = storage::QueryScalarInt(QStringLiteral("PRAGMA page_size"));
+    });
+    {
+        QFile file(db);
+        QVERIFY(!roots.empty() && file.open(QIODevice::ReadWrite));
+        for (const int root : roots) {
+            QVERIFY(root > 1 && file.seek(static_cast<qint64>(root - 1) * pageSize));
+            QCOMPARE(file.write(QByteArray(16, '\x77')), qint64(16));
+        }
+    }
+    const QString csv = env.PathOf(QStringLiteral("csv"));
+    QDir().mkpath(csv);
+    if (withImport)
+        QVERIFY(testsupport::WriteFileBytes(csv + QStringLiteral("/Rodinal.csv"),
+                                            "Film;Dilution;ISO;Temps;Temp\nHP5;;;11;20\n"));
+    const QByteArray before = testsupport::FileBytes(db);
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + csv});
+    QueueAnswer(BoxAnswer::Ok);
+
+    timer::RunApplication();
+
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("La base SQLite est endommagée :\n") + db
+                                       + QStringLiteral("\n\nElle est laissée telle quelle. Les copies automatiques "
+                                                        "sont dans le dossier :\n")
+                                       + env.PathOf(QStringLiteral("backups"))});
+    QCOMPARE(platform::dialogscript::Shown()[0].Icon, platform::BoxIcon::Stop);
+    QVERIFY(timer::MainWindowWidget() == nullptr);
+    QVERIFY(!storage::IsDatabaseOpen());
+    QVERIFY(!QFileInfo::exists(db + QStringLiteral(".lock")));
+    QVERIFY(testsupport::FileBytes(db) == before);
+}
+
+void StartUpTest::quitQuestionTellsWhenTheRunCouldNotBeSaved()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    // The run cannot be written (as on a full disk); the countdown itself goes on.
+    PrepareDatabase(db, [] {
+        storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
+        storage::ExecSql(QStringLiteral("CREATE TRIGGER disk_full BEFORE INSERT ON run_state "
+                                        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    });
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+
+    bool counting = false;
+    WhenLoopRuns([&] {
+        PressKey(Qt::Key_Space);
+        counting = timer::IsCountdownRunning() == 1;
+        QueueAnswer(BoxAnswer::Yes);
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+
+    QVERIFY(counting);
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Un décompte est en cours. Quitter quand même ?\n\n"
+                                                      "Il n'a pas pu être enregistré et ne pourra pas être repris.")});
+    QVERIFY(!ReadSavedRun(db).Present);
 }
 
 void StartUpTest::noActiveScenarioSkipsResumeAndDeletesSavedRun()
