@@ -8,6 +8,7 @@
 
 #include "editing/ScenarioManager.h"
 #include "editing/ScenarioManagerData.h"
+#include "tests/editing/ModalScript.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Countdown.h"
@@ -291,21 +292,11 @@ void ScenarioManagerTest::memoOpenedFromTheManagerMarksTheListChanged()
     w->Dialog->show();
     SelectByName(*w, QStringLiteral("Alpha"));
     QWidget* memoParent = nullptr;
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (d == nullptr || d->windowTitle() != QStringLiteral("Mémo : Alpha"))
-            return;
-        poll->stop();
-        poll->deleteLater();
+    editingtest::WhenModalTitled(QStringLiteral("Mémo : Alpha"), [&](QDialog* d) {
         memoParent = d->parentWidget();
-        for (QPushButton* b : d->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("+"))
-                b->click();
+        editingtest::ButtonOf(d, QStringLiteral("+"))->click();
         d->close();
     });
-    poll->start();
     w->Memo->click();
     QCOMPARE(memoParent, static_cast<QWidget*>(w->Dialog.get()));
     QCOMPARE(editing::ScenarioListChanged, 1);
@@ -359,24 +350,12 @@ void ScenarioManagerTest::keyGOpensTheManagerOnlyWhileNothingCounts()
     // Opened: the current scenario is set aside through the window, then it is closed.
     bool shown = false;
     platform::TickMode during = platform::TickMode::Full;
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (d == nullptr || d->windowTitle() != QStringLiteral("Gestion des scénarios"))
-            return;
-        poll->stop();
-        poll->deleteLater();
+    editingtest::WhenModalTitled(QStringLiteral("Gestion des scénarios"), [&](QDialog* d) {
         shown = true;
         during = platform::CurrentTickMode();
-        for (QPushButton* b : d->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("Mettre de côté"))
-                b->click();
-        for (QPushButton* b : d->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("Fermer"))
-                b->click();
+        editingtest::ButtonOf(d, QStringLiteral("Mettre de côté"))->click();
+        editingtest::ButtonOf(d, QStringLiteral("Fermer"))->click();
     });
-    poll->start();
     PressKey(Qt::Key_G);
     QVERIFY(shown);
     QCOMPARE(during, platform::TickMode::Blocked);
