@@ -368,16 +368,6 @@ int ExecSql(const QString& sql)
     return RunText(sql, bindings) ? 1 : 0;
 }
 
-int QueryScalarInt(const QString& sql)
-{
-    if (!StartQuery(sql))
-        return 0;
-    int value = 0;
-    if (NextRow())
-        value = ColumnInt(0);
-    FinishQuery();
-    return value;
-}
 
 int64_t QueryScalarInt64(const QString& sql)
 {
@@ -388,6 +378,11 @@ int64_t QueryScalarInt64(const QString& sql)
         value = ColumnInt64(0);
     FinishQuery();
     return value;
+}
+
+int QueryScalarInt(const QString& sql)
+{
+    return ClampToInt32(QueryScalarInt64(sql));
 }
 
 int LastInsertId()
