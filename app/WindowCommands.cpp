@@ -3,6 +3,7 @@
 #include "editing/MemoDialog.h"
 #include "editing/ScenarioEditor.h"
 #include "editing/ScenarioManager.h"
+#include "editing/WizardWindow.h"
 #include "timer/WindowCommands.h"
 #include "tools/ToolsWindow.h"
 
@@ -21,6 +22,7 @@ void RegisterWindowCommands()
     table.ManageScenarios = [] { editing::ManageScenariosFromMain(); };
 
     // W, and N by default
+    table.RunWizard = [] { editing::StartWizard(); };
 
     // N with new_expert = 1
     table.OpenScenarioEditor = [](int64_t developmentId) { return editing::OpenScenarioEditor(developmentId, nullptr); };

@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
 #include "timer/Agitation.h"
+#include "tools/WindowParts.h"
 
 namespace editing {
 
@@ -17,30 +18,9 @@ namespace {
 
 AgitationWindow* CurrentAgitationWindow = nullptr;
 
-QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int w, int h)
+QLineEdit* PlaceSecondsField(QWidget* parent, int64_t seconds, int x, int y)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(x, y, w, h);
-    return label;
-}
-
-QLineEdit* AddField(QWidget* parent, const QString& name, int64_t seconds, int x, int y)
-{
-    auto* field = new QLineEdit(QString::number(seconds), parent);
-    field->setObjectName(name);
-    field->setGeometry(x, y, 80, 26);
-    return field;
-}
-
-QPushButton* AddButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
-                       int h)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    button->setGeometry(x, y, w, h);
-    return button;
+    return tools::PlaceField(parent, QString::number(seconds), x, y, 80, 26);
 }
 
 void ConfirmAgitation(AgitationWindow& window)
@@ -91,44 +71,34 @@ std::unique_ptr<AgitationWindow> BuildAgitationWindow(storage::AgitationPlan& pl
     w.Target = &plan;
     w.Dialog = std::make_unique<QDialog>();
     QDialog* d = w.Dialog.get();
-    d->setObjectName(QStringLiteral("agitationDialog"));
     d->setWindowTitle(QStringLiteral("Agitation de l'étape"));
     d->setFixedSize(500, 330);
 
-    AddLabel(d, QStringLiteral("Mode :"), 15, 20, 90, 22);
-    w.ModeBox = new QComboBox(d);
-    w.ModeBox->setObjectName(QStringLiteral("modeBox"));
-    w.ModeBox->setGeometry(110, 16, 375, 26);
-    w.ModeBox->addItem(QStringLiteral("Aucune"));
-    w.ModeBox->addItem(QStringLiteral("Continue (rotative, Jobo) : indication seulement"));
-    w.ModeBox->addItem(QStringLiteral("Planifiée : mélodie + indication"));
-    if (plan.Mode >= 0 && plan.Mode <= 2) {
-        w.ModeBox->setCurrentIndex(static_cast<int>(plan.Mode));
-    } else {
+    tools::PlaceLabel(d, QStringLiteral("Mode :"), 15, 20, 90, 22);
+    const bool listed = plan.Mode >= 0 && plan.Mode <= 2;
+    w.ModeBox = tools::PlaceList(d,
+                                 {QStringLiteral("Aucune"), QStringLiteral("Continue (rotative, Jobo) : indication seulement"),
+                                  QStringLiteral("Planifiée : mélodie + indication")},
+                                 listed ? static_cast<int>(plan.Mode) : -1, 110, 16, 375, 26);
+    if (!listed) {
         w.HasUnlistedMode = true;
         w.UnlistedMode = plan.Mode;
-        w.ModeBox->setCurrentIndex(-1);
     }
 
-    AddLabel(d, QStringLiteral("Au début (burst), pendant (s) :"), 15, 66, 260, 22);
-    w.BurstField = AddField(d, QStringLiteral("burstField"), plan.InitSec, 290, 62);
-    AddLabel(d, QStringLiteral("Puis agiter pendant (s) :"), 15, 106, 260, 22);
-    w.AgitationField = AddField(d, QStringLiteral("agitationField"), plan.DurSec, 290, 102);
-    AddLabel(d, QStringLiteral("... toutes les (s) :"), 15, 146, 260, 22);
-    w.PeriodField = AddField(d, QStringLiteral("periodField"), plan.EverySec, 290, 142);
-    AddLabel(d, QStringLiteral("À mi-parcours (semi-stand), pendant (s) :"), 15, 186, 270, 22);
-    w.MidField = AddField(d, QStringLiteral("midField"), plan.MidSec, 290, 182);
+    tools::PlaceLabel(d, QStringLiteral("Au début (burst), pendant (s) :"), 15, 66, 260, 22);
+    w.BurstField = PlaceSecondsField(d, plan.InitSec, 290, 62);
+    tools::PlaceLabel(d, QStringLiteral("Puis agiter pendant (s) :"), 15, 106, 260, 22);
+    w.AgitationField = PlaceSecondsField(d, plan.DurSec, 290, 102);
+    tools::PlaceLabel(d, QStringLiteral("... toutes les (s) :"), 15, 146, 260, 22);
+    w.PeriodField = PlaceSecondsField(d, plan.EverySec, 290, 142);
+    tools::PlaceLabel(d, QStringLiteral("À mi-parcours (semi-stand), pendant (s) :"), 15, 186, 270, 22);
+    w.MidField = PlaceSecondsField(d, plan.MidSec, 290, 182);
 
-    QLabel* note = AddLabel(d, QStringLiteral("0 ou vide = aucune.\nEx. : 10, 30s, 1:00"), 380, 66, 110, 130);
-    note->setWordWrap(true);
-    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    w.Summary = AddLabel(d, QString(), 15, 226, 470, 40);
-    w.Summary->setObjectName(QStringLiteral("summary"));
-    w.Summary->setWordWrap(true);
-    w.Summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    tools::PlaceTextBlock(d, QStringLiteral("0 ou vide = aucune.\nEx. : 10, 30s, 1:00"), 380, 66, 110, 130);
+    w.Summary = tools::PlaceTextBlock(d, QString(), 15, 226, 470, 40);
 
-    w.OkButton = AddButton(d, QStringLiteral("okButton"), QStringLiteral("OK"), 285, 282, 100, 32);
-    w.CancelButton = AddButton(d, QStringLiteral("cancelButton"), QStringLiteral("Annuler"), 395, 282, 90, 32);
+    w.OkButton = tools::PlaceButton(d, QStringLiteral("OK"), 285, 282, 100, 32);
+    w.CancelButton = tools::PlaceButton(d, QStringLiteral("Annuler"), 395, 282, 90, 32);
 
     AgitationWindow* self = window.get();
     QObject::connect(w.ModeBox, &QComboBox::currentIndexChanged, d, [self](int) {

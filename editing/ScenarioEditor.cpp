@@ -29,6 +29,7 @@
 #include "tools/CorrectionWindow.h"
 #include "tools/DevTimesManager.h"
 #include "tools/ToolsWindow.h"
+#include "tools/WindowParts.h"
 
 namespace editing {
 
@@ -54,45 +55,10 @@ private:
     std::function<void()> action_;
 };
 
-QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int w, int h)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(x, y, w, h);
-    return label;
-}
-
-QPushButton* AddButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w, int h)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    button->setGeometry(x, y, w, h);
-    return button;
-}
-
-QLineEdit* AddField(QWidget* parent, const QString& name, int x, int y, int w, int h)
-{
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(name);
-    field->setGeometry(x, y, w, h);
-    return field;
-}
-
-QComboBox* AddDropDown(QWidget* parent, const QString& name, int x, int y, int w, int h)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setEditable(false);
-    box->setGeometry(x, y, w, h);
-    return box;
-}
-
-QTableWidget* AddList(QWidget* parent, const QString& name, const QStringList& columns, const QList<int>& widths,
+QTableWidget* AddList(QWidget* parent, const QStringList& columns, const QList<int>& widths,
                       int x, int y, int w, int h)
 {
     auto* list = new QTableWidget(0, static_cast<int>(columns.size()), parent);
-    list->setObjectName(name);
     list->setGeometry(x, y, w, h);
     list->setHorizontalHeaderLabels(columns);
     for (int column = 0; column < widths.size(); ++column)
@@ -351,20 +317,16 @@ void BuildControls(ScenarioEditorWindow& w, bool editing)
 {
     w.Dialog = std::make_unique<QDialog>();
     QDialog* d = w.Dialog.get();
-    d->setObjectName(QStringLiteral("scenarioEditor"));
     d->setWindowTitle(editing ? QStringLiteral("Modifier le scénario") : QStringLiteral("Nouveau scénario"));
     d->setFixedSize(980, 636);
     // Every way out (close box, Esc, "Annuler") asks first when the sequence was edited by hand.
     platform::SetCloseRequestHandler(*d, [] { return ConfirmLoseHandEdits(QStringLiteral("fermez la fenêtre")) != 0; });
 
-    w.ProcessBox = new QCheckBox(
-        QStringLiteral("Procédé : suite seule, sans révélateur (kit C-41, E-6, RA-4, bains Diafine, MZB...)"), d);
-    w.ProcessBox->setObjectName(QStringLiteral("processBox"));
-    w.ProcessBox->setGeometry(10, 10, 700, 24);
-    w.ToolsButton = AddButton(d, QStringLiteral("toolsButton"), QStringLiteral("Outils"), 840, 8, 130, 26);
+    w.ProcessBox = tools::PlaceCheckBox(
+        d, QStringLiteral("Procédé : suite seule, sans révélateur (kit C-41, E-6, RA-4, bains Diafine, MZB...)"), 10, 10, 700, 24);
+    w.ToolsButton = tools::PlaceButton(d, QStringLiteral("Outils"), 840, 8, 130, 26);
 
     w.Tabs = new QTabWidget(d);
-    w.Tabs->setObjectName(QStringLiteral("tabs"));
     w.Tabs->setGeometry(5, 40, 970, 440);
     w.FilmTab = new QWidget;
     w.SuiteTab = new QWidget;
@@ -373,75 +335,65 @@ void BuildControls(ScenarioEditorWindow& w, bool editing)
 
     // Tab "Film"
     QWidget* f = w.FilmTab;
-    AddLabel(f, QStringLiteral("Révélateur :"), 5, 12, 90, 22);
-    w.DeveloperBox = AddDropDown(f, QStringLiteral("developerBox"), 100, 8, 300, 26);
-    AddLabel(f, QStringLiteral("Filtre film :"), 425, 12, 90, 22);
-    w.FilmFilter = AddField(f, QStringLiteral("filmFilter"), 515, 8, 170, 26);
-    w.ImportButton = AddButton(f, QStringLiteral("importButton"), QStringLiteral("Importer un CSV..."), 695, 8, 130, 26);
-    w.ManageButton = AddButton(f, QStringLiteral("manageButton"), QStringLiteral("Gérer les temps..."), 830, 8, 130, 26);
-    w.DevTimeList = AddList(f, QStringLiteral("devTimeList"),
+    tools::PlaceLabel(f, QStringLiteral("Révélateur :"), 5, 12, 90, 22);
+    w.DeveloperBox = tools::PlaceList(f, {}, -1, 100, 8, 300, 26);
+    tools::PlaceLabel(f, QStringLiteral("Filtre film :"), 425, 12, 90, 22);
+    w.FilmFilter = tools::PlaceField(f, QString(), 515, 8, 170, 26);
+    w.ImportButton = tools::PlaceButton(f, QStringLiteral("Importer un CSV..."), 695, 8, 130, 26);
+    w.ManageButton = tools::PlaceButton(f, QStringLiteral("Gérer les temps..."), 830, 8, 130, 26);
+    w.DevTimeList = AddList(f,
                             {QStringLiteral("Film"), QStringLiteral("Dilution"), QStringLiteral("ISO"),
                              QStringLiteral("Température"), QStringLiteral("Temps")},
                             {430, 140, 120, 130, 110}, 5, 44, 955, 300);
-    w.CorrectButton = AddButton(f, QStringLiteral("correctButton"), QStringLiteral("Corriger le temps..."), 5, 352, 160, 26);
-    AddLabel(f, QStringLiteral("Adapter le temps choisi : température, dilution, agitation, poussée / retrait."), 175,
-             356, 780, 22);
+    w.CorrectButton = tools::PlaceButton(f, QStringLiteral("Corriger le temps..."), 5, 352, 160, 26);
+    tools::PlaceLabel(f, QStringLiteral("Adapter le temps choisi : température, dilution, agitation, poussée / retrait."),
+                      175, 356, 780, 22);
 
     // Tab "Suite"
     QWidget* s = w.SuiteTab;
-    w.PrewashBox = new QCheckBox(QStringLiteral("Prémouillage"), s);
-    w.PrewashBox->setObjectName(QStringLiteral("prewashBox"));
-    w.PrewashBox->setGeometry(5, 8, 120, 24);
-    AddLabel(s, QStringLiteral("Durée :"), 135, 12, 50, 22);
-    w.PrewashField = AddField(s, QStringLiteral("prewashField"), 185, 8, 70, 24);
-    w.PrewashField->setText(timer::FormatDuration(60));
-    AddLabel(s, QStringLiteral("Suite :"), 280, 12, 50, 22);
-    w.SuiteBox = AddDropDown(s, QStringLiteral("suiteBox"), 330, 7, 340, 26);
+    w.PrewashBox = tools::PlaceCheckBox(s, QStringLiteral("Prémouillage"), 5, 8, 120, 24);
+    tools::PlaceLabel(s, QStringLiteral("Durée :"), 135, 12, 50, 22);
+    w.PrewashField = tools::PlaceField(s, timer::FormatDuration(60), 185, 8, 70, 24);
+    tools::PlaceLabel(s, QStringLiteral("Suite :"), 280, 12, 50, 22);
+    w.SuiteBox = tools::PlaceList(s, {}, -1, 330, 7, 340, 26);
     w.SuiteBox->setToolTip(QStringLiteral(
         "Une suite choisie dans la liste est RÉFÉRENCÉE : la modifier la modifie dans tous les scénarios qui l'utilisent"));
-    w.SaveSuiteButton = AddButton(s, QStringLiteral("saveSuiteButton"), QStringLiteral("Enregistrer la suite..."), 680, 7,
-                                  175, 26);
-    w.DeleteSuiteButton = AddButton(s, QStringLiteral("deleteSuiteButton"), QStringLiteral("Supprimer"), 860, 7, 100, 26);
-    AddLabel(s, QStringLiteral("Séquence du scénario (modifiable) :"), 5, 44, 400, 20);
-    w.TotalText = AddLabel(s, QStringLiteral("Durée totale : "), 690, 44, 270, 20);
-    w.TotalText->setObjectName(QStringLiteral("totalText"));
+    w.SaveSuiteButton = tools::PlaceButton(s, QStringLiteral("Enregistrer la suite..."), 680, 7, 175, 26);
+    w.DeleteSuiteButton = tools::PlaceButton(s, QStringLiteral("Supprimer"), 860, 7, 100, 26);
+    tools::PlaceLabel(s, QStringLiteral("Séquence du scénario (modifiable) :"), 5, 44, 400, 20);
+    w.TotalText = tools::PlaceLabel(s, QStringLiteral("Durée totale : "), 690, 44, 270, 20);
     w.TotalText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    w.SequenceList = AddList(s, QStringLiteral("sequenceList"),
-                             {QStringLiteral("Étape"), QStringLiteral("Durée"), QStringLiteral("Agitation")},
+    w.SequenceList = AddList(s, {QStringLiteral("Étape"), QStringLiteral("Durée"), QStringLiteral("Agitation")},
                              {480, 90, 370}, 5, 66, 955, 180);
-    AddLabel(s, QStringLiteral("Étape :"), 5, 258, 50, 22);
-    w.StepNameField = AddField(s, QStringLiteral("stepNameField"), 55, 254, 330, 26);
-    AddLabel(s, QStringLiteral("Durée mm:ss :"), 395, 258, 90, 22);
-    w.StepDurationField = AddField(s, QStringLiteral("stepDurationField"), 490, 254, 70, 26);
-    w.ModifyButton = AddButton(s, QStringLiteral("modifyButton"), QStringLiteral("Modifier"), 575, 254, 100, 26);
-    w.AddButton = AddButton(s, QStringLiteral("addButton"), QStringLiteral("Ajouter après"), 685, 254, 140, 26);
-    w.DeleteStepButton = AddButton(s, QStringLiteral("deleteStepButton"), QStringLiteral("Supprimer"), 830, 254, 130, 26);
-    AddLabel(s, QStringLiteral("Agitation :"), 5, 294, 80, 22);
-    w.AgitationBox = AddDropDown(s, QStringLiteral("agitationBox"), 85, 290, 410, 26);
+    tools::PlaceLabel(s, QStringLiteral("Étape :"), 5, 258, 50, 22);
+    w.StepNameField = tools::PlaceField(s, QString(), 55, 254, 330, 26);
+    tools::PlaceLabel(s, QStringLiteral("Durée mm:ss :"), 395, 258, 90, 22);
+    w.StepDurationField = tools::PlaceField(s, QString(), 490, 254, 70, 26);
+    w.ModifyButton = tools::PlaceButton(s, QStringLiteral("Modifier"), 575, 254, 100, 26);
+    w.AddButton = tools::PlaceButton(s, QStringLiteral("Ajouter après"), 685, 254, 140, 26);
+    w.DeleteStepButton = tools::PlaceButton(s, QStringLiteral("Supprimer"), 830, 254, 130, 26);
+    tools::PlaceLabel(s, QStringLiteral("Agitation :"), 5, 294, 80, 22);
+    w.AgitationBox = tools::PlaceList(s, {}, -1, 85, 290, 410, 26);
     w.AgitationBox->setToolTip(QStringLiteral(
         "Consigne d'agitation de l'étape sélectionnée (burst, périodique, mi-parcours, continue)"));
-    w.CustomiseButton = AddButton(s, QStringLiteral("customiseButton"), QStringLiteral("Personnaliser..."), 505, 290, 140, 26);
-    w.AgitationText = AddLabel(s, QString(), 655, 294, 305, 22);
-    w.AgitationText->setObjectName(QStringLiteral("agitationText"));
-    AddLabel(s, QStringLiteral("Température cible :"), 5, 336, 130, 22);
-    w.TargetTempField = AddField(s, QStringLiteral("targetTempField"), 135, 332, 55, 26);
-    AddLabel(s, QStringLiteral("± °C :"), 200, 336, 60, 22);
-    w.ToleranceField = AddField(s, QStringLiteral("toleranceField"), 260, 332, 55, 26);
-    AddLabel(s, QStringLiteral("Notes :"), 330, 336, 55, 22);
-    w.NotesField = AddField(s, QStringLiteral("notesField"), 385, 332, 575, 26);
+    w.CustomiseButton = tools::PlaceButton(s, QStringLiteral("Personnaliser..."), 505, 290, 140, 26);
+    w.AgitationText = tools::PlaceLabel(s, QString(), 655, 294, 305, 22);
+    tools::PlaceLabel(s, QStringLiteral("Température cible :"), 5, 336, 130, 22);
+    w.TargetTempField = tools::PlaceField(s, QString(), 135, 332, 55, 26);
+    tools::PlaceLabel(s, QStringLiteral("± °C :"), 200, 336, 60, 22);
+    w.ToleranceField = tools::PlaceField(s, QString(), 260, 332, 55, 26);
+    tools::PlaceLabel(s, QStringLiteral("Notes :"), 330, 336, 55, 22);
+    w.NotesField = tools::PlaceField(s, QString(), 385, 332, 575, 26);
     w.NotesField->setToolTip(QStringLiteral(
         "Procédé : remarques libres (ex. indice d'exposition recommandé, fabricant du kit...)"));
 
     // Below the tabs
-    AddLabel(d, QStringLiteral("Nom du scénario :"), 10, 492, 130, 22);
-    w.NameField = AddField(d, QStringLiteral("nameField"), 140, 488, 830, 26);
-    w.HintText = AddLabel(d, QString(), 10, 522, 680, 50);
-    w.HintText->setObjectName(QStringLiteral("hintText"));
-    w.HintText->setWordWrap(true);
-    w.HintText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    w.SaveButton = AddButton(d, QStringLiteral("saveButton"),
-                             editing ? QStringLiteral("Enregistrer") : QStringLiteral("Créer et charger"), 700, 590, 160, 34);
-    w.CancelButton = AddButton(d, QStringLiteral("cancelButton"), QStringLiteral("Annuler"), 870, 590, 100, 34);
+    tools::PlaceLabel(d, QStringLiteral("Nom du scénario :"), 10, 492, 130, 22);
+    w.NameField = tools::PlaceField(d, QString(), 140, 488, 830, 26);
+    w.HintText = tools::PlaceTextBlock(d, QString(), 10, 522, 680, 50);
+    w.SaveButton = tools::PlaceButton(d, editing ? QStringLiteral("Enregistrer") : QStringLiteral("Créer et charger"),
+                                      700, 590, 160, 34);
+    w.CancelButton = tools::PlaceButton(d, QStringLiteral("Annuler"), 870, 590, 100, 34);
 }
 
 void ConnectHandlers(ScenarioEditorWindow& w)

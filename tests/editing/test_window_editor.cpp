@@ -165,6 +165,7 @@ private slots:
     void unlistedAgitationModeSurvivesAnEdit();
     void saveRefusals();
     void filmFilterAndHint();
+    void nameSuggestionFollowsTheChoices();
     void timeToolsRefreshTheLists();
     void nKeyOpensTheEditorAndSelectsTheSaved();
 
@@ -431,6 +432,18 @@ void EditorWindowTest::processScenarioKeepsItsTemperatures()
     QCOMPARE(storage::ColumnInt64(4), suite_);
     storage::FinishQuery();
     QCOMPARE(StoredSteps(id), QStringList{});
+    again.reset();
+
+    // Unreadable or negative temperatures are stored as 0 and shown empty.
+    auto third = editing::BuildScenarioEditorWindow(id);
+    Type(third->TargetTempField, QStringLiteral("abc"));
+    Type(third->ToleranceField, QStringLiteral("-5"));
+    third->SaveButton->click();
+    QCOMPARE(ShownTexts(), QStringList{});
+    third.reset();
+    auto fourth = editing::BuildScenarioEditorWindow(id);
+    QCOMPARE(fourth->TargetTempField->text(), QString());
+    QCOMPARE(fourth->ToleranceField->text(), QString());
 }
 
 void EditorWindowTest::closingGuardAnswers_data()
@@ -780,6 +793,27 @@ void EditorWindowTest::filmFilterAndHint()
     QCOMPARE(empty->HintText->text(), QStringLiteral(
         "Aucun temps de développement en base : cliquez sur « Importer un CSV... » ou « Gérer les temps... »."));
     testsupport::SaveWindowArtifact(empty->Dialog.get(), QStringLiteral("editor_no_dev_times"));
+}
+
+void EditorWindowTest::nameSuggestionFollowsTheChoices()
+{
+    auto w = editing::BuildScenarioEditorWindow(0);
+    w->DeveloperBox->setCurrentIndex(IndexOfData(w->DeveloperBox, editing::DeveloperOfDevTime(rowA_)));
+    QCOMPARE(w->NameField->text(), QString());
+    SelectRow(w->DevTimeList, 0);
+    QCOMPARE(w->NameField->text(), QStringLiteral("HP5 Plus - Kodak HC-110 B - 400 - 20 °C"));
+    SelectRow(w->DevTimeList, 1);
+    QCOMPARE(w->NameField->text(), QStringLiteral("Tri-X 400 - Kodak HC-110 B - 400 - 20 °C"));
+    // Another developer: no row, no suggestion, the suggested name goes.
+    w->DeveloperBox->setCurrentIndex(IndexOfData(w->DeveloperBox, editing::DeveloperOfDevTime(rowC_)));
+    QCOMPARE(w->NameField->text(), QString());
+    // A typed name survives every rebuild.
+    Type(w->NameField, QStringLiteral("Mon FP4"));
+    SelectRow(w->DevTimeList, 0);
+    w->PrewashBox->setChecked(true);
+    QCOMPARE(w->NameField->text(), QStringLiteral("Mon FP4"));
+    QCOMPARE(editing::EditorNameSuggestion, QStringLiteral("FP4 Plus - Ilford ID-11 stock - 125 - 20 °C"));
+    QCOMPARE(ShownTexts(), QStringList{});
 }
 
 void EditorWindowTest::timeToolsRefreshTheLists()

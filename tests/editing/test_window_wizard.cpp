@@ -1,0 +1,522 @@
+// The new-scenario wizard's window: its five pages, the way between them, the checks made
+// before a page is left, the keys that open it and what the main window selects afterwards.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include "editing/EditorState.h"
+#include "editing/ScenarioEditorWindow.h"
+#include "editing/WizardState.h"
+#include "editing/WizardWindow.h"
+#include "storage/DevTimes.h"
+#include "storage/Steps.h"
+#include "tests/editing/WizardTestSupport.h"
+#include "tests/support/TempDatabase.h"
+#include "tests/timer/test_window_support.h"
+#include "timer/Countdown.h"
+#include "timer/Keys.h"
+#include "timer/WindowCommands.h"
+
+using namespace windowtest;
+using editing::WizardWindow;
+using platform::BoxAnswer;
+using platform::dialogscript::QueueAnswer;
+using wizardtest::AddDevTime;
+using wizardtest::CountRows;
+using wizardtest::Step;
+
+namespace {
+
+void Type(QLineEdit* field, const QString& text)
+{
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+QStringList Column(const QTableWidget* list, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < list->rowCount(); ++row)
+        texts << list->item(row, column)->text();
+    return texts;
+}
+
+QStringList Lines(const QListWidget* list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+// The title without its page number.
+QString TitleOf(const WizardWindow& w)
+{
+    return w.Title->text();
+}
+
+void DoubleClickRow(QTableWidget* list, int row)
+{
+    // As the window system delivers it: a click, then the double-click event of the second press.
+    const QRect cell = list->visualItemRect(list->item(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+// Runs `action` once the wizard runs modal; records whether it ever opened.
+void WhenWizardOpens(QObject* owner, std::function<void(WizardWindow&)> action)
+{
+    auto* poll = new QTimer(owner);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+        WizardWindow* open = editing::ActiveWizard;
+        if (open == nullptr || !open->Dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action(*open);
+    });
+    poll->start();
+}
+
+} // namespace
+
+class WizardWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void blackAndWhitePagesInOrder();
+    void processPagesInOrder();
+    void temperatureChecks_data();
+    void temperatureChecks();
+    void rowChoiceOnTheDeveloperPage();
+    void withoutAnyDeveloper();
+    void expertKeyStoredHoweverTheWizardEnds();
+    void keysOpenTheWizardAndSelectTheSaved();
+    void waysOutToTheFullEditor();
+
+private:
+    // Leaves page 0 on black and white and page 1 on the row at `row`.
+    void ToConditions(WizardWindow& w, int row);
+
+    std::unique_ptr<Environment> env_;
+    std::unique_ptr<testsupport::TempDatabase> db_;
+    int64_t testRow_ = 0, panRow_ = 0, deltaRow_ = 0, suite_ = 0;
+};
+
+void WizardWindowTest::init()
+{
+    env_ = std::make_unique<Environment>();
+    db_ = std::make_unique<testsupport::TempDatabase>();
+    QVERIFY(db_->Ok());
+    // Developers by name: "Dev A" (two rows, "Pan 100" first), then "Dev B".
+    testRow_ = AddDevTime(QStringLiteral("Dev A"), QStringLiteral("Test 400"), QStringLiteral("1+1"),
+                          QStringLiteral("400"), 20, 390);
+    panRow_ = AddDevTime(QStringLiteral("Dev A"), QStringLiteral("Pan 100"), QStringLiteral("Stock"),
+                         QStringLiteral("100"), 20.25, 450);
+    deltaRow_ = AddDevTime(QStringLiteral("Dev B"), QStringLiteral("Delta 100"), QStringLiteral("1+4"),
+                           QStringLiteral("100"), 20, 600);
+    suite_ = storage::CreateSequence(QStringLiteral("Arrêt et fixage"),
+                                     {Step(QStringLiteral("Arrêt"), 60), Step(QStringLiteral("Fixateur"), 300),
+                                      Step(QStringLiteral("Lavage"), 600)},
+                                     0);
+    QVERIFY(testRow_ > 0 && panRow_ > 0 && deltaRow_ > 0 && suite_ > 0);
+}
+
+void WizardWindowTest::cleanup()
+{
+    timer::WindowCommands = timer::WindowCommandTable{};
+    editing::ResetWizardState();
+    editing::ResetEditorState();
+    db_.reset();
+    env_.reset();
+}
+
+void WizardWindowTest::ToConditions(WizardWindow& w, int row)
+{
+    w.NextButton->click();
+    w.RowList->selectRow(row);
+    w.NextButton->click();
+    QCOMPARE(editing::WizardPage, 2);
+}
+
+void WizardWindowTest::blackAndWhitePagesInOrder()
+{
+    auto w = editing::BuildWizardWindow(nullptr);
+    QCOMPARE(w->Dialog->windowTitle(), QStringLiteral("Nouveau scénario : assistant"));
+    QCOMPARE(w->Dialog->size(), QSize(660, 470));
+    QCOMPARE(TitleOf(*w), QStringLiteral("Que voulez-vous développer ?   (1 / 5)"));
+    QVERIFY(w->BlackAndWhiteOption->isChecked());
+    QVERIFY(!w->PreviousButton->isEnabled());
+    QVERIFY(!w->ExpertKeyBox->isChecked());
+    testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("wizard_page1_kind"));
+
+    w->NextButton->click();
+    QCOMPARE(TitleOf(*w), QStringLiteral("Révélateur et film   (2 / 5)"));
+    QVERIFY(w->PreviousButton->isEnabled());
+    QCOMPARE(w->DeveloperBox->currentText(), QStringLiteral("Dev A"));
+    QCOMPARE(Column(w->RowList, 0), (QStringList{QStringLiteral("Pan 100"), QStringLiteral("Test 400")}));
+    QCOMPARE(Column(w->RowList, 3), (QStringList{QStringLiteral("20.2 °C"), QStringLiteral("20 °C")}));
+    QCOMPARE(Column(w->RowList, 4), (QStringList{QStringLiteral("07:30"), QStringLiteral("06:30")}));
+    w->RowList->selectRow(1);
+    testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("wizard_page2_developer"));
+
+    w->NextButton->click();
+    QCOMPARE(TitleOf(*w), QStringLiteral("Vos conditions   (3 / 5)"));
+    QCOMPARE(w->TemperatureField->text(), QStringLiteral("20"));
+    QCOMPARE(w->DilutionField->text(), QStringLiteral("1+1"));
+    QCOMPARE(w->ProposalLine->text(), QStringLiteral("Temps proposé : 06:30   (table : 06:30 à 20 °C)"));
+    // The worked example of the conditions page.
+    Type(w->TemperatureField, QStringLiteral("22"));
+    Type(w->DilutionField, QStringLiteral("1+3"));
+    w->AgitationBox->setCurrentIndex(1);
+    w->PushPullBox->setCurrentIndex(1);
+    QCOMPARE(w->ProposalLine->text(), QStringLiteral("Temps proposé : 09:57   (table : 06:30 à 20 °C)"));
+    QCOMPARE(w->FactorsLine->text(), QStringLiteral("Facteurs : température x0.86  |  dilution x1.69  |  agitation x0.85  "
+                                                    "|  poussée / retrait x1.23"));
+    QVERIFY(w->NotesLine->toPlainText().startsWith(QStringLiteral("Dilution estimée avec un exposant générique (0.76)")));
+    testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("wizard_page3_conditions"));
+
+    // Back to page 1 and forward again: the row's temperature and dilution replace the typed ones;
+    // the agitation and push stay as chosen.
+    w->PreviousButton->click();
+    QCOMPARE(editing::WizardPage, 1);
+    w->NextButton->click();
+    QCOMPARE(w->TemperatureField->text(), QStringLiteral("20"));
+    QCOMPARE(w->DilutionField->text(), QStringLiteral("1+1"));
+    QCOMPARE(w->AgitationBox->currentIndex(), 1);
+    QCOMPARE(w->ProposalLine->text(), QStringLiteral("Temps proposé : 06:48   (table : 06:30 à 20 °C)"));
+    w->AgitationBox->setCurrentIndex(2);
+    w->PushPullBox->setCurrentIndex(0);
+
+    w->NextButton->click();
+    QCOMPARE(TitleOf(*w), QStringLiteral("Après le révélateur   (4 / 5)"));
+    QCOMPARE(w->SuiteBox->currentText(), QStringLiteral("(aucune suite)"));
+    QCOMPARE(w->SuiteStepList->count(), 0);
+    QCOMPARE(w->PrewashField->text(), QStringLiteral("01:00"));
+    w->SuiteBox->setCurrentIndex(1);
+    QCOMPARE(Lines(w->SuiteStepList), (QStringList{QStringLiteral("01:00   Arrêt"), QStringLiteral("05:00   Fixateur"),
+                                                   QStringLiteral("10:00   Lavage")}));
+    w->PrewashBox->setChecked(true);
+    Type(w->PrewashField, QStringLiteral("5"));
+    testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("wizard_page4_suite"));
+
+    w->NextButton->click();
+    QCOMPARE(TitleOf(*w), QStringLiteral("Récapitulatif   (5 / 5)"));
+    QCOMPARE(w->NextButton->text(), QStringLiteral("Enregistrer"));
+    QCOMPARE(w->NameField->text(), QStringLiteral("Test 400 - Dev A 1+1 - 400 - 20 °C"));
+    const QStringList summary = Lines(w->SummaryList);
+    QCOMPARE(summary.size(), 5);
+    // "5" is five minutes here.
+    QVERIFY(summary[0].startsWith(QStringLiteral("05:00   Prémouillage   [")));
+    QCOMPARE(summary[1], QStringLiteral("06:30   Révélateur Dev A 1+1   [")
+                             + timer::DescribeAgitation(Plan(2, 30, 60, 5, 0)) + QStringLiteral("]"));
+    QCOMPARE(w->TotalLine->text(), QStringLiteral("Durée totale : 27:30"));
+    testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("wizard_page5_summary"));
+
+    // A typed name gives way to a new suggestion each time page 3 is left.
+    Type(w->NameField, QStringLiteral("Mon nom"));
+    w->PreviousButton->click();
+    QCOMPARE(editing::WizardPage, 3);
+    w->NextButton->click();
+    QCOMPARE(w->NameField->text(), QStringLiteral("Test 400 - Dev A 1+1 - 400 - 20 °C"));
+
+    const int times = CountRows(QStringLiteral("dev_times"));
+    w->NextButton->click();
+    QVERIFY(w->SavedId > 0);
+    QCOMPARE(w->Dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(editing::FinishWizard(*w), w->SavedId);
+    QCOMPARE(CountRows(QStringLiteral("dev_times")), times);
+    QCOMPARE(storage::QueryScalarInt(QStringLiteral("SELECT dev_time_id FROM developments WHERE id = ")
+                                     + QString::number(w->SavedId)),
+             int(testRow_));
+    QCOMPARE(storage::ReadSetting(QStringLiteral("agit_dev_default"), QString()), QStringLiteral("2;30;60;5;0"));
+    QCOMPARE(editing::WizardOpenEditorAfter, 0);
+    QCOMPARE(ShownTexts(), QStringList{});
+}
+
+void WizardWindowTest::processPagesInOrder()
+{
+    auto w = editing::BuildWizardWindow(nullptr);
+    w->ProcessOption->setChecked(true);
+    w->NextButton->click();
+    QCOMPARE(TitleOf(*w), QStringLiteral("Les étapes du procédé   (4 / 5)"));
+    QVERIFY(w->Hint->text().startsWith(QStringLiteral("Choisissez la suite d'étapes")));
+
+    // A process needs a suite.
+    QueueAnswer(BoxAnswer::Ok);
+    w->NextButton->click();
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral(
+                               "Un procédé a besoin d'une suite d'étapes : choisissez-en une dans la liste.")});
+    QCOMPARE(platform::dialogscript::Shown().front().Headline, QStringLiteral("Assistant"));
+    QCOMPARE(editing::WizardPage, 3);
+
+    // Back goes to the kind page; the kind is read again when it is left.
+    w->PreviousButton->click();
+    QCOMPARE(TitleOf(*w), QStringLiteral("Que voulez-vous développer ?   (1 / 5)"));
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 3);
+    w->SuiteBox->setCurrentIndex(1);
+    w->PrewashBox->setChecked(true);
+    Type(w->TargetTempField, QStringLiteral("38"));
+    Type(w->ToleranceField, QStringLiteral("0.3"));
+    w->NextButton->click();
+    QCOMPARE(TitleOf(*w), QStringLiteral("Récapitulatif   (5 / 5)"));
+    QCOMPARE(w->NameField->text(), QStringLiteral("Arrêt et fixage"));
+    // No pre-soak in a process.
+    QCOMPARE(w->SummaryList->count(), 3);
+    QCOMPARE(w->TotalLine->text(), QStringLiteral("Durée totale : 16:00"));
+
+    w->SaveAndEditButton->click();
+    QVERIFY(w->SavedId > 0);
+    QCOMPARE(editing::WizardOpenEditorAfter, 1);
+    QCOMPARE(storage::QueryScalarInt(QStringLiteral("SELECT proc_kind FROM developments WHERE id = ")
+                                     + QString::number(w->SavedId)),
+             1);
+}
+
+void WizardWindowTest::temperatureChecks_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("passes");
+    QTest::addColumn<QString>("proposal");
+    QTest::newRow("letters") << QStringLiteral("abc") << false << QString();
+    QTest::newRow("empty") << QString() << false << QString();
+    QTest::newRow("below -100") << QStringLiteral("-150") << false << QString();
+    QTest::newRow("75") << QStringLiteral("75") << true << QStringLiteral("06:30");
+    QTest::newRow("-3") << QStringLiteral("-3") << true << QStringLiteral("06:30");
+    QTest::newRow("1e400") << QStringLiteral("1e400") << true << QStringLiteral("06:30");
+    QTest::newRow("24") << QStringLiteral("24") << true << QStringLiteral("04:52");
+}
+
+void WizardWindowTest::temperatureChecks()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, passes);
+    QFETCH(QString, proposal);
+    auto w = editing::BuildWizardWindow(nullptr);
+    ToConditions(*w, 1);
+    Type(w->TemperatureField, typed);
+    if (!proposal.isEmpty())
+        QVERIFY(w->ProposalLine->text().startsWith(QStringLiteral("Temps proposé : ") + proposal));
+    if (!passes)
+        QueueAnswer(BoxAnswer::Ok);
+    w->NextButton->click();
+    if (passes) {
+        QCOMPARE(editing::WizardPage, 3);
+        QCOMPARE(ShownTexts(), QStringList{});
+    } else {
+        QCOMPARE(editing::WizardPage, 2);
+        QCOMPARE(ShownTexts(), QStringList{QStringLiteral("La température n'est pas un nombre (exemple : 20).")});
+        QCOMPARE(platform::dialogscript::Shown().front().Icon, platform::BoxIcon::Caution);
+    }
+}
+
+void WizardWindowTest::rowChoiceOnTheDeveloperPage()
+{
+    auto w = editing::BuildWizardWindow(nullptr);
+    w->Dialog->show();
+    w->NextButton->click();
+
+    // Nothing selected.
+    QueueAnswer(BoxAnswer::Ok);
+    w->NextButton->click();
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Choisissez une ligne dans la liste (film, dilution, température).")});
+    QCOMPARE(editing::WizardPage, 1);
+
+    // A change of the film filter or of the developer drops the choice.
+    w->RowList->selectRow(1);
+    QTest::keyClicks(w->FilmFilter, QStringLiteral("test"));
+    QCOMPARE(Column(w->RowList, 0), QStringList{QStringLiteral("Test 400")});
+    QCOMPARE(editing::WizardRowChosen, 0);
+    QueueAnswer(BoxAnswer::Ok);
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 1);
+    w->FilmFilter->clear();
+    w->RowList->selectRow(0);
+    w->DeveloperBox->setCurrentIndex(1);
+    QCOMPARE(Column(w->RowList, 0), QStringList{QStringLiteral("Delta 100")});
+    QueueAnswer(BoxAnswer::Ok);
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 1);
+    QCOMPARE(ShownTexts().size(), 3);
+
+    // A double click chooses and moves on; a row at 20.25 °C shows one decimal.
+    w->DeveloperBox->setCurrentIndex(0);
+    DoubleClickRow(w->RowList, 0);
+    QCOMPARE(editing::WizardPage, 2);
+    QCOMPARE(editing::WizardRow.Id, panRow_);
+    QCOMPARE(w->TemperatureField->text(), QStringLiteral("20.2"));
+    QCOMPARE(w->DilutionField->text(), QStringLiteral("Stock"));
+    QCOMPARE(ShownTexts().size(), 3);
+}
+
+void WizardWindowTest::withoutAnyDeveloper()
+{
+    storage::ExecSql(QStringLiteral("DELETE FROM dev_times"));
+    storage::ExecSql(QStringLiteral("DELETE FROM developers"));
+    auto w = editing::BuildWizardWindow(nullptr);
+    QCOMPARE(w->DeveloperBox->count(), 0);
+    w->NextButton->click();
+    QCOMPARE(w->RowList->rowCount(), 0);
+    QueueAnswer(BoxAnswer::Ok);
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 1);
+
+    // The process path still works.
+    w->PreviousButton->click();
+    w->ProcessOption->setChecked(true);
+    w->NextButton->click();
+    w->SuiteBox->setCurrentIndex(1);
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 4);
+    w->NextButton->click();
+    QVERIFY(w->SavedId > 0);
+}
+
+void WizardWindowTest::expertKeyStoredHoweverTheWizardEnds()
+{
+    struct Case {
+        const char* stored;
+        bool expectChecked;
+        bool toggle;
+        int ending;   // 0 Cancel, 1 full editor, 2 Escape
+        const char* written;
+    };
+    const Case cases[] = {
+        {"1", true, true, 0, "0"},
+        {"0", false, true, 1, "1"},
+        {"2.5", true, false, 2, "1"},
+        {"abc", false, false, 0, "0"},
+    };
+    for (const Case& c : cases) {
+        storage::WriteSetting(QStringLiteral("new_expert"), QString::fromUtf8(c.stored));
+        auto w = editing::BuildWizardWindow(nullptr);
+        QCOMPARE(w->ExpertKeyBox->isChecked(), c.expectChecked);
+        if (c.toggle)
+            w->ExpertKeyBox->click();
+        w->Dialog->show();
+        if (c.ending == 0)
+            w->CancelButton->click();
+        else if (c.ending == 1)
+            w->FullEditorButton->click();
+        else
+            w->Dialog->close();
+        QVERIFY(!w->Dialog->isVisible());
+        QCOMPARE(editing::FinishWizard(*w), int64_t(0));
+        QCOMPARE(editing::WizardWantsFullEditor, c.ending == 1 ? 1 : 0);
+        QCOMPARE(storage::ReadSetting(QStringLiteral("new_expert"), QString()), QString::fromUtf8(c.written));
+    }
+}
+
+void WizardWindowTest::keysOpenTheWizardAndSelectTheSaved()
+{
+    QCOMPARE(timer::SelectInitialDevelopment(), 1);
+    Environment::OpenWindow();
+    timer::WindowCommands.RunWizard = [] { editing::StartWizard(); };
+    const int64_t before = timer::CurrentDevelopmentId;
+
+    // N with new_expert unset opens the wizard; a saved scenario becomes the current one.
+    bool opened = false;
+    WhenWizardOpens(this, [&](WizardWindow& w) {
+        opened = true;
+        QCOMPARE(w.Dialog->windowTitle(), QStringLiteral("Nouveau scénario : assistant"));
+        QCOMPARE(w.Dialog->size(), QSize(660, 470));
+        QVERIFY(w.Dialog->isModal());
+        w.NextButton->click();
+        w.RowList->selectRow(1);
+        w.NextButton->click();
+        w.NextButton->click();
+        w.NextButton->click();
+        Type(w.NameField, QStringLiteral("Par la touche N"));
+        w.NextButton->click();
+    });
+    PressKey(Qt::Key_N);
+    QVERIFY(opened);
+    const int64_t saved = editing::FindScenarioByName(QStringLiteral("Par la touche N"));
+    QVERIFY(saved > 0 && saved != before);
+    QCOMPARE(timer::CurrentDevelopmentId, saved);
+    QCOMPARE(storage::ReadSetting(QStringLiteral("new_expert"), QString()), QStringLiteral("0"));
+
+    // W while a step counts: the status line, and no wizard.
+    QCOMPARE(timer::SelectDevelopmentById(before), 1);
+    PressKey(Qt::Key_Space);
+    QVERIFY(timer::IsCountdownRunning());
+    opened = false;
+    WhenWizardOpens(this, [&](WizardWindow& w) {
+        opened = true;
+        w.CancelButton->click();
+    });
+    PressKey(Qt::Key_W);
+    QCoreApplication::processEvents();
+    QVERIFY(!opened);
+    QCOMPARE(timer::StatusText, QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario"));
+    PressKey(Qt::Key_Space);
+    QVERIFY(!timer::IsCountdownRunning());
+
+    // W when idle; cancelled, the current scenario stays.
+    PressKey(Qt::Key_W);
+    QVERIFY(opened);
+    QCOMPARE(timer::CurrentDevelopmentId, before);
+}
+
+void WizardWindowTest::waysOutToTheFullEditor()
+{
+    QCOMPARE(timer::SelectInitialDevelopment(), 1);
+    Environment::OpenWindow();
+    timer::WindowCommands.RunWizard = [] { editing::StartWizard(); };
+    std::vector<int64_t> editorCalls;
+    timer::WindowCommands.OpenScenarioEditor = [&editorCalls](int64_t id) {
+        editorCalls.push_back(id);
+        return int64_t(0);
+    };
+
+    // "Éditeur complet" on any page: nothing saved, the editor on a new scenario.
+    const int scenarios = CountRows(QStringLiteral("developments"));
+    WhenWizardOpens(this, [&](WizardWindow& w) {
+        w.NextButton->click();
+        w.FullEditorButton->click();
+    });
+    PressKey(Qt::Key_W);
+    QCOMPARE(editorCalls, std::vector<int64_t>{0});
+    QCOMPARE(CountRows(QStringLiteral("developments")), scenarios);
+
+    // Saved, then the full editor on it; cancelled there, the scenario is still made current.
+    bool editorShown = false;
+    WhenWizardOpens(this, [&](WizardWindow& w) {
+        w.ProcessOption->setChecked(true);
+        w.NextButton->click();
+        w.SuiteBox->setCurrentIndex(1);
+        w.NextButton->click();
+        auto* poll = new QTimer(this);
+        poll->setInterval(5);
+        connect(poll, &QTimer::timeout, poll, [poll, &editorShown] {
+            editing::ScenarioEditorWindow* editor = editing::ActiveEditor();
+            if (editor == nullptr || !editor->Dialog->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            editorShown = editor->NameField->text() == QStringLiteral("Arrêt et fixage");
+            editor->Dialog->reject();
+        });
+        poll->start();
+        w.SaveAndEditButton->click();
+    });
+    PressKey(Qt::Key_W);
+    QVERIFY(editorShown);
+    const int64_t saved = editing::FindScenarioByName(QStringLiteral("Arrêt et fixage"));
+    QVERIFY(saved > 0);
+    QCOMPARE(timer::CurrentDevelopmentId, saved);
+}
+
+QTEST_MAIN(WizardWindowTest)
+#include "test_window_wizard.moc"
