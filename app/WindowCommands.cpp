@@ -1,5 +1,6 @@
 #include "app/WindowCommands.h"
 
+#include "admin/AdminPage.h"
 #include "editing/MemoDialog.h"
 #include "editing/ScenarioEditor.h"
 #include "editing/ScenarioManager.h"
@@ -17,6 +18,7 @@ void RegisterWindowCommands()
     table.OpenTools = [] { tools::OpenToolsWindow(nullptr); };
 
     // A
+    table.OpenAdministration = [] { admin::OpenAdministrationFromMain(); };
 
     // G
     table.ManageScenarios = [] { editing::ManageScenariosFromMain(); };

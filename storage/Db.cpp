@@ -152,32 +152,41 @@ bool PartAt(PreparedText& text, size_t index, sqlite3_stmt*& out)
     return true;
 }
 
-void ApplyBindings(sqlite3_stmt* statement, const std::vector<Binding>& bindings)
+// False when a value could not be bound (too long for the database, out of memory): the
+// statement must not run with that mark left NULL.
+bool ApplyBindings(sqlite3_stmt* statement, const std::vector<Binding>& bindings)
 {
     const int count = sqlite3_bind_parameter_count(statement);
     for (const Binding& b : bindings) {
         // A statement of a multi-statement text may use fewer marks than were bound.
         if (b.Position < 1 || b.Position > count)
             continue;
+        int rc = SQLITE_OK;
         switch (b.Kind) {
         case BindKind::Int:
-            sqlite3_bind_int(statement, b.Position, static_cast<int>(b.Integer));
+            rc = sqlite3_bind_int(statement, b.Position, static_cast<int>(b.Integer));
             break;
         case BindKind::Int64:
-            sqlite3_bind_int64(statement, b.Position, static_cast<sqlite3_int64>(b.Integer));
+            rc = sqlite3_bind_int64(statement, b.Position, static_cast<sqlite3_int64>(b.Integer));
             break;
         case BindKind::Double:
-            sqlite3_bind_double(statement, b.Position, b.Real);
+            rc = sqlite3_bind_double(statement, b.Position, b.Real);
             break;
         case BindKind::Text:
-            sqlite3_bind_text(statement, b.Position, b.Text.constData(), static_cast<int>(b.Text.size()),
-                              SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(statement, b.Position, b.Text.constData(), static_cast<int>(b.Text.size()),
+                                   SQLITE_TRANSIENT);
             break;
         case BindKind::Null:
-            sqlite3_bind_null(statement, b.Position);
+            rc = sqlite3_bind_null(statement, b.Position);
             break;
         }
+        if (rc != SQLITE_OK) {
+            RecordError();
+            sqlite3_clear_bindings(statement);
+            return false;
+        }
     }
+    return true;
 }
 
 // Runs every statement of the text in order; stops at the first failure.
@@ -197,7 +206,8 @@ bool RunText(const QString& sql, const std::vector<Binding>& bindings)
             return true;
         if (statement == g_cursor)
             CloseCursor();   // the same statement cannot be open twice
-        ApplyBindings(statement, bindings);
+        if (!ApplyBindings(statement, bindings))
+            return false;
         int rc = SQLITE_ROW;
         while (rc == SQLITE_ROW)
             rc = sqlite3_step(statement);
@@ -423,7 +433,8 @@ bool StartQuery(const QString& sql)
         g_lastError = QStringLiteral("a query must be a single statement");
         return false;
     }
-    ApplyBindings(statement, bindings);
+    if (!ApplyBindings(statement, bindings))
+        return false;
     g_cursor = statement;
     g_rowValid = false;
     return true;

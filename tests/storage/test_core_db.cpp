@@ -260,6 +260,24 @@ TEST_F(DbFacility, ValuesBoundBeforeBeginAreKeptForTheirStatement)
     EXPECT_EQ(ColumnA(), (std::vector<QString>{"5"}));
 }
 
+TEST_F(DbFacility, ValueTheDatabaseCannotTakeFailsTheStatementInsteadOfStoringNull)
+{
+    sqlite3_limit(DbHandle(), SQLITE_LIMIT_LENGTH, 100);
+    BindText(1, QString(200, QLatin1Char('x')));
+    BindInt(2, 1);
+    EXPECT_EQ(ExecSql("INSERT INTO t VALUES (?, ?)"), 0);
+    EXPECT_EQ(LastDbErrorText(), QStringLiteral("string or blob too big"));
+    BindText(1, QString(200, QLatin1Char('x')));
+    EXPECT_FALSE(StartQuery("SELECT ?"));
+    sqlite3_limit(DbHandle(), SQLITE_LIMIT_LENGTH, 1000000000);
+    EXPECT_EQ(ColumnA(), std::vector<QString>{});
+    // The marks were cleared: the next run of the same text binds afresh.
+    BindText(1, QStringLiteral("ok"));
+    BindInt(2, 2);
+    EXPECT_EQ(ExecSql("INSERT INTO t VALUES (?, ?)"), 1);
+    EXPECT_EQ(ColumnA(), std::vector<QString>{QStringLiteral("'ok'")});
+}
+
 TEST(DbWithoutConnection, EverythingFailsQuietly)
 {
     ShutDownDatabase();

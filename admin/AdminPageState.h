@@ -1,0 +1,42 @@
+#pragma once
+// The administration page's shared record and its process-wide state. The state outlives the
+// page's window: the page fills it again each time it opens, and the row editor, the
+// maintenance operations and the CSV exports and imports read it.
+#include <vector>
+#include <QString>
+
+#include "storage/Steps.h"
+
+namespace admin {
+
+// One column of the table shown.
+struct AdminColumn {
+    QString Name;
+    QString Type;      // declared type as the table definition gives it (may be empty)
+    int NotNull = 0;   // 1 when declared NOT NULL
+    int Pk = 0;        // 1-based position in the primary key, 0 when not part of it
+    QString Value;     // a value being edited or imported; empty when the list is loaded
+};
+
+// Name of the table shown.
+extern QString AdminTable;
+// The columns of AdminTable, in table order.
+extern std::vector<AdminColumn> AdminColumns;
+// One element per row of the list, in list order: Id = the row's rowid, Name = its cell texts
+// joined with kGridColumnSeparator.
+extern std::vector<storage::NamedId> AdminPageRows;
+// Current page, 0-based. (The rows per page are timer::AdminRowsPerPage.)
+extern int AdminPage;
+// Rows matching the search at the last refresh.
+extern int AdminRowCount;
+// The database's error text of the last administration statement that failed; never cleared.
+extern QString AdminLastError;
+
+// Joins the cells of a row in AdminPageRows. Cells never hold a line feed (line breaks are
+// shown as spaces), so the joined text splits back into its cells exactly.
+inline const QChar kGridColumnSeparator = QLatin1Char('\n');
+
+// Puts every item above back to its value at program entry (timer::AdminRowsPerPage included).
+void ResetAdminState();
+
+} // namespace admin

@@ -1,0 +1,212 @@
+#include "admin/MaintenanceData.h"
+
+#include <vector>
+
+#include <QFileInfo>
+
+#include "admin/AdminPageData.h"
+#include "admin/AdminPageState.h"
+#include "platform/Clock.h"
+#include "storage/Agitation.h"
+#include "storage/Backups.h"
+#include "storage/Db.h"
+#include "storage/Steps.h"
+
+namespace admin {
+
+namespace {
+
+// How many foreign-key violations the integrity report lists one by one.
+constexpr int kListedViolations = 10;
+
+struct OrphanStatement {
+    const char* Sql;
+    const char* Label;
+};
+
+const OrphanStatement kOrphanStatements[] = {
+    {"DELETE FROM steps WHERE development_id NOT IN (SELECT id FROM developments)",
+     "Étapes de scénario orphelines : "},
+    {"DELETE FROM sequence_steps WHERE sequence_id NOT IN (SELECT id FROM sequences)",
+     "Étapes de suite orphelines : "},
+    {"DELETE FROM dev_times WHERE film_id NOT IN (SELECT id FROM films) "
+     "OR developer_id NOT IN (SELECT id FROM developers)",
+     "Temps sans film ou révélateur : "},
+    {"UPDATE developments SET dev_time_id = NULL "
+     "WHERE dev_time_id IS NOT NULL AND dev_time_id NOT IN (SELECT id FROM dev_times)",
+     "Scénarios liés à un temps disparu (lien retiré) : "},
+    {"DELETE FROM films WHERE id NOT IN (SELECT film_id FROM dev_times)", "Films sans aucun temps : "},
+    {"DELETE FROM developers WHERE id NOT IN (SELECT developer_id FROM dev_times)",
+     "Révélateurs sans aucun temps : "},
+};
+
+struct SuiteStep {
+    const char* Label;
+    int64_t Seconds;
+    int Preset;   // 2 continuous, 1 scheduled, 0 none
+};
+
+struct DefaultSuite {
+    const char* Name;
+    int SortOrder;
+    std::vector<SuiteStep> Steps;
+};
+
+const std::vector<DefaultSuite>& DefaultSuites()
+{
+    static const std::vector<DefaultSuite> suites = {
+        {"Arrêt + Fixateur simple + Rinçage 10 min", 1,
+         {{"Bain d'arrêt", 30, 2}, {"Fixateur", 300, 1}, {"Rinçage", 600, 0}}},
+        {"Arrêt + Fixateur double (2 x 3 min) + Rinçage 10 min", 2,
+         {{"Bain d'arrêt", 30, 2}, {"Fixateur 1", 180, 1}, {"Fixateur 2", 180, 1}, {"Rinçage", 600, 0}}},
+        {"Arrêt + Fixateur simple + Rinçage en 3 bains (5/10/20 inversions)", 3,
+         {{"Bain d'arrêt", 30, 2},
+          {"Fixateur", 300, 1},
+          {"Rinçage 1 (5 inversions)", 60, 0},
+          {"Rinçage 2 (10 inversions)", 60, 0},
+          {"Rinçage 3 (20 inversions)", 60, 0}}},
+    };
+    return suites;
+}
+
+} // namespace
+
+QString CopyDatabaseToBackup()
+{
+    const QString databasePath = storage::DatabasePath;
+    if (databasePath.isEmpty())
+        return {};
+    const qsizetype slash = databasePath.lastIndexOf(QLatin1Char('/'));
+    const QString folderPart = databasePath.left(slash + 1);
+    const QString target = folderPart + QFileInfo(databasePath.mid(slash + 1)).completeBaseName()
+        + QStringLiteral("_backup_")
+        + platform::FormatLocalEpoch(platform::LocalEpochSeconds(), QStringLiteral("%yyyy%mm%dd_%hh%ii%ss"))
+        + QStringLiteral(".db");
+    return storage::CopyOpenDatabase(target) ? target : QString();
+}
+
+int ChangedRowCount(const QString& sql)
+{
+    if (storage::ExecSql(sql) != 1) {
+        AdminLastError = storage::LastDbErrorText();
+        return 0;
+    }
+    return storage::QueryScalarInt(QStringLiteral("SELECT changes()"));
+}
+
+QString DeleteOrphanRows()
+{
+    QString report;
+    int64_t total = 0;
+    for (const OrphanStatement& statement : kOrphanStatements) {
+        const int count = ChangedRowCount(QString::fromUtf8(statement.Sql));
+        total += count;
+        report += QString::fromUtf8(statement.Label) + QString::number(count) + QLatin1Char('\n');
+    }
+    report += QStringLiteral("\nTotal : ") + QString::number(total) + QStringLiteral(" ligne(s) traitée(s).");
+    return report;
+}
+
+QString CheckIntegrity()
+{
+    QString report = QStringLiteral("Intégrité SQLite : ");
+    if (storage::StartQuery(QStringLiteral("PRAGMA integrity_check"))) {
+        while (storage::NextRow())
+            report += storage::ColumnText(0) + QLatin1Char(' ');
+        storage::FinishQuery();
+    } else {
+        report += QStringLiteral("contrôle impossible (") + storage::LastDbErrorText() + QLatin1Char(')');
+    }
+
+    int violations = 0;
+    QString listed;
+    if (storage::StartQuery(QStringLiteral("PRAGMA foreign_key_check"))) {
+        while (storage::NextRow()) {
+            if (violations < kListedViolations)
+                listed += QStringLiteral("\n  - table ") + storage::ColumnText(0) + QStringLiteral(", rowid ")
+                    + storage::ColumnText(1) + QStringLiteral(" -> ") + storage::ColumnText(2);
+            ++violations;
+        }
+        storage::FinishQuery();
+    }
+    report += QStringLiteral("\nClés étrangères : ");
+    if (violations > 0)
+        report += QString::number(violations) + QStringLiteral(" violation(s).") + listed;
+    else
+        report += QStringLiteral("aucune violation.");
+    return report;
+}
+
+bool CompactDatabase()
+{
+    if (storage::ExecSql(QStringLiteral("VACUUM")) != 1) {
+        AdminLastError = storage::LastDbErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool EmptyTable(const QString& table)
+{
+    storage::BeginTransaction();
+    if (storage::ExecSql(QStringLiteral("DELETE FROM ") + QuoteIdentifier(table)) != 1) {
+        AdminLastError = storage::LastDbErrorText();
+        storage::RollbackTransaction();
+        return false;
+    }
+    storage::BindText(1, table);
+    storage::ExecSql(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"));
+    if (!storage::CommitTransaction()) {
+        AdminLastError = storage::LastDbErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool ResetToSampleData()
+{
+    std::vector<storage::NamedId> tables;
+    ListTables(tables);
+    storage::BeginTransaction();
+    for (const storage::NamedId& table : tables) {
+        if (storage::ExecSql(QStringLiteral("DELETE FROM ") + QuoteIdentifier(table.Name)) != 1) {
+            AdminLastError = storage::LastDbErrorText();
+            storage::RollbackTransaction();
+            return false;
+        }
+    }
+    storage::ExecSql(QStringLiteral("DELETE FROM sqlite_sequence"));
+    if (!storage::CommitTransaction()) {
+        AdminLastError = storage::LastDbErrorText();
+        return false;
+    }
+    SeedDefaultSuites();
+    if (storage::CountDevelopments() == 0)
+        storage::InsertSampleData();
+    return true;
+}
+
+int CountSuites()
+{
+    return storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM sequences"));
+}
+
+void SeedDefaultSuites()
+{
+    if (CountSuites() > 0)
+        return;
+    storage::AgitationPlan plans[3];
+    for (int preset = 0; preset < 3; ++preset)
+        storage::ApplyAgitationPreset(preset, plans[preset]);
+    for (const DefaultSuite& suite : DefaultSuites()) {
+        const int64_t id = storage::InsertSequence(QString::fromUtf8(suite.Name), suite.SortOrder);
+        if (id <= 0)
+            continue;
+        int position = 1;
+        for (const SuiteStep& step : suite.Steps)
+            storage::InsertSequenceStep(id, position++, QString::fromUtf8(step.Label), step.Seconds,
+                                        plans[step.Preset]);
+    }
+}
+
+} // namespace admin

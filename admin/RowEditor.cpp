@@ -1,0 +1,246 @@
+#include "admin/RowEditor.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "admin/AdminPage.h"
+#include "admin/AdminPageData.h"
+#include "admin/AdminPageWidgets.h"
+#include "admin/RowEditorData.h"
+#include "platform/Dialogs.h"
+#include "platform/ModalRunner.h"
+
+namespace admin {
+
+RowEditorWindow* OpenRowEditor = nullptr;
+
+namespace {
+
+constexpr int kRowPitch = 34;
+constexpr int kMaxVisibleHeight = 460;
+const QString kNoSelection = QStringLiteral("Sélectionnez d'abord une ligne dans la grille.");
+
+// Sets OpenRowEditor while the form runs.
+struct OpenFormScope {
+    explicit OpenFormScope(RowEditorWindow* window) { OpenRowEditor = window; }
+    ~OpenFormScope() { OpenRowEditor = nullptr; }
+    OpenFormScope(const OpenFormScope&) = delete;
+    OpenFormScope& operator=(const OpenFormScope&) = delete;
+};
+
+void ConfirmForm(RowEditorWindow& w)
+{
+    std::vector<AdminColumn>& columns = *w.Columns;
+    for (size_t i = 0; i < w.Fields.size() && i < columns.size(); ++i) {
+        // A field left as it was keeps its value exactly, even where a one-line field could
+        // not show it as stored.
+        const QString text = w.Fields[i]->text();
+        if (text != w.ShownTexts[i])
+            columns[i].Value = text;
+    }
+    w.Confirmed = 1;
+    w.Dialog->accept();
+}
+
+void ShowNoSelection(const QString& headline, const QString& text)
+{
+    platform::ShowMessageBox(AdminPageWidget(), headline, text, platform::BoxIcon::Caution, platform::BoxButtons::Ok);
+}
+
+} // namespace
+
+QString ColumnFieldLabel(const AdminColumn& column)
+{
+    QString label = column.Name;
+    if (!column.Type.isEmpty()) {
+        label += QStringLiteral("  [") + column.Type.toLower();
+        if (column.Pk != 0)
+            label += QStringLiteral(", PK");
+        if (column.NotNull != 0)
+            label += QStringLiteral(", NOT NULL");
+        label += QLatin1Char(']');
+    }
+    return label;
+}
+
+std::unique_ptr<RowEditorWindow> BuildRowEditorWindow(QWidget* opener, const QString& title,
+                                                      std::vector<AdminColumn>& columns, int addFlag)
+{
+    auto window = std::make_unique<RowEditorWindow>();
+    RowEditorWindow& w = *window;
+    w.Columns = &columns;
+    const int n = static_cast<int>(columns.size());
+    const int innerHeight = kRowPitch * n + 10;
+    const int visibleHeight = std::min(innerHeight, kMaxVisibleHeight);
+
+    w.Dialog = std::make_unique<QDialog>(opener);
+    QDialog* d = w.Dialog.get();
+    d->setWindowTitle(title);
+    d->setFixedSize(580, visibleHeight + 110);
+
+    w.Scroll = new QScrollArea(d);
+    w.Scroll->setGeometry(10, 10, 560, visibleHeight);
+    w.Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inner = new QWidget;
+    inner->setFixedSize(530, innerHeight);
+    for (int i = 0; i < n; ++i) {
+        const AdminColumn& column = columns[static_cast<size_t>(i)];
+        QLabel* label = MakeLabel(inner, ColumnFieldLabel(column), 8, 8 + kRowPitch * i + 4, 215, 22);
+        auto* field = new QLineEdit(inner);
+        // Stored texts may be longer than a line field's usual limit; none is cut.
+        field->setMaxLength(std::numeric_limits<int>::max());
+        field->setText(column.Value);
+        field->setCursorPosition(0);
+        field->setGeometry(228, 8 + kRowPitch * i, 290, 26);
+        if (addFlag == 0 && IsIntegerKey(column))
+            field->setReadOnly(true);
+        w.Labels.push_back(label);
+        w.Fields.push_back(field);
+        w.ShownTexts.push_back(field->text());
+    }
+    w.Scroll->setWidget(inner);
+    w.Scroll->verticalScrollBar()->setSingleStep(20);
+
+    w.Help = new QLabel(d);
+    w.Help->setTextFormat(Qt::PlainText);
+    w.Help->setWordWrap(true);
+    w.Help->setText(QStringLiteral("Ajout : un champ vide prend la valeur par défaut de la colonne. Saisissez NULL "
+                                   "(en majuscules) pour une valeur NULL."));
+    w.Help->setGeometry(10, visibleHeight + 18, 560, 40);
+    w.OkButton = MakeButton(d, QStringLiteral("OK"), 380, visibleHeight + 66, 90, 30);
+    w.CancelButton = MakeButton(d, QStringLiteral("Annuler"), 480, visibleHeight + 66, 90, 30);
+
+    RowEditorWindow* self = &w;
+    QObject::connect(w.OkButton, &QPushButton::clicked, d, [self] { ConfirmForm(*self); });
+    QObject::connect(w.CancelButton, &QPushButton::clicked, d, [d] { d->close(); });
+    return window;
+}
+
+int EditRowDialog(const QString& title, std::vector<AdminColumn>& columns, int addFlag)
+{
+    QWidget* opener = AdminPageWidget();
+    std::unique_ptr<RowEditorWindow> window = BuildRowEditorWindow(opener, title, columns, addFlag);
+    {
+        const OpenFormScope open(window.get());
+        platform::RunModalWindow(*window->Dialog, opener);
+    }
+    return window->Confirmed;
+}
+
+bool ReadGridRowValues(int listIndex, std::vector<AdminColumn>& columns)
+{
+    if (listIndex < 0 || listIndex >= static_cast<int>(AdminPageRows.size())) {
+        columns = AdminColumns;
+        ClearColumnValues(columns);
+        return false;
+    }
+    return ReadRowValues(AdminTable, AdminPageRows[static_cast<size_t>(listIndex)].Id, columns);
+}
+
+void AddOrDuplicateRow(int mode)
+{
+    std::vector<AdminColumn> columns;
+    QString title;
+    if (mode == 0) {
+        columns = AdminColumns;
+        ClearColumnValues(columns);
+        title = QStringLiteral("Ajouter une ligne - ") + AdminTable;
+    } else {
+        std::vector<int> selected;
+        SelectedGridRows(selected);
+        if (selected.empty()) {
+            ShowNoSelection(QStringLiteral("Dupliquer"), kNoSelection);
+            return;
+        }
+        if (!ReadGridRowValues(selected.front(), columns)) {
+            ShowAdminError(QStringLiteral("Ajout impossible"),
+                           QStringLiteral("La base a refusé la ligne (contrainte non respectée ?)."));
+            return;
+        }
+        // The copy gets a new rowid.
+        for (AdminColumn& column : columns)
+            if (IsIntegerKey(column))
+                column.Value.clear();
+        title = QStringLiteral("Dupliquer une ligne - ") + AdminTable;
+    }
+    if (EditRowDialog(title, columns, 1) != 1)
+        return;
+    if (InsertRowFromValues(AdminTable, columns)) {
+        ShowAdminStatus(QStringLiteral("Ligne ajoutée dans ") + AdminTable + QLatin1Char('.'));
+        RefreshAdminPage();
+    } else {
+        ShowAdminError(QStringLiteral("Ajout impossible"),
+                       QStringLiteral("La base a refusé la ligne (contrainte non respectée ?)."));
+    }
+}
+
+void ModifySelectedRow()
+{
+    std::vector<int> selected;
+    SelectedGridRows(selected);
+    if (selected.empty()) {
+        ShowNoSelection(QStringLiteral("Modifier"), kNoSelection);
+        return;
+    }
+    const QString refused = QStringLiteral("La base a refusé la modification (contrainte non respectée ?).");
+    const int64_t rowid = AdminPageRows[static_cast<size_t>(selected.front())].Id;
+    std::vector<AdminColumn> stored;
+    if (!ReadGridRowValues(selected.front(), stored)) {
+        ShowAdminError(QStringLiteral("Modification impossible"), refused);
+        return;
+    }
+    std::vector<AdminColumn> edited = stored;
+    if (EditRowDialog(QStringLiteral("Modifier une ligne - ") + AdminTable, edited, 0) != 1)
+        return;
+    // Only what the user changed is written.
+    std::vector<AdminColumn> changed;
+    for (size_t i = 0; i < edited.size(); ++i)
+        if (edited[i].Value != stored[i].Value)
+            changed.push_back(edited[i]);
+    if (UpdateRowByRowid(AdminTable, rowid, changed)) {
+        ShowAdminStatus(QStringLiteral("Ligne modifiée dans ") + AdminTable + QLatin1Char('.'));
+        RefreshAdminPage();
+    } else {
+        ShowAdminError(QStringLiteral("Modification impossible"), refused);
+    }
+}
+
+void DeleteSelectedRows()
+{
+    std::vector<int> selected;
+    SelectedGridRows(selected);
+    if (selected.empty()) {
+        ShowNoSelection(QStringLiteral("Supprimer"),
+                        QStringLiteral("Sélectionnez d'abord une ou plusieurs lignes dans la grille."));
+        return;
+    }
+    const QString question = QStringLiteral("Supprimer ") + QString::number(selected.size())
+        + QStringLiteral(" ligne(s) de la table « ") + AdminTable
+        + QStringLiteral(" » ?\n\nCette opération est IRRÉVERSIBLE. Les lignes liées peuvent être supprimées en "
+                         "cascade.");
+    if (platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Supprimer"), question, platform::BoxIcon::Caution,
+                                 platform::BoxButtons::YesNo)
+        != platform::BoxAnswer::Yes)
+        return;
+    std::vector<int64_t> rowids;
+    for (int index : selected)
+        if (index >= 0 && index < static_cast<int>(AdminPageRows.size()))
+            rowids.push_back(AdminPageRows[static_cast<size_t>(index)].Id);
+    const int deleted = DeleteRowsByRowid(AdminTable, rowids);
+    if (deleted < 0) {
+        ShowAdminError(QStringLiteral("Suppression impossible"), QStringLiteral("Aucune ligne n'a été supprimée."));
+        return;
+    }
+    ShowAdminStatus(QString::number(deleted) + QStringLiteral(" ligne(s) supprimée(s) de ") + AdminTable
+                    + QLatin1Char('.'));
+    RefreshAdminPage();
+}
+
+} // namespace admin

@@ -1,0 +1,50 @@
+#pragma once
+// The row editor's database side: how a typed value is bound, and the insert, update and
+// deletion of rows addressed by rowid. Shared with the table CSV import.
+#include <cstdint>
+#include <vector>
+#include <QString>
+
+#include "admin/AdminPageState.h"
+
+namespace admin {
+
+// A column whose Pk is not 0 and whose type contains "INT": the alias of the rowid.
+bool IsIntegerKey(const AdminColumn& column);
+// Type empty, or containing "CHAR", "TEXT" or "CLOB" (any case).
+bool IsTextColumn(const AdminColumn& column);
+// Type giving the column SQLite's INTEGER or REAL affinity: such a column must hold a number.
+bool IsNumberColumn(const AdminColumn& column);
+
+// Binds one value to the statement's "?" at position (0 = the first):
+// exactly "NULL" -> SQL NULL; empty in a column that is not a text column -> NULL;
+// a text column -> the text as it is; any other column -> the text trimmed, "," turned into ".".
+void BindColumnValue(int position, const QString& text, const AdminColumn& column);
+
+// False when the text, bound as above, would put something other than a number (or NULL)
+// into a column of INTEGER or REAL affinity: "abc", "12 kg". The reason, in words for the
+// user, goes to reason when given.
+bool ColumnValueAccepted(const QString& text, const AdminColumn& column, QString* reason = nullptr);
+
+// Every Value emptied.
+void ClearColumnValues(std::vector<AdminColumn>& columns);
+
+// Replaces columns with a copy of AdminColumns whose Values are the row's stored values as
+// text: NULL as "NULL", numbers with ".", reals at full precision, texts unchanged (line
+// breaks kept). False when the row cannot be read (AdminLastError says why).
+bool ReadRowValues(const QString& table, int64_t rowid, std::vector<AdminColumn>& columns);
+
+// INSERT naming only the columns whose Value is not empty (DEFAULT VALUES when none is).
+// False on failure or a refused value, with the reason in AdminLastError; nothing written.
+bool InsertRowFromValues(const QString& table, const std::vector<AdminColumn>& columns);
+
+// UPDATE of the row: every column of the list but the integer key gets its Value. Pass only
+// the columns to change. True without a statement when nothing is left to write.
+// False on failure or a refused value, with the reason in AdminLastError; nothing written.
+bool UpdateRowByRowid(const QString& table, int64_t rowid, const std::vector<AdminColumn>& columns);
+
+// Deletes the rows in one transaction; the number deleted (cascades not counted), or -1 with
+// nothing deleted and the error in AdminLastError.
+int DeleteRowsByRowid(const QString& table, const std::vector<int64_t>& rowids);
+
+} // namespace admin

@@ -1,0 +1,363 @@
+// The row editor through the page's buttons: the form's layout, adding, modifying, duplicating
+// and deleting rows, values that must survive an edit of another column, and the error boxes
+// of refused values, foreign keys, a locked database and an over-long value.
+#include <functional>
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
+
+#include "admin/AdminPage.h"
+#include "admin/AdminPageState.h"
+#include "admin/RowEditor.h"
+#include "tests/admin/AdminTestSupport.h"
+#include "tests/admin/AdminWindowTestSupport.h"
+#include "tests/support/TempDatabase.h"
+#include "tests/timer/test_window_support.h"
+
+using namespace windowtest;
+using admintest::Column;
+using admintest::Exec;
+using admintest::ChooseTable;
+using admintest::Boxes;
+using admintest::LastBoxText;
+using testsupport::SaveWindowArtifact;
+using platform::BoxAnswer;
+using platform::dialogscript::QueueAnswer;
+
+namespace {
+
+// Acts on the form once it runs; the action ends it with OK or Annuler.
+void WhenFormOpens(std::function<void(admin::RowEditorWindow&)> action)
+{
+    QTimer::singleShot(0, [action] {
+        if (admin::OpenRowEditor == nullptr)
+            return;
+        action(*admin::OpenRowEditor);
+    });
+}
+
+int FieldOf(const admin::RowEditorWindow& form, const QString& column)
+{
+    for (size_t i = 0; i < form.Columns->size(); ++i)
+        if ((*form.Columns)[i].Name == column)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void Type(admin::RowEditorWindow& form, const QString& column, const QString& text)
+{
+    const int i = FieldOf(form, column);
+    QVERIFY(i >= 0);
+    form.Fields[static_cast<size_t>(i)]->setText(text);
+}
+
+
+
+} // namespace
+
+class RowEditorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void formLayout_data();
+    void formLayout();
+    void addWithDefaultsAndCancel();
+    void modifyWritesOnlyChangedColumns();
+    void duplicateGetsANewKeyAndKeepsStoredTexts();
+    void deleteAsksAndCountsTheSelectedRows();
+    void nothingSelected_data();
+    void nothingSelected();
+    void refusedEdits_data();
+    void refusedEdits();
+    void longValuesSurvive();
+
+private:
+    std::unique_ptr<Environment> env_;
+    std::unique_ptr<testsupport::TempDatabase> db_;
+};
+
+void RowEditorTest::init()
+{
+    env_ = std::make_unique<Environment>();
+    db_ = std::make_unique<testsupport::TempDatabase>();
+    QVERIFY(db_->Ok());
+    admin::ResetAdminState();
+    QVERIFY(Exec(QStringLiteral(
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL, qty INTEGER DEFAULT 3, price REAL, note TEXT)")));
+    storage::BindText(1, QStringLiteral("two\nlines"));
+    QVERIFY(Exec(QStringLiteral("INSERT INTO t VALUES (1, ?, 1, 0.1, 'NULL'), (2, 'b', 2, 0.30000000000000004, NULL), "
+                                "(3, 'c', 3, NULL, 'x'), (4, 'd', 4, NULL, 'y')")));
+    admin::BuildAdminPageWindow(nullptr);
+    ChooseTable(QStringLiteral("t"));
+}
+
+void RowEditorTest::cleanup()
+{
+    admin::DestroyAdminPageWindow();
+    admin::ResetAdminState();
+    db_.reset();
+    env_.reset();
+}
+
+void RowEditorTest::formLayout_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("visible");
+    QTest::newRow("ten columns") << 10 << 350;
+    QTest::newRow("twenty columns scroll") << 20 << 460;
+}
+
+void RowEditorTest::formLayout()
+{
+    QFETCH(int, columns);
+    QFETCH(int, visible);
+    std::vector<admin::AdminColumn> list;
+    list.push_back({QStringLiteral("id"), QStringLiteral("INTEGER"), 0, 1, QStringLiteral("5")});
+    list.push_back({QStringLiteral("name"), QStringLiteral("TEXT"), 1, 0, QStringLiteral("n")});
+    while (static_cast<int>(list.size()) < columns)
+        list.push_back({QStringLiteral("c") + QString::number(list.size()), QString(), 0, 0, QString()});
+    for (int addFlag : {0, 1}) {
+        auto form = admin::BuildRowEditorWindow(nullptr, QStringLiteral("Titre"), list, addFlag);
+        QCOMPARE(form->Dialog->size(), QSize(580, visible + 110));
+        QCOMPARE(form->Scroll->geometry(), QRect(10, 10, 560, visible));
+        QCOMPARE(form->Scroll->widget()->height(), 34 * columns + 10);
+        QCOMPARE(form->Labels[0]->text(), QStringLiteral("id  [integer, PK]"));
+        QCOMPARE(form->Labels[1]->text(), QStringLiteral("name  [text, NOT NULL]"));
+        QCOMPARE(form->Labels[2]->text(), QStringLiteral("c2"));
+        QCOMPARE(form->Fields[1]->geometry(), QRect(228, 42, 290, 26));
+        QCOMPARE(form->Fields[0]->isReadOnly(), addFlag == 0);
+        QCOMPARE(form->OkButton->geometry(), QRect(380, visible + 66, 90, 30));
+        QCOMPARE(form->CancelButton->geometry(), QRect(480, visible + 66, 90, 30));
+        if (columns == 10 && addFlag == 0)
+            QVERIFY(SaveWindowArtifact(form->Dialog.get(), QStringLiteral("admin_row_editor")));
+    }
+}
+
+void RowEditorTest::addWithDefaultsAndCancel()
+{
+    QString title;
+    WhenFormOpens([&title](admin::RowEditorWindow& form) {
+        title = form.Dialog->windowTitle();
+        for (QLineEdit* field : form.Fields)
+            QVERIFY(field->text().isEmpty());
+        Type(form, QStringLiteral("name"), QStringLiteral("new"));
+        form.OkButton->click();
+    });
+    admin::AdminWindow->AddButton->click();
+    QCOMPARE(title, QStringLiteral("Ajouter une ligne - t"));
+    QCOMPARE(Column(QStringLiteral("SELECT id || ' ' || name || ' ' || qty || ' ' || COALESCE(price, '-') FROM t "
+                                   "WHERE id = 5")),
+             QStringList{"5 new 3 -"});
+    QCOMPARE(admin::AdminWindow->Status->text(), QStringLiteral("Ligne ajoutée dans t."));
+    QCOMPARE(admin::AdminRowCount, 5);
+
+    WhenFormOpens([](admin::RowEditorWindow& form) {
+        Type(form, QStringLiteral("name"), QStringLiteral("never"));
+        form.CancelButton->click();
+    });
+    admin::AdminWindow->AddButton->click();
+    QCOMPARE(Column(QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{"5"});
+}
+
+void RowEditorTest::modifyWritesOnlyChangedColumns()
+{
+    admin::AdminWindow->Grid->selectRow(0);
+    QStringList shown;
+    WhenFormOpens([&shown](admin::RowEditorWindow& form) {
+        shown << form.Dialog->windowTitle();
+        for (const auto& c : *form.Columns)
+            shown << c.Value;
+        QVERIFY(form.Fields[0]->isReadOnly());
+        Type(form, QStringLiteral("qty"), QStringLiteral(" 9 "));
+        form.OkButton->click();
+    });
+    // A double click modifies as the button does.
+    admin::AdminWindow->Grid->cellDoubleClicked(0, 1);
+    QCOMPARE(shown, (QStringList{"Modifier une ligne - t", "1", "two\nlines", "1", "0.1", "NULL"}));
+    QCOMPARE(Column(QStringLiteral("SELECT name || '|' || qty || '|' || price || '|' || typeof(note) || ':' || note "
+                                   "FROM t WHERE id = 1")),
+             QStringList{"two\nlines|9|0.1|text:NULL"});
+    QCOMPARE(admin::AdminWindow->Status->text(), QStringLiteral("Ligne modifiée dans t."));
+    QCOMPARE(admin::AdminWindow->Grid->item(0, 2)->text(), QStringLiteral("9"));
+
+    // Full precision and NULL kept when another column changes; NULL typed gives NULL.
+    admin::AdminWindow->Grid->selectRow(1);
+    WhenFormOpens([](admin::RowEditorWindow& form) {
+        Type(form, QStringLiteral("name"), QStringLiteral("bb"));
+        Type(form, QStringLiteral("qty"), QStringLiteral("NULL"));
+        form.OkButton->click();
+    });
+    admin::AdminWindow->ModifyButton->click();
+    QCOMPARE(Column(QStringLiteral("SELECT name || '|' || typeof(qty) || '|' || (price = 0.1 + 0.2) || '|' || "
+                                   "typeof(note) FROM t WHERE id = 2")),
+             QStringList{"bb|null|1|null"});
+}
+
+void RowEditorTest::duplicateGetsANewKeyAndKeepsStoredTexts()
+{
+    admin::AdminWindow->Grid->selectRow(0);
+    QString keyShown = QStringLiteral("?");
+    WhenFormOpens([&keyShown](admin::RowEditorWindow& form) {
+        keyShown = form.Fields[0]->text();
+        QVERIFY(!form.Fields[0]->isReadOnly());
+        Type(form, QStringLiteral("qty"), QStringLiteral("7"));
+        form.OkButton->click();
+    });
+    admin::AdminWindow->DuplicateButton->click();
+    QCOMPARE(keyShown, QString());
+    QCOMPARE(Column(QStringLiteral("SELECT id || '|' || name || '|' || qty || '|' || price FROM t WHERE id = 5")),
+             QStringList{"5|two\nlines|7|0.1"});
+    QCOMPARE(admin::AdminWindow->Status->text(), QStringLiteral("Ligne ajoutée dans t."));
+}
+
+void RowEditorTest::deleteAsksAndCountsTheSelectedRows()
+{
+    QTableWidget* grid = admin::AdminWindow->Grid;
+    grid->selectRow(0);
+    grid->selectionModel()->select(grid->model()->index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->selectionModel()->select(grid->model()->index(3, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QueueAnswer(BoxAnswer::No);
+    admin::AdminWindow->DeleteButton->click();
+    QCOMPARE(LastBoxText(), QStringLiteral("Supprimer | Supprimer 3 ligne(s) de la table « t » ?\n\nCette opération "
+                                           "est IRRÉVERSIBLE. Les lignes liées peuvent être supprimées en cascade."));
+    QCOMPARE(Column(QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{"4"});
+
+    QueueAnswer(BoxAnswer::Yes);
+    admin::AdminWindow->DeleteButton->click();
+    QCOMPARE(Column(QStringLiteral("SELECT id FROM t")), QStringList{"2"});
+    QCOMPARE(admin::AdminWindow->Status->text(), QStringLiteral("3 ligne(s) supprimée(s) de t."));
+    QCOMPARE(grid->rowCount(), 1);
+}
+
+void RowEditorTest::nothingSelected_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("modify") << 0 << "Modifier | Sélectionnez d'abord une ligne dans la grille.";
+    QTest::newRow("duplicate") << 1 << "Dupliquer | Sélectionnez d'abord une ligne dans la grille.";
+    QTest::newRow("delete") << 2 << "Supprimer | Sélectionnez d'abord une ou plusieurs lignes dans la grille.";
+}
+
+void RowEditorTest::nothingSelected()
+{
+    QFETCH(int, button);
+    QFETCH(QString, box);
+    QPushButton* buttons[] = {admin::AdminWindow->ModifyButton, admin::AdminWindow->DuplicateButton,
+                              admin::AdminWindow->DeleteButton};
+    QueueAnswer(BoxAnswer::Ok);
+    buttons[button]->click();
+    QCOMPARE(LastBoxText(), box);
+    QCOMPARE(platform::dialogscript::Shown().back().Icon, platform::BoxIcon::Caution);
+}
+
+void RowEditorTest::refusedEdits_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("mode");   // 0 modify the first row, 1 add
+    QTest::addColumn<QString>("box");
+    const QString modify = QStringLiteral(
+        "Modification impossible | La base a refusé la modification (contrainte non respectée ?).\n\n");
+    const QString add = QStringLiteral("Ajout impossible | La base a refusé la ligne (contrainte non respectée ?).\n\n");
+    QTest::newRow("letters in an integer column")
+        << "t" << "qty" << "abc" << 0 << modify + QStringLiteral("La colonne « qty » attend un nombre : « abc » refusé.");
+    QTest::newRow("letters in a real column on add")
+        << "t" << "price" << "1.5 mm" << 1 << add + QStringLiteral("La colonne « price » attend un nombre : « 1.5 mm » refusé.");
+    QTest::newRow("NOT NULL") << "t" << "name" << "NULL" << 0 << modify + QStringLiteral("NOT NULL constraint failed: t.name");
+    QTest::newRow("foreign key") << "steps" << "development_id" << "999" << 0
+                                 << modify + QStringLiteral("FOREIGN KEY constraint failed");
+    QTest::newRow("check") << "steps" << "duration_sec" << "0" << 0
+                           << modify + QStringLiteral("CHECK constraint failed: duration_sec > 0");
+}
+
+void RowEditorTest::refusedEdits()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(int, mode);
+    QFETCH(QString, box);
+    ChooseTable(table);
+    const QStringList before = Column(QStringLiteral("SELECT * FROM ") + table);
+    const QStringList beforeCount = Column(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    admin::AdminWindow->Grid->selectRow(0);
+    WhenFormOpens([column, typed](admin::RowEditorWindow& form) {
+        if (FieldOf(form, QStringLiteral("name")) >= 0 && form.Fields[1]->text().isEmpty())
+            Type(form, QStringLiteral("name"), QStringLiteral("filled"));
+        Type(form, column, typed);
+        form.OkButton->click();
+    });
+    QueueAnswer(BoxAnswer::Ok);
+    (mode == 0 ? admin::AdminWindow->ModifyButton : admin::AdminWindow->AddButton)->click();
+    QCOMPARE(LastBoxText(), box);
+    QCOMPARE(platform::dialogscript::Shown().back().Icon, platform::BoxIcon::Stop);
+    QCOMPARE(Column(QStringLiteral("SELECT * FROM ") + table), before);
+    QCOMPARE(Column(QStringLiteral("SELECT COUNT(*) FROM ") + table), beforeCount);
+    QCOMPARE(admin::AdminWindow->Status->text(), QString());
+}
+
+void RowEditorTest::longValuesSurvive()
+{
+    // Longer than a one-line field holds by default.
+    const QString longText = QString(40000, QLatin1Char('x')) + QStringLiteral("\nend");
+    storage::BindText(1, longText);
+    QVERIFY(Exec(QStringLiteral("UPDATE t SET note = ? WHERE id = 3")));
+    admin::RefreshAdminPage();
+    admin::AdminWindow->Grid->selectRow(2);
+    WhenFormOpens([](admin::RowEditorWindow& form) {
+        Type(form, QStringLiteral("qty"), QStringLiteral("30"));
+        form.OkButton->click();
+    });
+    admin::AdminWindow->ModifyButton->click();
+    QCOMPARE(Column(QStringLiteral("SELECT note FROM t WHERE id = 3")), QStringList{longText});
+
+    // Typed at full length.
+    const QString typed = QString(50000, QLatin1Char('y'));
+    admin::AdminWindow->Grid->selectRow(2);
+    WhenFormOpens([typed](admin::RowEditorWindow& form) {
+        Type(form, QStringLiteral("note"), typed);
+        form.OkButton->click();
+    });
+    admin::AdminWindow->ModifyButton->click();
+    QCOMPARE(Column(QStringLiteral("SELECT length(note) FROM t WHERE id = 3")), QStringList{"50000"});
+
+    // Beyond what the database takes: its own refusal, nothing written.
+    sqlite3_limit(storage::DbHandle(), SQLITE_LIMIT_LENGTH, 60000);
+    admin::AdminWindow->Grid->selectRow(2);
+    WhenFormOpens([](admin::RowEditorWindow& form) {
+        Type(form, QStringLiteral("note"), QString(70000, QLatin1Char('z')));
+        form.OkButton->click();
+    });
+    QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->ModifyButton->click();
+    sqlite3_limit(storage::DbHandle(), SQLITE_LIMIT_LENGTH, 1000000000);
+    QVERIFY2(LastBoxText().endsWith(QStringLiteral("string or blob too big")), qPrintable(LastBoxText()));
+    QCOMPARE(Column(QStringLiteral("SELECT length(note) FROM t WHERE id = 3")), QStringList{"50000"});
+
+    // A locked database: the database's text, nothing written.
+    {
+        admintest::WriteLockHolder lock(db_->Path());
+        QVERIFY(lock.Locked());
+        WhenFormOpens([](admin::RowEditorWindow& form) {
+            Type(form, QStringLiteral("name"), QStringLiteral("locked out"));
+            form.OkButton->click();
+        });
+        QueueAnswer(BoxAnswer::Ok);
+        admin::AdminWindow->AddButton->click();
+        QVERIFY2(LastBoxText().endsWith(QStringLiteral("\n\ndatabase is locked")), qPrintable(LastBoxText()));
+    }
+    QCOMPARE(Column(QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{"4"});
+}
+
+QTEST_MAIN(RowEditorTest)
+#include "test_window_row_editor.moc"
