@@ -88,7 +88,9 @@ main_crop() {   # screenshot file, output file
     convert "$1" -crop "900x680+$wx+$wy" +repage "$2"
 }
 
-"$exe" >"$tmp/out.log" 2>&1 &
+# VELORANE_TEST_EMULATOR: the user-mode emulator that runs another processor's edition here.
+# shellcheck disable=SC2086
+${VELORANE_TEST_EMULATOR:-} "$exe" >"$tmp/out.log" 2>&1 &
 pid=$!
 
 # First start: the first-run notice over the main window.
