@@ -1,0 +1,43 @@
+#pragma once
+// Reference data in the formats of the resource CSV files: development times as one file per
+// developer, or the three files Revelateurs.csv, Coefficients.csv and Suites.csv, each written
+// so that the resource importers read it back as the same data; and the import of such files
+// from any folder.
+#include <cstdint>
+#include <QString>
+
+#include "csvimport/ImportReport.h"
+#include "storage/Agitation.h"
+
+namespace admin {
+
+// Whole minutes on at least two digits, ":", seconds on two: 390 gives "06:30", 6000 "100:00".
+QString FormatMinSec(int64_t seconds);
+// Minutes without padding, ":", seconds on two, " min": 390 gives "6:30 min".
+QString FormatMinSecWithUnit(int64_t seconds);
+// Exactly two decimals, "." as separator, the exact value rounded (a tie to the even digit).
+QString FormatTwoDecimals(double value);
+// "Continue" (mode 1), "Programmée" (mode 2), "Aucune" otherwise.
+QString AgitationModeWord(const storage::AgitationPlan& plan);
+// The number when above 0, else "".
+QString PositiveIntOrEmpty(int64_t value);
+
+// One file per developer that has development times, named after the developer (SafeFileName)
+// in the folder. The number of files, or -1 when the times cannot be read or a file cannot be
+// written (the files written before are deleted again). Two developers whose names give the same file name
+// share it: the later replaces the earlier.
+int64_t WriteDevTimesPerDeveloper(const QString& folder);
+// Each: the number of data lines written, or -1 when the file cannot be created or written
+// whole, or the data cannot be read.
+int64_t WriteDevelopersCsv(const QString& path);
+int64_t WriteCoefficientsCsv(const QString& path);
+int64_t WriteSuitesCsv(const QString& path);
+// Revelateurs.csv, Coefficients.csv and Suites.csv in the folder, in that order: 3, or -1 at
+// the first that fails (the later ones are not written, the earlier ones deleted again).
+int64_t WriteResourceCsvFiles(const QString& folder);
+
+// Imports the resource CSV files of the folder as the start-up import orders them, every file
+// whatever its fingerprint, recording none. False when the folder cannot be listed.
+bool ImportResourceFilesOfFolder(const QString& folder, int protectUserEdits, csvimport::ImportCounters& counters);
+
+} // namespace admin

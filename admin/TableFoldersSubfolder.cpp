@@ -1,0 +1,24 @@
+#include "admin/TableFoldersSubfolder.h"
+
+#include <QDir>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "storage/Paths.h"
+
+namespace admin {
+
+QString CreateDatedSubfolder(const QString& folder, const QString& prefix)
+{
+    if (platform::KindOfPath(folder) != platform::FileKind::Folder)
+        return QString();
+    const QString name = prefix + QLatin1Char('_')
+        + platform::FormatLocalEpoch(platform::LocalEpochSeconds(), QStringLiteral("%yyyy%mm%dd_%hh%ii%ss"));
+    const QString path = storage::JoinPath(folder, name);
+    // mkdir fails when anything of that name exists: an export never writes into an old one.
+    if (!QDir().mkdir(path))
+        return QString();
+    return path;
+}
+
+} // namespace admin

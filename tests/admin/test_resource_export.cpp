@@ -1,0 +1,247 @@
+// Resource-format exports: the exact text of each file, what the importers read back from
+// them, and folders that cannot be written or read.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "admin/ResourceExport.h"
+#include "admin/TableFoldersSubfolder.h"
+#include "csvimport/ResourceImport.h"
+#include "storage/Paths.h"
+#include "tests/admin/TableCsvTestSupport.h"
+#include "tests/support/TempDatabase.h"
+
+using namespace admin;
+using namespace csvtest;
+
+namespace {
+
+// Two developers with times (one whose name holds "/"), one without; times of 390 s and
+// 6000 s; a suite with continuous and scheduled agitation, one without agitation, one empty.
+bool FillReferenceData()
+{
+    return Exec(QStringLiteral(
+        "DELETE FROM sequences; DELETE FROM developers; DELETE FROM films;"
+        "INSERT INTO developers (id, name, temp_coeff_pct, rotary_reduction, push_factor, pull_factor, "
+        "dilution_exponent, auto_corr) VALUES (1, 'Rodinal', 9, 0.85, 1.23, 0.8, 0.65, 1), "
+        "(2, 'D/76', 7, 0.9, 1.25, 0.85, 0.5, 0), (3, 'Zéro', 7, 0.85, 1.23, 0.8, 0.76, 1);"
+        "INSERT INTO films (id, name) VALUES (1, 'HP5 Plus'), (2, 'Tri-X; 400');"
+        "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) VALUES "
+        "(1, 1, '1+50', '400', 20, 390), (2, 1, '1+25', '1600', 20.5, 6000), (1, 2, 'stock', '400', 20, 600);"
+        "INSERT INTO sequences (id, name, sort_order) VALUES (1, 'Arrêt + fixateur', 1), (2, 'Lavage', 2), "
+        "(3, 'Vide', 3);"
+        "INSERT INTO sequence_steps (sequence_id, position, label, duration_sec, agit_mode, agit_init_sec, "
+        "agit_every_sec, agit_dur_sec, agit_mid_sec) VALUES (1, 1, 'Bain d''arrêt', 30, 1, 0, 0, 0, 0), "
+        "(1, 2, 'Fixateur', 6000, 2, 30, 60, 10, 0), (2, 1, 'Rinçage \"final\"', 600, 0, 0, 0, 0, 0)"));
+}
+
+QByteArray Lines(const char* text)
+{
+    QByteArray bytes("\xEF\xBB\xBF");
+    bytes.append(QByteArray(text).replace("\n", "\r\n"));
+    return bytes;
+}
+
+// What the reference data is, without ids: developers with coefficients, times by names,
+// suites with their steps.
+QStringList ReferenceRows()
+{
+    QStringList rows;
+    rows << QueryColumn(QStringLiteral(
+        "SELECT name || '|' || temp_coeff_pct || '|' || rotary_reduction || '|' || push_factor || '|' || pull_factor "
+        "|| '|' || dilution_exponent || '|' || auto_corr FROM developers ORDER BY name"));
+    rows << QueryColumn(QStringLiteral("SELECT name FROM films ORDER BY name"));
+    rows << QueryColumn(QStringLiteral(
+        "SELECT d.name || '|' || f.name || '|' || t.dilution || '|' || t.iso || '|' || t.temperature_c || '|' || "
+        "t.duration_sec FROM dev_times t JOIN developers d ON d.id = t.developer_id JOIN films f ON f.id = t.film_id "
+        "ORDER BY 1"));
+    rows << QueryColumn(QStringLiteral(
+        "SELECT s.name || '|' || p.position || '|' || p.label || '|' || p.duration_sec || '|' || p.agit_mode || '|' || "
+        "p.agit_init_sec || '|' || p.agit_every_sec || '|' || p.agit_dur_sec || '|' || p.agit_mid_sec "
+        "FROM sequence_steps p JOIN sequences s ON s.id = p.sequence_id ORDER BY 1"));
+    return rows;
+}
+
+class ResourceExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db->Ok());
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(FillReferenceData());
+    }
+    std::unique_ptr<testsupport::TempDatabase> db =
+        std::make_unique<testsupport::TempDatabase>(testsupport::TempDatabase::Seed::Empty);
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST(ResourceFormats, NumbersAndWords)
+{
+    struct Seconds {
+        int64_t in;
+        const char* minSec;
+        const char* withUnit;
+    };
+    for (const Seconds& c : {Seconds{390, "06:30", "6:30 min"}, Seconds{30, "00:30", "0:30 min"},
+                             Seconds{6000, "100:00", "100:00 min"}, Seconds{59, "00:59", "0:59 min"},
+                             Seconds{3600, "60:00", "60:00 min"}}) {
+        EXPECT_EQ(FormatMinSec(c.in), QString::fromLatin1(c.minSec));
+        EXPECT_EQ(FormatMinSecWithUnit(c.in), QString::fromLatin1(c.withUnit));
+    }
+    struct Decimal {
+        double in;
+        const char* out;
+    };
+    for (const Decimal& c : {Decimal{7, "7.00"}, Decimal{0.85, "0.85"}, Decimal{0.125, "0.12"}, Decimal{0.375, "0.38"},
+                             Decimal{1.005, "1.00"}, Decimal{-0.001, "0.00"}, Decimal{1234.5678, "1234.57"}})
+        EXPECT_EQ(FormatTwoDecimals(c.in), QString::fromLatin1(c.out)) << c.in;
+    storage::AgitationPlan plan;
+    const char* words[] = {"Aucune", "Continue", "Programmée", "Aucune"};
+    for (int mode = 0; mode <= 3; ++mode) {
+        plan.Mode = mode;
+        EXPECT_EQ(AgitationModeWord(plan), QString::fromUtf8(words[mode]));
+    }
+    EXPECT_EQ(PositiveIntOrEmpty(30), QStringLiteral("30"));
+    EXPECT_EQ(PositiveIntOrEmpty(0), QString());
+    EXPECT_EQ(PositiveIntOrEmpty(-5), QString());
+}
+
+TEST_F(ResourceExport, ExactBytesOfEachFile)
+{
+    EXPECT_EQ(WriteDevTimesPerDeveloper(dir.path()), 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("D_76.csv"), QStringLiteral("Rodinal.csv")}));
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("D_76.csv"))),
+              Lines("Film;Dilution;ISO;Temps;Temp\xC3\xA9rature\nHP5 Plus;stock;400;10:00 min;20 \xC2\xB0" "C\n"));
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Rodinal.csv"))),
+              Lines("Film;Dilution;ISO;Temps;Temp\xC3\xA9rature\nHP5 Plus;1+50;400;6:30 min;20 \xC2\xB0" "C\n"
+                    "\"Tri-X; 400\";1+25;1600;100:00 min;20.5 \xC2\xB0" "C\n"));
+
+    EXPECT_EQ(WriteResourceCsvFiles(dir.path()), 3);
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Revelateurs.csv"))),
+              Lines("R\xC3\xA9v\xC3\xA9lateur;Film;ISO;Dilution;Temps;Temp\xC3\xA9rature\n"
+                    "D/76;HP5 Plus;400;stock;10:00;20\xC2\xB0\n"
+                    "Rodinal;HP5 Plus;400;1+50;06:30;20\xC2\xB0\n"
+                    "Rodinal;\"Tri-X; 400\";1600;1+25;100:00;20.5\xC2\xB0\n"));
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Coefficients.csv"))),
+              Lines("R\xC3\xA9v\xC3\xA9lateur;Temp_pct_par_C;Rotatif;Push_par_stop;Pull_par_stop;Exposant_dilution;"
+                    "Corrections_auto\n"
+                    "D/76;7.00;0.90;1.25;0.85;0.50;0\n"
+                    "Rodinal;9.00;0.85;1.23;0.80;0.65;1\n"
+                    "Z\xC3\xA9ro;7.00;0.85;1.23;0.80;0.76;1\n"));
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Suites.csv"))),
+              Lines("Suite;Ordre;\xC3\x89tape;Dur\xC3\xA9" "e;Agitation;D\xC3\xA9" "but;Toutes;Pendant;Milieu\n"
+                    "Arr\xC3\xAAt + fixateur;1;Bain d'arr\xC3\xAAt;00:30;Continue;;;;\n"
+                    "Arr\xC3\xAAt + fixateur;2;Fixateur;100:00;Programm\xC3\xA9" "e;30;60;10;\n"
+                    "Lavage;1;\"Rin\xC3\xA7" "age \"\"final\"\"\";10:00;Aucune;;;;\n"));
+
+    // With no development time at all: no file, and 0.
+    QTemporaryDir none;
+    ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM dev_times")));
+    EXPECT_EQ(WriteDevTimesPerDeveloper(none.path()), 0);
+    EXPECT_TRUE(QDir(none.path()).entryList(QDir::Files).isEmpty());
+}
+
+// What the export writes, the import reads back as the same data: into the same database
+// nothing changes, into an empty one everything comes back.
+TEST_F(ResourceExport, ReadBackByTheImporters)
+{
+    const QStringList before = ReferenceRows();
+    ASSERT_EQ(WriteResourceCsvFiles(dir.path()), 3);
+    csvimport::ImportCounters counters;
+    ASSERT_TRUE(ImportResourceFilesOfFolder(dir.path(), 0, counters));
+    EXPECT_EQ(counters.FilesProcessed, 3);
+    EXPECT_EQ(counters.FilesFailed, 0);
+    EXPECT_EQ(counters.DevTimesUnchanged, 3);
+    EXPECT_EQ(counters.DevTimesAdded + counters.DevTimesUpdated, 0);
+    EXPECT_EQ(counters.CoeffsUpdated, 0);   // the same values: nothing to write
+    EXPECT_EQ(counters.CoeffsKept, 0);
+    EXPECT_EQ(counters.SuitesUnchanged, 2);
+    EXPECT_EQ(counters.SuitesAdded + counters.SuitesUpdated, 0);
+    EXPECT_TRUE(counters.Report.isEmpty()) << counters.Report.toStdString();
+    EXPECT_EQ(ReferenceRows(), before);
+    // No fingerprint is recorded for a chosen folder.
+    EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM csv_imports")), 0);
+
+    // The per-developer files: each developer by its file's name.
+    QTemporaryDir times;
+    ASSERT_EQ(WriteDevTimesPerDeveloper(times.path()), 2);
+
+    db.reset();
+    db = std::make_unique<testsupport::TempDatabase>(testsupport::TempDatabase::Seed::Empty);
+    ASSERT_TRUE(db->Ok());
+    ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM sequences; DELETE FROM developers; DELETE FROM films")));
+    csvimport::ResetImportCounters(counters);
+    ASSERT_TRUE(ImportResourceFilesOfFolder(dir.path(), 1, counters));
+    EXPECT_EQ(counters.DevTimesAdded, 3);
+    EXPECT_EQ(counters.SuitesAdded, 2);
+    EXPECT_EQ(ReferenceRows(), before);
+
+    ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM developers; DELETE FROM films")));
+    csvimport::ResetImportCounters(counters);
+    ASSERT_TRUE(ImportResourceFilesOfFolder(times.path(), 1, counters));
+    EXPECT_EQ(counters.DevTimesAdded, 3);
+    EXPECT_EQ(QueryColumn(QStringLiteral(
+                  "SELECT d.name || '|' || f.name || '|' || t.duration_sec || '|' || t.temperature_c FROM dev_times t "
+                  "JOIN developers d ON d.id = t.developer_id JOIN films f ON f.id = t.film_id ORDER BY 1")),
+              (QStringList{QStringLiteral("D_76|HP5 Plus|600|20.0"), QStringLiteral("Rodinal|HP5 Plus|390|20.0"),
+                           QStringLiteral("Rodinal|Tri-X; 400|6000|20.5")}));
+}
+
+TEST_F(ResourceExport, FailuresAreReported)
+{
+    // A folder that is gone by the time the files are written.
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    EXPECT_EQ(WriteDevTimesPerDeveloper(gone), -1);
+    EXPECT_EQ(WriteResourceCsvFiles(gone), -1);
+    EXPECT_EQ(WriteSuitesCsv(storage::JoinPath(gone, QStringLiteral("Suites.csv"))), -1);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    // A file that cannot be written half-way: the files written before it go again.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Rodinal.csv")));
+    EXPECT_EQ(WriteDevTimesPerDeveloper(dir.path()), -1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("Rodinal.csv")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Suites.csv")));
+    EXPECT_EQ(WriteResourceCsvFiles(dir.path()), -1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("Suites.csv")));
+    // A folder where nothing can be created.
+    EXPECT_EQ(CreateDatedSubfolder(QStringLiteral("/proc"), QStringLiteral("Velorane_temps")), QString());
+
+    // The data cannot be read: a failure, not a file of headers only.
+    ASSERT_TRUE(Exec(QStringLiteral("ALTER TABLE developers RENAME COLUMN auto_corr TO auto_corr_old")));
+    EXPECT_EQ(WriteCoefficientsCsv(dir.filePath(QStringLiteral("Coefficients.csv"))), -1);
+    EXPECT_EQ(WriteResourceCsvFiles(dir.path()), -1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    ASSERT_TRUE(Exec(QStringLiteral("ALTER TABLE dev_times RENAME COLUMN iso TO iso_old")));
+    EXPECT_EQ(WriteDevTimesPerDeveloper(dir.path()), -1);
+    EXPECT_EQ(WriteDevelopersCsv(dir.filePath(QStringLiteral("R.csv"))), -1);
+    ASSERT_TRUE(Exec(QStringLiteral("ALTER TABLE sequence_steps RENAME COLUMN label TO label_old")));
+    EXPECT_EQ(WriteSuitesCsv(dir.filePath(QStringLiteral("S.csv"))), -1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("S.csv"))));
+}
+
+TEST_F(ResourceExport, ImportOfAFolderOfOtherFiles)
+{
+    const QStringList before = ReferenceRows();
+    ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("photo.csv")), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+    ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("liste.csv")), "nom;prix\npomme;2\n"));
+    ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("notes.txt")), "Film;Temps\nA;5\n"));
+    csvimport::ImportCounters counters;
+    ASSERT_TRUE(ImportResourceFilesOfFolder(dir.path(), 1, counters));
+    EXPECT_EQ(counters.FilesProcessed, 2);
+    EXPECT_EQ(counters.FilesFailed, 2);
+    EXPECT_EQ(counters.Report,
+              QStringLiteral("liste.csv : type de fichier non reconnu (en-têtes attendus : voir Velorane_Formats_CSV.md).\n"
+                             "photo.csv : type de fichier non reconnu (en-têtes attendus : voir Velorane_Formats_CSV.md).\n"));
+    EXPECT_EQ(ReferenceRows(), before);
+    // A folder with no CSV file is no error; a missing folder cannot be read.
+    QTemporaryDir empty;
+    csvimport::ResetImportCounters(counters);
+    EXPECT_TRUE(ImportResourceFilesOfFolder(empty.path(), 1, counters));
+    EXPECT_EQ(counters.FilesProcessed, 0);
+    EXPECT_FALSE(ImportResourceFilesOfFolder(dir.filePath(QStringLiteral("missing")), 1, counters));
+}
