@@ -3,6 +3,7 @@
 #include "admin/AdminPage.h"
 #include "editing/MemoDialog.h"
 #include "editing/ScenarioEditor.h"
+#include "editing/ScenarioManager.h"
 #include "editing/WizardWindow.h"
 #include "timer/WindowCommands.h"
 #include "tools/ToolsWindow.h"
@@ -20,6 +21,7 @@ void RegisterWindowCommands()
     table.OpenAdministration = [] { admin::OpenAdministrationFromMain(); };
 
     // G
+    table.ManageScenarios = [] { editing::ManageScenariosFromMain(); };
 
     // W, and N by default
     table.RunWizard = [] { editing::StartWizard(); };

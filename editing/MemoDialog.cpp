@@ -12,6 +12,7 @@
 #include "platform/ModalRunner.h"
 #include "timer/MainWindow.h"
 #include "timer/RunSteps.h"
+#include "tools/WindowParts.h"
 
 namespace editing {
 
@@ -28,22 +29,6 @@ QString WithUnixLineEnds(QString text)
     text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
     text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
     return text;
-}
-
-QLabel* AddLabel(QDialog* dialog, const QString& text, int x, int y, int w, int h)
-{
-    auto* label = new QLabel(text, dialog);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(x, y, w, h);
-    return label;
-}
-
-QPushButton* AddButton(QDialog* dialog, const QString& caption, int x, int y, int w, int h)
-{
-    auto* button = new QPushButton(caption, dialog);
-    button->setAutoDefault(false);
-    button->setGeometry(x, y, w, h);
-    return button;
 }
 
 void ChangeFilmCount(MemoWindow& w, int64_t delta)
@@ -118,20 +103,18 @@ std::unique_ptr<MemoWindow> BuildMemoWindow(int64_t developmentId, QWidget* open
     d->setWindowTitle(QStringLiteral("Mémo : ") + w->Record.Name);
     d->setFixedSize(640, 560);
 
-    w->Description = AddLabel(d, QString(), 15, 15, 610, 170);
-    w->Description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    w->Description->setWordWrap(true);
-    w->FilmCount = AddLabel(d, QString(), 15, 195, 250, 24);
-    w->Minus = AddButton(d, QStringLiteral("-"), 270, 190, 40, 30);
-    w->Plus = AddButton(d, QStringLiteral("+"), 315, 190, 40, 30);
-    w->Reset = AddButton(d, QStringLiteral("Remettre les statistiques à zéro"), 370, 190, 255, 30);
+    w->Description = tools::PlaceTextBlock(d, QString(), 15, 15, 610, 170);
+    w->FilmCount = tools::PlaceLabel(d, QString(), 15, 195, 250, 24);
+    w->Minus = tools::PlaceButton(d, QStringLiteral("-"), 270, 190, 40, 30);
+    w->Plus = tools::PlaceButton(d, QStringLiteral("+"), 315, 190, 40, 30);
+    w->Reset = tools::PlaceButton(d, QStringLiteral("Remettre les statistiques à zéro"), 370, 190, 255, 30);
     w->NoteCaption =
-        AddLabel(d, QStringLiteral("Mémo libre (réglages, remarques, contrôle des négatifs...) :"), 15, 240, 400, 22);
+        tools::PlaceLabel(d, QStringLiteral("Mémo libre (réglages, remarques, contrôle des négatifs...) :"), 15, 240, 400, 22);
     w->Note = new QPlainTextEdit(d);
     w->Note->setGeometry(15, 266, 610, 220);
     w->Note->setPlainText(w->Record.MemoNote);
-    w->Save = AddButton(d, QStringLiteral("Enregistrer"), 385, 505, 150, 34);
-    w->Close = AddButton(d, QStringLiteral("Fermer"), 545, 505, 80, 34);
+    w->Save = tools::PlaceButton(d, QStringLiteral("Enregistrer"), 385, 505, 150, 34);
+    w->Close = tools::PlaceButton(d, QStringLiteral("Fermer"), 545, 505, 80, 34);
 
     MemoWindow* self = w.get();
     QObject::connect(w->Minus, &QPushButton::clicked, d, [self] { ChangeFilmCount(*self, -1); });

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "editing/EditorState.h"
 #include "platform/Clock.h"
 #include "storage/Backups.h"
 #include "storage/Db.h"
@@ -144,6 +145,18 @@ int64_t CopyScenario(int64_t sourceId, const QString& name)
     if (storage::TransactionIsOpen())
         storage::RollbackTransaction();
     return 0;
+}
+
+bool DeleteScenarioBehindBackup(int64_t id)
+{
+    storage::MakeAutomaticBackup(QStringLiteral("suppression scenario"));
+    // Steps and row go together: a failure between them must not leave a scenario without steps.
+    storage::BeginTransaction();
+    if (DeleteScenarioRows(id) == 1 && storage::CommitTransaction())
+        return true;
+    if (storage::TransactionIsOpen())
+        storage::RollbackTransaction();
+    return false;
 }
 
 } // namespace editing

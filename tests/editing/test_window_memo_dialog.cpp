@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "editing/MemoDialog.h"
+#include "tests/editing/ModalScript.h"
 #include "storage/LockFile.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
@@ -14,6 +15,7 @@
 #include "timer/WindowCommands.h"
 
 using namespace windowtest;
+using editingtest::ButtonOf;
 using platform::BoxAnswer;
 namespace ds = platform::dialogscript;
 
@@ -42,30 +44,6 @@ MemoRow ReadMemoRow(int64_t id)
     }
     storage::FinishQuery();
     return m;
-}
-
-// Runs `action` on the memo dialog once it is shown inside its own event loop.
-void WhenMemoShown(std::function<void(QDialog*)> action)
-{
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (d == nullptr || !d->isVisible() || !d->windowTitle().startsWith(QStringLiteral("Mémo : ")))
-            return;
-        poll->stop();
-        poll->deleteLater();
-        action(d);
-    });
-    poll->start();
-}
-
-QPushButton* ButtonOf(QWidget* window, const QString& caption)
-{
-    for (QPushButton* b : window->findChildren<QPushButton*>())
-        if (b->text() == caption)
-            return b;
-    return nullptr;
 }
 
 QString FilmCountOf(QWidget* window)
@@ -300,7 +278,7 @@ void MemoDialogTest::stepEndingBehindTheMemoEndsAsWithoutIt()
     int64_t filmsAfterEnd = -1;
     QString filmsShownAfterPlus;
     platform::TickMode during = platform::TickMode::Full;
-    WhenMemoShown([&](QDialog* d) {
+    editingtest::WhenModalTitled(QStringLiteral("Mémo : "), [&](QDialog* d) {
         during = platform::CurrentTickMode();
         // 20 s pass: the main window's own timer counts on.
         env_->Clock.AdvanceMs(20000);

@@ -1,0 +1,367 @@
+// The scenario manager: its list and detail, copy, deletion, setting aside, loading, and what the
+// main window shows once it has closed.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "editing/ScenarioManager.h"
+#include "editing/ScenarioManagerData.h"
+#include "tests/editing/ModalScript.h"
+#include "tests/support/TempDatabase.h"
+#include "tests/timer/test_window_support.h"
+#include "timer/Countdown.h"
+#include "timer/WindowCommands.h"
+
+using namespace windowtest;
+using platform::BoxAnswer;
+namespace ds = platform::dialogscript;
+
+namespace {
+
+QStringList RowTexts(const editing::ScenarioManagerWindow& w, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < w.List->columnCount(); ++c)
+        cells << w.List->item(row, c)->text();
+    return cells;
+}
+
+QStringList Names(const editing::ScenarioManagerWindow& w)
+{
+    QStringList names;
+    for (int r = 0; r < w.List->rowCount(); ++r)
+        names << w.List->item(r, 0)->text();
+    return names;
+}
+
+QString SelectedName(const editing::ScenarioManagerWindow& w)
+{
+    const int64_t id = editing::SelectedScenarioId(w);
+    for (int r = 0; r < w.List->rowCount(); ++r)
+        if (w.List->item(r, 0)->data(Qt::UserRole).toLongLong() == id)
+            return w.List->item(r, 0)->text();
+    return QString();
+}
+
+void SelectByName(editing::ScenarioManagerWindow& w, const QString& name)
+{
+    for (int r = 0; r < w.List->rowCount(); ++r)
+        if (w.List->item(r, 0)->text() == name) {
+            w.List->selectRow(r);   // as a click does
+            return;
+        }
+    QFAIL(qPrintable(QStringLiteral("no row ") + name));
+}
+
+void SetActive(int64_t id, int active)
+{
+    storage::BindInt(1, active);
+    storage::BindInt(2, static_cast<int32_t>(id));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET active = ? WHERE id = ?"));
+}
+
+} // namespace
+
+class ScenarioManagerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void listShowsEveryScenarioWithItsDetail();
+    void duplicateProposesACopyNameAndRefusesATakenOne();
+    void deleteBacksUpAndSelectsTheRowThatTookItsPlace();
+    void setAsideAndReactivateKeepTheScenarioSelected();
+    void loadingASetAsideScenarioAsksToReactivateIt();
+    void memoOpenedFromTheManagerMarksTheListChanged();
+    void mainWindowAfterTheManagerCloses();
+    void keyGOpensTheManagerOnlyWhileNothingCounts();
+
+private:
+    std::unique_ptr<Environment> env_;
+    std::unique_ptr<testsupport::TempDatabase> db_;
+    int64_t alpha_ = 0, bravo_ = 0, charlie_ = 0, process_ = 0;
+};
+
+void ScenarioManagerTest::init()
+{
+    env_ = std::make_unique<Environment>();
+    db_ = std::make_unique<testsupport::TempDatabase>();
+    QVERIFY(db_->Ok());
+    storage::ExecSql(QStringLiteral("DELETE FROM steps; DELETE FROM developments"));
+    storage::ExecSql(QStringLiteral(
+        "INSERT OR IGNORE INTO developers (name) VALUES ('Rodinal'); INSERT OR IGNORE INTO films (name) VALUES ('Tri-X 400')"));
+    storage::ExecSql(QStringLiteral(
+        "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) VALUES "
+        "((SELECT id FROM films WHERE name = 'Tri-X 400'), (SELECT id FROM developers WHERE name = 'Rodinal'), "
+        "'1+50', '400', 20, 780)"));
+    const int64_t devTime = storage::LastInsertId();
+    alpha_ = AddScenario(QStringLiteral("Alpha"), 2, devTime);
+    bravo_ = AddScenario(QStringLiteral("Bravo"), 1, devTime);
+    charlie_ = AddScenario(QStringLiteral("Charlie"), 3, devTime);
+    process_ = AddScenario(QStringLiteral("C-41 maison"), 4, 0, 1);
+    for (int64_t id : {alpha_, bravo_, charlie_}) {
+        AddStep(id, 1, QStringLiteral("Révélateur"), 780, 2);
+        AddStep(id, 2, QStringLiteral("Fixateur"), 300, 0);
+    }
+    AddStep(process_, 1, QStringLiteral("Couleur"), 195, 0);
+    storage::BindInt(1, static_cast<int32_t>(alpha_));
+    storage::ExecSql(QStringLiteral(
+        "UPDATE developments SET memo_orig_sec = 780, memo_last_sec = 840, memo_films = 4 WHERE id = ?"));
+    std::vector<storage::StepDef> suite(1);
+    suite[0].Label = QStringLiteral("Lavage");
+    suite[0].DurationSec = 600;
+    const int64_t seq = storage::CreateSequence(QStringLiteral("Lavage Ilford"), suite, 1);
+    storage::BindInt(1, static_cast<int32_t>(seq));
+    storage::BindInt(2, static_cast<int32_t>(bravo_));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET sequence_id = ? WHERE id = ?"));
+    storage::BindInt(1, static_cast<int32_t>(process_));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET target_temp = 38, temp_tol = 0.3, active = 0 WHERE id = ?"));
+    QCOMPARE(timer::SelectDevelopmentById(alpha_), 1);
+    Environment::OpenWindow();
+}
+
+void ScenarioManagerTest::cleanup()
+{
+    timer::WindowCommands = timer::WindowCommandTable{};
+    db_.reset();
+    env_.reset();
+}
+
+void ScenarioManagerTest::listShowsEveryScenarioWithItsDetail()
+{
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    QCOMPARE(w->Dialog->windowTitle(), QStringLiteral("Gestion des scénarios"));
+    QCOMPARE(w->Dialog->size(), QSize(860, 560));
+    QCOMPARE(w->List->geometry(), QRect(10, 10, 840, 290));
+    QCOMPARE(w->Close->geometry(), QRect(740, 510, 110, 34));
+    QCOMPARE(Names(*w), QStringList({QStringLiteral("Bravo"), QStringLiteral("Alpha"), QStringLiteral("Charlie"),
+                                     QStringLiteral("C-41 maison")}));
+    QCOMPARE(RowTexts(*w, 1), QStringList({QStringLiteral("Alpha"), QStringLiteral("actif"), QStringLiteral("Révélateur"),
+                                           QStringLiteral("18:00"), QStringLiteral("4")}));
+    QCOMPARE(RowTexts(*w, 3), QStringList({QStringLiteral("C-41 maison"), QStringLiteral("de côté"),
+                                           QStringLiteral("Procédé"), QStringLiteral("03:15"), QStringLiteral("0")}));
+    // The current scenario is selected.
+    QCOMPARE(SelectedName(*w), QStringLiteral("Alpha"));
+    QCOMPARE(w->Detail->text(), QStringLiteral("Tri-X 400 - Rodinal 1+50\nTemps d'origine : 13:00 (20 °C)\n"
+                                               "Dernier temps utilisé : 14:00  (+8 % par rapport à l'origine)\n"
+                                               "Aucun développement terminé pour l'instant.\n"));
+    QCOMPARE(w->ToggleAside->text(), QStringLiteral("Mettre de côté"));
+
+    SelectByName(*w, QStringLiteral("Bravo"));
+    QVERIFY(w->Detail->text().endsWith(
+        QStringLiteral("Suite liée : Lavage Ilford (modifier la suite la modifie ici aussi)\n")));
+    SelectByName(*w, QStringLiteral("C-41 maison"));
+    QCOMPARE(w->Detail->text(), QStringLiteral("Procédé (suite seule, sans révélateur)\n"
+                                               "Température cible : 38 °C (± 0.3 °C)\n"
+                                               "Aucun développement terminé pour l'instant.\n"
+                                               "Scénario mis de côté : absent de la liste S.\n"));
+    QCOMPARE(w->ToggleAside->text(), QStringLiteral("Réactiver"));
+    QVERIFY(testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("scenario_manager")));
+}
+
+void ScenarioManagerTest::duplicateProposesACopyNameAndRefusesATakenOne()
+{
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    SelectByName(*w, QStringLiteral("Bravo"));
+    const int rows = w->List->rowCount();
+
+    // Closed without OK, an all-space name, a name taken in another case: nothing is copied.
+    ds::QueueInput(QStringLiteral("Bravo (copie)"), false);
+    w->Duplicate->click();
+    QCOMPARE(ds::Shown().back().Headline, QStringLiteral("Dupliquer le scénario"));
+    QCOMPARE(ds::Shown().back().Text, QStringLiteral("Nom de la copie :"));
+    QCOMPARE(ds::Shown().back().InitialText, QStringLiteral("Bravo (copie)"));
+    ds::QueueInput(QStringLiteral("   "), true);
+    w->Duplicate->click();
+    ds::QueueInput(QStringLiteral("  aLPHA "), true);
+    ds::QueueAnswer(BoxAnswer::Ok);
+    w->Duplicate->click();
+    QCOMPARE(ds::Shown().back().Headline, QStringLiteral("Dupliquer"));
+    QCOMPARE(ds::Shown().back().Text, QStringLiteral("Un scénario porte déjà ce nom : « aLPHA »."));
+    QCOMPARE(int(ds::Shown().back().Icon), int(platform::BoxIcon::Caution));
+    QCOMPARE(w->List->rowCount(), rows);
+    QCOMPARE(editing::ScenarioListChanged, 0);
+
+    ds::QueueInput(QStringLiteral(" Bravo 2 "), true);
+    w->Duplicate->click();
+    QCOMPARE(w->List->rowCount(), rows + 1);
+    QCOMPARE(SelectedName(*w), QStringLiteral("Bravo 2"));
+    QCOMPARE(editing::ScenarioListChanged, 1);
+    // Active, last of the active ones, the suite shared.
+    QCOMPARE(Names(*w).indexOf(QStringLiteral("Bravo 2")), 3);
+    QVERIFY(w->Detail->text().contains(QStringLiteral("Suite liée : Lavage Ilford")));
+    QCOMPARE(ds::PendingAnswers(), 0);
+}
+
+void ScenarioManagerTest::deleteBacksUpAndSelectsTheRowThatTookItsPlace()
+{
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    SelectByName(*w, QStringLiteral("Alpha"));
+    ds::QueueAnswer(BoxAnswer::No);
+    w->Delete->click();
+    QCOMPARE(ds::Shown().back().Headline, QStringLiteral("Supprimer le scénario"));
+    QCOMPARE(ds::Shown().back().Text,
+             QStringLiteral("Supprimer définitivement le scénario :\n« Alpha »\n\nSon mémo (temps, nombre de films, "
+                            "notes) sera perdu aussi.\nPour le garder sans l'encombrer, utilisez plutôt « Mettre de "
+                            "côté ».\n\nUne sauvegarde de la base est faite avant. Supprimer ?"));
+    QCOMPARE(w->List->rowCount(), 4);
+
+    ds::QueueAnswer(BoxAnswer::Yes);
+    w->Delete->click();
+    QCOMPARE(Names(*w), QStringList({QStringLiteral("Bravo"), QStringLiteral("Charlie"), QStringLiteral("C-41 maison")}));
+    QCOMPARE(SelectedName(*w), QStringLiteral("Charlie"));
+    storage::BindInt(1, static_cast<int32_t>(alpha_));
+    QCOMPARE(storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM steps WHERE development_id = ?")), 0);
+    const QDir backups(QFileInfo(storage::DatabasePath).absolutePath() + QStringLiteral("/backups"));
+    QCOMPARE(backups.entryList({QStringLiteral("*suppression_scenario*.db")}, QDir::Files).size(), 1);
+    QCOMPARE(editing::ScenarioListChanged, 1);
+
+    // The last row: the new last row is selected; then none is left.
+    SelectByName(*w, QStringLiteral("C-41 maison"));
+    ds::QueueAnswer(BoxAnswer::Yes);
+    w->Delete->click();
+    QCOMPARE(SelectedName(*w), QStringLiteral("Charlie"));
+    for (int i = 0; i < 2; ++i) {
+        ds::QueueAnswer(BoxAnswer::Yes);
+        w->Delete->click();
+    }
+    QCOMPARE(w->List->rowCount(), 0);
+    QCOMPARE(w->Detail->text(), QString());
+    for (QPushButton* b : {w->Load, w->Edit, w->Duplicate, w->Delete, w->ToggleAside, w->Memo})
+        QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
+    QVERIFY(w->Tools->isEnabled());
+    QVERIFY(w->Close->isEnabled());
+    QCOMPARE(ds::PendingAnswers(), 0);
+}
+
+void ScenarioManagerTest::setAsideAndReactivateKeepTheScenarioSelected()
+{
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    SelectByName(*w, QStringLiteral("Bravo"));
+    w->ToggleAside->click();
+    QCOMPARE(Names(*w), QStringList({QStringLiteral("Alpha"), QStringLiteral("Charlie"), QStringLiteral("Bravo"),
+                                     QStringLiteral("C-41 maison")}));
+    QCOMPARE(SelectedName(*w), QStringLiteral("Bravo"));
+    QCOMPARE(RowTexts(*w, 2).at(1), QStringLiteral("de côté"));
+    QCOMPARE(w->ToggleAside->text(), QStringLiteral("Réactiver"));
+    QCOMPARE(editing::ScenarioListChanged, 1);
+
+    w->ToggleAside->click();
+    QCOMPARE(Names(*w).first(), QStringLiteral("Bravo"));
+    QCOMPARE(SelectedName(*w), QStringLiteral("Bravo"));
+    QCOMPARE(w->ToggleAside->text(), QStringLiteral("Mettre de côté"));
+}
+
+void ScenarioManagerTest::loadingASetAsideScenarioAsksToReactivateIt()
+{
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    w->Dialog->show();
+    SelectByName(*w, QStringLiteral("C-41 maison"));
+    const int row = w->List->currentRow();
+
+    ds::QueueAnswer(BoxAnswer::No);
+    emit w->List->cellDoubleClicked(row, 1);
+    QCOMPARE(static_cast<int>(ds::Shown().size()), 0);   // "Charger" runs as the next event
+    QTRY_COMPARE(static_cast<int>(ds::Shown().size()), 1);
+    QCOMPARE(ds::Shown().back().Headline, QStringLiteral("Charger"));
+    QCOMPARE(ds::Shown().back().Text, QStringLiteral("Ce scénario est mis de côté. Le réactiver et le charger ?"));
+    QCOMPARE(int(ds::Shown().back().Icon), int(platform::BoxIcon::None));
+    QVERIFY(w->Dialog->isVisible());
+    QCOMPARE(w->Result, int64_t(0));
+
+    ds::QueueAnswer(BoxAnswer::Yes);
+    w->Load->click();
+    QCOMPARE(w->Result, process_);
+    QVERIFY(!w->Dialog->isVisible());
+    QCOMPARE(editing::ScenarioListChanged, 1);
+    timer::DevelopmentRecord r;
+    QCOMPARE(timer::LoadDevelopment(process_, r), 1);
+    QCOMPARE(r.Active, int64_t(1));
+
+    editing::ReselectAfterScenarioManager(w->Result);
+    QCOMPARE(timer::CurrentDevelopmentId, process_);
+}
+
+void ScenarioManagerTest::memoOpenedFromTheManagerMarksTheListChanged()
+{
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    w->Dialog->show();
+    SelectByName(*w, QStringLiteral("Alpha"));
+    QWidget* memoParent = nullptr;
+    editingtest::WhenModalTitled(QStringLiteral("Mémo : Alpha"), [&](QDialog* d) {
+        memoParent = d->parentWidget();
+        editingtest::ButtonOf(d, QStringLiteral("+"))->click();
+        d->close();
+    });
+    w->Memo->click();
+    QCOMPARE(memoParent, static_cast<QWidget*>(w->Dialog.get()));
+    QCOMPARE(editing::ScenarioListChanged, 1);
+    QCOMPARE(SelectedName(*w), QStringLiteral("Alpha"));
+    QCOMPARE(RowTexts(*w, 1).at(4), QStringLiteral("5"));
+}
+
+void ScenarioManagerTest::mainWindowAfterTheManagerCloses()
+{
+    // Nothing changed: the run stays exactly as it was.
+    timer::SelectedStepIndex = 1;
+    timer::RunSteps[0].Finished = 1;
+    editing::ScenarioListChanged = 0;
+    editing::ReselectAfterScenarioManager(0);
+    QCOMPARE(timer::CurrentDevelopmentId, alpha_);
+    QCOMPARE(timer::SelectedStepIndex, 1);
+    QCOMPARE(timer::RunSteps[0].Finished, 1);
+
+    // Changed, the current scenario still active: selected again, with a fresh run.
+    editing::ScenarioListChanged = 1;
+    editing::ReselectAfterScenarioManager(0);
+    QCOMPARE(timer::CurrentDevelopmentId, alpha_);
+    QCOMPARE(timer::SelectedStepIndex, 0);
+    QCOMPARE(timer::RunSteps[0].Finished, 0);
+
+    // The current scenario set aside: the first active one.
+    SetActive(alpha_, 0);
+    editing::ReselectAfterScenarioManager(0);
+    QCOMPARE(timer::CurrentDevelopmentId, bravo_);
+
+    // The last active one set aside: no current scenario.
+    SetActive(bravo_, 0);
+    SetActive(charlie_, 0);
+    editing::ReselectAfterScenarioManager(0);
+    QCOMPARE(timer::CurrentDevelopmentId, int64_t(0));
+    QVERIFY(timer::RunSteps.empty());
+    QCOMPARE(timer::CurrentDevelopmentName, QStringLiteral("Aucun scénario actif"));
+}
+
+void ScenarioManagerTest::keyGOpensTheManagerOnlyWhileNothingCounts()
+{
+    timer::WindowCommands.ManageScenarios = [] { editing::ManageScenariosFromMain(); };
+    PressKey(Qt::Key_Space);
+    QVERIFY(timer::IsCountdownRunning());
+    PressKey(Qt::Key_G);
+    QCOMPARE(timer::StatusText, QStringLiteral("Arrêtez l'étape en cours avant d'ouvrir la gestion des scénarios"));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    PressKey(Qt::Key_Space);   // pause
+    QVERIFY(!timer::IsCountdownRunning());
+
+    // Opened: the current scenario is set aside through the window, then it is closed.
+    bool shown = false;
+    platform::TickMode during = platform::TickMode::Full;
+    editingtest::WhenModalTitled(QStringLiteral("Gestion des scénarios"), [&](QDialog* d) {
+        shown = true;
+        during = platform::CurrentTickMode();
+        editingtest::ButtonOf(d, QStringLiteral("Mettre de côté"))->click();
+        editingtest::ButtonOf(d, QStringLiteral("Fermer"))->click();
+    });
+    PressKey(Qt::Key_G);
+    QVERIFY(shown);
+    QCOMPARE(during, platform::TickMode::Blocked);
+    QCOMPARE(timer::CurrentDevelopmentId, bravo_);
+    QCOMPARE(platform::CurrentTickMode(), platform::TickMode::Full);
+}
+
+QTEST_MAIN(ScenarioManagerTest)
+#include "test_window_scenario_manager.moc"
