@@ -16,6 +16,7 @@
 
 #include "csvimport/DevTimesImport.h"
 #include "csvimport/SuitesImport.h"
+#include "bench/support/ShellImport.h"
 #include "storage/Db.h"
 #include "storage/Migration.h"
 
@@ -123,43 +124,10 @@ double TimeOurImport(const QString& folder, const QString& csvPath, int round)
 double TimeShellImport(const QString& shell, const QString& folder, const QString& csvPath, int round)
 {
     const QString dbPath = folder + QStringLiteral("/shell") + QString::number(round) + QStringLiteral(".db");
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList arguments{
-        dbPath,
-        QStringLiteral("-cmd"),
-        QStringLiteral("CREATE TABLE dev_times_plain (developer TEXT, film TEXT, iso TEXT, dilution TEXT, "
-                       "duration TEXT, temperature TEXT);"),
-        QStringLiteral("-cmd"),
-        QStringLiteral(".mode csv"),
-        QStringLiteral("-cmd"),
-        QStringLiteral(".separator ;"),
-        QStringLiteral(".import --skip 1 ") + csvPath + QStringLiteral(" dev_times_plain"),
-    };
-    QElapsedTimer timer;
-    timer.start();
-    process.start(shell, arguments);
-    if (!process.waitForStarted(10000) || !process.waitForFinished(600000)) {
-        std::fprintf(stderr, "cannot run %s\n", qPrintable(shell));
-        return -1;
-    }
-    const qint64 ns = timer.nsecsElapsed();
-    // Any output is a complaint about the file (for instance a line cut into the wrong columns).
-    const QByteArray complaints = process.readAll();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !complaints.isEmpty()) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(shell), complaints.left(500).constData());
-        return -1;
-    }
-    // The shell's time counts only if it stored every line.
-    QProcess count;
-    count.setProcessChannelMode(QProcess::MergedChannels);
-    count.start(shell, QStringList{dbPath, QStringLiteral(
-                                               "SELECT COUNT(*) FROM dev_times_plain WHERE temperature IS NOT NULL;")});
-    if (!count.waitForFinished(60000) || count.readAll().trimmed() != QByteArray::number(kLines)) {
-        std::fprintf(stderr, "%s did not import every line\n", qPrintable(shell));
-        return -1;
-    }
-    return static_cast<double>(ns) / 1e6;
+    return bench::TimeShellImport(shell, dbPath,
+                                  QStringLiteral("CREATE TABLE dev_times_plain (developer TEXT, film TEXT, iso TEXT, dilution TEXT, duration TEXT, temperature TEXT);"),
+                                  QStringLiteral("dev_times_plain"), csvPath,
+                                  QStringLiteral("SELECT COUNT(*) FROM dev_times_plain WHERE temperature IS NOT NULL;"), kLines);
 }
 
 // Processor time (user + system) in milliseconds of this process or of its finished children.

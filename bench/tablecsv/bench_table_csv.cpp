@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "admin/TableCsv.h"
+#include "bench/support/ShellImport.h"
 #include "storage/Db.h"
 #include "storage/Migration.h"
 
@@ -37,40 +38,10 @@ bool FillDevTimes()
 double TimeShellImport(const QString& shell, const QString& folder, const QString& csvPath, int round)
 {
     const QString dbPath = folder + QStringLiteral("/shell") + QString::number(round) + QStringLiteral(".db");
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList arguments{
-        dbPath,
-        QStringLiteral("-cmd"),
-        QStringLiteral("CREATE TABLE dev_times_plain (id INTEGER, film_id INTEGER, developer_id INTEGER, dilution TEXT, "
-                       "iso TEXT, temperature_c REAL, duration_sec INTEGER);"),
-        QStringLiteral("-cmd"),
-        QStringLiteral(".mode csv"),
-        QStringLiteral("-cmd"),
-        QStringLiteral(".separator ;"),
-        QStringLiteral(".import --skip 1 ") + csvPath + QStringLiteral(" dev_times_plain"),
-    };
-    QElapsedTimer timer;
-    timer.start();
-    process.start(shell, arguments);
-    if (!process.waitForStarted(10000) || !process.waitForFinished(600000)) {
-        std::fprintf(stderr, "cannot run %s\n", qPrintable(shell));
-        return -1;
-    }
-    const qint64 ns = timer.nsecsElapsed();
-    const QByteArray complaints = process.readAll();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !complaints.isEmpty()) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(shell), complaints.left(500).constData());
-        return -1;
-    }
-    QProcess count;
-    count.setProcessChannelMode(QProcess::MergedChannels);
-    count.start(shell, QStringList{dbPath, QStringLiteral("SELECT COUNT(*) FROM dev_times_plain WHERE duration_sec > 0;")});
-    if (!count.waitForFinished(60000) || count.readAll().trimmed() != QByteArray::number(kRows)) {
-        std::fprintf(stderr, "%s did not import every row\n", qPrintable(shell));
-        return -1;
-    }
-    return static_cast<double>(ns) / 1e6;
+    return bench::TimeShellImport(shell, dbPath,
+                                  QStringLiteral("CREATE TABLE dev_times_plain (id INTEGER, film_id INTEGER, developer_id INTEGER, dilution TEXT, iso TEXT, temperature_c REAL, duration_sec INTEGER);"),
+                                  QStringLiteral("dev_times_plain"), csvPath,
+                                  QStringLiteral("SELECT COUNT(*) FROM dev_times_plain WHERE duration_sec > 0;"), kRows);
 }
 
 QString Ms(double value)
