@@ -390,6 +390,10 @@ TEST_F(TableCsv, ReadBySpreadsheetReader)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
         GTEST_SKIP() << "python3 not found";
+    // The user-mode emulator of the 32-bit edition refuses the process creation QProcess uses;
+    // the bytes exported are the same in both editions (checked byte for byte above).
+    if (!qEnvironmentVariableIsEmpty("VELORANE_TEST_EMULATOR"))
+        GTEST_SKIP() << "no child process through QProcess under the emulator";
     ASSERT_TRUE(FillDataTables());
     const QString path = PathOf(QStringLiteral("films.csv"));
     ASSERT_EQ(ExportTableToCsv(QStringLiteral("developments"), path), 2);
