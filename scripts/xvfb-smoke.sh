@@ -31,29 +31,8 @@ fi
 
 # ---- Inside the virtual X server.
 title='^Timer labo photo$'
-tmp=$(mktemp -d)
-pid=
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null
-    fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    echo "---- program output"
-    cat "$tmp/out.log" 2>/dev/null
-    exit 1
-}
-
-export HOME="$tmp/home"
-export XDG_DATA_HOME="$HOME/.local/share"
-export XDG_RUNTIME_DIR="$tmp/run"
-export SDL_AUDIODRIVER=dummy
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+# shellcheck source=scripts/xvfb-session.sh
+. "$root/scripts/xvfb-session.sh"
 db="$XDG_DATA_HOME/Velorane/Velorane.db"
 
 # Visible windows of the program: the main window (900 x 680) and at most one box.
