@@ -1,8 +1,10 @@
 #include "storage/Db.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
@@ -56,7 +58,51 @@ bool g_damageSeen = false;
 // without bound if a caller builds many distinct texts.
 constexpr size_t kCacheLimit = 1000;
 
-constexpr int kBusyTimeoutMs = 5000;
+int g_statementBusyWaitMs = 5000;
+
+BusyWaitScope* g_busyScope = nullptr;   // innermost open scope, if any
+int64_t g_statementWaitStartMs = 0;     // outside scopes: when the current statement began waiting
+
+int64_t MonotonicMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void SleepMs(int ms)
+{
+    timespec pause {};
+    pause.tv_sec = ms / 1000;
+    pause.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    nanosleep(&pause, nullptr);
+}
+
+// SQLite calls this each time a statement meets another program's lock; nonzero = try again.
+// Short sleeps first (a lock held for a moment costs a moment), longer ones later.
+int BusyHandler(void*, int count)
+{
+    static constexpr int kSteps[] = { 1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100 };
+    const int step = kSteps[count < 12 ? count : 11];
+    int allowed = 0;
+    if (g_busyScope) {
+        allowed = g_busyScope->RemainingMs;
+    } else {
+        const int64_t now = MonotonicMs();
+        if (count == 0)
+            g_statementWaitStartMs = now;
+        allowed = static_cast<int>(std::max<int64_t>(0, g_statementWaitStartMs + g_statementBusyWaitMs - now));
+    }
+    if (allowed <= 0)
+        return 0;
+    const int pause = std::min(step, allowed);
+    const int64_t before = MonotonicMs();
+    SleepMs(pause);
+    const int64_t waited = std::max<int64_t>(pause, MonotonicMs() - before);
+    for (BusyWaitScope* scope = g_busyScope; scope; scope = scope->Outer)
+        scope->RemainingMs = static_cast<int>(std::max<int64_t>(0, scope->RemainingMs - waited));
+    return 1;
+}
 
 void NoteErrorCode(int code)
 {
@@ -258,7 +304,7 @@ bool OpenFile(const QString& path)
         sqlite3_close_v2(db);
         return false;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_handler(db, BusyHandler, nullptr);
     // A misquoted identifier must be an error, not a string.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -531,6 +577,35 @@ bool LastErrorEndsWork()
     default:
         return false;
     }
+}
+
+bool LastErrorIsBusy()
+{
+    return g_lastErrorCode == SQLITE_BUSY || g_lastErrorCode == SQLITE_LOCKED;
+}
+
+QString BusyDatabaseSentence()
+{
+    return QStringLiteral("La base de données est occupée par un autre programme.");
+}
+
+void SetStatementBusyWaitMs(int ms)
+{
+    g_statementBusyWaitMs = ms < 0 ? 0 : ms;
+}
+
+BusyWaitScope::BusyWaitScope(int budgetMs)
+    : RemainingMs(budgetMs < 0 ? 0 : budgetMs), Outer(g_busyScope)
+{
+    // An inner scope never waits longer than the action around it still may.
+    if (Outer && Outer->RemainingMs < RemainingMs)
+        RemainingMs = Outer->RemainingMs;
+    g_busyScope = this;
+}
+
+BusyWaitScope::~BusyWaitScope()
+{
+    g_busyScope = Outer;
 }
 
 bool DatabaseDamageSeen()

@@ -79,6 +79,31 @@ int LastDbErrorCode();
 // database is locked by another program, the disk is full, the file is damaged or cannot be
 // written. A long operation stops at once instead of trying every remaining statement.
 bool LastErrorEndsWork();
+// True when the last failure is another program's lock (SQLITE_BUSY or SQLITE_LOCKED).
+bool LastErrorIsBusy();
+// The sentence a user action shows when another program holds the database; the action's box
+// or status line follows it with LastDbErrorText().
+QString BusyDatabaseSentence();
+
+// How long statements wait for another program's lock. Outside any scope each statement
+// waits up to 5 s on its own. Inside a scope every statement draws on one budget of waiting
+// shared by the whole scope: a user action waits once, then every later statement fails at
+// once with SQLITE_BUSY. Scopes nest; the innermost one holds, and the time it waits also
+// counts against the scopes around it.
+struct BusyWaitScope {
+    explicit BusyWaitScope(int budgetMs);
+    ~BusyWaitScope();
+    BusyWaitScope(const BusyWaitScope&) = delete;
+    BusyWaitScope& operator=(const BusyWaitScope&) = delete;
+    int RemainingMs = 0;
+    BusyWaitScope* Outer = nullptr;
+};
+// The wait of a statement outside any scope (5000 ms unless changed); tests shorten it.
+void SetStatementBusyWaitMs(int ms);
+// The budget of one user action (one busy wait), and of one tick of the timer's path.
+constexpr int kActionBusyWaitMs = 5000;
+constexpr int kTickBusyWaitMs = 100;
+
 // True once a statement on the open connection failed because the file is damaged (not a
 // database, or corrupt); cleared when a database is opened.
 bool DatabaseDamageSeen();

@@ -62,7 +62,7 @@ class WriteLockHolder {
 public:
     explicit WriteLockHolder(const QString& path, int programWaitMs = 50)
     {
-        sqlite3_busy_timeout(storage::DbHandle(), programWaitMs);
+        storage::SetStatementBusyWaitMs(programWaitMs);
         if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
             locked_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
@@ -72,8 +72,7 @@ public:
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close_v2(db_);
         }
-        if (storage::DbHandle() != nullptr)
-            sqlite3_busy_timeout(storage::DbHandle(), 5000);
+        storage::SetStatementBusyWaitMs(5000);
     }
     WriteLockHolder(const WriteLockHolder&) = delete;
     WriteLockHolder& operator=(const WriteLockHolder&) = delete;

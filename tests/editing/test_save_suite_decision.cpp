@@ -294,7 +294,7 @@ TEST_F(SaveFaultTest, CommitRefusedWhileAnotherConnectionReads)
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db.Path().toUtf8().constData(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM developments;", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_busy_timeout(storage::DbHandle(), 0);
+    storage::SetStatementBusyWaitMs(0);
 
     Edit(mine);
     editing::EditorSteps[1].DurationSec = 480;
@@ -304,6 +304,7 @@ TEST_F(SaveFaultTest, CommitRefusedWhileAnotherConnectionReads)
 
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
+    storage::SetStatementBusyWaitMs(5000);
     ExpectUnchanged(before);
     EXPECT_EQ(StoredSteps(mine)[1].DurationSec, 360);
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <sqlite3.h>
 
 #include "storage/Db.h"
@@ -298,4 +299,59 @@ TEST(DbWithoutConnection, EverythingFailsQuietly)
     RollbackTransaction();
     FinishQuery();
     ShutDownDatabase();   // twice is harmless
+}
+
+// Another connection holding the write lock: outside a scope every statement waits on its own;
+// inside a scope the whole action waits once, and nested scopes never outwait their action.
+TEST_F(DbFacility, BusyWaitIsOneBudgetPerScope)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db_.Path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto elapsedMs = [](auto&& action) {
+        QElapsedTimer timer;
+        timer.start();
+        action();
+        return timer.elapsed();
+    };
+
+    SetStatementBusyWaitMs(150);
+    const qint64 unscoped = elapsedMs([] {
+        EXPECT_EQ(ExecSql("INSERT INTO t VALUES (1, 1)"), 0);
+        EXPECT_EQ(ExecSql("INSERT INTO t VALUES (2, 2)"), 0);
+    });
+    EXPECT_GE(unscoped, 280);
+    EXPECT_TRUE(LastErrorIsBusy());
+
+    const qint64 scoped = elapsedMs([] {
+        BusyWaitScope action(200);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(ExecSql("INSERT INTO t VALUES (3, 3)"), 0);
+        EXPECT_EQ(action.RemainingMs, 0);
+    });
+    EXPECT_GE(scoped, 190);
+    EXPECT_LT(scoped, 600);
+
+    const qint64 nested = elapsedMs([] {
+        BusyWaitScope action(300);
+        {
+            BusyWaitScope tick(kTickBusyWaitMs);
+            EXPECT_EQ(ExecSql("INSERT INTO t VALUES (4, 4)"), 0);
+        }
+        EXPECT_LE(action.RemainingMs, 300 - kTickBusyWaitMs);
+        EXPECT_EQ(ExecSql("INSERT INTO t VALUES (5, 5)"), 0);
+        EXPECT_EQ(action.RemainingMs, 0);
+    });
+    EXPECT_GE(nested, 290);
+    EXPECT_LT(nested, 800);
+
+    // Once the lock goes, the same statement succeeds and clears the busy state.
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    {
+        BusyWaitScope action(kActionBusyWaitMs);
+        EXPECT_EQ(ExecSql("INSERT INTO t VALUES (6, 6)"), 1);
+    }
+    EXPECT_FALSE(LastErrorIsBusy());
+    SetStatementBusyWaitMs(5000);
 }

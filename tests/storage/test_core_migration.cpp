@@ -168,7 +168,6 @@ TEST_F(OpenFiles, MissingFileBecomesANewDatabase)
     EXPECT_EQ(QueryScalarInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'"),
               12);
     EXPECT_EQ(CountDevelopments(), 1);
-    EXPECT_EQ(QueryScalarInt("PRAGMA busy_timeout"), 5000);
 }
 
 TEST_F(OpenFiles, ZeroByteFileBecomesANewDatabase)
