@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -39,6 +40,27 @@ void EnableScenarioButtons(ScenarioManagerWindow& w, bool on)
 {
     for (QPushButton* b : {w.Load, w.Edit, w.Duplicate, w.Delete, w.ToggleAside, w.Memo})
         b->setEnabled(on);
+}
+
+// A refill leaves the list's scroll range as it was until the next layout (a new last row would
+// stay just below the view), and a list not shown yet has no size to scroll in: the layout is
+// brought up to date first, and a hidden list scrolls once it is shown.
+void ScrollSelectionIntoView(QAbstractItemView* list)
+{
+    if (!list->isVisible()) {
+        const QPointer<QAbstractItemView> later(list);
+        QMetaObject::invokeMethod(
+            list,
+            [later] {
+                if (later && later->isVisible())
+                    ScrollSelectionIntoView(later);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    list->doItemsLayout();
+    if (list->currentIndex().isValid())
+        list->scrollTo(list->currentIndex());
 }
 
 // The selected scenario as stored; false when none is selected or it is gone.
@@ -90,9 +112,9 @@ void FillScenarioManagerList(ScenarioManagerWindow& w, int64_t idToSelect)
         if (rows > 0) {
             w.List->setCurrentCell(position, 0);
             w.List->selectRow(position);
-            w.List->scrollToItem(w.List->item(position, 0));
         }
     }
+    ScrollSelectionIntoView(w.List);
     ShowScenarioManagerDetail(w);
 }
 
@@ -253,6 +275,8 @@ std::unique_ptr<ScenarioManagerWindow> BuildScenarioManagerWindow(QWidget* opene
 
     ScenarioManagerWindow* self = w.get();
     QObject::connect(w->List, &QTableWidget::itemSelectionChanged, d, [self] { ShowScenarioManagerDetail(*self); });
+    // A click on the row already selected shows it again as stored (changed or deleted meanwhile).
+    QObject::connect(w->List, &QTableWidget::cellClicked, d, [self](int, int) { ShowScenarioManagerDetail(*self); });
     // A double click loads, as "Charger" would, once the click itself is handled.
     QObject::connect(w->List, &QTableWidget::cellDoubleClicked, d, [self](int, int) {
         QMetaObject::invokeMethod(self->Load, &QPushButton::click, Qt::QueuedConnection);

@@ -156,7 +156,7 @@ void ReadDevelopmentRow(DevelopmentRecord& record)
     record.TemperatureC = storage::ColumnDouble(17);
     record.Dilution = storage::ColumnText(18);
     record.Iso = storage::ColumnText(19);
-    record.TotalSec = storage::ColumnInt(20);
+    record.TotalSec = storage::ColumnInt64(20);
 }
 
 int LoadDevelopment(int64_t developmentId, DevelopmentRecord& record)

@@ -55,6 +55,13 @@ void SelectByName(editing::ScenarioManagerWindow& w, const QString& name)
     QFAIL(qPrintable(QStringLiteral("no row ") + name));
 }
 
+// True when the selected row lies whole inside the list's visible part.
+bool SelectionInView(const editing::ScenarioManagerWindow& w)
+{
+    const QRect row = w.List->visualRect(w.List->currentIndex());
+    return row.isValid() && w.List->viewport()->rect().contains(row);
+}
+
 void SetActive(int64_t id, int active)
 {
     storage::BindInt(1, active);
@@ -77,6 +84,9 @@ private slots:
     void setAsideAndReactivateKeepTheScenarioSelected();
     void loadingASetAsideScenarioAsksToReactivateIt();
     void memoOpenedFromTheManagerMarksTheListChanged();
+    void selectionStaysInViewAfterEveryRefill();
+    void clickOnTheSelectedRowShowsTheStoredState();
+    void totalOfLongStepsIsNotWrapped();
     void mainWindowAfterTheManagerCloses();
     void keyGOpensTheManagerOnlyWhileNothingCounts();
 
@@ -302,6 +312,90 @@ void ScenarioManagerTest::memoOpenedFromTheManagerMarksTheListChanged()
     QCOMPARE(editing::ScenarioListChanged, 1);
     QCOMPARE(SelectedName(*w), QStringLiteral("Alpha"));
     QCOMPARE(RowTexts(*w, 1).at(4), QStringLiteral("5"));
+}
+
+void ScenarioManagerTest::selectionStaysInViewAfterEveryRefill()
+{
+    // Enough scenarios for the list to scroll; the current one is the last.
+    SetActive(process_, 1);
+    int64_t last = 0;
+    for (int i = 0; i < 30; ++i) {
+        last = AddScenario(QStringLiteral("Série %1").arg(i, 2, 10, QLatin1Char('0')), 10 + i);
+        AddStep(last, 1, QStringLiteral("Lavage"), 600, 0);
+    }
+    QCOMPARE(timer::SelectDevelopmentById(last), 1);
+
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    w->Dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w->Dialog.get()));
+    QCoreApplication::processEvents();
+    QCOMPARE(SelectedName(*w), QStringLiteral("Série 29"));
+    QVERIFY(SelectionInView(*w));
+
+    // A copy of the last row comes last: it is selected and shown, however often it is done.
+    for (int copy = 1; copy <= 3; ++copy) {
+        ds::QueueInput(QStringLiteral("Copie %1").arg(copy), true);
+        w->Duplicate->click();
+        QCOMPARE(SelectedName(*w), QStringLiteral("Copie %1").arg(copy));
+        QCOMPARE(w->List->currentRow(), w->List->rowCount() - 1);
+        QVERIFY2(SelectionInView(*w), qPrintable(QString::number(copy)));
+    }
+
+    // From the top: setting aside moves the row to the end of the list, and the view follows it.
+    w->List->scrollToTop();
+    SelectByName(*w, QStringLiteral("Bravo"));
+    w->ToggleAside->click();
+    QCOMPARE(SelectedName(*w), QStringLiteral("Bravo"));
+    QVERIFY(SelectionInView(*w));
+    w->ToggleAside->click();
+    QCOMPARE(w->List->currentRow(), 0);
+    QVERIFY(SelectionInView(*w));
+    QCOMPARE(ds::PendingAnswers(), 0);
+}
+
+void ScenarioManagerTest::clickOnTheSelectedRowShowsTheStoredState()
+{
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    w->Dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w->Dialog.get()));
+    SelectByName(*w, QStringLiteral("Bravo"));
+    const QPoint bravo = w->List->visualRect(w->List->currentIndex()).center();
+
+    // Changed behind the window (another program on the same file): a click shows what is stored.
+    storage::BindInt(1, static_cast<int32_t>(bravo_));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET active = 0 WHERE id = ?"));
+    QTest::mouseClick(w->List->viewport(), Qt::LeftButton, Qt::NoModifier, bravo);
+    QCOMPARE(SelectedName(*w), QStringLiteral("Bravo"));
+    QVERIFY(w->Detail->text().endsWith(QStringLiteral("Scénario mis de côté : absent de la liste S.\n")));
+    QCOMPARE(w->ToggleAside->text(), QStringLiteral("Réactiver"));
+
+    // Deleted behind the window: the same click leaves nothing to act on.
+    storage::BindInt(1, static_cast<int32_t>(bravo_));
+    storage::ExecSql(QStringLiteral("DELETE FROM developments WHERE id = ?"));
+    QTest::mouseClick(w->List->viewport(), Qt::LeftButton, Qt::NoModifier, bravo);
+    QCOMPARE(w->Detail->text(), QString());
+    for (QPushButton* b : {w->Load, w->Edit, w->Duplicate, w->Delete, w->ToggleAside, w->Memo})
+        QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
+    QVERIFY(w->Tools->isEnabled());
+
+    // Another row brings the buttons back.
+    SelectByName(*w, QStringLiteral("Alpha"));
+    QVERIFY(w->Load->isEnabled());
+}
+
+void ScenarioManagerTest::totalOfLongStepsIsNotWrapped()
+{
+    // Each step holds the longest duration there is; their sum does not fit 32 bits.
+    const int64_t longest = AddScenario(QStringLiteral("Très long"), 0);
+    AddStep(longest, 1, QStringLiteral("Un"), 2147483647, 0);
+    AddStep(longest, 2, QStringLiteral("Deux"), 2147483647, 0);
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    const int row = Names(*w).indexOf(QStringLiteral("Très long"));
+    QVERIFY(row >= 0);
+    QCOMPARE(RowTexts(*w, row).at(3), QStringLiteral("1193046:28:14"));
+    timer::DevelopmentRecord record;
+    QCOMPARE(timer::LoadDevelopment(longest, record), 1);
+    QCOMPARE(record.TotalSec, int64_t(4294967294));
 }
 
 void ScenarioManagerTest::mainWindowAfterTheManagerCloses()
