@@ -108,6 +108,20 @@ void GatherWizardCorrection(const WizardChoices& choices, tools::CorrectionInput
     storage::LoadDeveloperCoefficients(WizardRow.Developer, input.Coeffs);
 }
 
+QString WizardUncomputableTimeText()
+{
+    return QStringLiteral("Le temps ne peut pas être calculé pour ces conditions : vérifiez la dilution et la température.");
+}
+
+bool WizardTimeComputable(const WizardChoices& choices)
+{
+    tools::CorrectionInput input;
+    GatherWizardCorrection(choices, input);
+    tools::CorrectionResult result;
+    tools::ComputeCorrection(input, result);
+    return result.ResultSec > 0;
+}
+
 bool ComposeWizardProposal(const WizardChoices& choices, WizardProposalTexts& texts)
 {
     if (WizardRowChosen == 0)
@@ -116,6 +130,13 @@ bool ComposeWizardProposal(const WizardChoices& choices, WizardProposalTexts& te
     GatherWizardCorrection(choices, input);
     tools::CorrectionResult result;
     tools::ComputeCorrection(input, result);
+    texts.Notes = result.Notes;
+    if (result.ResultSec <= 0) {
+        // No time at all rather than 00:00, and no factor that would read as one.
+        texts.Proposal = QStringLiteral("Temps proposé : impossible à calculer");
+        texts.Factors = WizardUncomputableTimeText();
+        return true;
+    }
     texts.Proposal = QStringLiteral("Temps proposé : ") + timer::FormatDuration(result.ResultSec)
         + QStringLiteral("   (table : ") + timer::FormatDuration(WizardRow.DurationSec) + QStringLiteral(" à ")
         + timer::FormatOneDecimal(WizardRow.TemperatureC) + QStringLiteral(" °C)");
@@ -123,7 +144,6 @@ bool ComposeWizardProposal(const WizardChoices& choices, WizardProposalTexts& te
         + QStringLiteral("  |  dilution x") + TwoDecimals(result.DilutionFactor)
         + QStringLiteral("  |  agitation x") + TwoDecimals(result.AgitationFactor)
         + QStringLiteral("  |  poussée / retrait x") + TwoDecimals(result.PushPullFactor);
-    texts.Notes = result.Notes;
     return true;
 }
 
@@ -234,13 +254,14 @@ int64_t SaveWizardScenario(const WizardChoices& choices, QWidget* parent)
     timer::ClearDevelopmentRecord(record);
     record.Name = name;
     record.SequenceId = WizardSuiteId(choices);
+    // What was typed as notes is kept whatever the kind.
+    record.Notes = choices.NotesText.trimmed();
 
     if (WizardIsProcess != 0) {
         record.ProcKind = 1;
         record.DevTimeId = 0;
         record.TargetTemp = NonNegativeOrZero(choices.TargetTempText);
         record.TempTol = NonNegativeOrZero(choices.ToleranceText);
-        record.Notes = choices.NotesText.trimmed();
     } else {
         storage::DevTimeRow row;
         if (ResolveWizardDevTime(choices, row, 1) == 0) {

@@ -57,8 +57,13 @@ struct WizardProposalTexts {
     QString Factors;
     QString Notes;
 };
-// False, with the texts untouched, while no row is chosen.
+// False, with the texts untouched, while no row is chosen. A corrected time too large to be a
+// duration shows as such, never as a time.
 bool ComposeWizardProposal(const WizardChoices& choices, WizardProposalTexts& texts);
+// False when the chosen row corrected for the choices is too large to be a duration.
+bool WizardTimeComputable(const WizardChoices& choices);
+// What the conditions page says of such a time, and why it is not left.
+QString WizardUncomputableTimeText();
 
 // The development-time row the scenario uses: the chosen row when nothing changes its time,
 // else a stored row for the actual conditions, else a new one (Id 0), inserted when `insert`

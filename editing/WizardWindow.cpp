@@ -31,6 +31,7 @@
 #include "timer/MainWindow.h"
 #include "timer/RunSteps.h"
 #include "timer/State.h"
+#include "tools/Calculations.h"
 #include "tools/DevTimeRows.h"
 #include "tools/ToolsWindow.h"
 #include "tools/WindowParts.h"
@@ -248,7 +249,8 @@ bool LeaveDevTimePage(WizardWindow& w)
     {
         const QSignalBlocker blockTemperature(w.TemperatureField);
         const QSignalBlocker blockDilution(w.DilutionField);
-        w.TemperatureField->setText(timer::FormatOneDecimal(WizardRow.TemperatureC));
+        // Whole, as stored: a temperature rounded here would no longer be the row's own.
+        w.TemperatureField->setText(tools::FormatTrimmedNumber(WizardRow.TemperatureC, 3));
         w.DilutionField->setText(WizardRow.Dilution);
     }
     tools::LoadSiblingDevTimes(WizardRow, WizardSiblingRows);
@@ -267,8 +269,8 @@ bool LeaveSuitePage(WizardWindow& w)
             return false;
         }
     } else if (ResolveWizardDevTime(choices, row, 0) == 0) {
-        // Only a corrected time too large to be a duration gets here.
-        Refuse(w, QStringLiteral("La ligne de temps n'a pas pu être enregistrée."), platform::BoxIcon::Stop);
+        // Only a corrected time too large to be a duration gets here; nothing was to be saved.
+        Refuse(w, WizardUncomputableTimeText());
         return false;
     }
     BuildWizardSteps(choices, row);
@@ -342,6 +344,9 @@ void ShowWizardPage(WizardWindow& w)
                      + QStringLiteral(" / 5)"));
     w.Hint->setText(QString::fromUtf8(text.Hint));
     w.PreviousButton->setEnabled(WizardPage != WizardPageKind);
+    // A target temperature belongs to a process, as in the editor; notes to every scenario.
+    w.TargetTempField->setEnabled(WizardIsProcess != 0);
+    w.ToleranceField->setEnabled(WizardIsProcess != 0);
     w.NextButton->setText(WizardPage == WizardPageSummary ? QStringLiteral("Enregistrer") : QStringLiteral("Suivant >"));
 }
 
@@ -361,6 +366,10 @@ void WizardNextPage(WizardWindow& w)
     case WizardPageConditions:
         if (!WizardTemperatureReadable(w.TemperatureField->text())) {
             Refuse(w, QStringLiteral("La température n'est pas un nombre (exemple : 20)."));
+            return;
+        }
+        if (!WizardTimeComputable(ReadWizardChoices(w))) {
+            Refuse(w, WizardUncomputableTimeText());
             return;
         }
         next = WizardPageSuite;

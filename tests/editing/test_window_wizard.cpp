@@ -99,6 +99,11 @@ private slots:
     void temperatureChecks_data();
     void temperatureChecks();
     void rowChoiceOnTheDeveloperPage();
+    void untouchedConditionsReuseTheChosenRow_data();
+    void untouchedConditionsReuseTheChosenRow();
+    void blackAndWhiteKeepsItsNotesWithoutTargetTemperature();
+    void timeThatCannotBeComputed_data();
+    void timeThatCannotBeComputed();
     void withoutAnyDeveloper();
     void expertKeyStoredHoweverTheWizardEnds();
     void keysOpenTheWizardAndSelectTheSaved();
@@ -355,9 +360,146 @@ void WizardWindowTest::rowChoiceOnTheDeveloperPage()
     DoubleClickRow(w->RowList, 0);
     QCOMPARE(editing::WizardPage, 2);
     QCOMPARE(editing::WizardRow.Id, panRow_);
-    QCOMPARE(w->TemperatureField->text(), QStringLiteral("20.2"));
+    QCOMPARE(w->TemperatureField->text(), QStringLiteral("20.25"));
     QCOMPARE(w->DilutionField->text(), QStringLiteral("Stock"));
     QCOMPARE(ShownTexts().size(), 3);
+}
+
+void WizardWindowTest::untouchedConditionsReuseTheChosenRow_data()
+{
+    QTest::addColumn<double>("temperature");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("two decimals") << 20.25 << QStringLiteral("20.25") << QStringLiteral("20.2 °C");
+    QTest::newRow("three decimals") << 18.125 << QStringLiteral("18.125") << QStringLiteral("18.1 °C");
+    QTest::newRow("one decimal") << 21.5 << QStringLiteral("21.5") << QStringLiteral("21.5 °C");
+    QTest::newRow("whole") << 24.0 << QStringLiteral("24") << QStringLiteral("24 °C");
+}
+
+void WizardWindowTest::untouchedConditionsReuseTheChosenRow()
+{
+    QFETCH(double, temperature);
+    QFETCH(QString, field);
+    QFETCH(QString, listed);
+    const int64_t row = AddDevTime(QStringLiteral("Dev A"), QStringLiteral("Fomapan 200"), QStringLiteral("1+9"),
+                                   QStringLiteral("200"), temperature, 450);
+    QVERIFY(row > 0);
+    auto w = editing::BuildWizardWindow(nullptr);
+    w->NextButton->click();
+    QTest::keyClicks(w->FilmFilter, QStringLiteral("Fomapan"));
+    QCOMPARE(Column(w->RowList, 3), QStringList{listed});
+    w->RowList->selectRow(0);
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 2);
+
+    // The row's own temperature, whole: the table's time, and the scenario uses the row itself.
+    QCOMPARE(w->TemperatureField->text(), field);
+    QVERIFY(w->ProposalLine->text().startsWith(QStringLiteral("Temps proposé : 07:30   (table : 07:30 à ")));
+    QCOMPARE(w->FactorsLine->text(), QStringLiteral("Facteurs : température x1.00  |  dilution x1.00  |  agitation x1.00  "
+                                                    "|  poussée / retrait x1.00"));
+    const int times = CountRows(QStringLiteral("dev_times"));
+    w->NextButton->click();
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 4);
+    QCOMPARE(Lines(w->SummaryList).first(), QStringLiteral("07:30   Révélateur Dev A 1+9   [")
+                                                + timer::DescribeAgitation(Plan(2, 60, 60, 10, 0)) + QStringLiteral("]"));
+    w->NextButton->click();
+    QVERIFY(w->SavedId > 0);
+    QCOMPARE(CountRows(QStringLiteral("dev_times")), times);
+    QCOMPARE(storage::QueryScalarInt(QStringLiteral("SELECT dev_time_id FROM developments WHERE id = ")
+                                     + QString::number(w->SavedId)),
+             int(row));
+    QCOMPARE(ShownTexts(), QStringList{});
+}
+
+void WizardWindowTest::blackAndWhiteKeepsItsNotesWithoutTargetTemperature()
+{
+    auto w = editing::BuildWizardWindow(nullptr);
+    w->Dialog->show();
+    // A process first: the target temperature and its tolerance can be typed.
+    w->ProcessOption->setChecked(true);
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 3);
+    QVERIFY(w->TargetTempField->isEnabled());
+    QVERIFY(w->ToleranceField->isEnabled());
+    QVERIFY(w->NotesField->isEnabled());
+    Type(w->TargetTempField, QStringLiteral("38"));
+    Type(w->ToleranceField, QStringLiteral("0.3"));
+
+    // Black and white: no target temperature, but the notes are the scenario's.
+    w->PreviousButton->click();
+    w->BlackAndWhiteOption->setChecked(true);
+    ToConditions(*w, 1);
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 3);
+    QVERIFY(!w->TargetTempField->isEnabled());
+    QVERIFY(!w->ToleranceField->isEnabled());
+    QVERIFY(w->NotesField->isEnabled());
+    Type(w->NotesField, QStringLiteral("  Cuve Paterson, 2 bobines  "));
+    testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("wizard_page4_suite_black_and_white"));
+    w->NextButton->click();
+    w->NextButton->click();
+    QVERIFY(w->SavedId > 0);
+    storage::BindInt(1, static_cast<int32_t>(w->SavedId));
+    QVERIFY(storage::StartQuery(
+        QStringLiteral("SELECT notes, target_temp, temp_tol, proc_kind FROM developments WHERE id = ?")));
+    QVERIFY(storage::NextRow());
+    const QString notes = storage::ColumnText(0);
+    const double target = storage::ColumnDouble(1);
+    const double tolerance = storage::ColumnDouble(2);
+    const int kind = storage::ColumnInt(3);
+    storage::FinishQuery();
+    QCOMPARE(notes, QStringLiteral("Cuve Paterson, 2 bobines"));
+    QCOMPARE(target, 0.0);
+    QCOMPARE(tolerance, 0.0);
+    QCOMPARE(kind, 0);
+}
+
+void WizardWindowTest::timeThatCannotBeComputed_data()
+{
+    QTest::addColumn<QString>("dilution");
+    QTest::addColumn<QString>("proposal");
+    QTest::newRow("far beyond a duration") << QStringLiteral("1+999999999999999") << QString();
+    QTest::newRow("beyond 32 bits") << QStringLiteral("1+9999999999") << QString();
+    QTest::newRow("long but a duration") << QStringLiteral("1+99999") << QStringLiteral("Temps proposé : 403:37:34   (table : 06:30");
+}
+
+void WizardWindowTest::timeThatCannotBeComputed()
+{
+    QFETCH(QString, dilution);
+    QFETCH(QString, proposal);
+    auto w = editing::BuildWizardWindow(nullptr);
+    w->Dialog->show();
+    ToConditions(*w, 1);
+    Type(w->DilutionField, dilution);
+    if (!proposal.isEmpty()) {
+        QVERIFY2(w->ProposalLine->text().startsWith(proposal), qPrintable(w->ProposalLine->text()));
+        w->NextButton->click();
+        QCOMPARE(editing::WizardPage, 3);
+        QCOMPARE(ShownTexts(), QStringList{});
+        return;
+    }
+    // No time shown where there is none, and the page is not left.
+    QCOMPARE(w->ProposalLine->text(), QStringLiteral("Temps proposé : impossible à calculer"));
+    QVERIFY(!w->FactorsLine->text().contains(QStringLiteral("dilution x")));
+    testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("wizard_page3_conditions_uncomputable"));
+    QueueAnswer(BoxAnswer::Ok);
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 2);
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral(
+                               "Le temps ne peut pas être calculé pour ces conditions : vérifiez la dilution et la "
+                               "température.")});
+    QCOMPARE(platform::dialogscript::Shown().front().Headline, QStringLiteral("Assistant"));
+    QCOMPARE(platform::dialogscript::Shown().front().Icon, platform::BoxIcon::Caution);
+
+    // A dilution that gives a duration again: the page is left, and nothing refused later.
+    Type(w->DilutionField, QStringLiteral("1+3"));
+    QVERIFY(w->ProposalLine->text().startsWith(QStringLiteral("Temps proposé : ")));
+    QVERIFY(!w->ProposalLine->text().contains(QStringLiteral("impossible")));
+    w->NextButton->click();
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 4);
+    QCOMPARE(ShownTexts().size(), 1);
 }
 
 void WizardWindowTest::withoutAnyDeveloper()

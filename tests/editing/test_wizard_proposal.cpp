@@ -296,6 +296,15 @@ TEST_F(WizardLogicTest, CorrectedRowIsInsertedOnceAndFoundAfterwards)
 TEST_F(WizardLogicTest, TimeTooLargeForADurationMakesNoRow)
 {
     Choose(base_);
+    // Shown as a time that cannot be computed, never as 00:00.
+    editing::WizardProposalTexts texts;
+    const WizardChoices huge = Conditions(QStringLiteral("20"), QStringLiteral("1+999999999999"));
+    ASSERT_TRUE(editing::ComposeWizardProposal(huge, texts));
+    EXPECT_EQ(texts.Proposal, QStringLiteral("Temps proposé : impossible à calculer"));
+    EXPECT_FALSE(texts.Factors.contains(QStringLiteral("00:00")));
+    EXPECT_FALSE(editing::WizardTimeComputable(huge));
+    EXPECT_TRUE(editing::WizardTimeComputable(Conditions(QStringLiteral("20"), QStringLiteral("1+3"))));
+
     const int before = CountRows(QStringLiteral("dev_times"));
     for (int insert : {0, 1}) {
         DevTimeRow row;
@@ -345,6 +354,10 @@ TEST_F(WizardLogicTest, SaveUnchangedConditionsUsesTheChosenRow)
     WizardChoices c = Conditions(QStringLiteral("20"), QStringLiteral("1+1"), 2);
     c.SuiteIndex = 1;
     c.NameText = QStringLiteral("  Test 400 maison  ");
+    // Notes are the scenario's whatever its kind; a target temperature only a process has.
+    c.NotesText = QStringLiteral("  Cuve Paterson  ");
+    c.TargetTempText = QStringLiteral("20");
+    c.ToleranceText = QStringLiteral("0.5");
     LeaveSuitePage(c);
     const int rows = CountRows(QStringLiteral("dev_times"));
     const int64_t id = editing::SaveWizardScenario(c, nullptr);
@@ -354,7 +367,8 @@ TEST_F(WizardLogicTest, SaveUnchangedConditionsUsesTheChosenRow)
 
     storage::BindInt(1, static_cast<int32_t>(id));
     ASSERT_TRUE(storage::StartQuery(QStringLiteral(
-        "SELECT name, dev_time_id, sequence_id, proc_kind, memo_orig_sec, active FROM developments WHERE id = ?")));
+        "SELECT name, dev_time_id, sequence_id, proc_kind, memo_orig_sec, active, notes, target_temp, temp_tol "
+        "FROM developments WHERE id = ?")));
     ASSERT_TRUE(storage::NextRow());
     EXPECT_EQ(storage::ColumnText(0), QStringLiteral("Test 400 maison"));
     EXPECT_EQ(storage::ColumnInt(1), base_);
@@ -362,6 +376,9 @@ TEST_F(WizardLogicTest, SaveUnchangedConditionsUsesTheChosenRow)
     EXPECT_EQ(storage::ColumnInt(3), 0);
     EXPECT_EQ(storage::ColumnInt(4), 390);
     EXPECT_EQ(storage::ColumnInt(5), 1);
+    EXPECT_EQ(storage::ColumnText(6), QStringLiteral("Cuve Paterson"));
+    EXPECT_EQ(storage::ColumnDouble(7), 0.0);
+    EXPECT_EQ(storage::ColumnDouble(8), 0.0);
     storage::FinishQuery();
     // The suite's steps come from the suite: only the developer step is the scenario's own.
     EXPECT_EQ(StoredSteps(id), QStringList{QStringLiteral("Révélateur Dev A 1+1|390|2")});
