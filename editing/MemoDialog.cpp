@@ -1,5 +1,7 @@
 #include "editing/MemoDialog.h"
 
+#include <utility>
+
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -12,6 +14,7 @@
 #include "platform/ModalRunner.h"
 #include "timer/MainWindow.h"
 #include "timer/RunSteps.h"
+#include "timer/StepEnd.h"
 #include "tools/WindowParts.h"
 
 namespace editing {
@@ -137,10 +140,18 @@ int OpenMemoDialog(int64_t developmentId, QWidget* opener)
     std::unique_ptr<MemoWindow> w = BuildMemoWindow(developmentId, opener);
     if (!w)
         return 0;
+    // A developer step that ends behind the memo adds its film and date: shown at once, the
+    // typed free text left as it is.
+    MemoWindow* self = w.get();
+    std::function<void(int64_t)> outer = std::exchange(timer::MemoCountersWritten, [self](int64_t id) {
+        if (id == self->DevelopmentId)
+            RefreshMemoDialog(*self);
+    });
     // The one window behind which the countdown goes on: the main window's timer keeps ticking
     // and redrawing, without the lock heartbeat or the sleep notice.
     platform::RunModalWindow(*w->Dialog, opener != nullptr ? opener : timer::MainWindowWidget(),
                              platform::TickMode::MemoTicks);
+    timer::MemoCountersWritten = std::move(outer);
     return w->Wrote;
 }
 

@@ -8,6 +8,8 @@
 
 namespace timer {
 
+std::function<void(int64_t)> MemoCountersWritten;
+
 namespace {
 
 double StepTemperature(const RunStep& step)
@@ -115,6 +117,8 @@ void RecordStepEnd(int64_t index)
         return;
     UpdateDevelopmentMemo(CurrentDevelopmentId, lastSec, firstSec, platform::LocalEpochSeconds(), memoTemperature);
     LoadDevelopment(CurrentDevelopmentId, CurrentDevelopment);
+    if (MemoCountersWritten)
+        MemoCountersWritten(CurrentDevelopmentId);
 }
 
 } // namespace timer

@@ -1,11 +1,15 @@
 #pragma once
 // The trace a finished step leaves: a run_log row and, for the step that matters, the memo.
 #include <cstdint>
+#include <functional>
 #include <QString>
 
 namespace timer {
 
 void RecordStepEnd(int64_t index);
+// Told, with the scenario's id, once a finished step has written that scenario's memo counters,
+// so that a memo on screen meanwhile can show them. Empty while no memo is shown.
+extern std::function<void(int64_t)> MemoCountersWritten;
 // "developer", "prewash", "blix", "bleach", "fixer", "stop", "wash", "wetting" or "other".
 QString ChemKindOf(const QString& label, int64_t kind);
 // Arguments in this order; each value goes to its own column.

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "editing/MemoDialog.h"
+#include "editing/ScenarioManagerData.h"
 #include "tests/editing/ModalScript.h"
 #include "storage/LockFile.h"
 #include "tests/support/TempDatabase.h"
@@ -68,6 +69,7 @@ private slots:
     void resetKeepsOriginTimeAndFreeText();
     void closingAsksOnlyWhenTheFreeTextChanged();
     void stepEndingBehindTheMemoEndsAsWithoutIt();
+    void countersFollowAStepEndingBehindTheMemo();
 
 private:
     int64_t AddDeveloperScenario(const QString& name, int64_t seconds);
@@ -314,6 +316,57 @@ void MemoDialogTest::stepEndingBehindTheMemoEndsAsWithoutIt()
     QCOMPARE(timer::RunSteps[0].Finished, 1);
     QCOMPARE(timer::RunningStepIndex, -1);
     QCOMPARE(platform::CurrentTickMode(), platform::TickMode::Full);
+}
+
+void MemoDialogTest::countersFollowAStepEndingBehindTheMemo()
+{
+    const int64_t id = AddDeveloperScenario(QStringLiteral("Suivi"), 60);
+    QCOMPARE(timer::SelectDevelopmentById(id), 1);
+    Environment::OpenWindow();
+    timer::WindowCommands.OpenMemoDialog = [](int64_t developmentId) {
+        return editing::OpenMemoDialog(developmentId, nullptr) == 1;
+    };
+    PressKey(Qt::Key_Space);
+    timer::HandleTimerEvent();
+
+    QString countBefore, countAfter, descriptionBefore, descriptionAfter, noteAfter;
+    editingtest::WhenModalTitled(QStringLiteral("Mémo : Suivi"), [&](QDialog* d) {
+        QLabel* description = nullptr;
+        for (QLabel* l : d->findChildren<QLabel*>())
+            if (l->text().startsWith(QStringLiteral("HP5 Plus")))
+                description = l;
+        QPlainTextEdit* note = d->findChild<QPlainTextEdit*>();
+        if (description == nullptr || note == nullptr) {
+            d->close();
+            return;
+        }
+        countBefore = FilmCountOf(d);
+        descriptionBefore = description->text();
+        note->setPlainText(QStringLiteral("Tapé pendant le décompte"));
+        // The developer step ends behind the memo.
+        env_->Clock.AdvanceMs(61000);
+        (void)QTest::qWaitFor([] { return timer::RunSteps[0].Finished == 1; }, 2000);
+        QTest::qWait(250);
+        countAfter = FilmCountOf(d);
+        descriptionAfter = description->text();
+        noteAfter = note->toPlainText();
+        // The typed note is still unsaved: closing asks, No keeps the stored one.
+        ds::QueueAnswer(BoxAnswer::No);
+        ButtonOf(d, QStringLiteral("Fermer"))->click();
+    });
+    PressKey(Qt::Key_I);
+
+    QCOMPARE(countBefore, QStringLiteral("Films développés : 0"));
+    QVERIFY(descriptionBefore.endsWith(QStringLiteral("Aucun développement terminé pour l'instant.\n")));
+    QCOMPARE(ReadMemoRow(id).Films, int64_t(1));
+    QCOMPARE(countAfter, QStringLiteral("Films développés : 1"));
+    QVERIFY2(descriptionAfter.contains(QStringLiteral("Dernier développement : ") + editing::FormatMemoDate(ReadMemoRow(id).Date)),
+             qPrintable(descriptionAfter));
+    QVERIFY(!descriptionAfter.contains(QStringLiteral("Aucun développement terminé")));
+    QCOMPARE(noteAfter, QStringLiteral("Tapé pendant le décompte"));
+    QCOMPARE(ds::Shown().back().Text, QStringLiteral("Le mémo libre a été modifié. L'enregistrer ?"));
+    QCOMPARE(ReadMemoRow(id).Note, QString());
+    QCOMPARE(ds::PendingAnswers(), 0);
 }
 
 QTEST_MAIN(MemoDialogTest)
