@@ -340,6 +340,7 @@ void ScenarioManagerTest::selectionStaysInViewAfterEveryRefill()
         QCOMPARE(w->List->currentRow(), w->List->rowCount() - 1);
         QVERIFY2(SelectionInView(*w), qPrintable(QString::number(copy)));
     }
+    QVERIFY(testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("scenario_manager_after_copy")));
 
     // From the top: setting aside moves the row to the end of the list, and the view follows it.
     w->List->scrollToTop();
