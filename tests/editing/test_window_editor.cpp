@@ -112,8 +112,8 @@ QStringList RunLabels(int64_t developmentId)
     return labels;
 }
 
-// Every message box shown while `action` runs, answered by pressing its Cancel (or only) button;
-// the texts in the order they appeared. Real boxes, not scripted ones.
+// Every message box shown while `action` runs, answered with Escape (its Cancel, or its only
+// button); the texts in the order they appeared. Real boxes, not scripted ones.
 QStringList RealBoxesDuring(QObject* owner, const std::function<void()>& action)
 {
     QStringList texts;
@@ -124,8 +124,7 @@ QStringList RealBoxesDuring(QObject* owner, const std::function<void()>& action)
         if (box == nullptr || !box->isVisible())
             return;
         texts << box->text();
-        QAbstractButton* cancel = box->button(QMessageBox::Cancel);
-        (cancel != nullptr ? cancel : box->buttons().front())->click();
+        QTest::keyClick(box, Qt::Key_Escape);
     });
     poll->start();
     platform::dialogscript::Enable(false);
