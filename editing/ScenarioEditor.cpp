@@ -20,6 +20,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
 #include "storage/Agitation.h"
+#include "storage/Db.h"
 #include "storage/DevTimes.h"
 #include "storage/Parsers.h"
 #include "timer/Agitation.h"
@@ -548,6 +549,7 @@ std::unique_ptr<ScenarioEditorWindow> BuildScenarioEditorWindow(int64_t developm
     FillAgitationPresetCombo();
 
     if (developmentId <= 0 || LoadScenarioIntoEditor(developmentId) == 0) {
+        w.LoadRefusedBusy = developmentId > 0 && storage::LastErrorIsBusy();
         EditorDevelopmentId = 0;
         EditorDevTime = storage::DevTimeRow{};
         EditorNameSuggestion.clear();
@@ -565,7 +567,21 @@ std::unique_ptr<ScenarioEditorWindow> BuildScenarioEditorWindow(int64_t developm
 int64_t OpenScenarioEditor(int64_t developmentId, QWidget* opener)
 {
     QWidget* parent = opener != nullptr ? opener : timer::MainWindowWidget();
-    std::unique_ptr<ScenarioEditorWindow> window = BuildScenarioEditorWindow(developmentId);
+    std::unique_ptr<ScenarioEditorWindow> window;
+    {
+        // Reading the scenario and the lists waits once for another program's lock.
+        storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+        window = BuildScenarioEditorWindow(developmentId);
+        if (window->LoadRefusedBusy) {
+            // An empty editor in its place would save the scenario a second time.
+            const QString reason = WithBusyCause(QStringLiteral("Le scénario n'a pas pu être ouvert."));
+            window.reset();
+            EditorDevelopmentId = 0;
+            platform::ShowMessageBox(parent, QStringLiteral("Modifier le scénario"), reason, platform::BoxIcon::Stop,
+                                     platform::BoxButtons::Ok);
+            return 0;
+        }
+    }
     platform::RunModalWindow(*window->Dialog, parent);
     const int64_t saved = window->SavedId;
     window.reset();

@@ -5,7 +5,6 @@
 #include "platform/Dialogs.h"
 #include "storage/Backups.h"
 #include "storage/Db.h"
-#include "timer/RunSteps.h"
 
 namespace editing {
 

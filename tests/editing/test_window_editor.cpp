@@ -1,5 +1,7 @@
 // The scenario editor window: its lists, the sequence built from the choices, step editing,
 // the hand-edit guard, saving, and the N key.
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -229,6 +231,7 @@ private slots:
     void closingAsksOnlyAfterEditsOfThisSession();
     void correctedTimeAsksNothingWithoutEdits();
     void oneQuestionAtATime();
+    void scenarioLockedByAnotherProgramIsNotOpened();
 
 private:
     std::unique_ptr<Environment> env_;
@@ -1223,6 +1226,33 @@ void EditorWindowTest::oneQuestionAtATime()
     QCOMPARE(w->PrewashField->text(), QStringLiteral("2:00"));
     QVERIFY(w->PrewashBox->isChecked());
     QCOMPARE(editing::EditorPrewashSec, int64_t(60));
+}
+
+// "Modifier..." while another program holds the database: one wait, a box that says why, and no
+// empty editor in place of the scenario.
+void EditorWindowTest::scenarioLockedByAnotherProgramIsNotOpened()
+{
+    const int64_t id = AddScenario(QStringLiteral("Verrouillé"), 5, rowA_);
+    AddStep(id, 1, QStringLiteral("Révélateur Kodak HC-110 B"), 360, 2);
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open_v2(db_->Path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QueueAnswer(BoxAnswer::Ok);
+    int64_t saved = -1;
+    {
+        // Keeps the test quick: the editor's own wait is never longer than this one.
+        storage::BusyWaitScope quick(200);
+        saved = editing::OpenScenarioEditor(id, nullptr);
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    QCOMPARE(saved, int64_t(0));
+    QVERIFY(editing::ActiveEditor() == nullptr);
+    QCOMPARE(editing::EditorDevelopmentId, int64_t(0));
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Le scénario n'a pas pu être ouvert.\n\n"
+                                                      "La base de données est occupée par un autre programme.\n"
+                                                      "database is locked")});
+    QCOMPARE(platform::dialogscript::Shown().front().Headline, QStringLiteral("Modifier le scénario"));
 }
 
 QTEST_MAIN(EditorWindowTest)
