@@ -251,6 +251,8 @@ int LoadScenarioIntoEditor(int64_t developmentId)
     EditorNameSuggestion.clear();
 
     FillSequenceGrid(0);
+    // The highlighted step is the one "Modifier" changes: its fields show it from the start.
+    ShowSelectedStepFields();
     return 1;
 }
 
@@ -281,6 +283,7 @@ void RebuildEditorSequence(int64_t devTimeId)
     EditorPrewashText = prewashText;
     EditorPrewashSec = prewashSec;
 
+    EditorUneditedSteps = EditorSteps;
     FillSequenceGrid(-1);
     SuggestScenarioName();
 }
@@ -313,6 +316,20 @@ void FillSequenceGrid(int row)
         SelectListRow(w->SequenceList, row);
     }
     w->TotalText->setText(QStringLiteral("Durée totale : ") + timer::FormatDuration(TotalStepsDuration(EditorSteps)));
+}
+
+void ShowSelectedStepFields()
+{
+    ScenarioEditorWindow* w = CurrentEditor;
+    if (w == nullptr)
+        return;
+    const int row = SelectedRow(w->SequenceList);
+    if (row < 0 || row >= static_cast<int>(EditorSteps.size()))
+        return;
+    const storage::StepDef& step = EditorSteps[static_cast<size_t>(row)];
+    w->StepNameField->setText(step.Label);
+    w->StepDurationField->setText(timer::FormatDuration(step.DurationSec));
+    ShowStepAgitation(step.Agit);
 }
 
 QString AgitationPresetCaption(int presetIndex)

@@ -39,6 +39,8 @@ int SelectedRow(const QTableWidget* list);
 
 // Refills the sequence list from EditorSteps and selects `row` (-1 none) without raising an event.
 void FillSequenceGrid(int row);
+// The step name, duration and agitation box show the selected step; nothing without one.
+void ShowSelectedStepFields();
 void FillAgitationPresetCombo();
 QString AgitationPresetCaption(int presetIndex);
 // The agitation box and text show the plan (an unlisted plan becomes the custom one).

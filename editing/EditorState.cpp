@@ -3,6 +3,7 @@
 namespace editing {
 
 std::vector<StepDef> EditorSteps;
+std::vector<StepDef> EditorUneditedSteps;
 DevTimeRow EditorDevTime;
 int EditorHasDeveloperStep = 0;
 int64_t EditorDevTimeId = 0;
@@ -26,6 +27,7 @@ void ClearEditorHooks()
 void ResetEditorState()
 {
     EditorSteps.clear();
+    EditorUneditedSteps.clear();
     EditorDevTime = DevTimeRow{};
     EditorHasDeveloperStep = 0;
     EditorDevTimeId = 0;

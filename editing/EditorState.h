@@ -38,8 +38,12 @@ using storage::StepDef;
 // The editor's state
 // ---------------------------------------------------------------------------------------------
 
-// Working sequence shown in the editor's sequence list and saved by SaveScenario.
+// Working sequence shown in the editor's sequence list and saved by SaveScenario. Its steps
+// marked FromSuite are those of the suite EditorSuiteId.
 extern std::vector<StepDef> EditorSteps;
+// The sequence as the editor opened it, or as the choices last rebuilt it: closing the editor
+// asks only when EditorSteps differs from it.
+extern std::vector<StepDef> EditorUneditedSteps;
 // The chosen development-time row, filled by BuildScenarioSequence or LoadDevTime.
 extern DevTimeRow EditorDevTime;
 // 1 when the last sequence built got a developer step (after loading a stored scenario: 1 when
@@ -115,15 +119,15 @@ int IsSequenceHandModified();
 int64_t SaveScenario(const QString& name, int processFlag);
 // Writes the scenario row and its own steps in one transaction: updates record.Id when it is
 // positive, else inserts a new active row after every other; first deletes the scenario
-// replaceId when it is positive and differs. A step of kind 0 in the trailing block that the
-// referenced suite supplies (record.SequenceId > 0) is not stored. The id written, or 0 with
-// nothing changed.
+// replaceId when it is positive and differs. The steps marked FromSuite are not stored when the
+// record references a suite (record.SequenceId > 0): the suite supplies them. The id written, or
+// 0 with nothing changed.
 int64_t WriteScenario(const timer::DevelopmentRecord& record, const std::vector<StepDef>& steps,
                       int64_t replaceId);
 // The editor's suite decision: the suite id to reference (0 for none), or -1 to stop.
 int64_t ConfirmSuiteChange();
-// 1 when the suite steps at the end of the list differ from the suite's stored steps; 0 when
-// they are equal or the suite id is not positive.
+// 1 when the list's steps marked FromSuite differ from the suite's stored steps; 0 when they are
+// equal or the suite id is not positive.
 int SuiteStepsChanged(const std::vector<StepDef>& steps, int64_t suiteId);
 // 1 when the two lists differ (count, or label, duration, kind or plan of a pair), else 0.
 int CompareStepDefs(const std::vector<StepDef>& a, const std::vector<StepDef>& b);
@@ -143,19 +147,33 @@ int DeleteScenarioRows(int64_t id);
 int UpdateScenarioRow(const timer::DevelopmentRecord& record);
 // The new row's id, or 0.
 int64_t InsertScenarioRow(const timer::DevelopmentRecord& record, int sortOrder);
-// Replaces the scenario's steps with the list, leaving out the suite's trailing block when
+// Replaces the scenario's steps with the list, leaving out the steps marked FromSuite when
 // suiteId is positive. 1 when every statement succeeded.
 int RewriteScenarioSteps(int64_t id, const std::vector<StepDef>& steps, int64_t suiteId);
 // Binds DevTimeId at firstIndex and SequenceId at the next one (NULL when not positive).
 void BindScenarioLinks(int firstIndex, const timer::DevelopmentRecord& record);
 int NextScenarioSortOrder();
 
+// The failure message of a user action, followed, when the last statement failed on another
+// program's lock, by a blank line, the busy-database sentence and the database's own text.
+QString WithBusyCause(const QString& message);
+// A stop box with one button: the headline and WithBusyCause(message).
+void ShowActionFailure(QWidget* parent, const QString& headline, const QString& message);
+// True when the automatic copy was not made (empty path) because another program holds the
+// database; the action then stops rather than go on without its copy.
+bool BackupFailedOnBusyDatabase(const QString& copyPath);
+// A stop box: the message, then that the automatic copy could not be made, the busy-database
+// sentence and the database's text.
+void ShowBackupBusyFailure(QWidget* parent, const QString& headline, const QString& message);
+
 // ---------------------------------------------------------------------------------------------
 // Suites
 // ---------------------------------------------------------------------------------------------
 
 // The editor's "Enregistrer la suite..." (updateEditor 1) and the hand-edit warning's Yes
-// (updateEditor 0). 1 when a suite was updated or created.
+// (updateEditor 0): saves the steps marked FromSuite; a list without marked steps first marks
+// its steps of kind 0 after the developer (MarkStepsAfterDeveloper). 1 when a suite was updated
+// or created.
 int SaveSequenceAsSuite(int updateEditor);
 // Number of steps of kind 0.
 int CountSuiteSteps(const std::vector<StepDef>& steps);

@@ -20,6 +20,7 @@ using platform::BoxButtons;
 using platform::BoxIcon;
 
 const QString kSaveHeadline = QStringLiteral("Enregistrer");
+const QString kNotSaved = QStringLiteral("Le scénario n'a pas pu être enregistré.");
 
 // A process field's number: 0 unless it holds a readable, non-negative value.
 double ProcessFieldNumber(const std::function<QString()>& field)
@@ -36,6 +37,39 @@ QString FieldText(const std::function<QString()>& field)
 }
 
 } // namespace
+
+QString WithBusyCause(const QString& message)
+{
+    if (!storage::LastErrorIsBusy())
+        return message;
+    return message + QStringLiteral("\n\n") + storage::BusyDatabaseSentence() + QLatin1Char('\n')
+        + storage::LastDbErrorText();
+}
+
+void ShowActionFailure(QWidget* parent, const QString& headline, const QString& message)
+{
+    platform::ShowMessageBox(parent, headline, WithBusyCause(message), BoxIcon::Stop, BoxButtons::Ok);
+}
+
+bool BackupFailedOnBusyDatabase(const QString& copyPath)
+{
+    if (!copyPath.isEmpty())
+        return false;
+    if (storage::LastErrorIsBusy())
+        return true;
+    // The copy reads the whole file: when it could not, a read of our own tells whether another
+    // program's lock was the cause (the action's wait is spent, so this read does not wait again).
+    storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    return storage::LastErrorIsBusy();
+}
+
+void ShowBackupBusyFailure(QWidget* parent, const QString& headline, const QString& message)
+{
+    platform::ShowMessageBox(parent, headline,
+                             message + QStringLiteral("\n\nLa sauvegarde automatique n'a pas pu être faite.\n")
+                                 + storage::BusyDatabaseSentence() + QLatin1Char('\n') + storage::LastDbErrorText(),
+                             BoxIcon::Stop, BoxButtons::Ok);
+}
 
 int64_t FindScenarioByName(const QString& name)
 {
@@ -166,10 +200,11 @@ int RewriteScenarioSteps(int64_t id, const std::vector<StepDef>& steps, int64_t 
     storage::BindInt(1, static_cast<int32_t>(id));
     if (storage::ExecSql(QStringLiteral("DELETE FROM steps WHERE development_id = ?")) != 1)
         return 0;
-    const size_t stored = steps.size() - SuiteBlockLength(steps, suiteId);
     int position = 0;
-    for (size_t i = 0; i < stored; ++i) {
-        const StepDef& step = steps[i];
+    for (const StepDef& step : steps) {
+        // The referenced suite supplies its own steps when the scenario is loaded.
+        if (suiteId > 0 && step.FromSuite)
+            continue;
         // Durations travel as 32-bit values; a longer one is refused, never cut to another time.
         if (step.DurationSec <= 0 || !storage::FitsInt32(step.DurationSec))
             return 0;
@@ -212,15 +247,18 @@ int64_t WriteScenario(const timer::DevelopmentRecord& record, const std::vector<
 
 int64_t ConfirmSuiteChange()
 {
-    if (EditorSuiteId <= 0 || CountSuiteSteps(EditorSteps) == 0)
+    if (EditorSuiteId <= 0 || CountMarkedSuiteSteps(EditorSteps) == 0)
         return 0;
-    if (SuiteStepsChanged(EditorSteps, EditorSuiteId) == 0)
+    const int changed = SuiteStepsChanged(EditorSteps, EditorSuiteId);
+    if (storage::LastErrorIsBusy()) {
+        ShowActionFailure(EditorHooks.Window, kSaveHeadline, kNotSaved);
+        return -1;
+    }
+    if (changed == 0)
         return EditorSuiteId;
-    // Only the steps that came from the suite may go back into it; the scenario's own steps of
-    // kind 0 stay its own.
-    const std::vector<StepDef> block = EditorSuiteBlock();
-    if (block.empty())
-        return 0;
+    // Only the steps that came from the suite (or were added among them) go back into it; the
+    // scenario's own steps stay its own.
+    const std::vector<StepDef> block = MarkedSuiteSteps(EditorSteps);
     std::vector<NamedId> users;
     const int count = LoadScenariosUsingSuite(EditorSuiteId, users);
     const BoxAnswer answer = platform::ShowMessageBox(
@@ -235,11 +273,13 @@ int64_t ConfirmSuiteChange()
         return -1;
     if (answer == BoxAnswer::No)
         return 0;
-    storage::MakeAutomaticBackup(QStringLiteral("modification suite"));
+    const QString suiteNotUpdated = QStringLiteral("La suite n'a pas pu être mise à jour.");
+    if (BackupFailedOnBusyDatabase(storage::MakeAutomaticBackup(QStringLiteral("modification suite")))) {
+        ShowBackupBusyFailure(EditorHooks.Window, QStringLiteral("Suite modifiée"), suiteNotUpdated);
+        return -1;
+    }
     if (UpdateSuiteSteps(EditorSuiteId, block) == 0) {
-        platform::ShowMessageBox(EditorHooks.Window, QStringLiteral("Suite modifiée"),
-                                 QStringLiteral("La suite n'a pas pu être mise à jour."), BoxIcon::Stop,
-                                 BoxButtons::Ok);
+        ShowActionFailure(EditorHooks.Window, QStringLiteral("Suite modifiée"), suiteNotUpdated);
         return -1;
     }
     return EditorSuiteId;
@@ -247,9 +287,15 @@ int64_t ConfirmSuiteChange()
 
 int64_t SaveScenario(const QString& name, int processFlag)
 {
+    // Another program's lock is waited for once for the whole save, not once per statement.
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
     QWidget* parent = EditorHooks.Window;
     int64_t replaceId = 0;
     const int64_t existing = FindScenarioByName(name);
+    if (storage::LastErrorIsBusy()) {
+        ShowActionFailure(parent, kSaveHeadline, kNotSaved);
+        return 0;
+    }
     if (EditorDevelopmentId > 0) {
         if (existing > 0 && existing != EditorDevelopmentId) {
             platform::ShowMessageBox(parent, kSaveHeadline,
@@ -310,13 +356,15 @@ int64_t SaveScenario(const QString& name, int processFlag)
         record.DevTimeId = EditorDevTimeId;
     }
 
-    if (replaceId > 0)
-        storage::MakeAutomaticBackup(QStringLiteral("remplacement scenario"));
+    if (replaceId > 0
+        && BackupFailedOnBusyDatabase(storage::MakeAutomaticBackup(QStringLiteral("remplacement scenario")))) {
+        ShowBackupBusyFailure(parent, kSaveHeadline, kNotSaved);
+        return 0;
+    }
 
     const int64_t id = WriteScenario(record, EditorSteps, replaceId);
     if (id <= 0) {
-        platform::ShowMessageBox(parent, kSaveHeadline, QStringLiteral("Le scénario n'a pas pu être enregistré."),
-                                 BoxIcon::Stop, BoxButtons::Ok);
+        ShowActionFailure(parent, kSaveHeadline, kNotSaved);
         return 0;
     }
     return id;

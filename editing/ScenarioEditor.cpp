@@ -20,6 +20,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
 #include "storage/Agitation.h"
+#include "storage/Db.h"
 #include "storage/DevTimes.h"
 #include "storage/Parsers.h"
 #include "timer/Agitation.h"
@@ -147,17 +148,6 @@ void OnPrewashFieldLeft(ScenarioEditorWindow& w)
     RebuildEditorSequence(EditorDevTimeId);
 }
 
-void OnStepSelected(ScenarioEditorWindow& w)
-{
-    const int row = SelectedRow(w.SequenceList);
-    if (!ValidStepRow(row))
-        return;
-    const storage::StepDef& step = EditorSteps[static_cast<size_t>(row)];
-    w.StepNameField->setText(step.Label);
-    w.StepDurationField->setText(timer::FormatDuration(step.DurationSec));
-    ShowStepAgitation(step.Agit);
-}
-
 void OnAgitationChosen(ScenarioEditorWindow& w, int index)
 {
     if (index < 0)
@@ -221,8 +211,12 @@ void OnAddStep(ScenarioEditorWindow& w)
     ReadStepAgitationChoice(step.Agit);
     const int row = SelectedRow(w.SequenceList);
     const int at = ValidStepRow(row) ? row + 1 : static_cast<int>(EditorSteps.size());
+    // A step added among the suite's steps belongs to the suite; one added among the scenario's
+    // own steps (or at the top) stays the scenario's.
+    step.FromSuite = at > 0 && EditorSteps[static_cast<size_t>(at - 1)].FromSuite;
     EditorSteps.insert(EditorSteps.begin() + at, step);
     FillSequenceGrid(at);
+    ShowSelectedStepFields();
 }
 
 void OnDeleteStep(ScenarioEditorWindow& w)
@@ -233,6 +227,7 @@ void OnDeleteStep(ScenarioEditorWindow& w)
     EditorSteps.erase(EditorSteps.begin() + row);
     const int64_t count = static_cast<int64_t>(EditorSteps.size());
     FillSequenceGrid(count == 0 ? -1 : static_cast<int>(timer::Clamp(row, 0, count - 1)));
+    ShowSelectedStepFields();
 }
 
 void OnImportCsv(ScenarioEditorWindow& w)
@@ -280,7 +275,9 @@ void OnCorrectTime(ScenarioEditorWindow& w)
             RebuildEditorSequence(result);
         return;
     }
-    if (ConfirmLoseHandEdits(QStringLiteral("choisissez une autre ligne de temps")) == 0)
+    // The correction window may have stored another default agitation, which alone makes the
+    // list differ from its choices: only edits made before it opened are worth the question.
+    if (handModified != 0 && ConfirmLoseHandEdits(QStringLiteral("choisissez une autre ligne de temps")) == 0)
         return;
     FillEditorDevTimeGrid(result);
     RebuildEditorSequence(result);
@@ -320,7 +317,7 @@ void BuildControls(ScenarioEditorWindow& w, bool editing)
     d->setWindowTitle(editing ? QStringLiteral("Modifier le scénario") : QStringLiteral("Nouveau scénario"));
     d->setFixedSize(980, 636);
     // Every way out (close box, Esc, "Annuler") asks first when the sequence was edited by hand.
-    platform::SetCloseRequestHandler(*d, [] { return ConfirmLoseHandEdits(QStringLiteral("fermez la fenêtre")) != 0; });
+    platform::SetCloseRequestHandler(*d, [] { return ConfirmCloseEditor() != 0; });
 
     w.ProcessBox = tools::PlaceCheckBox(
         d, QStringLiteral("Procédé : suite seule, sans révélateur (kit C-41, E-6, RA-4, bains Diafine, MZB...)"), 10, 10, 700, 24);
@@ -414,7 +411,9 @@ void ConnectHandlers(ScenarioEditorWindow& w)
     w.PrewashField->installEventFilter(new FocusOutWatcher(w.PrewashField, [self] { OnPrewashFieldLeft(*self); }));
     QObject::connect(w.SaveSuiteButton, &QPushButton::clicked, d, [] { SaveSequenceAsSuite(1); });
     QObject::connect(w.DeleteSuiteButton, &QPushButton::clicked, d, [] { DeleteSuiteDialog(); });
-    QObject::connect(w.SequenceList, &QTableWidget::itemSelectionChanged, d, [self] { OnStepSelected(*self); });
+    QObject::connect(w.SequenceList, &QTableWidget::itemSelectionChanged, d, [] { ShowSelectedStepFields(); });
+    // A click on the row already selected shows it again (the fields may hold other text).
+    QObject::connect(w.SequenceList, &QTableWidget::cellClicked, d, [](int, int) { ShowSelectedStepFields(); });
     QObject::connect(w.AgitationBox, &QComboBox::currentIndexChanged, d,
                      [self](int index) { OnAgitationChosen(*self, index); });
     QObject::connect(w.CustomiseButton, &QPushButton::clicked, d, [] { EditSelectedStepAgitation(); });
@@ -454,10 +453,25 @@ void EnableEditorForProcess()
         w->Tabs->setCurrentWidget(w->SuiteTab);
 }
 
-int ConfirmLoseHandEdits(const QString& actionWords)
+namespace {
+
+// True while the hand-edit question (or the suite saving its Yes starts) is open. A focus change
+// caused by that box (the pre-soak field losing the keyboard focus) must not stack a second
+// question on top of it.
+bool HandEditQuestionOpen = false;
+
+// restoreOnStop: put the remembered choices back in the controls when the user stops, for a
+// choice the user had just changed; a close keeps every control as it is.
+int AskAboutHandEdits(const QString& actionWords, bool restoreOnStop)
 {
+    if (HandEditQuestionOpen)
+        return 0;
     if (IsSequenceHandModified() == 0)
         return 1;
+    HandEditQuestionOpen = true;
+    struct Reset {
+        ~Reset() { HandEditQuestionOpen = false; }
+    } reset;
     ScenarioEditorWindow* w = ActiveEditor();
     const platform::BoxAnswer answer = platform::ShowMessageBox(
         w != nullptr ? w->Dialog.get() : nullptr, QStringLiteral("Séquence modifiée"),
@@ -471,13 +485,30 @@ int ConfirmLoseHandEdits(const QString& actionWords)
     if (answer == platform::BoxAnswer::Yes) {
         if (SaveSequenceAsSuite(0) != 0)
             return 1;
-        RestoreEditorChoices();
+        if (restoreOnStop)
+            RestoreEditorChoices();
         return 0;
     }
     if (answer == platform::BoxAnswer::No)
         return 1;
-    RestoreEditorChoices();
+    if (restoreOnStop)
+        RestoreEditorChoices();
     return 0;
+}
+
+} // namespace
+
+int ConfirmLoseHandEdits(const QString& actionWords)
+{
+    return AskAboutHandEdits(actionWords, true);
+}
+
+int ConfirmCloseEditor()
+{
+    // A scenario stored with steps its choices would not build is not an edit of this session.
+    if (CompareStepDefs(EditorSteps, EditorUneditedSteps) == 0)
+        return 1;
+    return AskAboutHandEdits(QStringLiteral("fermez la fenêtre"), false);
 }
 
 void EditSelectedStepAgitation()
@@ -518,6 +549,7 @@ std::unique_ptr<ScenarioEditorWindow> BuildScenarioEditorWindow(int64_t developm
     FillAgitationPresetCombo();
 
     if (developmentId <= 0 || LoadScenarioIntoEditor(developmentId) == 0) {
+        w.LoadRefusedBusy = developmentId > 0 && storage::LastErrorIsBusy();
         EditorDevelopmentId = 0;
         EditorDevTime = storage::DevTimeRow{};
         EditorNameSuggestion.clear();
@@ -528,13 +560,28 @@ std::unique_ptr<ScenarioEditorWindow> BuildScenarioEditorWindow(int64_t developm
     }
     EnableEditorForProcess();
     ShowEditorHint();
+    EditorUneditedSteps = EditorSteps;
     return window;
 }
 
 int64_t OpenScenarioEditor(int64_t developmentId, QWidget* opener)
 {
     QWidget* parent = opener != nullptr ? opener : timer::MainWindowWidget();
-    std::unique_ptr<ScenarioEditorWindow> window = BuildScenarioEditorWindow(developmentId);
+    std::unique_ptr<ScenarioEditorWindow> window;
+    {
+        // Reading the scenario and the lists waits once for another program's lock.
+        storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+        window = BuildScenarioEditorWindow(developmentId);
+        if (window->LoadRefusedBusy) {
+            // An empty editor in its place would save the scenario a second time.
+            const QString reason = WithBusyCause(QStringLiteral("Le scénario n'a pas pu être ouvert."));
+            window.reset();
+            EditorDevelopmentId = 0;
+            platform::ShowMessageBox(parent, QStringLiteral("Modifier le scénario"), reason, platform::BoxIcon::Stop,
+                                     platform::BoxButtons::Ok);
+            return 0;
+        }
+    }
     platform::RunModalWindow(*window->Dialog, parent);
     const int64_t saved = window->SavedId;
     window.reset();

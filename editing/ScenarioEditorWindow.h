@@ -58,6 +58,8 @@ struct ScenarioEditorWindow {
 
     // Id of the scenario saved; 0 while nothing was saved.
     int64_t SavedId = 0;
+    // The scenario to edit could not be read: another program held the database.
+    bool LoadRefusedBusy = false;
 
     ScenarioEditorWindow() = default;
     ScenarioEditorWindow(const ScenarioEditorWindow&) = delete;

@@ -5,7 +5,6 @@
 #include "platform/Dialogs.h"
 #include "storage/Backups.h"
 #include "storage/Db.h"
-#include "timer/RunSteps.h"
 
 namespace editing {
 
@@ -25,11 +24,6 @@ std::vector<StepDef> SuiteStepsOf(const std::vector<StepDef>& steps)
         if (step.Kind == 0)
             copy.push_back(AsSuiteStep(step));
     return copy;
-}
-
-std::vector<StepDef> LastSteps(const std::vector<StepDef>& steps, size_t count)
-{
-    return std::vector<StepDef>(steps.end() - static_cast<std::ptrdiff_t>(count), steps.end());
 }
 
 int64_t SelectedSuiteInBox()
@@ -68,52 +62,44 @@ StepDef AsSuiteStep(const StepDef& step)
     copy.DurationSec = step.DurationSec;
     storage::CopyAgitationPlan(copy.Agit, step.Agit);
     copy.Kind = 0;
+    copy.FromSuite = true;
     return copy;
 }
 
-size_t TrailingSuiteRunLength(const std::vector<StepDef>& steps)
+std::vector<StepDef> MarkedSuiteSteps(const std::vector<StepDef>& steps)
+{
+    std::vector<StepDef> marked;
+    for (const StepDef& step : steps)
+        if (step.FromSuite)
+            marked.push_back(AsSuiteStep(step));
+    return marked;
+}
+
+size_t CountMarkedSuiteSteps(const std::vector<StepDef>& steps)
 {
     size_t count = 0;
-    while (count < steps.size() && steps[steps.size() - 1 - count].Kind == 0)
-        ++count;
+    for (const StepDef& step : steps)
+        if (step.FromSuite)
+            ++count;
     return count;
 }
 
-size_t SuiteBlockLength(const std::vector<StepDef>& steps, int64_t suiteId)
+size_t MarkStepsAfterDeveloper(std::vector<StepDef>& steps)
 {
-    if (suiteId <= 0)
+    if (CountMarkedSuiteSteps(steps) > 0)
         return 0;
-    const size_t run = TrailingSuiteRunLength(steps);
-    std::vector<StepDef> suite;
-    storage::LoadStepsOfSequence(suiteId, suite);
-    if (suite.size() <= run && CompareStepDefs(LastSteps(steps, suite.size()), suite) == 0)
-        return suite.size();
-    return run;
-}
-
-std::vector<StepDef> EditorSuiteBlock()
-{
-    const size_t run = TrailingSuiteRunLength(EditorSteps);
-    std::vector<StepDef> block = LastSteps(EditorSteps, run);
-    // The edited scenario's own steps of kind 0 that end its stored own steps are loaded just
-    // before its suite's steps; they stay the scenario's own.
-    timer::DevelopmentRecord stored;
-    if (EditorDevelopmentId <= 0 || timer::LoadDevelopment(EditorDevelopmentId, stored) == 0
-        || stored.SequenceId != EditorSuiteId)
-        return block;
-    std::vector<StepDef> all;
-    std::vector<StepDef> suite;
-    storage::LoadStepsOfDevelopment(EditorDevelopmentId, all);
-    storage::LoadStepsOfSequence(EditorSuiteId, suite);
-    if (suite.size() > all.size())
-        return block;
-    std::vector<StepDef> own(all.begin(), all.end() - static_cast<std::ptrdiff_t>(suite.size()));
-    const std::vector<StepDef> ownTail = LastSteps(own, TrailingSuiteRunLength(own));
-    size_t skip = 0;
-    while (skip < ownTail.size() && skip < block.size() && block[skip].Label == ownTail[skip].Label)
-        ++skip;
-    block.erase(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(skip));
-    return block;
+    size_t first = 0;
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].Kind == 1 || steps[i].Kind == 2)
+            first = i + 1;
+    size_t marked = 0;
+    for (size_t i = first; i < steps.size(); ++i) {
+        if (steps[i].Kind == 0) {
+            steps[i].FromSuite = true;
+            ++marked;
+        }
+    }
+    return marked;
 }
 
 int SuiteStepsChanged(const std::vector<StepDef>& steps, int64_t suiteId)
@@ -122,10 +108,9 @@ int SuiteStepsChanged(const std::vector<StepDef>& steps, int64_t suiteId)
         return 0;
     std::vector<StepDef> suite;
     storage::LoadStepsOfSequence(suiteId, suite);
-    const size_t run = TrailingSuiteRunLength(steps);
-    if (suite.size() > run)
-        return 1;
-    return CompareStepDefs(LastSteps(steps, suite.size()), suite);
+    for (StepDef& step : suite)
+        step.FromSuite = true;
+    return CompareStepDefs(MarkedSuiteSteps(steps), suite);
 }
 
 int CountSuiteSteps(const std::vector<StepDef>& steps)
@@ -155,12 +140,16 @@ int64_t CreateSuiteFromSteps(const QString& name, const std::vector<StepDef>& st
 
 int SaveSequenceAsSuite(int updateEditor)
 {
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
     QWidget* parent = EditorHooks.Window;
     const int64_t selectedBefore = SelectedSuiteInBox();
-    // The suite receives the steps that a scenario resting on it runs from it: the trailing block.
-    // Steps of kind 0 before the developer stay the scenario's own, so the save that follows finds
-    // the suite unchanged and the scenario runs its steps in the order shown.
-    const std::vector<StepDef> block = EditorSuiteBlock();
+    // The suite receives the steps marked as the suite's. A list without any (a scenario saved
+    // as its own copy, the sample) offers the steps of kind 0 after its developer: its own steps
+    // before them stay its own, so the save that follows finds the suite unchanged and the
+    // scenario runs its steps in the order shown.
+    std::vector<StepDef> marked = EditorSteps;
+    MarkStepsAfterDeveloper(marked);
+    const std::vector<StepDef> block = MarkedSuiteSteps(marked);
     if (block.empty()) {
         platform::ShowMessageBox(parent, kSaveSuiteHeadline,
                                  QStringLiteral("La séquence ne contient aucune étape de suite.\nChoisissez une "
@@ -182,9 +171,7 @@ int SaveSequenceAsSuite(int updateEditor)
             return 0;
         if (answer == BoxAnswer::Yes) {
             if (UpdateSuiteSteps(EditorSuiteId, block) == 0) {
-                platform::ShowMessageBox(parent, kSaveSuiteHeadline,
-                                         QStringLiteral("La suite n'a pas pu être mise à jour."), BoxIcon::Stop,
-                                         BoxButtons::Ok);
+                ShowActionFailure(parent, kSaveSuiteHeadline, QStringLiteral("La suite n'a pas pu être mise à jour."));
                 return 0;
             }
             savedId = EditorSuiteId;
@@ -199,12 +186,19 @@ int SaveSequenceAsSuite(int updateEditor)
             return 0;
         savedId = CreateSuiteFromSteps(newName, block);
         if (savedId <= 0) {
-            platform::ShowMessageBox(parent, kSaveSuiteHeadline,
-                                     QStringLiteral("La suite n'a pas pu être créée : ce nom existe peut-être déjà."),
-                                     BoxIcon::Stop, BoxButtons::Ok);
+            // Locked by another program, the name was never looked at.
+            if (storage::LastErrorIsBusy())
+                ShowActionFailure(parent, kSaveSuiteHeadline, QStringLiteral("La suite n'a pas pu être créée."));
+            else
+                platform::ShowMessageBox(parent, kSaveSuiteHeadline,
+                                         QStringLiteral("La suite n'a pas pu être créée : ce nom existe peut-être déjà."),
+                                         BoxIcon::Stop, BoxButtons::Ok);
             return 0;
         }
     }
+    // The saved steps are the suite's from now on.
+    for (size_t i = 0; i < EditorSteps.size() && i < marked.size(); ++i)
+        EditorSteps[i].FromSuite = marked[i].FromSuite;
     if (updateEditor != 0) {
         RefillSuiteBox(savedId);
         EditorSuiteId = savedId;
@@ -312,9 +306,15 @@ void DeleteSuiteDialog()
                                  BoxButtons::Ok);
         return;
     }
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+    const QString notDeleted = QStringLiteral("La suite n'a pas pu être supprimée.");
     const QString name = SelectedSuiteTextInBox();
     std::vector<NamedId> users;
     const int count = LoadScenariosUsingSuite(suiteId, users);
+    if (storage::LastErrorIsBusy()) {
+        ShowActionFailure(parent, kDeleteSuiteHeadline, notDeleted);
+        return;
+    }
     int setAside = 0;
     if (count > 0) {
         QString list;
@@ -340,10 +340,12 @@ void DeleteSuiteDialog()
                != BoxAnswer::Yes) {
         return;
     }
-    storage::MakeAutomaticBackup(QStringLiteral("suppression suite"));
+    if (BackupFailedOnBusyDatabase(storage::MakeAutomaticBackup(QStringLiteral("suppression suite")))) {
+        ShowBackupBusyFailure(parent, kDeleteSuiteHeadline, notDeleted);
+        return;
+    }
     if (DeleteSuiteKeepingScenarios(suiteId, setAside) == 0) {
-        platform::ShowMessageBox(parent, kDeleteSuiteHeadline, QStringLiteral("La suite n'a pas pu être supprimée."),
-                                 BoxIcon::Stop, BoxButtons::Ok);
+        ShowActionFailure(parent, kDeleteSuiteHeadline, notDeleted);
         return;
     }
     if (EditorSuiteId == suiteId) {

@@ -19,11 +19,15 @@ struct AgitationPlan {
 
 // One step of a sequence (scenario, suite, editor sequence, wizard proposal).
 // Kind: 0 other (suite steps, hand-added steps), 1 pre-soak, 2 developer.
+// FromSuite marks, in a scenario's list, the steps that its suite supplies (set when the list
+// is loaded or built from the suite, carried along while it is edited); it is never stored:
+// a scenario's suite steps live in sequence_steps, its own steps in steps.
 struct StepDef {
     QString Label;
     int64_t DurationSec = 0;
     int64_t Kind = 0;
     AgitationPlan Agit;
+    bool FromSuite = false;
 };
 
 // Sets Mode; the four numbers from the arguments when mode is 2, else 0.

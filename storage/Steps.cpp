@@ -120,6 +120,8 @@ int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list)
     if (sequenceId > 0 && FitsInt32(sequenceId)) {
         std::vector<StepDef> suiteSteps;
         LoadStepsOfSequence(sequenceId, suiteSteps);
+        for (StepDef& step : suiteSteps)
+            step.FromSuite = true;
         list.insert(list.end(), suiteSteps.begin(), suiteSteps.end());
     }
     return static_cast<int>(list.size());

@@ -25,7 +25,8 @@ void LoadNamedIdList(NamedTable table, std::vector<NamedId>& list);
 void LoadDeveloperList(std::vector<NamedId>& list);
 // A suite's steps in order, each with Kind 0; returns the count.
 int LoadStepsOfSequence(int64_t sequenceId, std::vector<StepDef>& list);
-// A scenario's own steps of positive duration (with their kind), then its suite's steps (Kind 0).
+// A scenario's own steps of positive duration (with their kind), then its suite's steps (Kind 0,
+// marked FromSuite).
 int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list);
 
 // Id of the suite of that name without regard to case, or 0.

@@ -167,7 +167,11 @@ TEST_F(SuiteDecisionTest, StepAddedBeforeTheSuiteStaysInPlace)
 
 TEST_F(SuiteDecisionTest, StepAddedAfterTheSuiteGoesIntoItOnYes)
 {
-    editing::EditorSteps.push_back(Step(QStringLiteral("Mouillant"), 60));
+    // Added after the suite's last step, it is marked as the suite's (as the editor's "Ajouter
+    // après" marks it).
+    StepDef wetting = Step(QStringLiteral("Mouillant"), 60);
+    wetting.FromSuite = true;
+    editing::EditorSteps.push_back(wetting);
     QueueAnswer(BoxAnswer::Yes);
     ASSERT_EQ(editing::SaveScenario(QStringLiteral("Mien"), 0), mine);
     EXPECT_EQ(Labels(SuiteSteps(suite)), (QStringList{QStringLiteral("Arrêt"), QStringLiteral("Fixateur"),
@@ -215,14 +219,15 @@ protected:
         storage::FinishQuery();
         return s;
     }
-    void ExpectUnchanged(const Snapshot& before)
+    void ExpectUnchanged(const Snapshot& before,
+                         const QString& message = QStringLiteral("Le scénario n'a pas pu être enregistré."))
     {
         const Snapshot after = Take();
         EXPECT_EQ(after.Names, before.Names);
         EXPECT_EQ(after.Steps, before.Steps);
         EXPECT_FALSE(storage::TransactionIsOpen());
         ASSERT_FALSE(Shown().empty());
-        EXPECT_EQ(Shown().back().Text, QStringLiteral("Le scénario n'a pas pu être enregistré."));
+        EXPECT_EQ(Shown().back().Text, message);
         EXPECT_EQ(Shown().back().Icon, platform::BoxIcon::Stop);
     }
 };
@@ -305,7 +310,10 @@ TEST_F(SaveFaultTest, CommitRefusedWhileAnotherConnectionReads)
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
     storage::SetStatementBusyWaitMs(5000);
-    ExpectUnchanged(before);
+    // The box says why: another program holds the database.
+    ExpectUnchanged(before, QStringLiteral("Le scénario n'a pas pu être enregistré.\n\n"
+                                           "La base de données est occupée par un autre programme.\n"
+                                           "database is locked"));
     EXPECT_EQ(StoredSteps(mine)[1].DurationSec, 360);
 }
 

@@ -310,6 +310,47 @@ TEST_F(SuiteBlockTest, OnlyTheTrailingStepsBecomeTheSuite)
     EXPECT_EQ(Labels(SuiteSteps(editing::EditorSuiteId)), (QStringList{QStringLiteral("Fixateur"), QStringLiteral("Lavage")}));
 }
 
+TEST_F(SuiteBlockTest, SuiteSavedFromTheMarkedStepsOrElseTheStepsAfterTheDeveloper)
+{
+    StepDef suiteFix = Step(QStringLiteral("Fixateur"), 300);
+    suiteFix.FromSuite = true;
+    StepDef suiteWash = Step(QStringLiteral("Lavage"), 600);
+    suiteWash.FromSuite = true;
+    const StepDef presoak = Step(QStringLiteral("Prémouillage"), 60, 1);
+    const StepDef developer = Step(QStringLiteral("Révélateur"), 360, 2);
+    const StepDef ownRinse = Step(QStringLiteral("Rinçage"), 45);
+    const StepDef tanning = Step(QStringLiteral("Bain tannant"), 30);
+    struct Case {
+        const char* What;
+        std::vector<StepDef> Steps;
+        QStringList Saved;   // the new suite's steps
+    };
+    const Case cases[] = {
+        {"marked steps only, never the own rinse", {developer, ownRinse, suiteFix, suiteWash},
+         {QStringLiteral("Fixateur"), QStringLiteral("Lavage")}},
+        {"no mark: the steps after the developer", {presoak, tanning, developer, ownRinse, Step(QStringLiteral("Lavage"), 600)},
+         {QStringLiteral("Rinçage"), QStringLiteral("Lavage")}},
+        {"no mark, no developer: every step", {tanning, ownRinse}, {QStringLiteral("Bain tannant"), QStringLiteral("Rinçage")}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        platform::dialogscript::Clear();
+        editing::EditorSteps = c.Steps;
+        editing::EditorSuiteId = 0;
+        const QString name = QStringLiteral("Suite ") + QString::number(++n);
+        QueueInput(name, true);
+        ASSERT_EQ(editing::SaveSequenceAsSuite(1), 1);
+        EXPECT_EQ(Labels(SuiteSteps(editing::EditorSuiteId)), c.Saved);
+        // The saved steps are marked from now on, the others not.
+        QStringList marked;
+        for (const StepDef& step : editing::EditorSteps)
+            if (step.FromSuite)
+                marked << step.Label;
+        EXPECT_EQ(marked, c.Saved);
+    }
+}
+
 TEST_F(SuiteBlockTest, StepsOnlyBeforeTheDeveloperAreNoSuite)
 {
     editing::EditorSteps = {Step(QStringLiteral("Bain tannant"), 30), Step(QStringLiteral("Révélateur"), 360, 2)};

@@ -1,10 +1,13 @@
 // The scenario editor window: its lists, the sequence built from the choices, step editing,
 // the hand-edit guard, saving, and the N key.
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -78,6 +81,59 @@ QStringList StoredSteps(int64_t developmentId)
                     + QString::number(storage::ColumnInt(2)) + QLatin1Char('|') + QString::number(storage::ColumnInt(3));
     storage::FinishQuery();
     return rows;
+}
+
+// Rows of sequence_steps of a suite: "label|seconds|mode".
+QStringList SuiteRows(int64_t suiteId)
+{
+    QStringList rows;
+    storage::BindInt(1, static_cast<int32_t>(suiteId));
+    storage::StartQuery(QStringLiteral(
+        "SELECT label, duration_sec, agit_mode FROM sequence_steps WHERE sequence_id = ? ORDER BY position"));
+    while (storage::NextRow())
+        rows << storage::ColumnText(0) + QLatin1Char('|') + QString::number(storage::ColumnInt(1)) + QLatin1Char('|')
+                    + QString::number(storage::ColumnInt(2));
+    storage::FinishQuery();
+    return rows;
+}
+
+int64_t SuiteOf(int64_t developmentId)
+{
+    storage::BindInt(1, static_cast<int32_t>(developmentId));
+    return storage::QueryScalarInt(QStringLiteral("SELECT COALESCE(sequence_id, 0) FROM developments WHERE id = ?"));
+}
+
+// What the timer runs for a scenario: its own steps, then its suite's.
+QStringList RunLabels(int64_t developmentId)
+{
+    std::vector<StepDef> steps;
+    storage::LoadStepsOfDevelopment(developmentId, steps);
+    QStringList labels;
+    for (const StepDef& step : steps)
+        labels << step.Label + QLatin1Char('|') + QString::number(step.DurationSec);
+    return labels;
+}
+
+// Every message box shown while `action` runs, answered with Escape (its Cancel, or its only
+// button); the texts in the order they appeared. Real boxes, not scripted ones.
+QStringList RealBoxesDuring(QObject* owner, const std::function<void()>& action)
+{
+    QStringList texts;
+    auto* poll = new QTimer(owner);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [&texts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        texts << box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    poll->start();
+    platform::dialogscript::Enable(false);
+    action();
+    platform::dialogscript::Enable(true);
+    delete poll;
+    return texts;
 }
 
 int CountRows(const QString& table)
@@ -168,6 +224,14 @@ private slots:
     void nameSuggestionFollowsTheChoices();
     void timeToolsRefreshTheLists();
     void nKeyOpensTheEditorAndSelectsTheSaved();
+    void suiteEditWritesOnlyTheSuiteSteps();
+    void renamedOwnStepStaysOwn();
+    void suiteSavedFromAScenarioWithoutOne();
+    void highlightedStepIsInTheFields();
+    void closingAsksOnlyAfterEditsOfThisSession();
+    void correctedTimeAsksNothingWithoutEdits();
+    void oneQuestionAtATime();
+    void scenarioLockedByAnotherProgramIsNotOpened();
 
 private:
     std::unique_ptr<Environment> env_;
@@ -269,9 +333,11 @@ void EditorWindowTest::existingScenarioLoadsItsChoices()
     QCOMPARE(w->PrewashField->text(), QStringLiteral("01:30"));
     QCOMPARE(editing::EditorPrewashSec, int64_t(90));
     QCOMPARE(Labels().size(), 5);
-    // The first step is selected; the step fields stay empty until the user picks a step.
+    // The first step is selected and its fields show it.
     QCOMPARE(editing::SelectedRow(w->SequenceList), 0);
-    QCOMPARE(w->StepNameField->text(), QString());
+    QCOMPARE(w->StepNameField->text(), QStringLiteral("Prémouillage"));
+    QCOMPARE(w->StepDurationField->text(), QStringLiteral("01:30"));
+    QCOMPARE(w->AgitationBox->currentIndex(), 0);
     QCOMPARE(editing::EditorHasDeveloperStep, 1);
     // Its developer step carries another agitation than the default: hand-modified from the start.
     QCOMPARE(editing::IsSequenceHandModified(), 1);
@@ -878,6 +944,315 @@ void EditorWindowTest::nKeyOpensTheEditorAndSelectsTheSaved()
     QCOMPARE(timer::CurrentDevelopmentId, saved);
     QCOMPARE(timer::CurrentDevelopmentName, QStringLiteral("FP4 Plus - Ilford ID-11 stock - 125 - 20 °C"));
     QCOMPARE(timer::RunSteps.size(), size_t(4));
+}
+
+// A suite S shared by "OwnFix" (whose own steps end with a fixer of its own) and "Other".
+// Deleting the own fixer and retouching the suite's wash, then "Oui": S gets exactly its two
+// steps back, the wash retouched; "OwnFix" keeps only its developer; "Other" runs the new S.
+void EditorWindowTest::suiteEditWritesOnlyTheSuiteSteps()
+{
+    const int64_t shared = storage::CreateSequence(QStringLiteral("S"), {Step(QStringLiteral("Fixateur"), 300),
+                                                                       Step(QStringLiteral("Lavage"), 600)}, 0);
+    const int64_t ownFix = AddScenario(QStringLiteral("OwnFix"), 5, rowA_);
+    AddStep(ownFix, 1, QStringLiteral("Révélateur Kodak HC-110 B"), 360, 2, Plan(2, 60, 60, 10, 0));
+    AddStep(ownFix, 2, QStringLiteral("Fixateur"), 200, 0);
+    const int64_t other = AddScenario(QStringLiteral("Other"), 6, rowB_);
+    AddStep(other, 1, QStringLiteral("Révélateur Kodak HC-110 B"), 300, 2, Plan(2, 60, 60, 10, 0));
+    for (int64_t id : {ownFix, other})
+        storage::ExecSql(QStringLiteral("UPDATE developments SET sequence_id = ") + QString::number(shared)
+                         + QStringLiteral(" WHERE id = ") + QString::number(id));
+
+    auto w = editing::BuildScenarioEditorWindow(ownFix);
+    QCOMPARE(Labels(), (QStringList{QStringLiteral("Révélateur Kodak HC-110 B"), QStringLiteral("Fixateur"),
+                                    QStringLiteral("Fixateur"), QStringLiteral("Lavage")}));
+    SelectRow(w->SequenceList, 1);
+    QCOMPARE(w->StepDurationField->text(), QStringLiteral("03:20"));
+    w->DeleteStepButton->click();
+    SelectRow(w->SequenceList, 2);
+    QCOMPARE(w->StepNameField->text(), QStringLiteral("Lavage"));
+    Type(w->StepDurationField, QStringLiteral("11:00"));
+    w->ModifyButton->click();
+    QueueAnswer(BoxAnswer::Yes);
+    w->SaveButton->click();
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY(ShownTexts().front().contains(QStringLiteral("Cette suite est utilisée par 2 scénario(s).")));
+    QCOMPARE(w->SavedId, ownFix);
+
+    QCOMPARE(SuiteRows(shared), (QStringList{QStringLiteral("Fixateur|300|0"), QStringLiteral("Lavage|660|0")}));
+    QCOMPARE(StoredSteps(ownFix), QStringList{QStringLiteral("Révélateur Kodak HC-110 B|360|2|2")});
+    QCOMPARE(StoredSteps(other), QStringList{QStringLiteral("Révélateur Kodak HC-110 B|300|2|2")});
+    QCOMPARE(SuiteOf(ownFix), shared);
+    QCOMPARE(SuiteOf(other), shared);
+    const QStringList runs = {QStringLiteral("Fixateur|300"), QStringLiteral("Lavage|660")};
+    QCOMPARE(RunLabels(ownFix), QStringList{QStringLiteral("Révélateur Kodak HC-110 B|360")} + runs);
+    QCOMPARE(RunLabels(other), QStringList{QStringLiteral("Révélateur Kodak HC-110 B|300")} + runs);
+}
+
+// A scenario with an own rinse on a suite used by six others: the rinse renamed and a suite
+// step retouched, then "Oui": the renamed rinse stays the scenario's own step, the suite gets
+// the retouched time and nothing else, and the six others run it.
+void EditorWindowTest::renamedOwnStepStaysOwn()
+{
+    const int64_t shared = storage::CreateSequence(QStringLiteral("S"), {Step(QStringLiteral("Fixateur"), 300),
+                                                                       Step(QStringLiteral("Lavage"), 600)}, 0);
+    const int64_t rinse = AddScenario(QStringLiteral("Rinse"), 5, rowA_);
+    AddStep(rinse, 1, QStringLiteral("Révélateur Kodak HC-110 B"), 360, 2, Plan(2, 60, 60, 10, 0));
+    AddStep(rinse, 2, QStringLiteral("OwnRinse"), 45, 0);
+    std::vector<int64_t> users = {rinse};
+    for (int n = 1; n <= 6; ++n) {
+        const int64_t id = AddScenario(QStringLiteral("Autre ") + QString::number(n), 5 + n, rowB_);
+        AddStep(id, 1, QStringLiteral("Révélateur ") + QString::number(n), 300 + n, 2);
+        users.push_back(id);
+    }
+    for (int64_t id : users)
+        storage::ExecSql(QStringLiteral("UPDATE developments SET sequence_id = ") + QString::number(shared)
+                         + QStringLiteral(" WHERE id = ") + QString::number(id));
+
+    auto w = editing::BuildScenarioEditorWindow(rinse);
+    SelectRow(w->SequenceList, 1);
+    Type(w->StepNameField, QStringLiteral("OwnRinse2"));
+    w->ModifyButton->click();
+    SelectRow(w->SequenceList, 2);
+    Type(w->StepDurationField, QStringLiteral("5:30"));
+    w->ModifyButton->click();
+    QueueAnswer(BoxAnswer::Yes);
+    w->SaveButton->click();
+    QVERIFY(ShownTexts().front().contains(QStringLiteral("Cette suite est utilisée par 7 scénario(s).")));
+    QCOMPARE(w->SavedId, rinse);
+
+    QCOMPARE(SuiteRows(shared), (QStringList{QStringLiteral("Fixateur|330|0"), QStringLiteral("Lavage|600|0")}));
+    QCOMPARE(StoredSteps(rinse), (QStringList{QStringLiteral("Révélateur Kodak HC-110 B|360|2|2"),
+                                              QStringLiteral("OwnRinse2|45|0|0")}));
+    for (int n = 1; n <= 6; ++n) {
+        const int64_t id = users[static_cast<size_t>(n)];
+        QCOMPARE(SuiteOf(id), shared);
+        QCOMPARE(StoredSteps(id), QStringList{QStringLiteral("Révélateur ") + QString::number(n) + QStringLiteral("|")
+                                              + QString::number(300 + n) + QStringLiteral("|2|0")});
+        QCOMPARE(RunLabels(id).mid(1), (QStringList{QStringLiteral("Fixateur|330"), QStringLiteral("Lavage|600")}));
+    }
+}
+
+// A scenario that stores all its steps (no suite): "Enregistrer la suite..." takes the steps of
+// kind 0 after the developer; the save that follows references the new suite and stores only
+// the steps before it. The hand-edit question's "Oui" saves the same way.
+void EditorWindowTest::suiteSavedFromAScenarioWithoutOne()
+{
+    const int64_t sample = AddScenario(QStringLiteral("Exemple"), 5, rowA_);
+    AddStep(sample, 1, QStringLiteral("Prémouillage"), 60, 1);
+    AddStep(sample, 2, QStringLiteral("Révélateur Kodak HC-110 B"), 360, 2, Plan(2, 60, 60, 10, 0));
+    AddStep(sample, 3, QStringLiteral("Arrêt"), 60, 0);
+    AddStep(sample, 4, QStringLiteral("Fixateur"), 300, 0);
+    AddStep(sample, 5, QStringLiteral("Lavage"), 600, 0);
+
+    auto w = editing::BuildScenarioEditorWindow(sample);
+    QCOMPARE(editing::EditorSuiteId, int64_t(0));
+    platform::dialogscript::QueueInput(QStringLiteral("Fin maison"), true);
+    w->SaveSuiteButton->click();
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Nom de la nouvelle suite :")});
+    const int64_t created = editing::EditorSuiteId;
+    QVERIFY(created > 0);
+    QCOMPARE(w->SuiteBox->currentText(), QStringLiteral("Fin maison"));
+    QCOMPARE(SuiteRows(created), (QStringList{QStringLiteral("Arrêt|60|0"), QStringLiteral("Fixateur|300|0"),
+                                              QStringLiteral("Lavage|600|0")}));
+    w->SaveButton->click();
+    QCOMPARE(ShownTexts().size(), 1);
+    QCOMPARE(SuiteOf(sample), created);
+    QCOMPARE(StoredSteps(sample), (QStringList{QStringLiteral("Prémouillage|60|1|0"),
+                                               QStringLiteral("Révélateur Kodak HC-110 B|360|2|2")}));
+    w.reset();
+
+    // Its own copy again, a step deleted, another suite chosen: "Oui" names a new suite first.
+    storage::ExecSql(QStringLiteral("UPDATE developments SET sequence_id = NULL WHERE id = ") + QString::number(sample));
+    AddStep(sample, 3, QStringLiteral("Arrêt"), 60, 0);
+    AddStep(sample, 4, QStringLiteral("Lavage"), 900, 0);
+    platform::dialogscript::Clear();
+    auto again = editing::BuildScenarioEditorWindow(sample);
+    SelectRow(again->SequenceList, 1);
+    again->DeleteStepButton->click();
+    QueueAnswer(BoxAnswer::Yes);
+    platform::dialogscript::QueueInput(QStringLiteral("Sans révélateur"), true);
+    again->SuiteBox->setCurrentIndex(IndexOfData(again->SuiteBox, otherSuite_));
+    QCOMPARE(platform::dialogscript::Shown().front().Headline, QStringLiteral("Séquence modifiée"));
+    QCOMPARE(platform::dialogscript::Shown().size(), size_t(2));
+    QCOMPARE(again->SuiteBox->currentText(), QStringLiteral("Court"));
+    storage::BindText(1, QStringLiteral("Sans révélateur"));
+    const int64_t named = storage::QueryScalarInt(QStringLiteral("SELECT id FROM sequences WHERE name = ?"));
+    QCOMPARE(SuiteRows(named), (QStringList{QStringLiteral("Arrêt|60|0"), QStringLiteral("Lavage|900|0")}));
+}
+
+void EditorWindowTest::highlightedStepIsInTheFields()
+{
+    const int64_t single = AddScenario(QStringLiteral("Une étape"), 5, rowC_);
+    AddStep(single, 1, QStringLiteral("Révélateur Ilford ID-11 stock"), 510, 2, Plan(2, 30, 60, 5, 0));
+    auto w = editing::BuildScenarioEditorWindow(single);
+    w->Dialog->show();
+    QCOMPARE(editing::SelectedRow(w->SequenceList), 0);
+    QCOMPARE(w->StepNameField->text(), QStringLiteral("Révélateur Ilford ID-11 stock"));
+    QCOMPARE(w->StepDurationField->text(), QStringLiteral("08:30"));
+    QCOMPARE(w->AgitationBox->currentIndex(), 3);
+
+    // Retyped and modified: the step keeps its agitation.
+    Type(w->StepDurationField, QStringLiteral("9:00"));
+    w->ModifyButton->click();
+    QCOMPARE(editing::EditorSteps[0].DurationSec, int64_t(540));
+    QCOMPARE(editing::EditorSteps[0].Agit.Mode, int64_t(2));
+    QCOMPARE(editing::EditorSteps[0].Agit.InitSec, int64_t(30));
+
+    // A click on the row already selected brings its values back into the fields.
+    Type(w->StepNameField, QStringLiteral("autre chose"));
+    Type(w->StepDurationField, QStringLiteral("1"));
+    editing::ShowStepAgitation(storage::AgitationPlan{});
+    const QRect cell = w->SequenceList->visualItemRect(w->SequenceList->item(0, 0));
+    QTest::mouseClick(w->SequenceList->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(editing::SelectedRow(w->SequenceList), 0);
+    QCOMPARE(w->StepNameField->text(), QStringLiteral("Révélateur Ilford ID-11 stock"));
+    QCOMPARE(w->StepDurationField->text(), QStringLiteral("09:00"));
+    QCOMPARE(w->AgitationBox->currentIndex(), 3);
+
+    // After a deletion the fields show the step now highlighted.
+    Type(w->StepNameField, QStringLiteral("Arrêt"));
+    Type(w->StepDurationField, QStringLiteral("1:00"));
+    w->AddButton->click();
+    SelectRow(w->SequenceList, 0);
+    w->DeleteStepButton->click();
+    QCOMPARE(editing::SelectedRow(w->SequenceList), 0);
+    QCOMPARE(w->StepNameField->text(), QStringLiteral("Arrêt"));
+    QCOMPARE(w->StepDurationField->text(), QStringLiteral("01:00"));
+    QCOMPARE(ShownTexts(), QStringList{});
+    w->Tabs->setCurrentIndex(1);
+    testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("editor_highlighted_step"));
+}
+
+void EditorWindowTest::closingAsksOnlyAfterEditsOfThisSession()
+{
+    // A copy with a shortened fixer: its steps differ from what its choices build.
+    const int64_t copy = AddScenario(QStringLiteral("Copie courte"), 5, rowA_);
+    AddStep(copy, 1, QStringLiteral("Révélateur Kodak HC-110 B"), 360, 2, Plan(2, 60, 60, 10, 0));
+    AddStep(copy, 2, QStringLiteral("Fixateur"), 200, 0);
+    auto w = editing::BuildScenarioEditorWindow(copy);
+    w->Dialog->show();
+    QCOMPARE(editing::IsSequenceHandModified(), 1);
+    w->CancelButton->click();
+    QVERIFY(!w->Dialog->isVisible());
+    QCOMPARE(ShownTexts(), QStringList{});
+
+    // Edited, then put back as it was: nothing to lose.
+    w->Dialog->show();
+    SelectRow(w->SequenceList, 1);
+    Type(w->StepDurationField, QStringLiteral("4:00"));
+    w->ModifyButton->click();
+    Type(w->StepDurationField, QStringLiteral("3:20"));
+    w->ModifyButton->click();
+    QTest::keyClick(w->Dialog.get(), Qt::Key_Escape);
+    QVERIFY(!w->Dialog->isVisible());
+    QCOMPARE(ShownTexts(), QStringList{});
+
+    // Edited: the question, and Cancel keeps the window.
+    w->Dialog->show();
+    Type(w->StepDurationField, QStringLiteral("4:00"));
+    w->ModifyButton->click();
+    QueueAnswer(BoxAnswer::Cancel);
+    w->CancelButton->click();
+    QVERIFY(w->Dialog->isVisible());
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY(ShownTexts().front().contains(QStringLiteral("Si vous fermez la fenêtre,")));
+
+    // A choice changed asks whenever the list differs from what the choices build.
+    platform::dialogscript::Clear();
+    auto fresh = editing::BuildScenarioEditorWindow(copy);
+    QueueAnswer(BoxAnswer::Cancel);
+    fresh->SuiteBox->setCurrentIndex(IndexOfData(fresh->SuiteBox, otherSuite_));
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY(ShownTexts().front().contains(QStringLiteral("Si vous changez ce choix,")));
+}
+
+// "Utiliser ce temps" with another agitation method stores another default developer agitation;
+// with no edit before it, the new row rebuilds the sequence without a question.
+void EditorWindowTest::correctedTimeAsksNothingWithoutEdits()
+{
+    auto w = editing::BuildScenarioEditorWindow(0);
+    w->Dialog->show();
+    w->DeveloperBox->setCurrentIndex(IndexOfData(w->DeveloperBox, editing::DeveloperOfDevTime(rowA_)));
+    SelectRow(w->DevTimeList, 1);
+    QCOMPARE(editing::EditorDevTimeId, rowA_);
+    QCOMPARE(editing::IsSequenceHandModified(), 0);
+
+    bool used = false;
+    WhenOtherModalOpens(this, w->Dialog.get(), [&](QWidget* window) {
+        for (QLineEdit* field : window->findChildren<QLineEdit*>())
+            if (field->geometry().topLeft() == QPoint(210, 88))
+                Type(field, QStringLiteral("24"));
+        for (QComboBox* box : window->findChildren<QComboBox*>())
+            if (box->geometry().topLeft() == QPoint(110, 128))
+                box->setCurrentIndex(4);   // stand
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->text().startsWith(QStringLiteral("Utiliser ce temps"))) {
+                used = true;
+                button->click();
+            }
+    });
+    w->CorrectButton->click();
+    QVERIFY(used);
+    QCOMPARE(ShownTexts(), QStringList{});
+    QVERIFY(editing::EditorDevTimeId != rowA_);
+    QVERIFY(editing::EditorDevTimeId > 0);
+    QCOMPARE(editing::EditorSteps.front().Agit.InitSec, int64_t(30));
+    QCOMPARE(editing::EditorSteps.front().Agit.EverySec, int64_t(0));
+    QCOMPARE(editing::IsSequenceHandModified(), 0);
+}
+
+// Escape while the pre-soak field holds a new duration: the closing question alone, and Cancel
+// leaves the steps and the field as they were.
+void EditorWindowTest::oneQuestionAtATime()
+{
+    auto w = editing::BuildScenarioEditorWindow(0);
+    w->PrewashBox->setChecked(true);
+    SelectRow(w->SequenceList, 1);
+    w->DeleteStepButton->click();
+    const QStringList edited = Labels();
+    w->Dialog->show();
+    w->Dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w->Dialog.get()));
+    w->Tabs->setCurrentIndex(1);
+    w->PrewashField->setFocus();
+    QTRY_VERIFY(w->PrewashField->hasFocus());
+    Type(w->PrewashField, QStringLiteral("2:00"));
+
+    const QStringList boxes = RealBoxesDuring(this, [&] { QTest::keyClick(w->PrewashField, Qt::Key_Escape); });
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.front().contains(QStringLiteral("Si vous fermez la fenêtre,")));
+    QVERIFY(w->Dialog->isVisible());
+    QCOMPARE(Labels(), edited);
+    QCOMPARE(w->PrewashField->text(), QStringLiteral("2:00"));
+    QVERIFY(w->PrewashBox->isChecked());
+    QCOMPARE(editing::EditorPrewashSec, int64_t(60));
+}
+
+// "Modifier..." while another program holds the database: one wait, a box that says why, and no
+// empty editor in place of the scenario.
+void EditorWindowTest::scenarioLockedByAnotherProgramIsNotOpened()
+{
+    const int64_t id = AddScenario(QStringLiteral("Verrouillé"), 5, rowA_);
+    AddStep(id, 1, QStringLiteral("Révélateur Kodak HC-110 B"), 360, 2);
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open_v2(db_->Path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QueueAnswer(BoxAnswer::Ok);
+    int64_t saved = -1;
+    {
+        // Keeps the test quick: the editor's own wait is never longer than this one.
+        storage::BusyWaitScope quick(200);
+        saved = editing::OpenScenarioEditor(id, nullptr);
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    QCOMPARE(saved, int64_t(0));
+    QVERIFY(editing::ActiveEditor() == nullptr);
+    QCOMPARE(editing::EditorDevelopmentId, int64_t(0));
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Le scénario n'a pas pu être ouvert.\n\n"
+                                                      "La base de données est occupée par un autre programme.\n"
+                                                      "database is locked")});
+    QCOMPARE(platform::dialogscript::Shown().front().Headline, QStringLiteral("Modifier le scénario"));
 }
 
 QTEST_MAIN(EditorWindowTest)
