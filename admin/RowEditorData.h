@@ -17,14 +17,19 @@ bool IsTextColumn(const AdminColumn& column);
 bool IsNumberColumn(const AdminColumn& column);
 
 // Binds one value to the statement's "?" at position (0 = the first):
-// exactly "NULL" -> SQL NULL; empty in a column that is not a text column -> NULL;
-// a text column -> the text as it is; any other column -> the text trimmed, "," turned into ".".
-void BindColumnValue(int position, const QString& text, const AdminColumn& column);
+// exactly "NULL" (unless quoted) -> SQL NULL; empty in a column that is not a text column ->
+// NULL; a text column -> the text as it is; any other column -> the text trimmed, "," turned
+// into ".". quoted: the value came from a quoted CSV field, where NULL is four letters.
+void BindColumnValue(int position, const QString& text, const AdminColumn& column, bool quoted = false);
 
-// False when the text, bound as above, would put something other than a number (or NULL)
-// into a column of INTEGER or REAL affinity: "abc", "12 kg". The reason, in words for the
-// user, goes to reason when given.
-bool ColumnValueAccepted(const QString& text, const AdminColumn& column, QString* reason = nullptr);
+// False when the text, bound as above, would put into a column of INTEGER or REAL affinity of
+// the table something the program cannot hold: no number at all ("abc", "12 kg", "inf"), a
+// number that overflows ("1e400"), an integer beyond 64 bits, or beyond 32 bits in a column the
+// program reads as 32-bit (storage::IsInt32Column). The reason, in words for the user naming
+// the column, goes to reason when given. The one check of both the row editor and the table
+// import.
+bool ColumnValueAccepted(const QString& table, const QString& text, const AdminColumn& column,
+                         QString* reason = nullptr, bool quoted = false);
 
 // Every Value emptied.
 void ClearColumnValues(std::vector<AdminColumn>& columns);

@@ -42,6 +42,7 @@ int64_t FirstNonBlankRecordPos(const QString& text)
 struct IncludedValue {
     const AdminColumn* Column = nullptr;
     QString Text;
+    bool Quoted = false;   // a quoted field: NULL there is the text, not the absence of a value
 };
 
 void BindIncluded(int position, const IncludedValue& value)
@@ -49,7 +50,15 @@ void BindIncluded(int position, const IncludedValue& value)
     if (value.Text.isEmpty() && value.Column->NotNull == 0)
         storage::BindNull(position + 1);
     else
-        BindColumnValue(position, value.Text, *value.Column);
+        BindColumnValue(position, value.Text, *value.Column, value.Quoted);
+}
+
+// A text that reads NULL is written quoted: bare, the import takes it for no value.
+QString ExportField(const QString& text)
+{
+    if (text == QLatin1String("NULL"))
+        return QStringLiteral("\"NULL\"");
+    return QuoteCsvField(text);
 }
 
 // The statement texts for one set of given columns, built once and shared by every record
@@ -148,7 +157,7 @@ bool RunMerge(const RecordStatements& statements, const std::vector<IncludedValu
 
 } // namespace
 
-int64_t ExportTableToCsv(const QString& table, const QString& path)
+int64_t ExportTableToCsv(const QString& table, const QString& path, QString* problem)
 {
     std::vector<AdminColumn> columns;
     if (LoadTableColumns(table, columns) == 0)
@@ -159,14 +168,21 @@ int64_t ExportTableToCsv(const QString& table, const QString& path)
 
     QStringList header;
     QStringList selected;
+    QStringList infinite;
     for (const AdminColumn& column : columns) {
+        const QString quoted = QuoteIdentifier(column.Name);
         header << QuoteCsvField(column.Name);
-        selected << QStringLiteral("CAST(") + QuoteIdentifier(column.Name) + QStringLiteral(" AS TEXT)");
+        selected << QStringLiteral("CAST(") + quoted + QStringLiteral(" AS TEXT)");
+        infinite << QStringLiteral("(typeof(") + quoted + QStringLiteral(") = 'real' AND abs(") + quoted
+                + QStringLiteral(") = 9e999)");
     }
     WriteCsvLine(*file, header.join(kSemicolon));
 
-    if (!storage::StartQuery(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                             + QuoteIdentifier(table) + QStringLiteral(" ORDER BY rowid"))) {
+    // The last column flags a row holding an infinite real: SQLite writes it "Inf", which no
+    // import reads back as a number.
+    if (!storage::StartQuery(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(", ")
+                             + infinite.join(QStringLiteral(" OR ")) + QStringLiteral(" FROM ") + QuoteIdentifier(table)
+                             + QStringLiteral(" ORDER BY rowid"))) {
         storage::FinishQuery();
         return -1;
     }
@@ -174,11 +190,26 @@ int64_t ExportTableToCsv(const QString& table, const QString& path)
     int64_t rows = 0;
     QString line;
     while (storage::NextRow()) {
+        if (storage::ColumnInt(count) != 0) {
+            if (problem != nullptr) {
+                for (int i = 0; i < count; ++i) {
+                    const QString text = storage::ColumnText(i);
+                    if (text == u"Inf" || text == u"-Inf") {
+                        *problem = QStringLiteral("Valeur infinie dans la colonne « ") + columns[static_cast<size_t>(i)].Name
+                            + QStringLiteral(" » (ligne ") + QString::number(rows + 2)
+                            + QStringLiteral(" du fichier) : elle ne peut pas être écrite en CSV.");
+                        break;
+                    }
+                }
+            }
+            storage::FinishQuery();
+            return -1;
+        }
         line.clear();
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 line.append(QLatin1Char(';'));
-            line.append(QuoteCsvField(storage::ColumnText(i)));
+            line.append(ExportField(storage::ColumnText(i)));
         }
         WriteCsvLine(*file, line);
         ++rows;
@@ -266,7 +297,8 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
     values.reserve(static_cast<size_t>(matched));
     RecordStatements statements;
     int64_t n = 1;
-    while (csvimport::ReadCsvRecord(cursor, fields)) {
+    csvimport::CsvQuotedFlags quoted;
+    while (csvimport::ReadCsvRecord(cursor, fields, &quoted)) {
         ++n;
         if (IsBlankRecord(fields))
             continue;
@@ -289,10 +321,11 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
             const QString& value = fields.at(h);
             if (value.isEmpty() && (IsIntegerKey(*column) || (column->NotNull != 0 && !IsTextColumn(*column))))
                 continue;   // the table supplies its default, or a new id
+            const bool valueQuoted = quoted.at(h);
             QString reason;
-            if (refusal.isEmpty() && !ColumnValueAccepted(value, *column, &reason))
+            if (refusal.isEmpty() && !ColumnValueAccepted(table, value, *column, &reason, valueQuoted))
                 refusal = reason.isEmpty() ? column->Name : reason;
-            values.push_back(IncludedValue{column, value});
+            values.push_back(IncludedValue{column, value, valueQuoted});
             if (column->Pk > 0)
                 ++keysGiven;
         }

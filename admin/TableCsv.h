@@ -18,9 +18,11 @@ struct TableImportResult {
 };
 
 // Writes every row of the table; the number of rows written, or -1 when the table has no
-// columns, the file cannot be created, the rows cannot be read or the file cannot be written
-// whole (then no file is left at the path, or the earlier one is left as it was).
-int64_t ExportTableToCsv(const QString& table, const QString& path);
+// columns, the file cannot be created, the rows cannot be read, a row holds a value the file
+// cannot carry (an infinite real), or the file cannot be written whole (then no file is left
+// at the path, or the earlier one is left as it was). A text that reads NULL is written quoted.
+// problem, when given, receives a sentence for the user when a value was the cause.
+int64_t ExportTableToCsv(const QString& table, const QString& path, QString* problem = nullptr);
 
 // Loads the decoded text into the table: the first non-blank record is the header (its line
 // also gives the separator), every later record one INSERT, or one UPDATE of the row of the

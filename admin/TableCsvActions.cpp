@@ -43,10 +43,12 @@ void ExportCurrentTable()
         if (answer != platform::BoxAnswer::Yes)
             return;
     }
-    const int64_t count = ExportTableToCsv(table, path);
+    QString problem;
+    const int64_t count = ExportTableToCsv(table, path, &problem);
     if (count < 0) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
-                                 QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + path,
+                                 QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + path
+                                     + (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem),
                                  platform::BoxIcon::Stop, platform::BoxButtons::Ok);
         return;
     }

@@ -58,14 +58,16 @@ int ListDataTables(std::vector<std::pair<int64_t, QString>>& list)
     return static_cast<int>(list.size());
 }
 
-int64_t ExportDataTablesToFolder(const QString& folder)
+int64_t ExportDataTablesToFolder(const QString& folder, QString* problem)
 {
     std::vector<std::pair<int64_t, QString>> tables;
     ListDataTables(tables);
     QStringList written;
     for (const auto& table : tables) {
         const QString path = TableFilePath(folder, table.second);
-        if (ExportTableToCsv(table.second, path) < 0) {
+        if (ExportTableToCsv(table.second, path, problem) < 0) {
+            if (problem != nullptr && !problem->isEmpty())
+                *problem = table.second + QStringLiteral(" : ") + *problem;
             RemoveWrittenFiles(written);
             return -1;
         }

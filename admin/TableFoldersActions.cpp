@@ -24,10 +24,13 @@ void ExportAllTables()
                                  platform::BoxIcon::Stop, platform::BoxButtons::Ok);
         return;
     }
-    const int64_t count = ExportDataTablesToFolder(subfolder);
+    QString problem;
+    const int64_t count = ExportDataTablesToFolder(subfolder, &problem);
     if (count < 0) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
-                                 QStringLiteral("L'export a échoué dans :\n") + subfolder, platform::BoxIcon::Stop,
+                                 QStringLiteral("L'export a échoué dans :\n") + subfolder
+                                     + (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem),
+                                 platform::BoxIcon::Stop,
                                  platform::BoxButtons::Ok);
         return;
     }
