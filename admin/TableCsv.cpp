@@ -1,5 +1,6 @@
 #include "admin/TableCsv.h"
 
+#include <algorithm>
 #include <vector>
 #include <QStringList>
 
@@ -155,6 +156,106 @@ bool RunMerge(const RecordStatements& statements, const std::vector<IncludedValu
     return RunInsert(statements, values);
 }
 
+
+// The busy sentence and the database's text, on one error line.
+QString BusyLine()
+{
+    return storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText();
+}
+
+// The header of a table file matched to the table's columns.
+struct FileHeader {
+    csvimport::CsvCursor Cursor;                 // just after the header record
+    std::vector<const AdminColumn*> Columns;     // per header field: its column, or none
+    int Matched = 0;                             // fields that found a column
+    QStringList Ignored;                         // fields that found none, as written
+    QString Error;                               // why the file cannot be loaded
+};
+
+// The first non-blank record is the header; its own line gives the separator. False (with
+// Error) when there is none, a column is named twice, or no field names a column.
+bool ReadFileHeader(const QString& text, const std::vector<AdminColumn>& columns, FileHeader& out)
+{
+    const int64_t headerPos = FirstNonBlankRecordPos(text);
+    if (headerPos == 0) {
+        out.Error = QStringLiteral("aucune ligne d'en-têtes.");
+        return false;
+    }
+    const qsizetype headerStart = static_cast<qsizetype>(headerPos - 1);
+    qsizetype headerEnd = text.indexOf(QLatin1Char('\n'), headerStart);
+    if (headerEnd < 0)
+        headerEnd = text.size();
+    out.Cursor.Text = text;
+    out.Cursor.Pos = headerPos;
+    out.Cursor.Separator = csvimport::DetectSeparator(text.mid(headerStart, headerEnd - headerStart));
+    csvimport::CsvFields fields;
+    csvimport::ReadCsvRecord(out.Cursor, fields);
+
+    // Each header's column (the first of that name without regard to case), or none.
+    const qsizetype headerCount = fields.size();
+    out.Columns.assign(static_cast<size_t>(headerCount), nullptr);
+    for (qsizetype h = 0; h < headerCount; ++h) {
+        const QString wanted = fields.at(h).trimmed().toLower();
+        const AdminColumn* found = nullptr;
+        for (const AdminColumn& column : columns) {
+            if (column.Name.toLower() == wanted) {
+                found = &column;
+                break;
+            }
+        }
+        if (found == nullptr) {
+            out.Ignored << fields.at(h);
+            continue;
+        }
+        for (qsizetype earlier = 0; earlier < h; ++earlier) {
+            if (out.Columns[static_cast<size_t>(earlier)] == found) {
+                out.Error = QStringLiteral("la colonne « ") + found->Name
+                    + QStringLiteral(" » est nommée deux fois dans les en-têtes.");
+                out.Ignored.clear();
+                return false;
+            }
+        }
+        out.Columns[static_cast<size_t>(h)] = found;
+        ++out.Matched;
+    }
+    if (out.Matched == 0) {
+        out.Error = QStringLiteral("aucune colonne du fichier ne correspond à la table (en-têtes attendus : "
+                                   "les noms de colonnes de la table).");
+        return false;
+    }
+    return true;
+}
+
+// A report lists at most this many ignored headers; the others are counted.
+constexpr int64_t kListedIgnoredColumns = 20;
+
+void AddIgnoredColumns(TableImportResult& result, const QStringList& ignored)
+{
+    for (const QString& name : ignored) {
+        if (result.IgnoredListed >= kListedIgnoredColumns) {
+            ++result.IgnoredNotListed;
+            continue;
+        }
+        if (!result.IgnoredColumns.isEmpty())
+            result.IgnoredColumns.append(QStringLiteral(", "));
+        result.IgnoredColumns.append(name);
+        ++result.IgnoredListed;
+    }
+}
+
+// "… et N autre(s)." after a list that was cut.
+QString OthersText(int64_t others)
+{
+    return QStringLiteral("… et ") + QString::number(others) + QStringLiteral(" autre(s).");
+}
+
+// The error line of a failed deletion: the busy sentence when another program holds the
+// database, else lead and the database's text.
+QString FailureLine(const QString& lead)
+{
+    return storage::LastErrorIsBusy() ? BusyLine() : lead + storage::LastDbErrorText();
+}
+
 } // namespace
 
 int64_t ExportTableToCsv(const QString& table, const QString& path, QString* problem)
@@ -228,64 +329,18 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
 {
     std::vector<AdminColumn> columns;
     if (LoadTableColumns(table, columns) == 0) {
-        AddImportError(result, prefix + QStringLiteral("table inconnue."));
+        // Another program's lock also keeps the columns from being read: that is no missing table.
+        AddImportError(result, prefix + (storage::LastErrorIsBusy() ? BusyLine() : QStringLiteral("table inconnue.")));
         return false;
     }
 
-    const int64_t headerPos = FirstNonBlankRecordPos(text);
-    if (headerPos == 0) {
-        AddImportError(result, prefix + QStringLiteral("aucune ligne d'en-têtes."));
+    FileHeader header;
+    if (!ReadFileHeader(text, columns, header)) {
+        AddIgnoredColumns(result, header.Ignored);
+        AddImportError(result, prefix + header.Error);
         return false;
     }
-    // The separator comes from the header's own line.
-    const qsizetype headerStart = static_cast<qsizetype>(headerPos - 1);
-    qsizetype headerEnd = text.indexOf(QLatin1Char('\n'), headerStart);
-    if (headerEnd < 0)
-        headerEnd = text.size();
-    csvimport::CsvCursor cursor;
-    cursor.Text = text;
-    cursor.Pos = headerPos;
-    cursor.Separator = csvimport::DetectSeparator(text.mid(headerStart, headerEnd - headerStart));
-    csvimport::CsvFields fields;
-    csvimport::ReadCsvRecord(cursor, fields);
-
-    // Each header's column (the first of that name without regard to case), or none.
-    const qsizetype headerCount = fields.size();
-    std::vector<const AdminColumn*> headerColumns(static_cast<size_t>(headerCount), nullptr);
-    QStringList ignored;
-    int matched = 0;
-    for (qsizetype h = 0; h < headerCount; ++h) {
-        const QString wanted = fields.at(h).trimmed().toLower();
-        for (const AdminColumn& column : columns) {
-            if (column.Name.toLower() == wanted) {
-                headerColumns[static_cast<size_t>(h)] = &column;
-                break;
-            }
-        }
-        if (headerColumns[static_cast<size_t>(h)] == nullptr) {
-            ignored << fields.at(h);
-            continue;
-        }
-        for (qsizetype earlier = 0; earlier < h; ++earlier) {
-            if (headerColumns[static_cast<size_t>(earlier)] == headerColumns[static_cast<size_t>(h)]) {
-                AddImportError(result, prefix + QStringLiteral("la colonne « ") + headerColumns[static_cast<size_t>(h)]->Name
-                                           + QStringLiteral(" » est nommée deux fois dans les en-têtes."));
-                return false;
-            }
-        }
-        ++matched;
-    }
-    if (!ignored.isEmpty()) {
-        if (!result.IgnoredColumns.isEmpty())
-            result.IgnoredColumns.append(QStringLiteral(", "));
-        result.IgnoredColumns.append(ignored.join(QStringLiteral(", ")));
-    }
-    if (matched == 0) {
-        AddImportError(result, prefix
-                                   + QStringLiteral("aucune colonne du fichier ne correspond à la table (en-têtes attendus : "
-                                                    "les noms de colonnes de la table)."));
-        return false;
-    }
+    AddIgnoredColumns(result, header.Ignored);
 
     int keyCount = 0;
     for (const AdminColumn& column : columns) {
@@ -293,11 +348,14 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
             ++keyCount;
     }
     const QString quotedTable = QuoteIdentifier(table);
+    const qsizetype headerCount = static_cast<qsizetype>(header.Columns.size());
     std::vector<IncludedValue> values;
-    values.reserve(static_cast<size_t>(matched));
+    values.reserve(static_cast<size_t>(header.Matched));
     RecordStatements statements;
-    int64_t n = 1;
+    csvimport::CsvCursor& cursor = header.Cursor;
+    csvimport::CsvFields fields;
     csvimport::CsvQuotedFlags quoted;
+    int64_t n = 1;
     while (csvimport::ReadCsvRecord(cursor, fields, &quoted)) {
         ++n;
         if (IsBlankRecord(fields))
@@ -315,7 +373,7 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
         int keysGiven = 0;
         QString refusal;
         for (qsizetype h = 0; h < headerCount; ++h) {
-            const AdminColumn* column = headerColumns[static_cast<size_t>(h)];
+            const AdminColumn* column = header.Columns[static_cast<size_t>(h)];
             if (column == nullptr)
                 continue;
             const QString& value = fields.at(h);
@@ -342,12 +400,111 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
                                                                 : RunInsert(statements, values);
         if (ok) {
             ++result.Imported;
+        } else if (storage::LastErrorEndsWork()) {
+            // A lock, a full disk or a damaged file fails every later line the same way.
+            ++result.Refused;
+            AddImportError(result, prefix + (storage::LastErrorIsBusy() ? BusyLine() : lineLabel() + storage::LastDbErrorText()));
+            break;
         } else {
             ++result.Refused;
             AddImportError(result, lineLabel() + storage::LastDbErrorText());
         }
     }
     return true;
+}
+
+bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const QString& lead, QString& errorLine)
+{
+    const QString quotedTable = QuoteIdentifier(table);
+    std::vector<AdminColumn> columns;
+    if (LoadTableColumns(table, columns) == 0) {
+        // No columns: the load reports the table as unknown, or the lock.
+        return true;
+    }
+    std::vector<const AdminColumn*> keys;
+    for (const AdminColumn& column : columns) {
+        if (column.Pk > 0)
+            keys.push_back(&column);
+    }
+    std::sort(keys.begin(), keys.end(), [](const AdminColumn* a, const AdminColumn* b) { return a->Pk < b->Pk; });
+    FileHeader header;
+    if (!ReadFileHeader(text, columns, header))
+        return true;   // nothing to load: the import reports why and keeps nothing
+    // Where each key column stands in the file.
+    std::vector<qsizetype> keyFields;
+    for (const AdminColumn* key : keys) {
+        for (size_t h = 0; h < header.Columns.size(); ++h) {
+            if (header.Columns[h] == key)
+                keyFields.push_back(static_cast<qsizetype>(h));
+        }
+    }
+    const QString deleteAll = QStringLiteral("DELETE FROM ") + quotedTable;
+    if (keys.empty() || keyFields.size() != keys.size()) {
+        // Rows the file cannot name: the table is emptied.
+        if (storage::ExecSql(deleteAll) == 1)
+            return true;
+        errorLine = FailureLine(lead);
+        return false;
+    }
+
+    // The file's keys go into a temporary table whose columns have the key columns' types, so
+    // that a key compares as the import will store it.
+    const QString keep = QStringLiteral("temp.velorane_replace_keys");
+    QStringList definitions;
+    QStringList keyNames;
+    QStringList marks;
+    QStringList nullTests;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const QString name = QStringLiteral("k") + QString::number(k);
+        definitions << name + QLatin1Char(' ') + keys[k]->Type;
+        keyNames << name;
+        marks << QStringLiteral("?");
+        nullTests << QuoteIdentifier(keys[k]->Name) + QStringLiteral(" IS NULL");
+    }
+    if (storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS ") + keep) != 1
+        || storage::ExecSql(QStringLiteral("CREATE TABLE ") + keep + QStringLiteral(" (") + definitions.join(QStringLiteral(", "))
+                            + QLatin1Char(')'))
+            != 1) {
+        errorLine = FailureLine(lead);
+        return false;
+    }
+    const QString insertKey = QStringLiteral("INSERT INTO ") + keep + QStringLiteral(" VALUES (") + marks.join(QStringLiteral(", "))
+        + QLatin1Char(')');
+    csvimport::CsvFields fields;
+    csvimport::CsvQuotedFlags quoted;
+    bool ok = true;
+    while (ok && csvimport::ReadCsvRecord(header.Cursor, fields, &quoted)) {
+        if (IsBlankRecord(fields) || fields.size() != static_cast<qsizetype>(header.Columns.size()))
+            continue;
+        bool named = true;
+        for (size_t k = 0; k < keys.size() && named; ++k) {
+            const QString& value = fields.at(keyFields[k]);
+            // An empty key or a bare NULL names no existing row (an integer key gets a new one).
+            named = !value.isEmpty() && (quoted.at(keyFields[k]) || value != QLatin1String("NULL"));
+        }
+        if (!named)
+            continue;
+        for (size_t k = 0; k < keys.size(); ++k)
+            BindColumnValue(static_cast<int>(k), fields.at(keyFields[k]), *keys[k], quoted.at(keyFields[k]));
+        ok = storage::ExecSql(insertKey) == 1;
+    }
+    const QString tuple = keys.size() == 1 ? QuoteIdentifier(keys[0]->Name)
+                                           : QLatin1Char('(') + [&keys] {
+                                                 QStringList names;
+                                                 for (const AdminColumn* key : keys)
+                                                     names << QuoteIdentifier(key->Name);
+                                                 return names.join(QStringLiteral(", "));
+                                             }() + QLatin1Char(')');
+    if (ok)
+        ok = storage::ExecSql(deleteAll + QStringLiteral(" WHERE ") + nullTests.join(QStringLiteral(" OR "))
+                              + QStringLiteral(" OR ") + tuple + QStringLiteral(" NOT IN (SELECT ")
+                              + keyNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + keep + QLatin1Char(')'))
+            == 1;
+    // The error of a failure above, before the clean-up replaces it.
+    if (!ok)
+        errorLine = FailureLine(lead);
+    storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS ") + keep);
+    return ok;
 }
 
 bool ImportCsvFileIntoTable(const QString& table, const QString& path, bool replace, TableImportResult& result)
@@ -359,8 +516,9 @@ bool ImportCsvFileIntoTable(const QString& table, const QString& path, bool repl
         return false;
     }
     storage::BeginTransaction();
-    if (replace && storage::ExecSql(QStringLiteral("DELETE FROM ") + QuoteIdentifier(table)) != 1) {
-        AddImportError(result, QStringLiteral("Impossible de vider la table : ") + storage::LastDbErrorText());
+    QString errorLine;
+    if (replace && !DeleteRowsMissingFromFile(table, text, QStringLiteral("Impossible de vider la table : "), errorLine)) {
+        AddImportError(result, errorLine);
         storage::RollbackTransaction();
         return false;
     }
@@ -387,8 +545,13 @@ QString TableImportReport(const TableImportResult& result)
         if (!result.Errors.isEmpty())
             text += QLatin1Char('\n') + result.Errors;
     }
-    if (!result.IgnoredColumns.isEmpty())
+    if (result.ErrorsNotListed > 0)
+        text += OthersText(result.ErrorsNotListed) + QLatin1Char('\n');
+    if (!result.IgnoredColumns.isEmpty()) {
         text += QStringLiteral("\nColonnes ignorées (absentes de la table) : ") + result.IgnoredColumns;
+        if (result.IgnoredNotListed > 0)
+            text += QLatin1Char(' ') + OthersText(result.IgnoredNotListed);
+    }
     return text;
 }
 
@@ -396,6 +559,8 @@ void AddImportError(TableImportResult& result, const QString& line)
 {
     if (CountLines(result.Errors) < 10)
         result.Errors += line + QLatin1Char('\n');
+    else
+        ++result.ErrorsNotListed;
 }
 
 bool IsBlankRecord(const csvimport::CsvFields& fields)

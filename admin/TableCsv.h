@@ -13,8 +13,11 @@ namespace admin {
 struct TableImportResult {
     int64_t Imported = 0;     // records whose statement succeeded; 0 again after a rollback
     int64_t Refused = 0;      // records refused (wrong field count, refused value, statement failed)
-    QString IgnoredColumns;   // header names matching no column, as written, joined by ", "
+    QString IgnoredColumns;   // header names matching no column, as written, joined by ", "; at most 20
+    int64_t IgnoredListed = 0;      // names in IgnoredColumns
+    int64_t IgnoredNotListed = 0;   // further such names, counted only
     QString Errors;           // error lines, each ended by "\n"; at most 10 (AddImportError)
+    int64_t ErrorsNotListed = 0;    // error lines dropped past the tenth
 };
 
 // Writes every row of the table; the number of rows written, or -1 when the table has no
@@ -31,8 +34,18 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
 // records do not make it false. prefix goes before every error line it adds.
 bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResult& result, const QString& prefix);
 
-// Reads the file and loads it into the table in one transaction (emptying the table first
-// when replace is set); true when the import was committed. Nothing is kept otherwise.
+// The first half of a replace: deletes the rows of the table whose key the text (a table file)
+// does not give, so that the load that follows leaves the table equal to the file while the
+// rows that stay keep their place (and the rows of other tables that refer to them). A table
+// without a key, or a file without every key column, is emptied. Never begins, commits or rolls
+// back a transaction. False on a database failure, with errorLine = lead + the database's text
+// (the busy sentence instead when another program holds the database). A file that cannot be
+// loaded deletes nothing: the load reports it.
+bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const QString& lead, QString& errorLine);
+
+// Reads the file and loads it into the table in one transaction; true when the import was
+// committed. Nothing is kept otherwise. replace: the table ends equal to the file
+// (DeleteRowsMissingFromFile first, then the load's updates and inserts).
 // Must not be called inside a transaction.
 bool ImportCsvFileIntoTable(const QString& table, const QString& path, bool replace, TableImportResult& result);
 

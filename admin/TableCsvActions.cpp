@@ -7,6 +7,7 @@
 #include "admin/TableCsvFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "storage/Db.h"
 
 namespace admin {
 
@@ -95,6 +96,8 @@ void ImportIntoCurrentTable()
     const int mode = AskImportMode(QStringLiteral("la table « ") + table + QStringLiteral(" »"));
     if (mode == 0)
         return;
+    // Another program's lock is waited for once for the whole import, the copy included.
+    storage::BusyWaitScope wait(storage::kActionBusyWaitMs);
     if (!BackupBeforeOperation(QStringLiteral("l'import")))
         return;
     TableImportResult result;

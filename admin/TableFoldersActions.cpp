@@ -7,6 +7,7 @@
 #include "admin/TableCsvFile.h"
 #include "admin/TableFolders.h"
 #include "platform/Dialogs.h"
+#include "storage/Db.h"
 
 namespace admin {
 
@@ -51,6 +52,8 @@ void ImportTableFolder()
     const int mode = AskImportMode(QStringLiteral("TOUTES les tables présentes dans le dossier"));
     if (mode == 0)
         return;
+    // Another program's lock is waited for once for the whole import, the copy included.
+    storage::BusyWaitScope wait(storage::kActionBusyWaitMs);
     if (!BackupBeforeOperation(QStringLiteral("l'import du dossier")))
         return;
     TableImportResult result;
