@@ -203,14 +203,30 @@ bool IsNumberColumn(const AdminColumn& column)
         || type.contains(QStringLiteral("DOUB"));
 }
 
+ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column)
+{
+    ColumnRule rule;
+    rule.Text = IsTextColumn(column);
+    rule.Number = IsNumberColumn(column);
+    rule.Integer = column.Type.contains(QStringLiteral("INT"), Qt::CaseInsensitive);
+    rule.Int32 = rule.Integer && storage::IsInt32Column(table, column.Name);
+    rule.IntegerKey = IsIntegerKey(column);
+    return rule;
+}
+
 void BindColumnValue(int position, const QString& text, const AdminColumn& column, bool quoted)
+{
+    BindColumnValue(position, text, ColumnRuleOf(QString(), column), quoted);
+}
+
+void BindColumnValue(int position, const QString& text, const ColumnRule& rule, bool quoted)
 {
     const int mark = position + 1;
     if (!quoted && text == kNullWord)
         storage::BindNull(mark);
-    else if (text.isEmpty() && !IsTextColumn(column))
+    else if (text.isEmpty() && !rule.Text)
         storage::BindNull(mark);
-    else if (IsTextColumn(column))
+    else if (rule.Text)
         storage::BindText(mark, text);
     else
         storage::BindText(mark, NumberText(text));
@@ -219,7 +235,13 @@ void BindColumnValue(int position, const QString& text, const AdminColumn& colum
 bool ColumnValueAccepted(const QString& table, const QString& text, const AdminColumn& column, QString* reason,
                          bool quoted)
 {
-    if (!IsNumberColumn(column) || text.isEmpty() || (!quoted && text == kNullWord))
+    return ColumnValueAccepted(ColumnRuleOf(table, column), text, column, reason, quoted);
+}
+
+bool ColumnValueAccepted(const ColumnRule& rule, const QString& text, const AdminColumn& column, QString* reason,
+                         bool quoted)
+{
+    if (!rule.Number || text.isEmpty() || (!quoted && text == kNullWord))
         return true;
     const NumberReading reading = ReadNumberText(NumberText(text));
     QString refusal;
@@ -227,8 +249,8 @@ bool ColumnValueAccepted(const QString& table, const QString& text, const AdminC
         // Anything else would be stored as text, or as an infinity, in a column the program
         // reads as a number.
         refusal = QStringLiteral(" attend un nombre : « ");
-    } else if (column.Type.contains(QStringLiteral("INT"), Qt::CaseInsensitive)) {
-        if (storage::IsInt32Column(table, column.Name)) {
+    } else if (rule.Integer) {
+        if (rule.Int32) {
             if (!reading.FitsInt32)
                 refusal = QStringLiteral(" attend un entier de -2147483648 à 2147483647 : « ");
         } else if (!reading.FitsInt64) {

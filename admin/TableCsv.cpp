@@ -42,6 +42,7 @@ int64_t FirstNonBlankRecordPos(const QString& text)
 // One value of a record bound to its column at a statement's position (0-based).
 struct IncludedValue {
     const AdminColumn* Column = nullptr;
+    const ColumnRule* Rule = nullptr;
     QString Text;
     bool Quoted = false;   // a quoted field: NULL there is the text, not the absence of a value
 };
@@ -51,7 +52,7 @@ void BindIncluded(int position, const IncludedValue& value)
     if (value.Text.isEmpty() && value.Column->NotNull == 0)
         storage::BindNull(position + 1);
     else
-        BindColumnValue(position, value.Text, *value.Column, value.Quoted);
+        BindColumnValue(position, value.Text, *value.Rule, value.Quoted);
 }
 
 // A text that reads NULL is written quoted: bare, the import takes it for no value.
@@ -89,31 +90,48 @@ void BuildStatements(const QString& quotedTable, const std::vector<IncludedValue
     out = RecordStatements();
     QStringList names;
     QStringList marks;
-    QStringList assignments;
-    QStringList where;
+    std::vector<size_t> others;
     for (size_t i = 0; i < values.size(); ++i) {
         const AdminColumn* column = values[i].Column;
         out.Columns.push_back(column);
-        const QString name = QuoteIdentifier(column->Name);
-        names << name;
+        names << QuoteIdentifier(column->Name);
         marks << QStringLiteral("?");
-        if (column->Pk > 0) {
-            where << name + QStringLiteral(" = ?");
+        if (column->Pk > 0)
             out.KeyOrder.push_back(i);
-        } else {
-            assignments << name + QStringLiteral(" = ?");
-            out.UpdateOrder.push_back(i);
-        }
+        else
+            others.push_back(i);
     }
+    out.UpdateOrder = others;
     out.UpdateOrder.insert(out.UpdateOrder.end(), out.KeyOrder.begin(), out.KeyOrder.end());
-    const QString condition = where.join(QStringLiteral(" AND "));
+    // Numbered marks: the update compares each new value with the stored one by the same mark.
+    QStringList assignments;
+    QStringList differences;
+    QStringList where;
+    int mark = 0;
+    for (size_t i : others) {
+        const QString name = QuoteIdentifier(values[i].Column->Name);
+        const QString number = QStringLiteral("?") + QString::number(++mark);
+        assignments << name + QStringLiteral(" = ") + number;
+        differences << name + QStringLiteral(" IS NOT ") + number + QStringLiteral(" COLLATE BINARY");
+    }
+    QStringList existsWhere;
+    int keyMark = 0;
+    for (size_t i : out.KeyOrder) {
+        const QString name = QuoteIdentifier(values[i].Column->Name);
+        where << name + QStringLiteral(" = ?") + QString::number(++mark);
+        existsWhere << name + QStringLiteral(" = ?") + QString::number(++keyMark);
+    }
     out.Insert = QStringLiteral("INSERT INTO ") + quotedTable + QStringLiteral(" (") + names.join(QStringLiteral(", "))
         + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    // A row already holding the file's values is not written again: rewriting it would only
+    // delete and re-insert its index entries. The values compare as the columns would store
+    // them (their affinity applies), texts case for case.
     if (!assignments.isEmpty())
         out.Update = QStringLiteral("UPDATE ") + quotedTable + QStringLiteral(" SET ")
-            + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + condition;
-    out.Exists = QStringLiteral("SELECT 1 FROM ") + quotedTable + QStringLiteral(" WHERE ") + condition
-        + QStringLiteral(" LIMIT 1");
+            + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))
+            + QStringLiteral(" AND (") + differences.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    out.Exists = QStringLiteral("SELECT 1 FROM ") + quotedTable + QStringLiteral(" WHERE ")
+        + existsWhere.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1");
 }
 
 bool RunInsert(const RecordStatements& statements, const std::vector<IncludedValue>& values)
@@ -123,39 +141,45 @@ bool RunInsert(const RecordStatements& statements, const std::vector<IncludedVal
     return storage::ExecSql(statements.Insert) == 1;
 }
 
+// 1 when the row of the record's key exists, 0 when not, -1 when it cannot be read.
+int KeyExists(const RecordStatements& statements, const std::vector<IncludedValue>& values)
+{
+    int position = 0;
+    for (size_t i : statements.KeyOrder)
+        BindIncluded(position++, values[i]);
+    if (!storage::StartQuery(statements.Exists)) {
+        storage::FinishQuery();
+        return -1;
+    }
+    const bool exists = storage::NextRow();
+    const bool failed = !exists && !storage::LastDbErrorText().isEmpty();
+    storage::FinishQuery();
+    return failed ? -1 : exists ? 1 : 0;
+}
+
 // The record's row when every key column is given: the other given columns are updated in
 // the row of that key, or a new row is inserted when there is none. An upsert would try the
 // insert first, and that fails on a NOT NULL column the file does not give before it could
 // update anything.
 bool RunMerge(const RecordStatements& statements, const std::vector<IncludedValue>& values)
 {
-    if (statements.Update.isEmpty()) {
+    if (!statements.Update.isEmpty()) {
         int position = 0;
-        for (size_t i : statements.KeyOrder)
+        for (size_t i : statements.UpdateOrder)
             BindIncluded(position++, values[i]);
-        if (!storage::StartQuery(statements.Exists)) {
-            storage::FinishQuery();
+        if (storage::ExecSql(statements.Update) != 1)
             return false;
-        }
-        const bool exists = storage::NextRow();
-        const bool failed = !exists && !storage::LastDbErrorText().isEmpty();
-        storage::FinishQuery();
-        if (failed)
-            return false;
-        if (exists)
-            return true;   // the row of that key stays as it is
-        return RunInsert(statements, values);
+        if (storage::ChangedRows() > 0)
+            return true;
     }
-    int position = 0;
-    for (size_t i : statements.UpdateOrder)
-        BindIncluded(position++, values[i]);
-    if (storage::ExecSql(statements.Update) != 1)
+    // Nothing updated: the row already holds these values, or there is no row of that key.
+    const int exists = KeyExists(statements, values);
+    if (exists < 0)
         return false;
-    if (storage::ChangedRows() > 0)
+    if (exists > 0)
         return true;
     return RunInsert(statements, values);
 }
-
 
 // The busy sentence and the database's text, on one error line.
 QString BusyLine()
@@ -349,6 +373,12 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
     }
     const QString quotedTable = QuoteIdentifier(table);
     const qsizetype headerCount = static_cast<qsizetype>(header.Columns.size());
+    // The rules of each header's column, worked out once for the whole file.
+    std::vector<ColumnRule> rules(static_cast<size_t>(headerCount));
+    for (qsizetype h = 0; h < headerCount; ++h) {
+        if (header.Columns[static_cast<size_t>(h)] != nullptr)
+            rules[static_cast<size_t>(h)] = ColumnRuleOf(table, *header.Columns[static_cast<size_t>(h)]);
+    }
     std::vector<IncludedValue> values;
     values.reserve(static_cast<size_t>(header.Matched));
     RecordStatements statements;
@@ -376,14 +406,15 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
             const AdminColumn* column = header.Columns[static_cast<size_t>(h)];
             if (column == nullptr)
                 continue;
+            const ColumnRule& rule = rules[static_cast<size_t>(h)];
             const QString& value = fields.at(h);
-            if (value.isEmpty() && (IsIntegerKey(*column) || (column->NotNull != 0 && !IsTextColumn(*column))))
+            if (value.isEmpty() && (rule.IntegerKey || (column->NotNull != 0 && !rule.Text)))
                 continue;   // the table supplies its default, or a new id
             const bool valueQuoted = quoted.at(h);
             QString reason;
-            if (refusal.isEmpty() && !ColumnValueAccepted(table, value, *column, &reason, valueQuoted))
+            if (refusal.isEmpty() && !ColumnValueAccepted(rule, value, *column, &reason, valueQuoted))
                 refusal = reason.isEmpty() ? column->Name : reason;
-            values.push_back(IncludedValue{column, value, valueQuoted});
+            values.push_back(IncludedValue{column, &rule, value, valueQuoted});
             if (column->Pk > 0)
                 ++keysGiven;
         }
@@ -470,6 +501,9 @@ bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const 
     }
     const QString insertKey = QStringLiteral("INSERT INTO ") + keep + QStringLiteral(" VALUES (") + marks.join(QStringLiteral(", "))
         + QLatin1Char(')');
+    std::vector<ColumnRule> keyRules;
+    for (const AdminColumn* key : keys)
+        keyRules.push_back(ColumnRuleOf(table, *key));
     csvimport::CsvFields fields;
     csvimport::CsvQuotedFlags quoted;
     bool ok = true;
@@ -485,7 +519,7 @@ bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const 
         if (!named)
             continue;
         for (size_t k = 0; k < keys.size(); ++k)
-            BindColumnValue(static_cast<int>(k), fields.at(keyFields[k]), *keys[k], quoted.at(keyFields[k]));
+            BindColumnValue(static_cast<int>(k), fields.at(keyFields[k]), keyRules[k], quoted.at(keyFields[k]));
         ok = storage::ExecSql(insertKey) == 1;
     }
     const QString tuple = keys.size() == 1 ? QuoteIdentifier(keys[0]->Name)

@@ -215,3 +215,42 @@ TEST_F(TableCsvReplace, LongListsInTheReportAreCut)
         << report.left(1200).toStdString();
     EXPECT_LT(report.size(), 3000);
 }
+
+// A merge leaves a row that already holds the file's values as it is, and writes every value
+// that differs, even by letter case in a column compared without regard to case.
+TEST_F(TableCsvReplace, MergeWritesEveryDifference)
+{
+    struct Case {
+        const char* what;
+        const char* table;
+        QByteArray bytes;
+        const char* query;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"letter case in a NOCASE column", "films", "id;name\r\n21;hp5 PLUS\r\n", "SELECT name FROM films WHERE id = 21",
+         "hp5 PLUS"},
+        {"a trailing space", "films", "id;name\r\n21;HP5 Plus \r\n", "SELECT quote(name) FROM films WHERE id = 21",
+         "'HP5 Plus '"},
+        {"the same number written otherwise", "dev_times", "id;temperature_c;duration_sec\r\n31;20.00;0660\r\n",
+         "SELECT quote(temperature_c) || '|' || quote(duration_sec) FROM dev_times WHERE id = 31", "20.0|660"},
+        {"a number in a text column", "dev_times", "id;iso\r\n31;0400\r\n", "SELECT quote(iso) FROM dev_times WHERE id = 31",
+         "'0400'"},
+        {"NULL over a value", "developments", "id;sequence_id\r\n51;\r\n",
+         "SELECT quote(sequence_id) FROM developments WHERE id = 51", "NULL"},
+        {"a value over NULL", "developments", "id;sequence_id\r\n52;42\r\n",
+         "SELECT quote(sequence_id) FROM developments WHERE id = 52", "42"},
+        {"one changed row among unchanged ones", "dev_times",
+         "id;duration_sec\r\n31;660\r\n32;1216\r\n33;390\r\n", "SELECT group_concat(duration_sec, ',') FROM dev_times",
+         "660,1216,390"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableImportResult result;
+        EXPECT_TRUE(ImportCsvFileIntoTable(QString::fromLatin1(c.table), WriteFile(QStringLiteral("m.csv"), c.bytes), false,
+                                           result))
+            << result.Errors.toStdString();
+        EXPECT_EQ(result.Imported, QByteArray(c.bytes).count('\n') - 1);
+        EXPECT_EQ(QueryColumn(QString::fromLatin1(c.query)).value(0), QString::fromUtf8(c.expected));
+    }
+}
