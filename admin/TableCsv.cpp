@@ -1,6 +1,7 @@
 #include "admin/TableCsv.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 #include <QStringList>
 
@@ -67,11 +68,13 @@ QString ExportField(const QString& text)
 // that gives the same columns (in a table file, usually all of them).
 struct RecordStatements {
     std::vector<const AdminColumn*> Columns;   // the set, in header order
+    QString QuotedTable;
     QString Insert;
-    QString Update;                  // empty when the file gives no column outside the key
-    QString Exists;                  // used when it gives the key alone
-    std::vector<size_t> UpdateOrder; // values bound to Update: the other columns, then the key
-    std::vector<size_t> KeyOrder;    // values bound to Exists
+    QString Probe;                   // per column outside the key: does the stored value differ?
+    QString Exists;                  // used when the file gives the key alone
+    std::vector<size_t> Others;      // the given columns outside the key
+    std::vector<size_t> KeyOrder;    // the given key columns
+    std::map<uint64_t, QString> Updates;   // by the set of differing columns (bit i: Others[i])
 };
 
 bool SameColumns(const RecordStatements& statements, const std::vector<IncludedValue>& values)
@@ -85,12 +88,15 @@ bool SameColumns(const RecordStatements& statements, const std::vector<IncludedV
     return true;
 }
 
+// Past this many columns outside the key, every given column is written when one differs.
+constexpr size_t kMaskColumns = 63;
+
 void BuildStatements(const QString& quotedTable, const std::vector<IncludedValue>& values, RecordStatements& out)
 {
     out = RecordStatements();
+    out.QuotedTable = quotedTable;
     QStringList names;
     QStringList marks;
-    std::vector<size_t> others;
     for (size_t i = 0; i < values.size(); ++i) {
         const AdminColumn* column = values[i].Column;
         out.Columns.push_back(column);
@@ -99,39 +105,45 @@ void BuildStatements(const QString& quotedTable, const std::vector<IncludedValue
         if (column->Pk > 0)
             out.KeyOrder.push_back(i);
         else
-            others.push_back(i);
-    }
-    out.UpdateOrder = others;
-    out.UpdateOrder.insert(out.UpdateOrder.end(), out.KeyOrder.begin(), out.KeyOrder.end());
-    // Numbered marks: the update compares each new value with the stored one by the same mark.
-    QStringList assignments;
-    QStringList differences;
-    QStringList where;
-    int mark = 0;
-    for (size_t i : others) {
-        const QString name = QuoteIdentifier(values[i].Column->Name);
-        const QString number = QStringLiteral("?") + QString::number(++mark);
-        assignments << name + QStringLiteral(" = ") + number;
-        differences << name + QStringLiteral(" IS NOT ") + number + QStringLiteral(" COLLATE BINARY");
-    }
-    QStringList existsWhere;
-    int keyMark = 0;
-    for (size_t i : out.KeyOrder) {
-        const QString name = QuoteIdentifier(values[i].Column->Name);
-        where << name + QStringLiteral(" = ?") + QString::number(++mark);
-        existsWhere << name + QStringLiteral(" = ?") + QString::number(++keyMark);
+            out.Others.push_back(i);
     }
     out.Insert = QStringLiteral("INSERT INTO ") + quotedTable + QStringLiteral(" (") + names.join(QStringLiteral(", "))
         + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    // A row already holding the file's values is not written again: rewriting it would only
-    // delete and re-insert its index entries. The values compare as the columns would store
-    // them (their affinity applies), texts case for case.
-    if (!assignments.isEmpty())
-        out.Update = QStringLiteral("UPDATE ") + quotedTable + QStringLiteral(" SET ")
-            + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))
-            + QStringLiteral(" AND (") + differences.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    out.Exists = QStringLiteral("SELECT 1 FROM ") + quotedTable + QStringLiteral(" WHERE ")
-        + existsWhere.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1");
+    QStringList where;
+    for (size_t i : out.KeyOrder)
+        where << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" = ?");
+    const QString condition = where.join(QStringLiteral(" AND "));
+    out.Exists = QStringLiteral("SELECT 1 FROM ") + quotedTable + QStringLiteral(" WHERE ") + condition
+        + QStringLiteral(" LIMIT 1");
+    // The values compare as the columns would store them (their affinity applies), texts case
+    // for case whatever the column's collation.
+    QStringList differences;
+    for (size_t i : out.Others)
+        differences << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" IS NOT ? COLLATE BINARY");
+    if (!differences.isEmpty())
+        out.Probe = QStringLiteral("SELECT ") + differences.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+            + quotedTable + QStringLiteral(" WHERE ") + condition;
+}
+
+// The update of the columns of the mask (bit i: Others[i]) in the row of the key.
+const QString& UpdateText(RecordStatements& statements, const std::vector<IncludedValue>& values, uint64_t mask)
+{
+    auto found = statements.Updates.find(mask);
+    if (found != statements.Updates.end())
+        return found->second;
+    QStringList assignments;
+    for (size_t k = 0; k < statements.Others.size(); ++k) {
+        if (k >= 64 || ((mask >> k) & 1u))
+            assignments << QuoteIdentifier(values[statements.Others[k]].Column->Name) + QStringLiteral(" = ?");
+    }
+    QStringList where;
+    for (size_t i : statements.KeyOrder)
+        where << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" = ?");
+    return statements.Updates
+        .emplace(mask, QStringLiteral("UPDATE ") + statements.QuotedTable + QStringLiteral(" SET ")
+                           + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ")
+                           + where.join(QStringLiteral(" AND ")))
+        .first->second;
 }
 
 bool RunInsert(const RecordStatements& statements, const std::vector<IncludedValue>& values)
@@ -157,28 +169,53 @@ int KeyExists(const RecordStatements& statements, const std::vector<IncludedValu
     return failed ? -1 : exists ? 1 : 0;
 }
 
-// The record's row when every key column is given: the other given columns are updated in
-// the row of that key, or a new row is inserted when there is none. An upsert would try the
-// insert first, and that fails on a NOT NULL column the file does not give before it could
-// update anything.
-bool RunMerge(const RecordStatements& statements, const std::vector<IncludedValue>& values)
+// The record's row when every key column is given: the given columns whose stored value
+// differs are updated in the row of that key, or a new row is inserted when there is none. An
+// upsert would try the insert first, and that fails on a NOT NULL column the file does not
+// give before it could update anything. A row that already holds the file's values is not
+// written again: rewriting a column of an index would delete and re-insert its index entry.
+bool RunMerge(RecordStatements& statements, const std::vector<IncludedValue>& values)
 {
-    if (!statements.Update.isEmpty()) {
-        int position = 0;
-        for (size_t i : statements.UpdateOrder)
-            BindIncluded(position++, values[i]);
-        if (storage::ExecSql(statements.Update) != 1)
+    if (statements.Probe.isEmpty()) {
+        const int exists = KeyExists(statements, values);
+        if (exists < 0)
             return false;
-        if (storage::ChangedRows() > 0)
-            return true;
+        return exists > 0 || RunInsert(statements, values);   // a row of that key stays as it is
     }
-    // Nothing updated: the row already holds these values, or there is no row of that key.
-    const int exists = KeyExists(statements, values);
-    if (exists < 0)
+    int position = 0;
+    for (size_t i : statements.Others)
+        BindIncluded(position++, values[i]);
+    for (size_t i : statements.KeyOrder)
+        BindIncluded(position++, values[i]);
+    if (!storage::StartQuery(statements.Probe)) {
+        storage::FinishQuery();
         return false;
-    if (exists > 0)
+    }
+    if (!storage::NextRow()) {
+        const bool failed = !storage::LastDbErrorText().isEmpty();
+        storage::FinishQuery();
+        return !failed && RunInsert(statements, values);
+    }
+    const size_t count = statements.Others.size();
+    uint64_t mask = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (storage::ColumnInt(static_cast<int>(k)) != 0)
+            mask |= count > kMaskColumns ? ~uint64_t{0} : uint64_t{1} << k;
+    }
+    storage::FinishQuery();
+    if (mask == 0)
         return true;
-    return RunInsert(statements, values);
+    if (count > kMaskColumns)
+        mask = ~uint64_t{0};
+    const QString& update = UpdateText(statements, values, mask);
+    position = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (k >= 64 || ((mask >> k) & 1u))
+            BindIncluded(position++, values[statements.Others[k]]);
+    }
+    for (size_t i : statements.KeyOrder)
+        BindIncluded(position++, values[i]);
+    return storage::ExecSql(update) == 1;
 }
 
 // The busy sentence and the database's text, on one error line.

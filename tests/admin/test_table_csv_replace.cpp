@@ -182,11 +182,12 @@ TEST_F(TableCsvReplace, AnotherProgramsLockIsReportedAsSuch)
     {
         // A lock that lets the file be read but not written: the first refused write ends the
         // import, with the same sentence.
+        const QString changes = WriteFile(QStringLiteral("changes.csv"), "id;duration_sec\r\n31;661\r\n32;662\r\n");
         admintest::WriteLockHolder lock(db.Path());
         ASSERT_TRUE(lock.Locked());
         storage::BusyWaitScope wait(100);
         TableImportResult result;
-        EXPECT_FALSE(ImportCsvFileIntoTable(QStringLiteral("dev_times"), path, false, result));
+        EXPECT_FALSE(ImportCsvFileIntoTable(QStringLiteral("dev_times"), changes, false, result));
         EXPECT_EQ(result.Errors, busy);
         EXPECT_EQ(result.Refused, 1);
     }
