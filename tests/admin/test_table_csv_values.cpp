@@ -318,3 +318,74 @@ TEST_F(TableCsvValues, ExportsFailOnValuesTheirFormatCannotCarry)
         EXPECT_FALSE(storage::TransactionIsOpen());
     }
 }
+
+// The one value check, by column kind: what SQLite would store as a number the program can hold.
+TEST(ColumnValueCheck, NumbersByColumnKind)
+{
+    AdminColumn integer;
+    integer.Name = QStringLiteral("n");
+    integer.Type = QStringLiteral("INTEGER");
+    AdminColumn real = integer;
+    real.Type = QStringLiteral("REAL");
+    AdminColumn text = integer;
+    text.Type = QStringLiteral("TEXT");
+    AdminColumn seconds = integer;
+    seconds.Name = QStringLiteral("duration_sec");
+    struct Case {
+        const char* value;
+        bool integer64;   // accepted in an INTEGER column of no program table
+        bool integer32;   // accepted in steps.duration_sec
+        bool realNumber;  // accepted in a REAL column
+    };
+    const Case cases[] = {
+        {"5", true, true, true},
+        {"+5", true, true, true},
+        {" -5 ", true, true, true},
+        {"5.", true, true, true},
+        {".5", true, true, true},
+        {"-.5e-3", true, true, true},
+        {"1,5", true, true, true},
+        {"1E+05", true, true, true},
+        {"2147483647", true, true, true},
+        {"-2147483648", true, true, true},
+        {"2.147483647e9", true, true, true},
+        {"2.147483648e9", true, false, true},
+        {"2147483648", true, false, true},
+        {"9223372036854775807", true, false, true},
+        {"-9223372036854775808", true, false, true},
+        {"9223372036854775808", false, false, true},
+        {"9.3e18", false, false, true},
+        {"1e308", false, false, true},
+        {"1e309", false, false, false},
+        {"1e-400", true, true, true},
+        {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001",
+         true, true, true},
+        {"1e99999999999999999999", false, false, false},
+        {"inf", false, false, false},
+        {"-Infinity", false, false, false},
+        {"nan", false, false, false},
+        {"0x10", false, false, false},
+        {"1e", false, false, false},
+        {"e5", false, false, false},
+        {"1.2.3", false, false, false},
+        {".", false, false, false},
+        {"-", false, false, false},
+        {"1 000", false, false, false},
+        {"NULL", true, true, true},   // no value
+        {"", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString value = QString::fromLatin1(c.value);
+        EXPECT_EQ(ColumnValueAccepted(QStringLiteral("other"), value, integer), c.integer64);
+        EXPECT_EQ(ColumnValueAccepted(QStringLiteral("steps"), value, seconds), c.integer32);
+        EXPECT_EQ(ColumnValueAccepted(QStringLiteral("steps"), value, real), c.realNumber);
+        EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("steps"), value, text));
+    }
+    // Quoted, NULL is four letters: no number.
+    EXPECT_FALSE(ColumnValueAccepted(QStringLiteral("other"), QStringLiteral("NULL"), integer, nullptr, true));
+    EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("other"), QStringLiteral("NULL"), text, nullptr, true));
+}
