@@ -216,7 +216,17 @@ bool ReadCsvRecord(CsvCursor& cursor, CsvFields& fields, CsvQuotedFlags* quoted)
         } else if (c == kLineFeed) {
             break;
         } else if (c != kReturn) {   // a CR outside quotes is dropped
-            field.append(c);
+            // The plain characters that follow are appended in one piece.
+            qsizetype end = i;
+            while (end < size) {
+                const QChar next = text.at(end);
+                if (next == kQuote || next == kLineFeed || next == kReturn || (hasSeparator && next == separator)) {
+                    break;
+                }
+                ++end;
+            }
+            field.append(QStringView(text).mid(i - 1, end - i + 1));
+            i = end;
         }
     }
     fields.append(field);
