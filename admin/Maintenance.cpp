@@ -4,6 +4,7 @@
 #include "admin/AdminPageState.h"
 #include "admin/MaintenanceData.h"
 #include "platform/Dialogs.h"
+#include "storage/Db.h"
 
 namespace admin {
 
@@ -37,6 +38,16 @@ bool TypedConfirmation(const QString& headline, const QString& prompt, const QSt
     return false;
 }
 
+// True when another program holds the database so that it cannot even be read (what makes a
+// copy fail). Asked without waiting: the copy already waited. The database's text stays in
+// LastDbErrorText.
+bool DatabaseIsBusyNow()
+{
+    storage::BusyWaitScope noWait(0);
+    storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    return storage::LastErrorIsBusy();
+}
+
 } // namespace
 
 void BackupDatabaseNow()
@@ -58,6 +69,14 @@ bool BackupBeforeOperation(const QString& words)
     if (!path.isEmpty()) {
         ShowAdminStatus(QStringLiteral("Sauvegarde créée avant ") + words + QStringLiteral(" : ") + path);
         return true;
+    }
+    // A copy that failed because another program holds the database: the operation would
+    // meet the same lock, so going on without a copy is not offered.
+    if (DatabaseIsBusyNow()) {
+        platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Sauvegarde impossible"),
+                                 storage::BusyDatabaseSentence() + QStringLiteral("\n\n") + storage::LastDbErrorText(),
+                                 platform::BoxIcon::Stop, platform::BoxButtons::Ok);
+        return false;
     }
     return AskYesNo(QStringLiteral("Sauvegarde impossible"),
                     QStringLiteral("La sauvegarde automatique a échoué.\nContinuer ") + words

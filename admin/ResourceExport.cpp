@@ -18,16 +18,23 @@ namespace admin {
 
 namespace {
 
+// The last column tells whether the duration and the temperature can be written as they are
+// (see TimeValuesWritable).
 const QString kTimesQuery = QStringLiteral(
-    "SELECT d.name, f.name, t.dilution, t.iso, t.temperature_c, t.duration_sec FROM dev_times t "
+    "SELECT d.name, f.name, t.dilution, t.iso, t.temperature_c, t.duration_sec, "
+    "typeof(t.duration_sec) = 'integer' AND typeof(t.temperature_c) IN ('integer', 'real') FROM dev_times t "
     "JOIN developers d ON d.id = t.developer_id JOIN films f ON f.id = t.film_id "
     "ORDER BY d.name COLLATE NOCASE, f.name COLLATE NOCASE, t.dilution, t.temperature_c");
 const QString kDevelopersQuery = QStringLiteral(
-    "SELECT d.name, f.name, t.iso, t.dilution, t.duration_sec, t.temperature_c FROM dev_times t "
+    "SELECT d.name, f.name, t.iso, t.dilution, t.duration_sec, t.temperature_c, "
+    "typeof(t.duration_sec) = 'integer' AND typeof(t.temperature_c) IN ('integer', 'real') FROM dev_times t "
     "JOIN developers d ON d.id = t.developer_id JOIN films f ON f.id = t.film_id "
     "ORDER BY d.name COLLATE NOCASE, f.name COLLATE NOCASE, t.dilution, t.temperature_c");
 const QString kCoefficientsQuery = QStringLiteral(
-    "SELECT name, temp_coeff_pct, rotary_reduction, push_factor, pull_factor, dilution_exponent, auto_corr "
+    "SELECT name, temp_coeff_pct, rotary_reduction, push_factor, pull_factor, dilution_exponent, auto_corr, "
+    "typeof(temp_coeff_pct) IN ('integer', 'real') AND typeof(rotary_reduction) IN ('integer', 'real') "
+    "AND typeof(push_factor) IN ('integer', 'real') AND typeof(pull_factor) IN ('integer', 'real') "
+    "AND typeof(dilution_exponent) IN ('integer', 'real') AND typeof(auto_corr) = 'integer' "
     "FROM developers ORDER BY name COLLATE NOCASE");
 
 const QString kSemicolon = QStringLiteral(";");
@@ -38,7 +45,20 @@ bool LastQueryFailed()
     return !storage::LastDbErrorText().isEmpty();
 }
 
-// Runs the query and writes one line per row with lineOfRow; -1 on any failure.
+// A development time the resource formats carry as it is: a whole duration the times importer
+// reads back (1 s up to the 32-bit limit) and a finite temperature it accepts (from -100 °C).
+// Anything else would be written as another value (a clamped duration, "0 °C").
+bool TimeValuesWritable(int durationColumn, int temperatureColumn, int typesColumn)
+{
+    if (storage::ColumnInt(typesColumn) == 0)
+        return false;
+    const int64_t seconds = storage::ColumnInt64(durationColumn);
+    const double temperature = storage::ColumnDouble(temperatureColumn);
+    return seconds >= 1 && storage::FitsInt32(seconds) && std::isfinite(temperature) && temperature >= -100;
+}
+
+// Runs the query and writes one line per row with lineOfRow, which returns false for a row
+// the format cannot carry; -1 on any failure (no file is left then).
 template <typename LineOfRow>
 int64_t WriteQueryFile(const QString& path, const QString& header, const QString& query, LineOfRow lineOfRow)
 {
@@ -51,8 +71,13 @@ int64_t WriteQueryFile(const QString& path, const QString& header, const QString
         return -1;
     }
     int64_t lines = 0;
+    QString line;
     while (storage::NextRow()) {
-        WriteCsvLine(*file, lineOfRow());
+        if (!lineOfRow(line)) {
+            storage::FinishQuery();
+            return -1;
+        }
+        WriteCsvLine(*file, line);
         ++lines;
     }
     const bool failed = LastQueryFailed();
@@ -126,6 +151,8 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder)
         return int64_t{-1};
     };
     while (storage::NextRow()) {
+        if (!TimeValuesWritable(5, 4, 6))
+            return fail();
         const QString developer = storage::ColumnText(0);
         if (!file || developer != openDeveloper) {
             if (file) {
@@ -144,7 +171,7 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder)
             QuoteCsvField(storage::ColumnText(1)),
             QuoteCsvField(storage::ColumnText(2)),
             QuoteCsvField(storage::ColumnText(3)),
-            FormatMinSecWithUnit(storage::ColumnInt(5)),
+            FormatMinSecWithUnit(storage::ColumnInt64(5)),
             timer::FormatOneDecimal(storage::ColumnDouble(4)) + QStringLiteral(" °C"),
         };
         WriteCsvLine(*file, fields.join(kSemicolon));
@@ -157,16 +184,19 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder)
 
 int64_t WriteDevelopersCsv(const QString& path)
 {
-    return WriteQueryFile(path, QStringLiteral("Révélateur;Film;ISO;Dilution;Temps;Température"), kDevelopersQuery, [] {
+    return WriteQueryFile(path, QStringLiteral("Révélateur;Film;ISO;Dilution;Temps;Température"), kDevelopersQuery, [](QString& line) {
+        if (!TimeValuesWritable(4, 5, 6))
+            return false;
         const QStringList fields{
             QuoteCsvField(storage::ColumnText(0)),
             QuoteCsvField(storage::ColumnText(1)),
             QuoteCsvField(storage::ColumnText(2)),
             QuoteCsvField(storage::ColumnText(3)),
-            FormatMinSec(storage::ColumnInt(4)),
+            FormatMinSec(storage::ColumnInt64(4)),
             timer::FormatOneDecimal(storage::ColumnDouble(5)) + QStringLiteral("°"),
         };
-        return fields.join(kSemicolon);
+        line = fields.join(kSemicolon);
+        return true;
     });
 }
 
@@ -174,12 +204,21 @@ int64_t WriteCoefficientsCsv(const QString& path)
 {
     return WriteQueryFile(
         path, QStringLiteral("Révélateur;Temp_pct_par_C;Rotatif;Push_par_stop;Pull_par_stop;Exposant_dilution;Corrections_auto"),
-        kCoefficientsQuery, [] {
+        kCoefficientsQuery, [](QString& line) {
+            // A coefficient that is not a finite number, or a flag beyond 32 bits, would be
+            // written as another value.
+            if (storage::ColumnInt(7) == 0 || !storage::FitsInt32(storage::ColumnInt64(6)))
+                return false;
             QStringList fields{QuoteCsvField(storage::ColumnText(0))};
-            for (int column = 1; column <= 5; ++column)
-                fields << FormatTwoDecimals(storage::ColumnDouble(column));
-            fields << QString::number(storage::ColumnInt(6));
-            return fields.join(kSemicolon);
+            for (int column = 1; column <= 5; ++column) {
+                const double value = storage::ColumnDouble(column);
+                if (!std::isfinite(value))
+                    return false;
+                fields << FormatTwoDecimals(value);
+            }
+            fields << QString::number(storage::ColumnInt64(6));
+            line = fields.join(kSemicolon);
+            return true;
         });
 }
 
@@ -193,11 +232,19 @@ int64_t WriteSuitesCsv(const QString& path)
     storage::LoadSequenceList(suites);
     if (LastQueryFailed())
         return -1;
+    // The suites and steps the program cannot read (an id or a value beyond 32 bits) are left out
+    // of the lists: the file would silently lack them.
+    if (storage::QueryScalarInt64(QStringLiteral("SELECT COUNT(*) FROM sequences")) != static_cast<int64_t>(suites.size()))
+        return -1;
     int64_t lines = 0;
     std::vector<storage::StepDef> steps;
     for (const storage::NamedId& suite : suites) {
         storage::LoadStepsOfSequence(suite.Id, steps);
         if (LastQueryFailed())
+            return -1;
+        storage::BindInt64(1, suite.Id);
+        if (storage::QueryScalarInt64(QStringLiteral("SELECT COUNT(*) FROM sequence_steps WHERE sequence_id = ?"))
+            != static_cast<int64_t>(steps.size()))
             return -1;
         int64_t rank = 0;
         for (const storage::StepDef& step : steps) {

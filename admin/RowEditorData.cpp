@@ -2,11 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include "admin/AdminPageData.h"
+#include "storage/ColumnRanges.h"
 #include "storage/Db.h"
 
 namespace admin {
@@ -38,16 +39,137 @@ QString RealText(double value, const QString& fallback)
     return text;
 }
 
+// What a number column would receive from a text: whether SQLite's numeric affinity takes it
+// for a number at all (digits, one point, an exponent; no "inf", "nan" or "0x"), and whether
+// that number is finite and an integer of 32 or 64 bits once converted.
+struct NumberReading {
+    bool Number = false;     // a finite number
+    bool FitsInt64 = false;  // its value lies within the 64-bit integers
+    bool FitsInt32 = false;
+};
+
+// True when a number written in decimal (already checked) lies far below 1: a result out of
+// range then means too small, not too large.
+bool IsUnderflow(const std::string& number)
+{
+    size_t i = number[0] == '-' ? 1 : 0;
+    int64_t integerDigits = 0;
+    int64_t leadingZeros = 0;
+    bool seenNonZero = false;
+    bool afterPoint = false;
+    for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
+        const char c = number[i];
+        if (c == '.') {
+            afterPoint = true;
+        } else if (!afterPoint) {
+            if (seenNonZero || c != '0') {
+                seenNonZero = true;
+                ++integerDigits;
+            }
+        } else if (!seenNonZero) {
+            if (c == '0')
+                ++leadingZeros;
+            else
+                seenNonZero = true;
+        }
+    }
+    int64_t exponent = 0;
+    if (i < number.size()) {
+        ++i;
+        bool negative = false;
+        if (number[i] == '+' || number[i] == '-')
+            negative = number[i++] == '-';
+        for (; i < number.size(); ++i) {
+            if (exponent < 1000000)
+                exponent = exponent * 10 + (number[i] - '0');
+        }
+        if (negative)
+            exponent = -exponent;
+    }
+    const int64_t magnitude = (integerDigits > 0 ? integerDigits : -leadingZeros) + exponent;
+    return magnitude <= 0;
+}
+
+NumberReading ReadNumberText(const QString& text)
+{
+    NumberReading out;
+    const qsizetype size = text.size();
+    if (size == 0 || size > 4096)
+        return out;
+    std::string latin;
+    latin.reserve(static_cast<size_t>(size));
+    qsizetype i = 0;
+    if (text.at(0) == u'+' || text.at(0) == u'-') {
+        if (text.at(0) == u'-')
+            latin.push_back('-');   // from_chars takes no "+"
+        i = 1;
+    }
+    int64_t digits = 0;
+    bool point = false;
+    bool exponent = false;
+    int64_t exponentDigits = 0;
+    for (; i < size; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (exponent)
+                ++exponentDigits;
+            else
+                ++digits;
+        } else if (c == u'.' && !point && !exponent) {
+            point = true;
+        } else if ((c == u'e' || c == u'E') && !exponent && digits > 0) {
+            exponent = true;
+            if (i + 1 < size && (text.at(i + 1) == u'+' || text.at(i + 1) == u'-')) {
+                latin.push_back('e');
+                latin.push_back(static_cast<char>(text.at(++i).unicode()));
+                continue;
+            }
+        } else {
+            return out;
+        }
+        latin.push_back(static_cast<char>(c));
+    }
+    if (digits == 0 || (exponent && exponentDigits == 0))
+        return out;
+    const char* first = latin.data();
+    const char* last = first + latin.size();
+    if (!point && !exponent) {
+        int64_t whole = 0;
+        const auto parsed = std::from_chars(first, last, whole);
+        out.Number = true;   // digits alone always make a finite number
+        out.FitsInt64 = parsed.ec == std::errc() && parsed.ptr == last;
+        out.FitsInt32 = out.FitsInt64 && storage::FitsInt32(whole);
+        return out;
+    }
+    double value = 0;
+    const auto parsed = std::from_chars(first, last, value);
+    if (parsed.ptr != last)
+        return out;
+    if (parsed.ec == std::errc::result_out_of_range) {
+        // Too large reads as an infinity: unreadable. Too small reads as zero, as SQLite reads it.
+        if (!IsUnderflow(latin))
+            return out;
+        value = 0;
+    } else if (parsed.ec != std::errc() || !std::isfinite(value)) {
+        return out;
+    }
+    out.Number = true;
+    // -2^63 and 2^63 are exact doubles: the 64-bit integers are the values in between.
+    out.FitsInt64 = value >= -9223372036854775808.0 && value < 9223372036854775808.0;
+    out.FitsInt32 = value >= -2147483648.0 && value <= 2147483647.0;
+    return out;
+}
+
 QString MissingRowText(int64_t rowid)
 {
     return QStringLiteral("La ligne (rowid ") + QString::number(rowid) + QStringLiteral(") n'existe plus.");
 }
 
-bool ValuesAccepted(const std::vector<const AdminColumn*>& columns)
+bool ValuesAccepted(const QString& table, const std::vector<const AdminColumn*>& columns)
 {
     for (const AdminColumn* column : columns) {
         QString reason;
-        if (!ColumnValueAccepted(column->Value, *column, &reason)) {
+        if (!ColumnValueAccepted(table, column->Value, *column, &reason)) {
             AdminLastError = reason;
             return false;
         }
@@ -81,33 +203,66 @@ bool IsNumberColumn(const AdminColumn& column)
         || type.contains(QStringLiteral("DOUB"));
 }
 
-void BindColumnValue(int position, const QString& text, const AdminColumn& column)
+ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column)
+{
+    ColumnRule rule;
+    rule.Text = IsTextColumn(column);
+    rule.Number = IsNumberColumn(column);
+    rule.Integer = column.Type.contains(QStringLiteral("INT"), Qt::CaseInsensitive);
+    rule.Int32 = rule.Integer && storage::IsInt32Column(table, column.Name);
+    rule.IntegerKey = IsIntegerKey(column);
+    return rule;
+}
+
+void BindColumnValue(int position, const QString& text, const AdminColumn& column, bool quoted)
+{
+    BindColumnValue(position, text, ColumnRuleOf(QString(), column), quoted);
+}
+
+void BindColumnValue(int position, const QString& text, const ColumnRule& rule, bool quoted)
 {
     const int mark = position + 1;
-    if (text == kNullWord)
+    if (!quoted && text == kNullWord)
         storage::BindNull(mark);
-    else if (text.isEmpty() && !IsTextColumn(column))
+    else if (text.isEmpty() && !rule.Text)
         storage::BindNull(mark);
-    else if (IsTextColumn(column))
+    else if (rule.Text)
         storage::BindText(mark, text);
     else
         storage::BindText(mark, NumberText(text));
 }
 
-bool ColumnValueAccepted(const QString& text, const AdminColumn& column, QString* reason)
+bool ColumnValueAccepted(const QString& table, const QString& text, const AdminColumn& column, QString* reason,
+                         bool quoted)
 {
-    if (!IsNumberColumn(column) || text == kNullWord || text.isEmpty())
+    return ColumnValueAccepted(ColumnRuleOf(table, column), text, column, reason, quoted);
+}
+
+bool ColumnValueAccepted(const ColumnRule& rule, const QString& text, const AdminColumn& column, QString* reason,
+                         bool quoted)
+{
+    if (!rule.Number || text.isEmpty() || (!quoted && text == kNullWord))
         return true;
-    // What SQLite's numeric affinity turns into a number; anything else would be stored as text
-    // in a column the program reads as a number.
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    const QString value = NumberText(text);
-    if (number.match(value).hasMatch())
+    const NumberReading reading = ReadNumberText(NumberText(text));
+    QString refusal;
+    if (!reading.Number) {
+        // Anything else would be stored as text, or as an infinity, in a column the program
+        // reads as a number.
+        refusal = QStringLiteral(" attend un nombre : « ");
+    } else if (rule.Integer) {
+        if (rule.Int32) {
+            if (!reading.FitsInt32)
+                refusal = QStringLiteral(" attend un entier de -2147483648 à 2147483647 : « ");
+        } else if (!reading.FitsInt64) {
+            // SQLite would keep it as an approximate real, never the integer written.
+            refusal = QStringLiteral(" attend un entier de -9223372036854775808 à 9223372036854775807 : « ");
+        }
+    }
+    if (refusal.isEmpty())
         return true;
     if (reason != nullptr)
-        *reason = QStringLiteral("La colonne « ") + column.Name + QStringLiteral(" » attend un nombre : « ")
-            + text + QStringLiteral(" » refusé.");
+        *reason = QStringLiteral("La colonne « ") + column.Name + QStringLiteral(" »") + refusal + text
+            + QStringLiteral(" » refusé.");
     return false;
 }
 
@@ -160,7 +315,7 @@ bool InsertRowFromValues(const QString& table, const std::vector<AdminColumn>& c
     for (const AdminColumn& column : columns)
         if (!column.Value.isEmpty())
             given.push_back(&column);
-    if (!ValuesAccepted(given))
+    if (!ValuesAccepted(table, given))
         return false;
     QString sql;
     if (given.empty()) {
@@ -192,7 +347,7 @@ bool UpdateRowByRowid(const QString& table, int64_t rowid, const std::vector<Adm
             written.push_back(&column);
     if (written.empty())
         return true;
-    if (!ValuesAccepted(written))
+    if (!ValuesAccepted(table, written))
         return false;
     QStringList assignments;
     for (size_t i = 0; i < written.size(); ++i) {

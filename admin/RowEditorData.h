@@ -16,15 +16,34 @@ bool IsTextColumn(const AdminColumn& column);
 // Type giving the column SQLite's INTEGER or REAL affinity: such a column must hold a number.
 bool IsNumberColumn(const AdminColumn& column);
 
-// Binds one value to the statement's "?" at position (0 = the first):
-// exactly "NULL" -> SQL NULL; empty in a column that is not a text column -> NULL;
-// a text column -> the text as it is; any other column -> the text trimmed, "," turned into ".".
-void BindColumnValue(int position, const QString& text, const AdminColumn& column);
+// What the value rules need to know of a column, worked out once (an import applies them to
+// every value of a file).
+struct ColumnRule {
+    bool Text = false;      // IsTextColumn
+    bool Number = false;    // IsNumberColumn
+    bool Integer = false;   // INTEGER affinity (its type contains "INT")
+    bool Int32 = false;     // read by the program as 32-bit (storage::IsInt32Column)
+    bool IntegerKey = false;
+};
+ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column);
 
-// False when the text, bound as above, would put something other than a number (or NULL)
-// into a column of INTEGER or REAL affinity: "abc", "12 kg". The reason, in words for the
-// user, goes to reason when given.
-bool ColumnValueAccepted(const QString& text, const AdminColumn& column, QString* reason = nullptr);
+// Binds one value to the statement's "?" at position (0 = the first):
+// exactly "NULL" (unless quoted) -> SQL NULL; empty in a column that is not a text column ->
+// NULL; a text column -> the text as it is; any other column -> the text trimmed, "," turned
+// into ".". quoted: the value came from a quoted CSV field, where NULL is four letters.
+void BindColumnValue(int position, const QString& text, const AdminColumn& column, bool quoted = false);
+void BindColumnValue(int position, const QString& text, const ColumnRule& rule, bool quoted);
+
+// False when the text, bound as above, would put into a column of INTEGER or REAL affinity of
+// the table something the program cannot hold: no number at all ("abc", "12 kg", "inf"), a
+// number that overflows ("1e400"), an integer beyond 64 bits, or beyond 32 bits in a column the
+// program reads as 32-bit (storage::IsInt32Column). The reason, in words for the user naming
+// the column, goes to reason when given. The one check of both the row editor and the table
+// import.
+bool ColumnValueAccepted(const QString& table, const QString& text, const AdminColumn& column,
+                         QString* reason = nullptr, bool quoted = false);
+bool ColumnValueAccepted(const ColumnRule& rule, const QString& text, const AdminColumn& column, QString* reason,
+                         bool quoted);
 
 // Every Value emptied.
 void ClearColumnValues(std::vector<AdminColumn>& columns);

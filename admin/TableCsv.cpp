@@ -1,5 +1,7 @@
 #include "admin/TableCsv.h"
 
+#include <algorithm>
+#include <map>
 #include <vector>
 #include <QStringList>
 
@@ -41,7 +43,9 @@ int64_t FirstNonBlankRecordPos(const QString& text)
 // One value of a record bound to its column at a statement's position (0-based).
 struct IncludedValue {
     const AdminColumn* Column = nullptr;
+    const ColumnRule* Rule = nullptr;
     QString Text;
+    bool Quoted = false;   // a quoted field: NULL there is the text, not the absence of a value
 };
 
 void BindIncluded(int position, const IncludedValue& value)
@@ -49,18 +53,28 @@ void BindIncluded(int position, const IncludedValue& value)
     if (value.Text.isEmpty() && value.Column->NotNull == 0)
         storage::BindNull(position + 1);
     else
-        BindColumnValue(position, value.Text, *value.Column);
+        BindColumnValue(position, value.Text, *value.Rule, value.Quoted);
+}
+
+// A text that reads NULL is written quoted: bare, the import takes it for no value.
+QString ExportField(const QString& text)
+{
+    if (text == QLatin1String("NULL"))
+        return QStringLiteral("\"NULL\"");
+    return QuoteCsvField(text);
 }
 
 // The statement texts for one set of given columns, built once and shared by every record
 // that gives the same columns (in a table file, usually all of them).
 struct RecordStatements {
     std::vector<const AdminColumn*> Columns;   // the set, in header order
+    QString QuotedTable;
     QString Insert;
-    QString Update;                  // empty when the file gives no column outside the key
-    QString Exists;                  // used when it gives the key alone
-    std::vector<size_t> UpdateOrder; // values bound to Update: the other columns, then the key
-    std::vector<size_t> KeyOrder;    // values bound to Exists
+    QString Probe;                   // per column outside the key: does the stored value differ?
+    QString Exists;                  // used when the file gives the key alone
+    std::vector<size_t> Others;      // the given columns outside the key
+    std::vector<size_t> KeyOrder;    // the given key columns
+    std::map<uint64_t, QString> Updates;   // by the set of differing columns (bit i: Others[i])
 };
 
 bool SameColumns(const RecordStatements& statements, const std::vector<IncludedValue>& values)
@@ -74,36 +88,62 @@ bool SameColumns(const RecordStatements& statements, const std::vector<IncludedV
     return true;
 }
 
+// Past this many columns outside the key, every given column is written when one differs.
+constexpr size_t kMaskColumns = 63;
+
 void BuildStatements(const QString& quotedTable, const std::vector<IncludedValue>& values, RecordStatements& out)
 {
     out = RecordStatements();
+    out.QuotedTable = quotedTable;
     QStringList names;
     QStringList marks;
-    QStringList assignments;
-    QStringList where;
     for (size_t i = 0; i < values.size(); ++i) {
         const AdminColumn* column = values[i].Column;
         out.Columns.push_back(column);
-        const QString name = QuoteIdentifier(column->Name);
-        names << name;
+        names << QuoteIdentifier(column->Name);
         marks << QStringLiteral("?");
-        if (column->Pk > 0) {
-            where << name + QStringLiteral(" = ?");
+        if (column->Pk > 0)
             out.KeyOrder.push_back(i);
-        } else {
-            assignments << name + QStringLiteral(" = ?");
-            out.UpdateOrder.push_back(i);
-        }
+        else
+            out.Others.push_back(i);
     }
-    out.UpdateOrder.insert(out.UpdateOrder.end(), out.KeyOrder.begin(), out.KeyOrder.end());
-    const QString condition = where.join(QStringLiteral(" AND "));
     out.Insert = QStringLiteral("INSERT INTO ") + quotedTable + QStringLiteral(" (") + names.join(QStringLiteral(", "))
         + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    if (!assignments.isEmpty())
-        out.Update = QStringLiteral("UPDATE ") + quotedTable + QStringLiteral(" SET ")
-            + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + condition;
+    QStringList where;
+    for (size_t i : out.KeyOrder)
+        where << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" = ?");
+    const QString condition = where.join(QStringLiteral(" AND "));
     out.Exists = QStringLiteral("SELECT 1 FROM ") + quotedTable + QStringLiteral(" WHERE ") + condition
         + QStringLiteral(" LIMIT 1");
+    // The values compare as the columns would store them (their affinity applies), texts case
+    // for case whatever the column's collation.
+    QStringList differences;
+    for (size_t i : out.Others)
+        differences << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" IS NOT ? COLLATE BINARY");
+    if (!differences.isEmpty())
+        out.Probe = QStringLiteral("SELECT ") + differences.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+            + quotedTable + QStringLiteral(" WHERE ") + condition;
+}
+
+// The update of the columns of the mask (bit i: Others[i]) in the row of the key.
+const QString& UpdateText(RecordStatements& statements, const std::vector<IncludedValue>& values, uint64_t mask)
+{
+    auto found = statements.Updates.find(mask);
+    if (found != statements.Updates.end())
+        return found->second;
+    QStringList assignments;
+    for (size_t k = 0; k < statements.Others.size(); ++k) {
+        if (k >= 64 || ((mask >> k) & 1u))
+            assignments << QuoteIdentifier(values[statements.Others[k]].Column->Name) + QStringLiteral(" = ?");
+    }
+    QStringList where;
+    for (size_t i : statements.KeyOrder)
+        where << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" = ?");
+    return statements.Updates
+        .emplace(mask, QStringLiteral("UPDATE ") + statements.QuotedTable + QStringLiteral(" SET ")
+                           + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ")
+                           + where.join(QStringLiteral(" AND ")))
+        .first->second;
 }
 
 bool RunInsert(const RecordStatements& statements, const std::vector<IncludedValue>& values)
@@ -113,42 +153,173 @@ bool RunInsert(const RecordStatements& statements, const std::vector<IncludedVal
     return storage::ExecSql(statements.Insert) == 1;
 }
 
-// The record's row when every key column is given: the other given columns are updated in
-// the row of that key, or a new row is inserted when there is none. An upsert would try the
-// insert first, and that fails on a NOT NULL column the file does not give before it could
-// update anything.
-bool RunMerge(const RecordStatements& statements, const std::vector<IncludedValue>& values)
+// 1 when the row of the record's key exists, 0 when not, -1 when it cannot be read.
+int KeyExists(const RecordStatements& statements, const std::vector<IncludedValue>& values)
 {
-    if (statements.Update.isEmpty()) {
-        int position = 0;
-        for (size_t i : statements.KeyOrder)
-            BindIncluded(position++, values[i]);
-        if (!storage::StartQuery(statements.Exists)) {
-            storage::FinishQuery();
-            return false;
-        }
-        const bool exists = storage::NextRow();
-        const bool failed = !exists && !storage::LastDbErrorText().isEmpty();
+    int position = 0;
+    for (size_t i : statements.KeyOrder)
+        BindIncluded(position++, values[i]);
+    if (!storage::StartQuery(statements.Exists)) {
         storage::FinishQuery();
-        if (failed)
+        return -1;
+    }
+    const bool exists = storage::NextRow();
+    const bool failed = !exists && !storage::LastDbErrorText().isEmpty();
+    storage::FinishQuery();
+    return failed ? -1 : exists ? 1 : 0;
+}
+
+// The record's row when every key column is given: the given columns whose stored value
+// differs are updated in the row of that key, or a new row is inserted when there is none. An
+// upsert would try the insert first, and that fails on a NOT NULL column the file does not
+// give before it could update anything. A row that already holds the file's values is not
+// written again: rewriting a column of an index would delete and re-insert its index entry.
+bool RunMerge(RecordStatements& statements, const std::vector<IncludedValue>& values)
+{
+    if (statements.Probe.isEmpty()) {
+        const int exists = KeyExists(statements, values);
+        if (exists < 0)
             return false;
-        if (exists)
-            return true;   // the row of that key stays as it is
-        return RunInsert(statements, values);
+        return exists > 0 || RunInsert(statements, values);   // a row of that key stays as it is
     }
     int position = 0;
-    for (size_t i : statements.UpdateOrder)
+    for (size_t i : statements.Others)
         BindIncluded(position++, values[i]);
-    if (storage::ExecSql(statements.Update) != 1)
+    for (size_t i : statements.KeyOrder)
+        BindIncluded(position++, values[i]);
+    if (!storage::StartQuery(statements.Probe)) {
+        storage::FinishQuery();
         return false;
-    if (storage::ChangedRows() > 0)
+    }
+    if (!storage::NextRow()) {
+        const bool failed = !storage::LastDbErrorText().isEmpty();
+        storage::FinishQuery();
+        return !failed && RunInsert(statements, values);
+    }
+    const size_t count = statements.Others.size();
+    uint64_t mask = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (storage::ColumnInt(static_cast<int>(k)) != 0)
+            mask |= count > kMaskColumns ? ~uint64_t{0} : uint64_t{1} << k;
+    }
+    storage::FinishQuery();
+    if (mask == 0)
         return true;
-    return RunInsert(statements, values);
+    if (count > kMaskColumns)
+        mask = ~uint64_t{0};
+    const QString& update = UpdateText(statements, values, mask);
+    position = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (k >= 64 || ((mask >> k) & 1u))
+            BindIncluded(position++, values[statements.Others[k]]);
+    }
+    for (size_t i : statements.KeyOrder)
+        BindIncluded(position++, values[i]);
+    return storage::ExecSql(update) == 1;
+}
+
+// The busy sentence and the database's text, on one error line.
+QString BusyLine()
+{
+    return storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText();
+}
+
+// The header of a table file matched to the table's columns.
+struct FileHeader {
+    csvimport::CsvCursor Cursor;                 // just after the header record
+    std::vector<const AdminColumn*> Columns;     // per header field: its column, or none
+    int Matched = 0;                             // fields that found a column
+    QStringList Ignored;                         // fields that found none, as written
+    QString Error;                               // why the file cannot be loaded
+};
+
+// The first non-blank record is the header; its own line gives the separator. False (with
+// Error) when there is none, a column is named twice, or no field names a column.
+bool ReadFileHeader(const QString& text, const std::vector<AdminColumn>& columns, FileHeader& out)
+{
+    const int64_t headerPos = FirstNonBlankRecordPos(text);
+    if (headerPos == 0) {
+        out.Error = QStringLiteral("aucune ligne d'en-têtes.");
+        return false;
+    }
+    const qsizetype headerStart = static_cast<qsizetype>(headerPos - 1);
+    qsizetype headerEnd = text.indexOf(QLatin1Char('\n'), headerStart);
+    if (headerEnd < 0)
+        headerEnd = text.size();
+    out.Cursor.Text = text;
+    out.Cursor.Pos = headerPos;
+    out.Cursor.Separator = csvimport::DetectSeparator(text.mid(headerStart, headerEnd - headerStart));
+    csvimport::CsvFields fields;
+    csvimport::ReadCsvRecord(out.Cursor, fields);
+
+    // Each header's column (the first of that name without regard to case), or none.
+    const qsizetype headerCount = fields.size();
+    out.Columns.assign(static_cast<size_t>(headerCount), nullptr);
+    for (qsizetype h = 0; h < headerCount; ++h) {
+        const QString wanted = fields.at(h).trimmed().toLower();
+        const AdminColumn* found = nullptr;
+        for (const AdminColumn& column : columns) {
+            if (column.Name.toLower() == wanted) {
+                found = &column;
+                break;
+            }
+        }
+        if (found == nullptr) {
+            out.Ignored << fields.at(h);
+            continue;
+        }
+        for (qsizetype earlier = 0; earlier < h; ++earlier) {
+            if (out.Columns[static_cast<size_t>(earlier)] == found) {
+                out.Error = QStringLiteral("la colonne « ") + found->Name
+                    + QStringLiteral(" » est nommée deux fois dans les en-têtes.");
+                out.Ignored.clear();
+                return false;
+            }
+        }
+        out.Columns[static_cast<size_t>(h)] = found;
+        ++out.Matched;
+    }
+    if (out.Matched == 0) {
+        out.Error = QStringLiteral("aucune colonne du fichier ne correspond à la table (en-têtes attendus : "
+                                   "les noms de colonnes de la table).");
+        return false;
+    }
+    return true;
+}
+
+// A report lists at most this many ignored headers; the others are counted.
+constexpr int64_t kListedIgnoredColumns = 20;
+
+void AddIgnoredColumns(TableImportResult& result, const QStringList& ignored)
+{
+    for (const QString& name : ignored) {
+        if (result.IgnoredListed >= kListedIgnoredColumns) {
+            ++result.IgnoredNotListed;
+            continue;
+        }
+        if (!result.IgnoredColumns.isEmpty())
+            result.IgnoredColumns.append(QStringLiteral(", "));
+        result.IgnoredColumns.append(name);
+        ++result.IgnoredListed;
+    }
+}
+
+// "… et N autre(s)." after a list that was cut.
+QString OthersText(int64_t others)
+{
+    return QStringLiteral("… et ") + QString::number(others) + QStringLiteral(" autre(s).");
+}
+
+// The error line of a failed deletion: the busy sentence when another program holds the
+// database, else lead and the database's text.
+QString FailureLine(const QString& lead)
+{
+    return storage::LastErrorIsBusy() ? BusyLine() : lead + storage::LastDbErrorText();
 }
 
 } // namespace
 
-int64_t ExportTableToCsv(const QString& table, const QString& path)
+int64_t ExportTableToCsv(const QString& table, const QString& path, QString* problem)
 {
     std::vector<AdminColumn> columns;
     if (LoadTableColumns(table, columns) == 0)
@@ -159,14 +330,21 @@ int64_t ExportTableToCsv(const QString& table, const QString& path)
 
     QStringList header;
     QStringList selected;
+    QStringList infinite;
     for (const AdminColumn& column : columns) {
+        const QString quoted = QuoteIdentifier(column.Name);
         header << QuoteCsvField(column.Name);
-        selected << QStringLiteral("CAST(") + QuoteIdentifier(column.Name) + QStringLiteral(" AS TEXT)");
+        selected << QStringLiteral("CAST(") + quoted + QStringLiteral(" AS TEXT)");
+        infinite << QStringLiteral("(typeof(") + quoted + QStringLiteral(") = 'real' AND abs(") + quoted
+                + QStringLiteral(") = 9e999)");
     }
     WriteCsvLine(*file, header.join(kSemicolon));
 
-    if (!storage::StartQuery(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                             + QuoteIdentifier(table) + QStringLiteral(" ORDER BY rowid"))) {
+    // The last column flags a row holding an infinite real: SQLite writes it "Inf", which no
+    // import reads back as a number.
+    if (!storage::StartQuery(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(", ")
+                             + infinite.join(QStringLiteral(" OR ")) + QStringLiteral(" FROM ") + QuoteIdentifier(table)
+                             + QStringLiteral(" ORDER BY rowid"))) {
         storage::FinishQuery();
         return -1;
     }
@@ -174,11 +352,26 @@ int64_t ExportTableToCsv(const QString& table, const QString& path)
     int64_t rows = 0;
     QString line;
     while (storage::NextRow()) {
+        if (storage::ColumnInt(count) != 0) {
+            if (problem != nullptr) {
+                for (int i = 0; i < count; ++i) {
+                    const QString text = storage::ColumnText(i);
+                    if (text == u"Inf" || text == u"-Inf") {
+                        *problem = QStringLiteral("Valeur infinie dans la colonne « ") + columns[static_cast<size_t>(i)].Name
+                            + QStringLiteral(" » (ligne ") + QString::number(rows + 2)
+                            + QStringLiteral(" du fichier) : elle ne peut pas être écrite en CSV.");
+                        break;
+                    }
+                }
+            }
+            storage::FinishQuery();
+            return -1;
+        }
         line.clear();
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 line.append(QLatin1Char(';'));
-            line.append(QuoteCsvField(storage::ColumnText(i)));
+            line.append(ExportField(storage::ColumnText(i)));
         }
         WriteCsvLine(*file, line);
         ++rows;
@@ -197,64 +390,18 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
 {
     std::vector<AdminColumn> columns;
     if (LoadTableColumns(table, columns) == 0) {
-        AddImportError(result, prefix + QStringLiteral("table inconnue."));
+        // Another program's lock also keeps the columns from being read: that is no missing table.
+        AddImportError(result, prefix + (storage::LastErrorIsBusy() ? BusyLine() : QStringLiteral("table inconnue.")));
         return false;
     }
 
-    const int64_t headerPos = FirstNonBlankRecordPos(text);
-    if (headerPos == 0) {
-        AddImportError(result, prefix + QStringLiteral("aucune ligne d'en-têtes."));
+    FileHeader header;
+    if (!ReadFileHeader(text, columns, header)) {
+        AddIgnoredColumns(result, header.Ignored);
+        AddImportError(result, prefix + header.Error);
         return false;
     }
-    // The separator comes from the header's own line.
-    const qsizetype headerStart = static_cast<qsizetype>(headerPos - 1);
-    qsizetype headerEnd = text.indexOf(QLatin1Char('\n'), headerStart);
-    if (headerEnd < 0)
-        headerEnd = text.size();
-    csvimport::CsvCursor cursor;
-    cursor.Text = text;
-    cursor.Pos = headerPos;
-    cursor.Separator = csvimport::DetectSeparator(text.mid(headerStart, headerEnd - headerStart));
-    csvimport::CsvFields fields;
-    csvimport::ReadCsvRecord(cursor, fields);
-
-    // Each header's column (the first of that name without regard to case), or none.
-    const qsizetype headerCount = fields.size();
-    std::vector<const AdminColumn*> headerColumns(static_cast<size_t>(headerCount), nullptr);
-    QStringList ignored;
-    int matched = 0;
-    for (qsizetype h = 0; h < headerCount; ++h) {
-        const QString wanted = fields.at(h).trimmed().toLower();
-        for (const AdminColumn& column : columns) {
-            if (column.Name.toLower() == wanted) {
-                headerColumns[static_cast<size_t>(h)] = &column;
-                break;
-            }
-        }
-        if (headerColumns[static_cast<size_t>(h)] == nullptr) {
-            ignored << fields.at(h);
-            continue;
-        }
-        for (qsizetype earlier = 0; earlier < h; ++earlier) {
-            if (headerColumns[static_cast<size_t>(earlier)] == headerColumns[static_cast<size_t>(h)]) {
-                AddImportError(result, prefix + QStringLiteral("la colonne « ") + headerColumns[static_cast<size_t>(h)]->Name
-                                           + QStringLiteral(" » est nommée deux fois dans les en-têtes."));
-                return false;
-            }
-        }
-        ++matched;
-    }
-    if (!ignored.isEmpty()) {
-        if (!result.IgnoredColumns.isEmpty())
-            result.IgnoredColumns.append(QStringLiteral(", "));
-        result.IgnoredColumns.append(ignored.join(QStringLiteral(", ")));
-    }
-    if (matched == 0) {
-        AddImportError(result, prefix
-                                   + QStringLiteral("aucune colonne du fichier ne correspond à la table (en-têtes attendus : "
-                                                    "les noms de colonnes de la table)."));
-        return false;
-    }
+    AddIgnoredColumns(result, header.Ignored);
 
     int keyCount = 0;
     for (const AdminColumn& column : columns) {
@@ -262,11 +409,21 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
             ++keyCount;
     }
     const QString quotedTable = QuoteIdentifier(table);
+    const qsizetype headerCount = static_cast<qsizetype>(header.Columns.size());
+    // The rules of each header's column, worked out once for the whole file.
+    std::vector<ColumnRule> rules(static_cast<size_t>(headerCount));
+    for (qsizetype h = 0; h < headerCount; ++h) {
+        if (header.Columns[static_cast<size_t>(h)] != nullptr)
+            rules[static_cast<size_t>(h)] = ColumnRuleOf(table, *header.Columns[static_cast<size_t>(h)]);
+    }
     std::vector<IncludedValue> values;
-    values.reserve(static_cast<size_t>(matched));
+    values.reserve(static_cast<size_t>(header.Matched));
     RecordStatements statements;
+    csvimport::CsvCursor& cursor = header.Cursor;
+    csvimport::CsvFields fields;
+    csvimport::CsvQuotedFlags quoted;
     int64_t n = 1;
-    while (csvimport::ReadCsvRecord(cursor, fields)) {
+    while (csvimport::ReadCsvRecord(cursor, fields, &quoted)) {
         ++n;
         if (IsBlankRecord(fields))
             continue;
@@ -283,16 +440,18 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
         int keysGiven = 0;
         QString refusal;
         for (qsizetype h = 0; h < headerCount; ++h) {
-            const AdminColumn* column = headerColumns[static_cast<size_t>(h)];
+            const AdminColumn* column = header.Columns[static_cast<size_t>(h)];
             if (column == nullptr)
                 continue;
+            const ColumnRule& rule = rules[static_cast<size_t>(h)];
             const QString& value = fields.at(h);
-            if (value.isEmpty() && (IsIntegerKey(*column) || (column->NotNull != 0 && !IsTextColumn(*column))))
+            if (value.isEmpty() && (rule.IntegerKey || (column->NotNull != 0 && !rule.Text)))
                 continue;   // the table supplies its default, or a new id
+            const bool valueQuoted = quoted.at(h);
             QString reason;
-            if (refusal.isEmpty() && !ColumnValueAccepted(value, *column, &reason))
+            if (refusal.isEmpty() && !ColumnValueAccepted(rule, value, *column, &reason, valueQuoted))
                 refusal = reason.isEmpty() ? column->Name : reason;
-            values.push_back(IncludedValue{column, value});
+            values.push_back(IncludedValue{column, &rule, value, valueQuoted});
             if (column->Pk > 0)
                 ++keysGiven;
         }
@@ -309,12 +468,114 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
                                                                 : RunInsert(statements, values);
         if (ok) {
             ++result.Imported;
+        } else if (storage::LastErrorEndsWork()) {
+            // A lock, a full disk or a damaged file fails every later line the same way.
+            ++result.Refused;
+            AddImportError(result, prefix + (storage::LastErrorIsBusy() ? BusyLine() : lineLabel() + storage::LastDbErrorText()));
+            break;
         } else {
             ++result.Refused;
             AddImportError(result, lineLabel() + storage::LastDbErrorText());
         }
     }
     return true;
+}
+
+bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const QString& lead, QString& errorLine)
+{
+    const QString quotedTable = QuoteIdentifier(table);
+    std::vector<AdminColumn> columns;
+    if (LoadTableColumns(table, columns) == 0) {
+        // No columns: the load reports the table as unknown, or the lock.
+        return true;
+    }
+    std::vector<const AdminColumn*> keys;
+    for (const AdminColumn& column : columns) {
+        if (column.Pk > 0)
+            keys.push_back(&column);
+    }
+    std::sort(keys.begin(), keys.end(), [](const AdminColumn* a, const AdminColumn* b) { return a->Pk < b->Pk; });
+    FileHeader header;
+    if (!ReadFileHeader(text, columns, header))
+        return true;   // nothing to load: the import reports why and keeps nothing
+    // Where each key column stands in the file.
+    std::vector<qsizetype> keyFields;
+    for (const AdminColumn* key : keys) {
+        for (size_t h = 0; h < header.Columns.size(); ++h) {
+            if (header.Columns[h] == key)
+                keyFields.push_back(static_cast<qsizetype>(h));
+        }
+    }
+    const QString deleteAll = QStringLiteral("DELETE FROM ") + quotedTable;
+    if (keys.empty() || keyFields.size() != keys.size()) {
+        // Rows the file cannot name: the table is emptied.
+        if (storage::ExecSql(deleteAll) == 1)
+            return true;
+        errorLine = FailureLine(lead);
+        return false;
+    }
+
+    // The file's keys go into a temporary table whose columns have the key columns' types, so
+    // that a key compares as the import will store it.
+    const QString keep = QStringLiteral("temp.velorane_replace_keys");
+    QStringList definitions;
+    QStringList keyNames;
+    QStringList marks;
+    QStringList nullTests;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const QString name = QStringLiteral("k") + QString::number(k);
+        definitions << name + QLatin1Char(' ') + keys[k]->Type;
+        keyNames << name;
+        marks << QStringLiteral("?");
+        nullTests << QuoteIdentifier(keys[k]->Name) + QStringLiteral(" IS NULL");
+    }
+    if (storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS ") + keep) != 1
+        || storage::ExecSql(QStringLiteral("CREATE TABLE ") + keep + QStringLiteral(" (") + definitions.join(QStringLiteral(", "))
+                            + QLatin1Char(')'))
+            != 1) {
+        errorLine = FailureLine(lead);
+        return false;
+    }
+    const QString insertKey = QStringLiteral("INSERT INTO ") + keep + QStringLiteral(" VALUES (") + marks.join(QStringLiteral(", "))
+        + QLatin1Char(')');
+    std::vector<ColumnRule> keyRules;
+    for (const AdminColumn* key : keys)
+        keyRules.push_back(ColumnRuleOf(table, *key));
+    csvimport::CsvFields fields;
+    csvimport::CsvQuotedFlags quoted;
+    bool ok = true;
+    while (ok && csvimport::ReadCsvRecord(header.Cursor, fields, &quoted)) {
+        if (IsBlankRecord(fields) || fields.size() != static_cast<qsizetype>(header.Columns.size()))
+            continue;
+        bool named = true;
+        for (size_t k = 0; k < keys.size() && named; ++k) {
+            const QString& value = fields.at(keyFields[k]);
+            // An empty key or a bare NULL names no existing row (an integer key gets a new one).
+            named = !value.isEmpty() && (quoted.at(keyFields[k]) || value != QLatin1String("NULL"));
+        }
+        if (!named)
+            continue;
+        for (size_t k = 0; k < keys.size(); ++k)
+            BindColumnValue(static_cast<int>(k), fields.at(keyFields[k]), keyRules[k], quoted.at(keyFields[k]));
+        ok = storage::ExecSql(insertKey) == 1;
+    }
+    const QString tuple = keys.size() == 1 ? QuoteIdentifier(keys[0]->Name)
+                                           : QLatin1Char('(') + [&keys] {
+                                                 QStringList names;
+                                                 for (const AdminColumn* key : keys)
+                                                     names << QuoteIdentifier(key->Name);
+                                                 return names.join(QStringLiteral(", "));
+                                             }() + QLatin1Char(')');
+    if (ok)
+        ok = storage::ExecSql(deleteAll + QStringLiteral(" WHERE ") + nullTests.join(QStringLiteral(" OR "))
+                              + QStringLiteral(" OR ") + tuple + QStringLiteral(" NOT IN (SELECT ")
+                              + keyNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + keep + QLatin1Char(')'))
+            == 1;
+    // The error of a failure above, before the clean-up replaces it.
+    if (!ok)
+        errorLine = FailureLine(lead);
+    storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS ") + keep);
+    return ok;
 }
 
 bool ImportCsvFileIntoTable(const QString& table, const QString& path, bool replace, TableImportResult& result)
@@ -326,8 +587,9 @@ bool ImportCsvFileIntoTable(const QString& table, const QString& path, bool repl
         return false;
     }
     storage::BeginTransaction();
-    if (replace && storage::ExecSql(QStringLiteral("DELETE FROM ") + QuoteIdentifier(table)) != 1) {
-        AddImportError(result, QStringLiteral("Impossible de vider la table : ") + storage::LastDbErrorText());
+    QString errorLine;
+    if (replace && !DeleteRowsMissingFromFile(table, text, QStringLiteral("Impossible de vider la table : "), errorLine)) {
+        AddImportError(result, errorLine);
         storage::RollbackTransaction();
         return false;
     }
@@ -354,8 +616,13 @@ QString TableImportReport(const TableImportResult& result)
         if (!result.Errors.isEmpty())
             text += QLatin1Char('\n') + result.Errors;
     }
-    if (!result.IgnoredColumns.isEmpty())
+    if (result.ErrorsNotListed > 0)
+        text += OthersText(result.ErrorsNotListed) + QLatin1Char('\n');
+    if (!result.IgnoredColumns.isEmpty()) {
         text += QStringLiteral("\nColonnes ignorées (absentes de la table) : ") + result.IgnoredColumns;
+        if (result.IgnoredNotListed > 0)
+            text += QLatin1Char(' ') + OthersText(result.IgnoredNotListed);
+    }
     return text;
 }
 
@@ -363,6 +630,8 @@ void AddImportError(TableImportResult& result, const QString& line)
 {
     if (CountLines(result.Errors) < 10)
         result.Errors += line + QLatin1Char('\n');
+    else
+        ++result.ErrorsNotListed;
 }
 
 bool IsBlankRecord(const csvimport::CsvFields& fields)

@@ -13,14 +13,19 @@ namespace admin {
 struct TableImportResult {
     int64_t Imported = 0;     // records whose statement succeeded; 0 again after a rollback
     int64_t Refused = 0;      // records refused (wrong field count, refused value, statement failed)
-    QString IgnoredColumns;   // header names matching no column, as written, joined by ", "
+    QString IgnoredColumns;   // header names matching no column, as written, joined by ", "; at most 20
+    int64_t IgnoredListed = 0;      // names in IgnoredColumns
+    int64_t IgnoredNotListed = 0;   // further such names, counted only
     QString Errors;           // error lines, each ended by "\n"; at most 10 (AddImportError)
+    int64_t ErrorsNotListed = 0;    // error lines dropped past the tenth
 };
 
 // Writes every row of the table; the number of rows written, or -1 when the table has no
-// columns, the file cannot be created, the rows cannot be read or the file cannot be written
-// whole (then no file is left at the path, or the earlier one is left as it was).
-int64_t ExportTableToCsv(const QString& table, const QString& path);
+// columns, the file cannot be created, the rows cannot be read, a row holds a value the file
+// cannot carry (an infinite real), or the file cannot be written whole (then no file is left
+// at the path, or the earlier one is left as it was). A text that reads NULL is written quoted.
+// problem, when given, receives a sentence for the user when a value was the cause.
+int64_t ExportTableToCsv(const QString& table, const QString& path, QString* problem = nullptr);
 
 // Loads the decoded text into the table: the first non-blank record is the header (its line
 // also gives the separator), every later record one INSERT, or one UPDATE of the row of the
@@ -29,8 +34,18 @@ int64_t ExportTableToCsv(const QString& table, const QString& path);
 // records do not make it false. prefix goes before every error line it adds.
 bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResult& result, const QString& prefix);
 
-// Reads the file and loads it into the table in one transaction (emptying the table first
-// when replace is set); true when the import was committed. Nothing is kept otherwise.
+// The first half of a replace: deletes the rows of the table whose key the text (a table file)
+// does not give, so that the load that follows leaves the table equal to the file while the
+// rows that stay keep their place (and the rows of other tables that refer to them). A table
+// without a key, or a file without every key column, is emptied. Never begins, commits or rolls
+// back a transaction. False on a database failure, with errorLine = lead + the database's text
+// (the busy sentence instead when another program holds the database). A file that cannot be
+// loaded deletes nothing: the load reports it.
+bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const QString& lead, QString& errorLine);
+
+// Reads the file and loads it into the table in one transaction; true when the import was
+// committed. Nothing is kept otherwise. replace: the table ends equal to the file
+// (DeleteRowsMissingFromFile first, then the load's updates and inserts).
 // Must not be called inside a transaction.
 bool ImportCsvFileIntoTable(const QString& table, const QString& path, bool replace, TableImportResult& result);
 

@@ -7,6 +7,7 @@
 #include "admin/TableCsvFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "storage/Db.h"
 
 namespace admin {
 
@@ -43,10 +44,12 @@ void ExportCurrentTable()
         if (answer != platform::BoxAnswer::Yes)
             return;
     }
-    const int64_t count = ExportTableToCsv(table, path);
+    QString problem;
+    const int64_t count = ExportTableToCsv(table, path, &problem);
     if (count < 0) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
-                                 QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + path,
+                                 QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + path
+                                     + (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem),
                                  platform::BoxIcon::Stop, platform::BoxButtons::Ok);
         return;
     }
@@ -93,6 +96,8 @@ void ImportIntoCurrentTable()
     const int mode = AskImportMode(QStringLiteral("la table « ") + table + QStringLiteral(" »"));
     if (mode == 0)
         return;
+    // Another program's lock is waited for once for the whole import, the copy included.
+    storage::BusyWaitScope wait(storage::kActionBusyWaitMs);
     if (!BackupBeforeOperation(QStringLiteral("l'import")))
         return;
     TableImportResult result;

@@ -58,14 +58,16 @@ int ListDataTables(std::vector<std::pair<int64_t, QString>>& list)
     return static_cast<int>(list.size());
 }
 
-int64_t ExportDataTablesToFolder(const QString& folder)
+int64_t ExportDataTablesToFolder(const QString& folder, QString* problem)
 {
     std::vector<std::pair<int64_t, QString>> tables;
     ListDataTables(tables);
     QStringList written;
     for (const auto& table : tables) {
         const QString path = TableFilePath(folder, table.second);
-        if (ExportTableToCsv(table.second, path) < 0) {
+        if (ExportTableToCsv(table.second, path, problem) < 0) {
+            if (problem != nullptr && !problem->isEmpty())
+                *problem = table.second + QStringLiteral(" : ") + *problem;
             RemoveWrittenFiles(written);
             return -1;
         }
@@ -80,19 +82,28 @@ int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportR
     bool ok = true;
     int64_t files = 0;
     std::vector<std::pair<int64_t, QString>> tables;
-    ListDataTables(tables);
+    if (ListDataTables(tables) == 0 && storage::LastErrorIsBusy()) {
+        // The tables could not even be listed: no folder is missing its files.
+        AddImportError(result, storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText());
+        return -1;
+    }
     storage::BeginTransaction();
 
     if (replace) {
-        // Children first, so that a parent's cascade finds nothing left to do in a table that
-        // is emptied anyway.
+        // Children first, so that a parent's cascade finds nothing left to do in rows that go
+        // anyway. Only the rows whose key the file lacks go: the others are updated in place.
         for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
             if (!HasTableFile(folder, it->second))
                 continue;
-            if (storage::ExecSql(QStringLiteral("DELETE FROM ") + QuoteIdentifier(it->second)) != 1) {
-                AddImportError(result, it->second + QStringLiteral(" : impossible de vider la table : ")
-                                           + storage::LastDbErrorText());
+            const QString text = csvimport::ReadTextFile(TableFilePath(folder, it->second));
+            if (text.isEmpty())
+                continue;   // reported by the load below
+            QString errorLine;
+            if (!DeleteRowsMissingFromFile(it->second, text, QStringLiteral("impossible de vider la table : "), errorLine)) {
+                AddImportError(result, it->second + QStringLiteral(" : ") + errorLine);
                 ok = false;
+                if (storage::LastErrorEndsWork())
+                    break;
             }
         }
     }

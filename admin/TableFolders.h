@@ -22,7 +22,9 @@ int ListDataTables(std::vector<std::pair<int64_t, QString>>& list);
 
 // Writes <table>.csv for every data table in order; the number of files, or -1 at the first
 // table that cannot be written (the files written before it are deleted again).
-int64_t ExportDataTablesToFolder(const QString& folder);
+// problem, when given, receives the table name and ExportTableToCsv's sentence when a value was
+// the cause of the failure.
+int64_t ExportDataTablesToFolder(const QString& folder, QString* problem = nullptr);
 
 // Loads every data table's file of the folder (present and not empty) in one transaction,
 // after emptying those tables, children first, when replace is set. The number of files

@@ -7,6 +7,7 @@
 #include "admin/TableCsvFile.h"
 #include "admin/TableFolders.h"
 #include "platform/Dialogs.h"
+#include "storage/Db.h"
 
 namespace admin {
 
@@ -24,10 +25,13 @@ void ExportAllTables()
                                  platform::BoxIcon::Stop, platform::BoxButtons::Ok);
         return;
     }
-    const int64_t count = ExportDataTablesToFolder(subfolder);
+    QString problem;
+    const int64_t count = ExportDataTablesToFolder(subfolder, &problem);
     if (count < 0) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
-                                 QStringLiteral("L'export a échoué dans :\n") + subfolder, platform::BoxIcon::Stop,
+                                 QStringLiteral("L'export a échoué dans :\n") + subfolder
+                                     + (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem),
+                                 platform::BoxIcon::Stop,
                                  platform::BoxButtons::Ok);
         return;
     }
@@ -48,6 +52,8 @@ void ImportTableFolder()
     const int mode = AskImportMode(QStringLiteral("TOUTES les tables présentes dans le dossier"));
     if (mode == 0)
         return;
+    // Another program's lock is waited for once for the whole import, the copy included.
+    storage::BusyWaitScope wait(storage::kActionBusyWaitMs);
     if (!BackupBeforeOperation(QStringLiteral("l'import du dossier")))
         return;
     TableImportResult result;

@@ -1,5 +1,7 @@
 #include "csvimport/Csv.h"
 
+#include <cstring>
+
 #include <QByteArray>
 
 #include "platform/Files.h"
@@ -12,15 +14,9 @@ const QChar kQuote(u'"');
 const QChar kLineFeed(u'\n');
 const QChar kReturn(u'\r');
 
-// Bytes up to (not including) the first zero byte.
-qsizetype LengthBeforeNul(const char* data, qsizetype size)
+bool HoldsNulByte(const char* data, qsizetype size)
 {
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] == '\0') {
-            return i;
-        }
-    }
-    return size;
+    return std::memchr(data, 0, static_cast<size_t>(size)) != nullptr;
 }
 
 QString DecodeUtf16Le(const char* data, qsizetype size)
@@ -32,7 +28,8 @@ QString DecodeUtf16Le(const char* data, qsizetype size)
         const auto hi = static_cast<unsigned char>(data[i + 1]);
         const char16_t unit = static_cast<char16_t>(lo | (hi << 8));
         if (unit == 0) {
-            break;
+            // A NUL is no character of a text file: the file is not one the program can read.
+            return QString();
         }
         out.append(QChar(unit));
     }
@@ -122,16 +119,24 @@ QString DecodeTextBytes(const QByteArray& bytes)
     }
     if (size >= 3 && static_cast<unsigned char>(data[0]) == 0xEF
         && static_cast<unsigned char>(data[1]) == 0xBB && static_cast<unsigned char>(data[2]) == 0xBF) {
-        return QString::fromUtf8(data + 3, LengthBeforeNul(data + 3, size - 3));
+        if (HoldsNulByte(data + 3, size - 3)) {
+            return QString();
+        }
+        return QString::fromUtf8(data + 3, size - 3);
     }
     if (size >= 2 && static_cast<unsigned char>(data[0]) == 0xFF
         && static_cast<unsigned char>(data[1]) == 0xFE) {
         return DecodeUtf16Le(data + 2, size - 2);
     }
-    if (IsValidUtf8(data, size)) {
-        return QString::fromUtf8(data, LengthBeforeNul(data, size));
+    // A zero byte means a binary file, or a text cut short: reading on would lose what follows
+    // it, and stopping there would keep half a file without a word.
+    if (HoldsNulByte(data, size)) {
+        return QString();
     }
-    return QString::fromLatin1(data, LengthBeforeNul(data, size));
+    if (IsValidUtf8(data, size)) {
+        return QString::fromUtf8(data, size);
+    }
+    return QString::fromLatin1(data, size);
 }
 
 QString ReadTextFile(const QString& path)
@@ -174,7 +179,15 @@ QString DetectSeparator(const QString& text)
 
 bool ReadCsvRecord(CsvCursor& cursor, CsvFields& fields)
 {
+    return ReadCsvRecord(cursor, fields, nullptr);
+}
+
+bool ReadCsvRecord(CsvCursor& cursor, CsvFields& fields, CsvQuotedFlags* quoted)
+{
     fields.clear();
+    if (quoted != nullptr) {
+        quoted->clear();
+    }
     const QString& text = cursor.Text;
     const qsizetype size = text.size();
     if (cursor.Pos < 1 || cursor.Pos > size) {
@@ -187,20 +200,39 @@ bool ReadCsvRecord(CsvCursor& cursor, CsvFields& fields)
 
     qsizetype i = static_cast<qsizetype>(cursor.Pos - 1);
     QString field;
+    bool fieldQuoted = false;
     while (i < size) {
         const QChar c = text.at(i++);
         if (c == kQuote) {
             i = AppendQuoted(text, i, field);
+            fieldQuoted = true;
         } else if (hasSeparator && c == separator) {
             fields.append(field);
             field.clear();
+            if (quoted != nullptr) {
+                quoted->append(fieldQuoted);
+            }
+            fieldQuoted = false;
         } else if (c == kLineFeed) {
             break;
         } else if (c != kReturn) {   // a CR outside quotes is dropped
-            field.append(c);
+            // The plain characters that follow are appended in one piece.
+            qsizetype end = i;
+            while (end < size) {
+                const QChar next = text.at(end);
+                if (next == kQuote || next == kLineFeed || next == kReturn || (hasSeparator && next == separator)) {
+                    break;
+                }
+                ++end;
+            }
+            field.append(QStringView(text).mid(i - 1, end - i + 1));
+            i = end;
         }
     }
     fields.append(field);
+    if (quoted != nullptr) {
+        quoted->append(fieldQuoted);
+    }
     cursor.Pos = static_cast<int64_t>(i) + 1;
     return true;
 }

@@ -3,6 +3,7 @@
 // from the first line, records and fields cut with quotes, header names folded for comparison.
 // Nothing here knows a particular file format; the importers do.
 #include <cstdint>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -21,8 +22,9 @@ struct CsvCursor {
 using CsvFields = QStringList;
 
 // The whole file decoded: UTF-8 with its mark, UTF-16LE with its mark, valid UTF-8, else
-// ISO-8859-1; decoding stops at the first NUL. Empty when the file is empty, cannot be read, or
-// is not a regular file (a folder, a pipe).
+// ISO-8859-1. Empty when the file is empty, cannot be read, is not a regular file (a folder, a
+// pipe), or holds a NUL anywhere (a zero byte, or a zero code unit in UTF-16): such a file is
+// unreadable as a whole, never read up to its NUL.
 // Line ends are returned unchanged.
 QString ReadTextFile(const QString& path);
 // Decodes bytes already in memory by the same rules as ReadTextFile.
@@ -33,9 +35,14 @@ bool IsValidUtf8(const char* bytes, int64_t length);
 // ";", a tab or "," from the counts of the three characters on the first line.
 QString DetectSeparator(const QString& text);
 
+// Per field of a record: true when a quote opened anywhere in it ("NULL" written in quotes is
+// a text, NULL without them may mean no value).
+using CsvQuotedFlags = QList<bool>;
+
 // Reads the next record (quotes may span line ends). The fields are cleared first in any case.
-// False at the end of the text.
+// False at the end of the text. The second form also tells, field by field, which were quoted.
 bool ReadCsvRecord(CsvCursor& cursor, CsvFields& fields);
+bool ReadCsvRecord(CsvCursor& cursor, CsvFields& fields, CsvQuotedFlags* quoted);
 
 // Sets the cursor at the start of the text, its line ends normalised and its separator detected,
 // and reads the first record (the header) into header. False when the text holds no record.

@@ -1,5 +1,6 @@
 // Fills dev_times with 100,000 rows, exports the table with ExportTableToCsv, imports the file
-// back into the same table in merge mode with ImportCsvFileIntoTable (every row updated), then
+// back into the same table in merge mode with ImportCsvFileIntoTable (every row already holds
+// its values), then again after every row was changed (every row rewritten), then
 // has the sqlite3 shell .import the same file into a plain table of the same columns. Prints
 // the three times (best of three rounds). Last line: "ratio: N.NN" (our import / the shell's).
 // Usage: bench_table_csv [path of the sqlite3 shell, default "sqlite3"]
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     double exportBest = -1;
     double importBest = -1;
     double shellBest = -1;
+    double changedBest = -1;
     for (int round = 1; round <= kRounds; ++round) {
         const QString csvPath = dir.filePath(QStringLiteral("dev_times") + QString::number(round) + QStringLiteral(".csv"));
         QElapsedTimer timer;
@@ -79,11 +81,22 @@ int main(int argc, char** argv)
                          static_cast<long long>(result.Imported), qPrintable(result.Errors));
             return 1;
         }
+        // The same file over rows that all differ from it: every row is written.
+        if (storage::ExecSql(QStringLiteral("UPDATE dev_times SET duration_sec = duration_sec + 1")) != 1)
+            return 1;
+        timer.restart();
+        admin::TableImportResult changedResult;
+        const bool changedImported = admin::ImportCsvFileIntoTable(QStringLiteral("dev_times"), csvPath, false, changedResult);
+        const double changed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        if (!changedImported || changedResult.Imported != kRows)
+            return 1;
         const double theirs = TimeShellImport(shell, dir.path(), csvPath, round);
         if (theirs < 0)
             return 1;
-        std::printf("round %d: ExportTableToCsv %s ms, ImportCsvFileIntoTable (merge) %s ms, sqlite3 .import %s ms\n",
-                    round, qPrintable(Ms(exported)), qPrintable(Ms(merged)), qPrintable(Ms(theirs)));
+        std::printf("round %d: ExportTableToCsv %s ms, ImportCsvFileIntoTable (merge) %s ms, "
+                    "(merge, every row changed) %s ms, sqlite3 .import %s ms\n",
+                    round, qPrintable(Ms(exported)), qPrintable(Ms(merged)), qPrintable(Ms(changed)), qPrintable(Ms(theirs)));
+        changedBest = changedBest < 0 ? changed : std::min(changedBest, changed);
         exportBest = exportBest < 0 ? exported : std::min(exportBest, exported);
         importBest = importBest < 0 ? merged : std::min(importBest, merged);
         shellBest = shellBest < 0 ? theirs : std::min(shellBest, theirs);
@@ -92,6 +105,8 @@ int main(int argc, char** argv)
     std::printf("rows: %d, best of %d rounds\n", kRows, kRounds);
     std::printf("ExportTableToCsv: %s ms\n", qPrintable(Ms(exportBest)));
     std::printf("ImportCsvFileIntoTable (merge): %s ms\n", qPrintable(Ms(importBest)));
+    std::printf("ImportCsvFileIntoTable (merge, every row changed): %s ms (ratio %s)\n", qPrintable(Ms(changedBest)),
+                qPrintable(QString::number(changedBest / shellBest, 'f', 2)));
     std::printf("sqlite3 .import: %s ms\n", qPrintable(Ms(shellBest)));
     std::printf("ratio: %s\n", qPrintable(QString::number(importBest / shellBest, 'f', 2)));
     return 0;

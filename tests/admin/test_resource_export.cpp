@@ -236,7 +236,7 @@ TEST_F(ResourceExport, ImportOfAFolderOfOtherFiles)
     EXPECT_EQ(counters.FilesFailed, 2);
     EXPECT_EQ(counters.Report,
               QStringLiteral("liste.csv : type de fichier non reconnu (en-têtes attendus : voir Velorane_Formats_CSV.md).\n"
-                             "photo.csv : type de fichier non reconnu (en-têtes attendus : voir Velorane_Formats_CSV.md).\n"));
+                             "photo.csv : fichier vide ou illisible.\n"));
     EXPECT_EQ(ReferenceRows(), before);
     // A folder with no CSV file is no error; a missing folder cannot be read.
     QTemporaryDir empty;

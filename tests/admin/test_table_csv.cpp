@@ -354,7 +354,7 @@ TEST_F(TableCsv, BadInput)
     };
     const Case cases[] = {
         {"binary garbage", garbage, QString()},
-        {"UTF-16 without its mark", utf16, QStringLiteral("aucune colonne")},
+        {"UTF-16 without its mark", utf16, QStringLiteral("Fichier vide ou illisible.")},
         {"a record of 10,000 fields", wide, QStringLiteral("ligne 2 : 10002 colonne(s) au lieu de 2.")},
         {"a quoted field never closed", QByteArray("id;note\n1;\"jamais fermé\n2;x\n3;\"y\n"), QString()},
         {"50 MB ending with a bad row", big, QStringLiteral("ligne ")},

@@ -111,21 +111,21 @@ TEST_F(TableFolders, OnlyFilmsInReplaceMode)
 {
     QTemporaryDir only;
     ASSERT_TRUE(only.isValid());
-    ASSERT_EQ(ExportTableToCsv(QStringLiteral("films"), only.filePath(QStringLiteral("films.csv"))), 3);
+    // The films file lacks film 23 (Foma): only that film goes.
+    ASSERT_TRUE(WriteBytes(only.filePath(QStringLiteral("films.csv")), "\xEF\xBB\xBFid;name\r\n21;HP5 Plus\r\n22;\"Tri-X\n400\"\r\n"));
     // Zero-byte files count as absent: their tables are neither emptied nor loaded.
     ASSERT_TRUE(WriteBytes(only.filePath(QStringLiteral("developers.csv")), QByteArray()));
     const QStringList developers = TableRows(QStringLiteral("developers"));
     const QStringList films = TableRows(QStringLiteral("films"));
     TableImportResult result;
     EXPECT_EQ(ImportFolderIntoTables(only.path(), true, result), 1);
-    EXPECT_EQ(result.Imported, 3);
-    EXPECT_EQ(TableRows(QStringLiteral("films")), films);
+    EXPECT_EQ(result.Imported, 2);
+    EXPECT_EQ(TableRows(QStringLiteral("films")), films.mid(0, 2));
     EXPECT_EQ(TableRows(QStringLiteral("developers")), developers);
-    // The cascade removed the development times of the deleted films; they do not come back,
-    // and the scenarios lost their link to them.
-    EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM dev_times")), 0);
-    EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM developments WHERE dev_time_id IS NOT NULL")), 0);
-    EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM developments")), 2);
+    // The cascade removed the development time of the deleted film only; the films that stay
+    // keep theirs, and the scenarios keep their links to them.
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT id FROM dev_times ORDER BY id")), (QStringList{"31", "32"}));
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT dev_time_id FROM developments ORDER BY id")), (QStringList{"31", "32"}));
 }
 
 TEST_F(TableFolders, FailuresKeepNothing)

@@ -1,6 +1,8 @@
 // The table and folder CSV buttons of the administration page, pressed with scripted boxes:
 // file and folder dialogs, the import-mode question and its typed word, the copy before an
 // import, the boxes and the status line after each export and import.
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -42,6 +44,7 @@ private slots:
     void importMode_data();
     void importMode();
     void importIntoTable();
+    void importUnderAnotherProgramsLock();
     void folderExportAndImport();
 
 private:
@@ -224,6 +227,34 @@ void CsvActionsTest::importIntoTable()
     admin::AdminWindow->ImportTableButton->click();
     QCOMPARE(int(platform::dialogscript::Shown().size()), 3);
     QCOMPARE(BackupsBeside(page_.Db->Folder()).size(), copies);
+}
+
+void CsvActionsTest::importUnderAnotherProgramsLock()
+{
+    const QString file = page_.Out->filePath(QStringLiteral("in.csv"));
+    QVERIFY(csvtest::WriteBytes(file, "id;name\n21;HP5+\n"));
+    const QStringList films = csvtest::TableRows(QStringLiteral("films"));
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open_v2(page_.Db->Path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE; DELETE FROM settings WHERE 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The copy fails because of the lock: the box says so, and going on without a copy is
+    // not offered.
+    for (int mode : {1, 2}) {
+        platform::dialogscript::Clear();
+        QueuePath(file);
+        QueueAnswer(mode == 1 ? BoxAnswer::Yes : BoxAnswer::No);
+        if (mode == 2)
+            QueueInput(QStringLiteral("REMPLACER"), true);
+        QueueAnswer(BoxAnswer::Ok);
+        admin::AdminWindow->ImportTableButton->click();
+        QCOMPARE(LastShown().Headline, QStringLiteral("Sauvegarde impossible"));
+        QCOMPARE(LastShown().Icon, BoxIcon::Stop);
+        QCOMPARE(LastShown().Text, storage::BusyDatabaseSentence() + QStringLiteral("\n\ndatabase is locked"));
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    QCOMPARE(csvtest::TableRows(QStringLiteral("films")), films);
+    QCOMPARE(BackupsBeside(page_.Db->Folder()).size(), 0);
 }
 
 void CsvActionsTest::folderExportAndImport()

@@ -97,12 +97,12 @@ TEST(BadInputs, Utf16WithoutMarkInTheFolder)
             WriteFile(folder.path(), QStringLiteral("Rodinal.csv"), input.bytes);
         }
     }
-    // Read as UTF-8, it stops at the first zero byte: one letter, no known header.
+    // Its zero bytes make it unreadable as a whole.
     ImportRun run;
     ImportResourceCsvFolder(0, 1, run);
     EXPECT_EQ(run.Counters.FilesFailed, 1);
     EXPECT_EQ(run.Counters.Report,
-              QStringLiteral("Rodinal.csv : type de fichier non reconnu (en-têtes attendus : voir Velorane_Formats_CSV.md).\n"));
+              QStringLiteral("Rodinal.csv : fichier vide ou illisible.\n"));
     EXPECT_EQ(CountRows(QStringLiteral("csv_imports")), 0);
     EXPECT_EQ(CountRows(QStringLiteral("dev_times")), 0);
 }

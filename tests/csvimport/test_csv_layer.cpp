@@ -72,13 +72,26 @@ TEST(CsvDecoding, MarksNulsAndOddInput)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // Decoding stops at the first NUL, in every encoding.
-    EXPECT_EQ(ReadTextFile(WriteFile(dir.path(), "nul8.csv", QByteArray("ab\0cd", 5))), QStringLiteral("ab"));
-    EXPECT_EQ(ReadTextFile(WriteFile(dir.path(), "nul16.csv", Bytes({0xFF, 0xFE, 'a', 0, 0, 0, 'b', 0}))),
-              QStringLiteral("a"));
-    EXPECT_EQ(ReadTextFile(WriteFile(dir.path(), "nullatin.csv", Bytes({0xE9, 0x00, 0xE9}))), QStringLiteral("\u00e9"));
-    // UTF-16 without its mark is taken as UTF-8 (all bytes below 80) and stops at the first zero.
-    EXPECT_EQ(ReadTextFile(WriteFile(dir.path(), "u16nobom.csv", Bytes({'F', 0, 'i', 0, 'l', 0}))), QStringLiteral("F"));
+    // A NUL anywhere makes the whole file unreadable, in every encoding: nothing is read up to it.
+    struct NulCase {
+        const char* name;
+        QByteArray bytes;
+    };
+    const NulCase nulCases[] = {
+        {"nul8.csv", QByteArray("ab\0cd", 5)},
+        {"nulbom.csv", Bytes({0xEF, 0xBB, 0xBF, 'a', ';', 'b', '\n', 0, 'c'})},
+        {"nul16.csv", Bytes({0xFF, 0xFE, 'a', 0, 0, 0, 'b', 0})},
+        {"nullatin.csv", Bytes({0xE9, 0x00, 0xE9})},
+        {"nulend.csv", QByteArray("Film;Temps\nHP5;6\n\0", 20)},
+        {"nulfirst.csv", QByteArray("\0Film;Temps\nHP5;6\n", 20)},
+        // UTF-16 without its mark holds zero bytes between its characters.
+        {"u16nobom.csv", Bytes({'F', 0, 'i', 0, 'l', 0})},
+    };
+    for (const NulCase& c : nulCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(ReadTextFile(WriteFile(dir.path(), c.name, c.bytes)).isEmpty());
+        EXPECT_TRUE(DecodeTextBytes(c.bytes).isEmpty());
+    }
     // An odd trailing byte after UTF-16 units is ignored.
     EXPECT_EQ(ReadTextFile(WriteFile(dir.path(), "odd16.csv", Bytes({0xFF, 0xFE, 'a', 0, 'b'}))), QStringLiteral("a"));
     // The mark alone, an empty file, a missing file and a folder are all empty texts.
@@ -195,6 +208,36 @@ TEST(CsvRecords, EmptyFieldsLineBreaksAndLineEnds)
     int records = -1;
     EXPECT_TRUE(ReadAll(QString(), QStringLiteral(";"), &records).isEmpty());
     EXPECT_EQ(records, 0);
+}
+
+TEST(CsvRecords, TellsQuotedFieldsFromBareOnes)
+{
+    struct Case {
+        QString text;
+        QString fields;   // the record's fields joined by "|"
+        QString quoted;   // one letter per field: q quoted, - bare
+    };
+    const Case cases[] = {
+        {QStringLiteral("NULL;\"NULL\";x"), QStringLiteral("NULL|NULL|x"), QStringLiteral("-q-")},
+        {QStringLiteral("\"\";;N\"UL\"L"), QStringLiteral("||NULL"), QStringLiteral("q-q")},
+        {QStringLiteral("\"a;b\"\nnext"), QStringLiteral("a;b"), QStringLiteral("q")},
+        {QStringLiteral("plain"), QStringLiteral("plain"), QStringLiteral("-")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        CsvCursor cursor;
+        cursor.Text = c.text;
+        cursor.Separator = QStringLiteral(";");
+        CsvFields fields;
+        CsvQuotedFlags quoted;
+        ASSERT_TRUE(ReadCsvRecord(cursor, fields, &quoted));
+        EXPECT_EQ(fields.join(QLatin1Char('|')), c.fields);
+        ASSERT_EQ(quoted.size(), fields.size());
+        QString letters;
+        for (bool q : quoted)
+            letters += q ? QLatin1Char('q') : QLatin1Char('-');
+        EXPECT_EQ(letters, c.quoted);
+    }
 }
 
 TEST(CsvRecords, SplitLineTrimsButRecordDoesNot)

@@ -412,7 +412,7 @@ void DevTimesManagerTest::importOfUnusableFiles_data()
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
         binary.append(char((i * 131 + 7) % 256));
-    QTest::newRow("binary") << binary << false;
+    QTest::newRow("binary") << binary << true;   // its zero bytes make it unreadable
     QTest::newRow("empty") << QByteArray() << true;
     QTest::newRow("header alone") << QByteArray("Film;Dilution;ISO;Temps;Temperature\r\n") << true;
     QByteArray utf16;

@@ -1,0 +1,257 @@
+// Replace mode keeps the rows that stay (and what refers to them), another program's lock is
+// reported as such, and long lists in a report are cut.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "admin/TableCsv.h"
+#include "admin/TableFolders.h"
+#include "storage/Db.h"
+#include "storage/Paths.h"
+#include "tests/admin/TableCsvTestSupport.h"
+#include "tests/support/TempDatabase.h"
+
+using namespace admin;
+using namespace csvtest;
+
+namespace {
+
+class TableCsvReplace : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok());
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(FillDataTables());
+    }
+    QString WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return path;
+    }
+
+    testsupport::TempDatabase db{testsupport::TempDatabase::Seed::Empty};
+    QTemporaryDir dir;
+};
+
+// A second connection holding the database so that it cannot even be read.
+class ExclusiveLock {
+public:
+    explicit ExclusiveLock(const QString& path)
+    {
+        storage::SetStatementBusyWaitMs(50);
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE; DELETE FROM settings WHERE 0", nullptr, nullptr, nullptr)
+                == SQLITE_OK;
+    }
+    ~ExclusiveLock()
+    {
+        if (db_ != nullptr) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db_);
+        }
+        storage::SetStatementBusyWaitMs(5000);
+    }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+    bool Locked() const { return locked_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
+};
+
+QStringList Links()
+{
+    return QueryColumn(QStringLiteral("SELECT id || ':' || quote(dev_time_id) || ':' || quote(sequence_id) FROM developments "
+                                      "ORDER BY id"));
+}
+
+} // namespace
+
+TEST_F(TableCsvReplace, ReplaceByItsOwnExportKeepsEveryLink)
+{
+    const QStringList links = Links();
+    ASSERT_EQ(links, (QStringList{"51:31:41", "52:32:NULL"}));
+    for (const char* name : {"dev_times", "sequences", "films", "developers"}) {
+        const QString table = QString::fromLatin1(name);
+        SCOPED_TRACE(name);
+        const QStringList rows = TableRows(table);
+        const QStringList steps = TableRows(QStringLiteral("sequence_steps"));
+        const QString path = dir.filePath(table + QStringLiteral(".csv"));
+        ASSERT_GT(ExportTableToCsv(table, path), 0);
+        TableImportResult result;
+        EXPECT_TRUE(ImportCsvFileIntoTable(table, path, true, result)) << result.Errors.toStdString();
+        EXPECT_EQ(TableRows(table), rows);
+        EXPECT_EQ(Links(), links);
+        EXPECT_EQ(TableRows(QStringLiteral("sequence_steps")), steps);
+        EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM dev_times")), 3);
+    }
+    // The same through a folder of every table.
+    const QString folder = dir.filePath(QStringLiteral("all"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(ExportDataTablesToFolder(folder), 8);
+    TableImportResult all;
+    EXPECT_EQ(ImportFolderIntoTables(folder, true, all), 8) << all.Errors.toStdString();
+    EXPECT_EQ(Links(), links);
+}
+
+// What a replace leaves, case by case: the file's rows, and only the links of the rows that go
+// are cut or cascaded.
+TEST_F(TableCsvReplace, OnlyTheRowsTheFileLacksGo)
+{
+    struct Case {
+        const char* what;
+        const char* table;
+        QByteArray bytes;
+        bool committed;
+        QStringList keys;    // the table's keys afterwards
+        QStringList links;   // Links() afterwards
+        int64_t devTimes;
+    };
+    const QStringList kept{"51:31:41", "52:32:NULL"};
+    const Case cases[] = {
+        {"a time missing from the file goes, its scenario loses its link", "dev_times",
+         "id;film_id;developer_id;dilution;iso;temperature_c;duration_sec\r\n31;21;11;1+50;400;20;600\r\n"
+         "33;23;13;;;24.25;390\r\n",
+         true, {"31", "33"}, {"51:31:41", "52:NULL:NULL"}, 2},
+        {"a new key is added, an empty key gets a new id", "dev_times",
+         "id;film_id;developer_id;dilution;iso;temperature_c;duration_sec\r\n31;21;11;1+50;400;20;660\r\n"
+         "32;22;12;stock;1600;20.5;1215\r\n33;23;13;;;24.25;390\r\n90;21;12;;;20;100\r\n;22;11;;;20;200\r\n",
+         true, {"31", "32", "33", "90", "91"}, kept, 5},
+        {"a header-only file still empties the table", "dev_times",
+         "id;film_id;developer_id;dilution;iso;temperature_c;duration_sec\r\n", true, {}, {"51:NULL:41", "52:NULL:NULL"},
+         0},
+        {"a file without the key column empties it first", "films", "name\r\nDelta\r\n", true, {"24"}, {"51:NULL:41", "52:NULL:NULL"},
+         0},
+        {"a text key: settings", "settings", "setting_key;setting_value\r\nui_scale;2\r\n", true, {"ui_scale"}, kept, 3},
+        {"a refused line undoes the deletions too", "dev_times",
+         "id;film_id;developer_id;dilution;iso;temperature_c;duration_sec\r\n31;21;11;1+50;400;20;x\r\n", false,
+         {"31", "32", "33"}, kept, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM steps; DELETE FROM developments; DELETE FROM sequence_steps; "
+                                        "DELETE FROM sequences; DELETE FROM dev_times; DELETE FROM films; "
+                                        "DELETE FROM developers; DELETE FROM settings;"
+                                        "DELETE FROM sqlite_sequence WHERE name IN ('dev_times', 'films')")));
+        ASSERT_TRUE(FillDataTables());
+        const QString table = QString::fromLatin1(c.table);
+        TableImportResult result;
+        EXPECT_EQ(ImportCsvFileIntoTable(table, WriteFile(QStringLiteral("r.csv"), c.bytes), true, result), c.committed)
+            << result.Errors.toStdString();
+        const QString key = table == u"settings" ? QStringLiteral("setting_key") : QStringLiteral("id");
+        EXPECT_EQ(QueryColumn(QStringLiteral("SELECT ") + key + QStringLiteral(" FROM ") + table + QStringLiteral(" ORDER BY 1")),
+                  c.keys);
+        EXPECT_EQ(Links(), c.links);
+        EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM dev_times")), c.devTimes);
+        EXPECT_FALSE(storage::TransactionIsOpen());
+    }
+}
+
+// Another program holding the database: every import says so, with the database's text, and
+// keeps nothing; the table is not taken for an unknown one.
+TEST_F(TableCsvReplace, AnotherProgramsLockIsReportedAsSuch)
+{
+    const QString path = dir.filePath(QStringLiteral("dev_times.csv"));
+    ASSERT_GT(ExportTableToCsv(QStringLiteral("dev_times"), path), 0);
+    const QStringList rows = TableRows(QStringLiteral("dev_times"));
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(path, storage::JoinPath(folder, QStringLiteral("dev_times.csv"))));
+    const QString busy = storage::BusyDatabaseSentence() + QStringLiteral(" database is locked\n");
+    {
+        ExclusiveLock lock(db.Path());
+        ASSERT_TRUE(lock.Locked());
+        for (bool replace : {false, true}) {
+            SCOPED_TRACE(replace ? "replace" : "merge");
+            storage::BusyWaitScope wait(100);
+            TableImportResult result;
+            EXPECT_FALSE(ImportCsvFileIntoTable(QStringLiteral("dev_times"), path, replace, result));
+            EXPECT_EQ(result.Errors, busy);
+            TableImportResult all;
+            EXPECT_EQ(ImportFolderIntoTables(folder, replace, all), -1);
+            EXPECT_EQ(all.Errors, busy);
+            EXPECT_FALSE(storage::TransactionIsOpen());
+        }
+    }
+    {
+        // A lock that lets the file be read but not written: the first refused write ends the
+        // import, with the same sentence.
+        const QString changes = WriteFile(QStringLiteral("changes.csv"), "id;duration_sec\r\n31;661\r\n32;662\r\n");
+        admintest::WriteLockHolder lock(db.Path());
+        ASSERT_TRUE(lock.Locked());
+        storage::BusyWaitScope wait(100);
+        TableImportResult result;
+        EXPECT_FALSE(ImportCsvFileIntoTable(QStringLiteral("dev_times"), changes, false, result));
+        EXPECT_EQ(result.Errors, busy);
+        EXPECT_EQ(result.Refused, 1);
+    }
+    EXPECT_EQ(TableRows(QStringLiteral("dev_times")), rows);
+}
+
+TEST_F(TableCsvReplace, LongListsInTheReportAreCut)
+{
+    QByteArray header = "id;name";
+    for (int i = 0; i < 100000; ++i)
+        header += ";x" + QByteArray::number(i);
+    QByteArray bad = header + "\r\n";
+    for (int i = 0; i < 30; ++i)
+        bad += "1;a\r\n";
+    TableImportResult result;
+    EXPECT_FALSE(ImportCsvFileIntoTable(QStringLiteral("films"), WriteFile(QStringLiteral("wide.csv"), bad), false, result));
+    const QString report = TableImportReport(result);
+    QString listed;
+    for (int i = 0; i < 20; ++i)
+        listed += (i > 0 ? QStringLiteral(", x") : QStringLiteral("x")) + QString::number(i);
+    EXPECT_TRUE(report.endsWith(QStringLiteral("\nColonnes ignorées (absentes de la table) : ") + listed
+                                + QStringLiteral(" … et 99980 autre(s).")))
+        << report.right(300).toStdString();
+    EXPECT_EQ(result.Errors.count(QLatin1Char('\n')), 10);
+    EXPECT_TRUE(report.contains(QStringLiteral("ligne 11 : 2 colonne(s) au lieu de 100002.\n… et 20 autre(s).\n")))
+        << report.left(1200).toStdString();
+    EXPECT_LT(report.size(), 3000);
+}
+
+// A merge leaves a row that already holds the file's values as it is, and writes every value
+// that differs, even by letter case in a column compared without regard to case.
+TEST_F(TableCsvReplace, MergeWritesEveryDifference)
+{
+    struct Case {
+        const char* what;
+        const char* table;
+        QByteArray bytes;
+        const char* query;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"letter case in a NOCASE column", "films", "id;name\r\n21;hp5 PLUS\r\n", "SELECT name FROM films WHERE id = 21",
+         "hp5 PLUS"},
+        {"a trailing space", "films", "id;name\r\n21;HP5 Plus \r\n", "SELECT quote(name) FROM films WHERE id = 21",
+         "'HP5 Plus '"},
+        {"the same number written otherwise", "dev_times", "id;temperature_c;duration_sec\r\n31;20.00;0660\r\n",
+         "SELECT quote(temperature_c) || '|' || quote(duration_sec) FROM dev_times WHERE id = 31", "20.0|660"},
+        {"a number in a text column", "dev_times", "id;iso\r\n31;0400\r\n", "SELECT quote(iso) FROM dev_times WHERE id = 31",
+         "'0400'"},
+        {"NULL over a value", "developments", "id;sequence_id\r\n51;\r\n",
+         "SELECT quote(sequence_id) FROM developments WHERE id = 51", "NULL"},
+        {"a value over NULL", "developments", "id;sequence_id\r\n52;42\r\n",
+         "SELECT quote(sequence_id) FROM developments WHERE id = 52", "42"},
+        {"one changed row among unchanged ones", "dev_times",
+         "id;duration_sec\r\n31;660\r\n32;1216\r\n33;390\r\n", "SELECT group_concat(duration_sec, ',') FROM dev_times",
+         "660,1216,390"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableImportResult result;
+        EXPECT_TRUE(ImportCsvFileIntoTable(QString::fromLatin1(c.table), WriteFile(QStringLiteral("m.csv"), c.bytes), false,
+                                           result))
+            << result.Errors.toStdString();
+        EXPECT_EQ(result.Imported, QByteArray(c.bytes).count('\n') - 1);
+        EXPECT_EQ(QueryColumn(QString::fromLatin1(c.query)).value(0), QString::fromUtf8(c.expected));
+    }
+}

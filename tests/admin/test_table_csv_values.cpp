@@ -1,0 +1,391 @@
+// Values the program cannot hold, NULL written as text and NUL bytes, through the table import,
+// the row editor and every export: odd files replayed against the program's own tables, each
+// case checking what the table holds afterwards.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "admin/AdminPageData.h"
+#include "admin/ResourceExport.h"
+#include "admin/RowEditorData.h"
+#include "admin/TableCsv.h"
+#include "admin/TableFolders.h"
+#include "storage/Paths.h"
+#include "tests/admin/TableCsvTestSupport.h"
+#include "tests/support/TempDatabase.h"
+
+using namespace admin;
+using namespace csvtest;
+
+namespace {
+
+class TableCsvValues : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok());
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(FillDataTables());
+        ResetAdminState();
+    }
+    void TearDown() override { ResetAdminState(); }
+    QString WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return path;
+    }
+
+    testsupport::TempDatabase db{testsupport::TempDatabase::Seed::Empty};
+    QTemporaryDir dir;
+};
+
+const QString kInt32Refusal = QStringLiteral(" attend un entier de -2147483648 à 2147483647 : « ");
+const QString kInt64Refusal = QStringLiteral(" attend un entier de -9223372036854775808 à 9223372036854775807 : « ");
+
+struct ValueCase {
+    const char* table;
+    const char* column;
+    const char* keyColumn;   // the key of the row written
+    const char* key;
+    const char* value;       // as typed in the editor or written in the file
+    const char* stored;      // quote() of the cell afterwards; the value before when refused
+    const char* refusal;     // "" when accepted, else the middle of the refusal sentence
+};
+
+// The fixture's rows: dev_times 31 (660 s at 20 °C), developments 51, step 1 (of 51).
+const ValueCase kValueCases[] = {
+    {"dev_times", "duration_sec", "id", "31", "5000000000", "660", "int32"},
+    {"dev_times", "duration_sec", "id", "31", "2147483648", "660", "int32"},
+    {"dev_times", "duration_sec", "id", "31", "3e9", "660", "int32"},
+    {"dev_times", "duration_sec", "id", "31", "99999999999999999999", "660", "int32"},
+    {"dev_times", "duration_sec", "id", "31", "2147483647", "2147483647", ""},
+    {"dev_times", "duration_sec", "id", "31", "1e3", "1000", ""},
+    {"dev_times", "temperature_c", "id", "31", "1e400", "20.0", "number"},
+    {"dev_times", "temperature_c", "id", "31", "-1e999", "20.0", "number"},
+    {"dev_times", "temperature_c", "id", "31", "Inf", "20.0", "number"},
+    {"dev_times", "temperature_c", "id", "31", "NaN", "20.0", "number"},
+    {"dev_times", "temperature_c", "id", "31", "Infinity", "20.0", "number"},
+    {"dev_times", "temperature_c", "id", "31", "99999999999999999999", "1.0e+20", ""},   // finite: a real
+    {"dev_times", "temperature_c", "id", "31", "1e-400", "0.0", ""},                      // reads as zero
+    {"dev_times", "temperature_c", "id", "31", "21,5", "21.5", ""},
+    {"steps", "position", "id", "1", "99999999999999999999", "1", "int32"},
+    {"steps", "agit_every_sec", "id", "1", "-2147483649", "0", "int32"},
+    {"steps", "agit_every_sec", "id", "1", "-2147483648", "-2147483648", ""},
+    {"developments", "memo_last_date", "id", "51", "5000000000", "5000000000", ""},   // 64-bit epoch
+    {"developments", "memo_last_date", "id", "51", "9223372036854775808", "0", "int64"},
+    {"developments", "memo_last_date", "id", "51", "1e19", "0", "int64"},
+    {"developments", "memo_last_temp", "id", "51", "1e308", "1.0e+308", ""},
+    {"developments", "memo_last_temp", "id", "51", "1e309", "0.0", "number"},
+};
+
+QString Cell(const ValueCase& c)
+{
+    return QueryColumn(QStringLiteral("SELECT quote(") + QLatin1String(c.column) + QStringLiteral(") FROM ")
+                       + QLatin1String(c.table) + QStringLiteral(" WHERE ") + QLatin1String(c.keyColumn)
+                       + QStringLiteral(" = ") + QLatin1String(c.key))
+        .value(0);
+}
+
+QString Refusal(const ValueCase& c)
+{
+    const QString kind = QLatin1String(c.refusal);
+    if (kind.isEmpty())
+        return QString();
+    const QString middle = kind == u"int32"   ? kInt32Refusal
+        : kind == u"int64"                     ? kInt64Refusal
+                                               : QStringLiteral(" attend un nombre : « ");
+    return QStringLiteral("La colonne « ") + QLatin1String(c.column) + QStringLiteral(" »") + middle
+        + QLatin1String(c.value) + QStringLiteral(" » refusé.");
+}
+
+} // namespace
+
+TEST_F(TableCsvValues, ImportRefusesWhatTheProgramCannotHold)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE steps SET id = 1, position = 1, agit_every_sec = 0 WHERE kind = 1;"
+                                    "UPDATE developments SET memo_last_date = 0, memo_last_temp = 0 WHERE id = 51")));
+    for (const ValueCase& c : kValueCases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column + " = " + c.value);
+        const QString before = Cell(c);
+        const QString path = WriteFile(QStringLiteral("in.csv"), QByteArray(c.keyColumn) + ";" + c.column + "\r\n"
+                                                                    + c.key + ";" + c.value + "\r\n");
+        TableImportResult result;
+        const bool committed = ImportCsvFileIntoTable(QString::fromLatin1(c.table), path, false, result);
+        const QString refusal = Refusal(c);
+        if (refusal.isEmpty()) {
+            EXPECT_TRUE(committed) << result.Errors.toStdString();
+            EXPECT_EQ(Cell(c), QString::fromLatin1(c.stored));
+        } else {
+            EXPECT_FALSE(committed);
+            EXPECT_EQ(result.Errors, QStringLiteral("ligne 2 : ") + refusal + QLatin1Char('\n'));
+            EXPECT_EQ(Cell(c), before);
+        }
+        // Put the cell back for the next case.
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE ") + QLatin1String(c.table) + QStringLiteral(" SET ")
+                         + QLatin1String(c.column) + QStringLiteral(" = ") + before + QStringLiteral(" WHERE ")
+                         + QLatin1String(c.keyColumn) + QStringLiteral(" = ") + QLatin1String(c.key)));
+    }
+}
+
+TEST_F(TableCsvValues, RowEditorRefusesWhatTheProgramCannotHold)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE steps SET id = 1, position = 1, agit_every_sec = 0 WHERE kind = 1;"
+                                    "UPDATE developments SET memo_last_date = 0, memo_last_temp = 0 WHERE id = 51")));
+    for (const ValueCase& c : kValueCases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column + " = " + c.value);
+        const QString table = QString::fromLatin1(c.table);
+        const QString before = Cell(c);
+        std::vector<AdminColumn> columns;
+        ASSERT_GT(LoadTableColumns(table, columns), 0);
+        std::vector<AdminColumn> changed;
+        for (AdminColumn& column : columns) {
+            if (column.Name == QLatin1String(c.column)) {
+                column.Value = QString::fromLatin1(c.value);
+                changed.push_back(column);
+            }
+        }
+        ASSERT_EQ(changed.size(), 1u);
+        const int64_t rowid = QueryInt(QStringLiteral("SELECT rowid FROM ") + table + QStringLiteral(" WHERE ")
+                                       + QLatin1String(c.keyColumn) + QStringLiteral(" = ") + QLatin1String(c.key));
+        AdminLastError.clear();
+        const bool updated = UpdateRowByRowid(table, rowid, changed);
+        const QString refusal = Refusal(c);
+        EXPECT_EQ(updated, refusal.isEmpty()) << AdminLastError.toStdString();
+        if (refusal.isEmpty()) {
+            EXPECT_EQ(Cell(c), QString::fromLatin1(c.stored));
+        } else {
+            EXPECT_EQ(AdminLastError, refusal);
+            EXPECT_EQ(Cell(c), before);
+        }
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + QLatin1String(c.column)
+                         + QStringLiteral(" = ") + before + QStringLiteral(" WHERE ") + QLatin1String(c.keyColumn)
+                         + QStringLiteral(" = ") + QLatin1String(c.key)));
+    }
+    // An insert goes through the same check.
+    std::vector<AdminColumn> columns;
+    ASSERT_GT(LoadTableColumns(QStringLiteral("steps"), columns), 0);
+    for (AdminColumn& column : columns) {
+        if (column.Name == u"development_id")
+            column.Value = QStringLiteral("51");
+        else if (column.Name == u"label")
+            column.Value = QStringLiteral("Long");
+        else if (column.Name == u"duration_sec")
+            column.Value = QStringLiteral("1e999");
+    }
+    const int64_t steps = QueryInt(QStringLiteral("SELECT COUNT(*) FROM steps"));
+    EXPECT_FALSE(InsertRowFromValues(QStringLiteral("steps"), columns));
+    EXPECT_EQ(AdminLastError, QStringLiteral("La colonne « duration_sec » attend un nombre : « 1e999 » refusé."));
+    EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM steps")), steps);
+}
+
+// Files other programs write, or that were damaged, replayed through the table import; the
+// table must hold exactly what is said afterwards.
+TEST_F(TableCsvValues, OddFilesIntoTheProgramsTables)
+{
+    struct Case {
+        const char* what;
+        const char* table;
+        QByteArray bytes;
+        bool committed;
+        const char* errors;
+        const char* query;   // one text of the table afterwards
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a NUL byte after the first line", "settings",
+         QByteArray("setting_key;setting_value\r\nui_scale;2\r\n\0mute_melody;1\r\n", 44), false,
+         "Fichier vide ou illisible.\n", "SELECT group_concat(s, ',') FROM (SELECT setting_key || '=' || setting_value AS s FROM settings ORDER BY 1)",
+         "mute_melody=0,ui_scale=1.5"},
+        {"a NUL byte in UTF-16", "settings",
+         QByteArray("\xFF\xFEk\0;\0v\0\n\0\0\0", 14), false, "Fichier vide ou illisible.\n",
+         "SELECT COUNT(*) FROM settings", "2"},
+        {"quoted NULL is text, bare NULL is no value", "settings",
+         "setting_key;setting_value\r\nui_scale;\"NULL\"\r\nmute_melody;NULL\r\n", true, "",
+         "SELECT group_concat(s, ',') FROM (SELECT setting_key || '=' || quote(setting_value) AS s FROM settings ORDER BY 1)",
+         "mute_melody=NULL,ui_scale='NULL'"},
+        {"quoted NULL into a NOT NULL text column", "developments", "id;memo_note\r\n51;\"NULL\"\r\n", true, "",
+         "SELECT quote(memo_note) FROM developments WHERE id = 51", "'NULL'"},
+        {"bare NULL into a NOT NULL text column, as files written before", "developments",
+         "id;memo_note\r\n51;NULL\r\n", false, "ligne 2 : NOT NULL constraint failed: developments.memo_note\n",
+         "SELECT quote(memo_note) FROM developments WHERE id = 51", "''"},
+        {"quoted NULL into a number column", "dev_times", "id;temperature_c\r\n31;\"NULL\"\r\n", false,
+         "ligne 2 : La colonne « temperature_c » attend un nombre : « NULL » refusé.\n",
+         "SELECT temperature_c FROM dev_times WHERE id = 31", "20.0"},
+        {"a duration beyond 32 bits on the third line of three", "dev_times",
+         "id;duration_sec\r\n31;600\r\n32;700\r\n33;5000000000\r\n", false,
+         "ligne 4 : La colonne « duration_sec » attend un entier de -2147483648 à 2147483647 : « 5000000000 » refusé.\n",
+         "SELECT group_concat(duration_sec, ',') FROM dev_times", "660,1215,390"},
+        {"an id beyond 32 bits", "films", "id;name\r\n4294967296;Large\r\n", false,
+         "ligne 2 : La colonne « id » attend un entier de -2147483648 à 2147483647 : « 4294967296 » refusé.\n",
+         "SELECT COUNT(*) FROM films", "3"},
+        {"a whole row with an overflowing exponent", "dev_times",
+         "film_id;developer_id;dilution;iso;temperature_c;duration_sec\r\n21;11;1+9;100;1E400;300\r\n", false,
+         "ligne 2 : La colonne « temperature_c » attend un nombre : « 1E400 » refusé.\n",
+         "SELECT COUNT(*) FROM dev_times", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM settings; INSERT INTO settings VALUES ('ui_scale', '1.5'), "
+                                        "('mute_melody', '0'); UPDATE developments SET memo_note = '' WHERE id = 51")));
+        TableImportResult result;
+        const bool committed
+            = ImportCsvFileIntoTable(QString::fromLatin1(c.table), WriteFile(QStringLiteral("odd.csv"), c.bytes), false, result);
+        EXPECT_EQ(committed, c.committed);
+        EXPECT_EQ(result.Errors, QString::fromUtf8(c.errors));
+        EXPECT_EQ(QueryColumn(QString::fromLatin1(c.query)).value(0), QString::fromUtf8(c.expected));
+        EXPECT_FALSE(storage::TransactionIsOpen());
+    }
+}
+
+// A text NULL goes out quoted and comes back as the same text, in a table and in a folder.
+TEST_F(TableCsvValues, TextNullSurvivesExportAndImport)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE developments SET memo_note = 'NULL', notes = 'NULL;x' WHERE id = 51;"
+                                    "INSERT INTO settings VALUES ('text_null', 'NULL'), ('real_null', NULL)")));
+    const QString path = dir.filePath(QStringLiteral("developments.csv"));
+    ASSERT_GT(ExportTableToCsv(QStringLiteral("developments"), path), 0);
+    EXPECT_TRUE(ReadBytes(path).contains(";\"NULL\"\r\n")) << ReadBytes(path).toStdString();
+    TableImportResult result;
+    EXPECT_TRUE(ImportCsvFileIntoTable(QStringLiteral("developments"), path, false, result)) << result.Errors.toStdString();
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT memo_note || '|' || notes FROM developments WHERE id = 51")),
+              QStringList{QStringLiteral("NULL|NULL;x")});
+
+    const QString folder = dir.filePath(QStringLiteral("all"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(ExportDataTablesToFolder(folder), 8);
+    TableImportResult all;
+    EXPECT_EQ(ImportFolderIntoTables(folder, true, all), 8) << all.Errors.toStdString();
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT setting_key || '=' || quote(setting_value) FROM settings "
+                                         "WHERE setting_key LIKE '%_null' ORDER BY 1")),
+              (QStringList{QStringLiteral("real_null=NULL"), QStringLiteral("text_null='NULL'")}));
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT memo_note FROM developments WHERE id = 51")), QStringList{QStringLiteral("NULL")});
+}
+
+// A stored value a file cannot carry: every export fails, leaves no file, and never writes
+// another value.
+TEST_F(TableCsvValues, ExportsFailOnValuesTheirFormatCannotCarry)
+{
+    struct Case {
+        const char* what;
+        const char* damage;
+        bool table;         // ExportTableToCsv of dev_times or developers fails
+        bool times;         // WriteDevTimesPerDeveloper and WriteDevelopersCsv fail
+        bool coefficients;  // WriteCoefficientsCsv fails
+        bool suites;        // WriteSuitesCsv fails
+    };
+    const Case cases[] = {
+        {"a duration beyond 32 bits", "UPDATE dev_times SET duration_sec = 5000000000 WHERE id = 31", false, true,
+         false, false},
+        {"an infinite temperature", "UPDATE dev_times SET temperature_c = 9e999 WHERE id = 32", true, true, false, false},
+        {"a temperature that is no number", "UPDATE dev_times SET temperature_c = 'chaud' WHERE id = 33", false, true,
+         false, false},
+        {"a duration that is not whole", "UPDATE dev_times SET duration_sec = 390.5 WHERE id = 33", false, true, false,
+         false},
+        {"an infinite coefficient", "UPDATE developers SET push_factor = -9e999 WHERE id = 12", true, false, true, false},
+        {"a suite step beyond 32 bits", "UPDATE sequence_steps SET duration_sec = 5000000000", false, false, false,
+         true},
+        {"nothing wrong", "SELECT 1", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM steps; DELETE FROM developments; DELETE FROM sequence_steps; "
+                                        "DELETE FROM sequences; DELETE FROM dev_times; DELETE FROM films; "
+                                        "DELETE FROM developers; DELETE FROM settings")));
+        ASSERT_TRUE(FillDataTables());
+        ASSERT_TRUE(Exec(QString::fromLatin1(c.damage)));
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        const QString table = QString::fromLatin1(c.coefficients ? "developers" : "dev_times");
+        QString problem;
+        EXPECT_EQ(ExportTableToCsv(table, out.filePath(QStringLiteral("t.csv")), &problem) < 0, c.table);
+        if (c.table) {
+            EXPECT_TRUE(problem.startsWith(QStringLiteral("Valeur infinie dans la colonne « "))) << problem.toStdString();
+        }
+        EXPECT_EQ(ExportDataTablesToFolder(out.path()) < 0, c.table);
+        EXPECT_EQ(WriteDevTimesPerDeveloper(out.path()) < 0, c.times);
+        EXPECT_EQ(WriteDevelopersCsv(out.filePath(QStringLiteral("Revelateurs.csv"))) < 0, c.times);
+        EXPECT_EQ(WriteCoefficientsCsv(out.filePath(QStringLiteral("Coefficients.csv"))) < 0, c.coefficients);
+        EXPECT_EQ(WriteSuitesCsv(out.filePath(QStringLiteral("Suites.csv"))) < 0, c.suites);
+        QTemporaryDir three;
+        const bool threeFail = c.times || c.coefficients || c.suites;
+        EXPECT_EQ(WriteResourceCsvFiles(three.path()), threeFail ? -1 : 3);
+        if (threeFail) {
+            EXPECT_EQ(QDir(three.path()).entryList(QDir::Files), QStringList());
+        }
+        EXPECT_FALSE(storage::TransactionIsOpen());
+    }
+}
+
+// The one value check, by column kind: what SQLite would store as a number the program can hold.
+TEST(ColumnValueCheck, NumbersByColumnKind)
+{
+    AdminColumn integer;
+    integer.Name = QStringLiteral("n");
+    integer.Type = QStringLiteral("INTEGER");
+    AdminColumn real = integer;
+    real.Type = QStringLiteral("REAL");
+    AdminColumn text = integer;
+    text.Type = QStringLiteral("TEXT");
+    AdminColumn seconds = integer;
+    seconds.Name = QStringLiteral("duration_sec");
+    struct Case {
+        const char* value;
+        bool integer64;   // accepted in an INTEGER column of no program table
+        bool integer32;   // accepted in steps.duration_sec
+        bool realNumber;  // accepted in a REAL column
+    };
+    const Case cases[] = {
+        {"5", true, true, true},
+        {"+5", true, true, true},
+        {" -5 ", true, true, true},
+        {"5.", true, true, true},
+        {".5", true, true, true},
+        {"-.5e-3", true, true, true},
+        {"1,5", true, true, true},
+        {"1E+05", true, true, true},
+        {"2147483647", true, true, true},
+        {"-2147483648", true, true, true},
+        {"2.147483647e9", true, true, true},
+        {"2.147483648e9", true, false, true},
+        {"2147483648", true, false, true},
+        {"9223372036854775807", true, false, true},
+        {"-9223372036854775808", true, false, true},
+        {"9223372036854775808", false, false, true},
+        {"9.3e18", false, false, true},
+        {"1e308", false, false, true},
+        {"1e309", false, false, false},
+        {"1e-400", true, true, true},
+        {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001",
+         true, true, true},
+        {"1e99999999999999999999", false, false, false},
+        {"inf", false, false, false},
+        {"-Infinity", false, false, false},
+        {"nan", false, false, false},
+        {"0x10", false, false, false},
+        {"1e", false, false, false},
+        {"e5", false, false, false},
+        {"1.2.3", false, false, false},
+        {".", false, false, false},
+        {"-", false, false, false},
+        {"1 000", false, false, false},
+        {"NULL", true, true, true},   // no value
+        {"", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString value = QString::fromLatin1(c.value);
+        EXPECT_EQ(ColumnValueAccepted(QStringLiteral("other"), value, integer), c.integer64);
+        EXPECT_EQ(ColumnValueAccepted(QStringLiteral("steps"), value, seconds), c.integer32);
+        EXPECT_EQ(ColumnValueAccepted(QStringLiteral("steps"), value, real), c.realNumber);
+        EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("steps"), value, text));
+    }
+    // Quoted, NULL is four letters: no number.
+    EXPECT_FALSE(ColumnValueAccepted(QStringLiteral("other"), QStringLiteral("NULL"), integer, nullptr, true));
+    EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("other"), QStringLiteral("NULL"), text, nullptr, true));
+}
