@@ -1,0 +1,189 @@
+// The development-time manager on a large table, offscreen: the time to open it (built, shown
+// and painted), each keystroke of a filter typed and erased, the selection of a row whose film
+// name is 5,000,000 characters, and the memory the open window takes.
+//
+// Without arguments it measures 0, 100,000 and 1,000,000 rows, each in a process of its own, and
+// prints one line per size; "--rows N" measures one size. The databases are built once in the
+// temporary folder and kept (velorane-bench-devtimes-N.db).
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <functional>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableView>
+
+#include "storage/Db.h"
+#include "storage/Migration.h"
+#include "tools/CompactList.h"
+#include "tools/DevTimesManager.h"
+
+namespace {
+
+constexpr int kDevelopers = 100;
+constexpr int kLongName = 5000000;
+
+double Ms(const std::function<void()>& action)
+{
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double RssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+// Rows spread over 100 developers and rows / 20 films, dilutions and temperatures; one more row
+// whose film name is 5,000,000 characters. No row at all for 0.
+bool Fill(int rows)
+{
+    if (rows == 0)
+        return true;
+    storage::BeginTransaction();
+    const int films = std::max(1, rows / 20);
+    for (int i = 1; i <= kDevelopers; ++i) {
+        storage::BindText(1, QStringLiteral("Révélateur ") + QString::number(i));
+        storage::ExecSql(QStringLiteral("INSERT INTO developers (name) VALUES (?)"));
+    }
+    for (int i = 1; i <= films; ++i) {
+        storage::BindText(1, QStringLiteral("Film ") + QString::number(i));
+        storage::ExecSql(QStringLiteral("INSERT INTO films (name) VALUES (?)"));
+    }
+    storage::BindText(1, QStringLiteral("Long ") + QString(kLongName, QLatin1Char('F')));
+    storage::ExecSql(QStringLiteral("INSERT INTO films (name) VALUES (?)"));
+    const QString insert = QStringLiteral(
+        "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) "
+        "VALUES (?, ?, ?, ?, ?, ?)");
+    for (int i = 0; i < rows; ++i) {
+        storage::BindInt(1, 1 + i % films);
+        storage::BindInt(2, 1 + (i / films) % kDevelopers);
+        storage::BindText(3, QStringLiteral("1+") + QString::number(1 + (i / (films * kDevelopers)) % 50));
+        storage::BindText(4, QString::number(100 * (1 + i % 8)));
+        storage::BindDouble(5, 18.0 + (i / (films * kDevelopers * 50)) * 0.5);
+        storage::BindInt(6, 300 + i % 600);
+        if (storage::ExecSql(insert) != 1) {
+            storage::RollbackTransaction();
+            return false;
+        }
+    }
+    storage::BindInt(1, films + 1);
+    storage::ExecSql(QStringLiteral("INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, "
+                                    "duration_sec) VALUES (?, 1, '1+1', '400', 20, 600)"));
+    return storage::CommitTransaction();
+}
+
+bool OpenDatabase(int rows)
+{
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("velorane-bench-devtimes-") + QString::number(rows) + QStringLiteral(".db"));
+    if (QFile::exists(path)) {
+        if (storage::OpenAndMigrateDatabase(path) == 1
+            && storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM dev_times")) == (rows > 0 ? rows + 1 : 0))
+            return true;
+        storage::ShutDownDatabase();
+        QFile::remove(path);
+    }
+    if (storage::OpenAndMigrateDatabase(path) != 1)
+        return false;
+    storage::ExecSql(QStringLiteral("DELETE FROM dev_times; DELETE FROM films; DELETE FROM developers"));
+    return Fill(rows);
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+int Measure(int rows)
+{
+    if (!OpenDatabase(rows)) {
+        std::fprintf(stderr, "no database for %d rows\n", rows);
+        return 1;
+    }
+    Settle();
+    const double rssBefore = RssMb();
+    std::unique_ptr<tools::DevTimesManagerWindow> w;
+    const double openMs = Ms([&] {
+        w = tools::BuildDevTimesManagerWindow(nullptr);
+        w->Dialog->show();
+        Settle();
+    });
+    const double rssOpen = RssMb();
+
+    // A filter typed key by key, then erased key by key (the last key lists every row again).
+    const QString typed = QStringLiteral("Film 12");
+    double worstKey = 0, sumKeys = 0;
+    int keys = 0;
+    const auto key = [&](const QString& text) {
+        const double ms = Ms([&] {
+            w->Filter->setText(text);
+            Settle();
+        });
+        worstKey = std::max(worstKey, ms);
+        sumKeys += ms;
+        ++keys;
+    };
+    for (int n = 1; n <= typed.size(); ++n)
+        key(typed.left(n));
+    for (int n = typed.size() - 1; n >= 0; --n)
+        key(typed.left(n));
+
+    // The row of the very long film name, selected as a click does.
+    int longRow = -1;
+    for (int r = w->Rows->rowCount() - 1; r >= 0 && longRow < 0; --r)
+        if (w->Rows->TextAt(r, 1).size() > kLongName)
+            longRow = r;
+    const double selectMs = longRow < 0 ? 0 : Ms([&] {
+        w->List->selectRow(longRow);
+        w->List->scrollTo(w->Rows->index(longRow, 0));
+        Settle();
+    });
+    const bool formFilled = longRow < 0 || w->Film->currentText().size() > kLongName;
+
+    std::printf("%9d rows: open %8.1f ms, rss +%7.1f MB (%7.1f MB), filter keys: worst %7.1f ms, mean %7.1f ms; "
+                "long name selected in %7.1f ms%s\n",
+                rows, openMs, rssOpen - rssBefore, rssOpen, worstKey, sumKeys / keys, selectMs,
+                formFilled ? "" : " (form not filled!)");
+    std::fflush(stdout);
+    w.reset();
+    storage::ShutDownDatabase();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--rows"));
+    if (at >= 0 && at + 1 < args.size())
+        return Measure(args[at + 1].toInt());
+    int status = 0;
+    for (int rows : {0, 100000, 1000000}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rows"), QString::number(rows)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            status = 1;
+    }
+    return status;
+}
