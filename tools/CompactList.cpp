@@ -150,21 +150,21 @@ uint32_t StoreText(CompactRows& rows, const QString& text)
     return index;
 }
 
+void ReserveRows(CompactRows& rows, size_t count)
+{
+    rows.Ids.reserve(count);
+    rows.Cells.reserve(count * rows.Kinds.size());
+}
+
 void AddRow(CompactRows& rows, int64_t id)
 {
     if (rows.Texts.empty())
         StoreText(rows, QString());   // index 0: the empty text of unset cells
     rows.Ids.push_back(id);
-    for (CellKind kind : rows.Kinds) {
-        ListCell cell;
-        if (kind == CellKind::Text)
-            cell.Text = 0;
-        else if (kind == CellKind::Temperature)
-            cell.Number = 0;
-        else
-            cell.Integer = 0;
-        rows.Cells.push_back(cell);
-    }
+    // All bits 0: text 0, the number 0 and the integer 0 alike.
+    ListCell zero;
+    zero.Integer = 0;
+    rows.Cells.insert(rows.Cells.end(), rows.Kinds.size(), zero);
 }
 
 void PutText(CompactRows& rows, int column, const QString& text)
@@ -259,6 +259,108 @@ bool LikeMatches(const QString& pattern, const QString& text)
     return pi == p.size();
 }
 
+namespace {
+
+int CompareTexts(QStringView a, QStringView b, bool noCase)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        qsizetype ni = 0, nj = 0;
+        char32_t ca = CodePointAt(a, i, ni);
+        char32_t cb = CodePointAt(b, j, nj);
+        if (noCase) {
+            ca = AsciiLower(ca);
+            cb = AsciiLower(cb);
+        }
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        i = ni;
+        j = nj;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
+}
+
+} // namespace
+
+int CompareBinary(QStringView a, QStringView b)
+{
+    return CompareTexts(a, b, false);
+}
+
+int CompareNoCase(QStringView a, QStringView b)
+{
+    return CompareTexts(a, b, true);
+}
+
+void SortRows(CompactRows& rows, std::initializer_list<SortKey> keys)
+{
+    const size_t count = RowCount(rows);
+    const size_t width = rows.Kinds.size();
+    // Each distinct text gets its rank once; rows then compare by numbers only.
+    std::vector<uint32_t> byText(rows.Texts.size());
+    for (size_t t = 0; t < byText.size(); ++t)
+        byText[t] = static_cast<uint32_t>(t);
+    const auto ranks = [&rows, &byText](bool noCase) {
+        std::vector<uint32_t> order = byText;
+        std::sort(order.begin(), order.end(), [&rows, noCase](uint32_t a, uint32_t b) {
+            return CompareTexts(rows.Texts[a], rows.Texts[b], noCase) < 0;
+        });
+        std::vector<uint32_t> rank(order.size());
+        uint32_t current = 0;
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (k > 0 && CompareTexts(rows.Texts[order[k - 1]], rows.Texts[order[k]], noCase) != 0)
+                current = static_cast<uint32_t>(k);
+            rank[order[k]] = current;
+        }
+        return rank;
+    };
+    std::vector<uint32_t> binaryRank, noCaseRank;
+    for (const SortKey& key : keys) {
+        if (rows.Kinds[static_cast<size_t>(key.Column)] != CellKind::Text)
+            continue;
+        std::vector<uint32_t>& rank = key.NoCase ? noCaseRank : binaryRank;
+        if (rank.empty())
+            rank = ranks(key.NoCase);
+    }
+    std::vector<int32_t> order(count);
+    for (size_t r = 0; r < count; ++r)
+        order[r] = static_cast<int32_t>(r);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const ListCell* ca = &rows.Cells[static_cast<size_t>(a) * width];
+        const ListCell* cb = &rows.Cells[static_cast<size_t>(b) * width];
+        for (const SortKey& key : keys) {
+            const auto column = static_cast<size_t>(key.Column);
+            switch (rows.Kinds[column]) {
+            case CellKind::Text: {
+                const std::vector<uint32_t>& rank = key.NoCase ? noCaseRank : binaryRank;
+                const uint32_t ra = rank[ca[column].Text];
+                const uint32_t rb = rank[cb[column].Text];
+                if (ra != rb)
+                    return ra < rb;
+                break;
+            }
+            case CellKind::Temperature:
+                if (ca[column].Number != cb[column].Number)
+                    return ca[column].Number < cb[column].Number;
+                break;
+            default:
+                if (ca[column].Integer != cb[column].Integer)
+                    return ca[column].Integer < cb[column].Integer;
+                break;
+            }
+        }
+        return rows.Ids[static_cast<size_t>(a)] < rows.Ids[static_cast<size_t>(b)];
+    });
+    rows.Order = std::move(order);
+}
+
+size_t ListedRow(const CompactRows& rows, size_t position)
+{
+    return rows.Order.empty() ? position : static_cast<size_t>(rows.Order[position]);
+}
+
 std::vector<int32_t> RowsMatching(const CompactRows& rows, const QString& pattern, std::initializer_list<int> columns)
 {
     std::vector<int32_t> shown;
@@ -274,7 +376,8 @@ std::vector<int32_t> RowsMatching(const CompactRows& rows, const QString& patter
     };
     const size_t width = rows.Kinds.size();
     const size_t count = rows.Ids.size();
-    for (size_t r = 0; r < count; ++r) {
+    for (size_t k = 0; k < count; ++k) {
+        const size_t r = ListedRow(rows, k);
         for (int column : columns) {
             if (matches(rows.Cells[r * width + static_cast<size_t>(column)].Text)) {
                 shown.push_back(static_cast<int32_t>(r));
@@ -305,7 +408,7 @@ int CompactListModel::columnCount(const QModelIndex& parent) const
 
 size_t CompactListModel::SourceRow(int row) const
 {
-    return showAll_ ? static_cast<size_t>(row) : static_cast<size_t>(shown_[static_cast<size_t>(row)]);
+    return showAll_ ? ListedRow(rows_, static_cast<size_t>(row)) : static_cast<size_t>(shown_[static_cast<size_t>(row)]);
 }
 
 QVariant CompactListModel::data(const QModelIndex& index, int role) const

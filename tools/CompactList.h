@@ -42,10 +42,14 @@ struct CompactRows {
     std::vector<ListCell> Cells;
     std::vector<QString> Texts;
     QHash<QString, uint32_t> TextIndex;
+    // The rows in list order, as indexes; empty while the list order is the order of adding.
+    std::vector<int32_t> Order;
 };
 
 // The index of the text in the list's texts, added when new.
 uint32_t StoreText(CompactRows& rows, const QString& text);
+// Room for that many rows, so that a long list is not copied while it grows.
+void ReserveRows(CompactRows& rows, size_t count);
 // Appends a row of that id; its cells are set by the Put... procedures, unset ones read as
 // the empty text or 0.
 void AddRow(CompactRows& rows, int64_t id);
@@ -65,7 +69,23 @@ QString ElidedCellText(const QString& text);
 // The database's LIKE: "%" any run of characters, "_" one character, ASCII letters compared
 // without case, no escape character; a pattern longer than the database accepts matches nothing.
 bool LikeMatches(const QString& pattern, const QString& text);
-// Indexes of the rows, in order, where one of the text columns matches the pattern.
+// The database's orders of texts: BINARY compares characters by their code; NOCASE the same
+// after folding the ASCII letters. Negative, 0 or positive.
+int CompareBinary(QStringView a, QStringView b);
+int CompareNoCase(QStringView a, QStringView b);
+
+// One key of a row order: a text column in one of those orders, or a number column.
+struct SortKey {
+    int Column = 0;
+    bool NoCase = false;
+};
+// Sets the list order of the rows to the order of the keys, as the database's ORDER BY would
+// give it; rows equal on every key by their ids.
+void SortRows(CompactRows& rows, std::initializer_list<SortKey> keys);
+// The row at that position of the list order.
+size_t ListedRow(const CompactRows& rows, size_t position);
+
+// Indexes of the rows, in list order, where one of the text columns matches the pattern.
 std::vector<int32_t> RowsMatching(const CompactRows& rows, const QString& pattern, std::initializer_list<int> columns);
 
 // The item model of such a list: the display text of every cell (elided), and the row's id under
@@ -81,7 +101,7 @@ public:
 
     // Replaces every row; all of them are shown.
     void SetRows(CompactRows rows);
-    // Shows only these rows (indexes into Rows()), in this order.
+    // Shows only these rows (indexes into Rows()), in this order; ShowAllRows, all in list order.
     void ShowRows(std::vector<int32_t> shown);
     void ShowAllRows();
     void Clear();

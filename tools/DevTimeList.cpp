@@ -1,5 +1,7 @@
 #include "tools/DevTimeList.h"
 
+#include <algorithm>
+
 #include <QHash>
 
 #include "storage/Db.h"
@@ -19,15 +21,31 @@ std::vector<CellKind> KindsOf(const std::vector<ListColumn>& columns)
     return kinds;
 }
 
-// A name read once per id: the rows of one film share its text.
-uint32_t NameOfId(CompactRows& rows, QHash<int64_t, uint32_t>& known, int idColumn, int nameColumn)
+// A name read once per id: the rows of one film share its text. Ids are mostly small and dense:
+// a table by id, and a hash for the others.
+struct NamesById {
+    std::vector<uint32_t> Small;   // text index + 1; 0 for not read yet
+    QHash<int64_t, uint32_t> Large;
+};
+
+constexpr int64_t kSmallIds = 1 << 22;
+
+uint32_t NameOfId(CompactRows& rows, NamesById& known, int idColumn, int nameColumn)
 {
     const int64_t id = storage::ColumnInt64(idColumn);
-    const auto found = known.constFind(id);
-    if (found != known.cend())
+    if (id >= 0 && id < kSmallIds) {
+        const auto at = static_cast<size_t>(id);
+        if (at >= known.Small.size())
+            known.Small.resize(std::max(at + 1, known.Small.size() * 2), 0);
+        if (known.Small[at] == 0)
+            known.Small[at] = StoreText(rows, storage::ColumnText(nameColumn)) + 1;
+        return known.Small[at] - 1;
+    }
+    const auto found = known.Large.constFind(id);
+    if (found != known.Large.cend())
         return found.value();
     const uint32_t text = StoreText(rows, storage::ColumnText(nameColumn));
-    known.insert(id, text);
+    known.Large.insert(id, text);
     return text;
 }
 
@@ -58,12 +76,15 @@ void LoadAllDevTimeRows(CompactRows& rows)
 {
     rows = CompactRows{};
     rows.Kinds = KindsOf(AllDevTimeColumns());
+    // A count first: the rows then fill memory taken once.
+    ReserveRows(rows, static_cast<size_t>(std::max(0, storage::QueryScalarInt(QStringLiteral(
+                                                          "SELECT COUNT(*) FROM dev_times")))));
     if (!storage::StartQuery(QStringLiteral("SELECT t.id, t.developer_id, d.name, t.film_id, f.name, t.dilution, "
                                             "t.iso, t.temperature_c, t.duration_sec")
-                             + kJoin + QStringLiteral("ORDER BY d.name, f.name, t.dilution, t.temperature_c")))
+                             + kJoin))
         return;
-    QHash<int64_t, uint32_t> developers;
-    QHash<int64_t, uint32_t> films;
+    NamesById developers;
+    NamesById films;
     while (storage::NextRow()) {
         AddRow(rows, storage::ColumnId(0));
         PutTextIndex(rows, 0, NameOfId(rows, developers, 1, 2));
@@ -74,6 +95,8 @@ void LoadAllDevTimeRows(CompactRows& rows)
         PutInteger(rows, 5, storage::ColumnInt(8));
     }
     storage::FinishQuery();
+    // Sorted here rather than by the query: the database would sort every row with its names.
+    SortRows(rows, {{0, true}, {1, true}, {2, false}, {4, false}});
 }
 
 void LoadDeveloperDevTimeRows(int64_t developerId, CompactRows& rows)
@@ -85,10 +108,9 @@ void LoadDeveloperDevTimeRows(int64_t developerId, CompactRows& rows)
     storage::BindInt(1, static_cast<int32_t>(developerId));
     if (!storage::StartQuery(QStringLiteral("SELECT t.id, t.film_id, f.name, t.dilution, t.iso, t.temperature_c, "
                                             "t.duration_sec")
-                             + kJoin + QStringLiteral("WHERE t.developer_id = ? ORDER BY f.name, t.dilution, "
-                                                      "t.temperature_c")))
+                             + kJoin + QStringLiteral("WHERE t.developer_id = ?")))
         return;
-    QHash<int64_t, uint32_t> films;
+    NamesById films;
     while (storage::NextRow()) {
         AddRow(rows, storage::ColumnId(0));
         PutTextIndex(rows, 0, NameOfId(rows, films, 1, 2));
@@ -98,6 +120,7 @@ void LoadDeveloperDevTimeRows(int64_t developerId, CompactRows& rows)
         PutInteger(rows, 4, storage::ColumnInt(6));
     }
     storage::FinishQuery();
+    SortRows(rows, {{0, true}, {1, false}, {3, false}});
 }
 
 std::vector<int32_t> AllDevTimesMatching(const CompactRows& rows, const QString& filter)

@@ -23,6 +23,7 @@
 #include "storage/Db.h"
 #include "storage/Migration.h"
 #include "tools/CompactList.h"
+#include "tools/DevTimeList.h"
 #include "tools/DevTimesManager.h"
 
 namespace {
@@ -48,12 +49,9 @@ double RssMb()
     return 0;
 }
 
-// Rows spread over 100 developers and rows / 20 films, dilutions and temperatures; one more row
-// whose film name is 5,000,000 characters. No row at all for 0.
+// Rows spread over 100 developers and rows / 20 films, dilutions and temperatures.
 bool Fill(int rows)
 {
-    if (rows == 0)
-        return true;
     storage::BeginTransaction();
     const int films = std::max(1, rows / 20);
     for (int i = 1; i <= kDevelopers; ++i) {
@@ -64,8 +62,6 @@ bool Fill(int rows)
         storage::BindText(1, QStringLiteral("Film ") + QString::number(i));
         storage::ExecSql(QStringLiteral("INSERT INTO films (name) VALUES (?)"));
     }
-    storage::BindText(1, QStringLiteral("Long ") + QString(kLongName, QLatin1Char('F')));
-    storage::ExecSql(QStringLiteral("INSERT INTO films (name) VALUES (?)"));
     const QString insert = QStringLiteral(
         "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) "
         "VALUES (?, ?, ?, ?, ?, ?)");
@@ -81,9 +77,6 @@ bool Fill(int rows)
             return false;
         }
     }
-    storage::BindInt(1, films + 1);
-    storage::ExecSql(QStringLiteral("INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, "
-                                    "duration_sec) VALUES (?, 1, '1+1', '400', 20, 600)"));
     return storage::CommitTransaction();
 }
 
@@ -93,7 +86,7 @@ bool OpenDatabase(int rows)
         QDir::temp().filePath(QStringLiteral("velorane-bench-devtimes-") + QString::number(rows) + QStringLiteral(".db"));
     if (QFile::exists(path)) {
         if (storage::OpenAndMigrateDatabase(path) == 1
-            && storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM dev_times")) == (rows > 0 ? rows + 1 : 0))
+            && storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM dev_times")) == rows)
             return true;
         storage::ShutDownDatabase();
         QFile::remove(path);
@@ -144,24 +137,47 @@ int Measure(int rows)
     for (int n = typed.size() - 1; n >= 0; --n)
         key(typed.left(n));
 
-    // The row of the very long film name, selected as a click does.
-    int longRow = -1;
-    for (int r = w->Rows->rowCount() - 1; r >= 0 && longRow < 0; --r)
-        if (w->Rows->TextAt(r, 1).size() > kLongName)
-            longRow = r;
-    const double selectMs = longRow < 0 ? 0 : Ms([&] {
+    // The parts of an opening, again on the open window.
+    tools::CompactRows listed;
+    const double queryMs = Ms([&] { tools::LoadAllDevTimeRows(listed); });
+    const double combosMs = Ms([&] { tools::FillDevTimeFormCombos(*w); });
+
+    std::printf("%9d rows: open %8.1f ms, rss +%7.1f MB (%7.1f MB), filter keys: worst %7.1f ms, mean %7.1f ms; "
+                "(list query %7.1f ms, name boxes %7.1f ms)\n",
+                rows, openMs, rssOpen - rssBefore, rssOpen, worstKey, sumKeys / keys, queryMs, combosMs);
+    std::fflush(stdout);
+    w.reset();
+
+    // One more row whose film name is 5,000,000 characters: opened again, the row selected as a
+    // click does, and a filter key that reads the whole name.
+    storage::BindText(1, QStringLiteral("Long ") + QString(kLongName, QLatin1Char('F')));
+    storage::ExecSql(QStringLiteral("INSERT INTO films (name) VALUES (?)"));
+    storage::ExecSql(QStringLiteral("INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, "
+                                    "duration_sec) SELECT MAX(id), 1, '1+1', '400', 20, 600 FROM films"));
+    const double longOpenMs = Ms([&] {
+        w = tools::BuildDevTimesManagerWindow(nullptr);
+        w->Dialog->show();
+        Settle();
+    });
+    const int longRow = w->Rows->RowOfId(storage::QueryScalarInt(QStringLiteral("SELECT MAX(id) FROM dev_times")));
+    const double selectMs = Ms([&] {
         w->List->selectRow(longRow);
         w->List->scrollTo(w->Rows->index(longRow, 0));
         Settle();
     });
-    const bool formFilled = longRow < 0 || w->Film->currentText().size() > kLongName;
-
-    std::printf("%9d rows: open %8.1f ms, rss +%7.1f MB (%7.1f MB), filter keys: worst %7.1f ms, mean %7.1f ms; "
-                "long name selected in %7.1f ms%s\n",
-                rows, openMs, rssOpen - rssBefore, rssOpen, worstKey, sumKeys / keys, selectMs,
-                formFilled ? "" : " (form not filled!)");
-    std::fflush(stdout);
+    // The form's fields hold at most 32,767 characters (Qt's line edit).
+    const bool formFilled = w->Film->currentText().startsWith(QStringLiteral("Long FFFF"));
+    const double longKeyMs = Ms([&] {
+        w->Filter->setText(QStringLiteral("FFFFX"));
+        Settle();
+    });
     w.reset();
+    storage::ExecSql(QStringLiteral("DELETE FROM dev_times WHERE id = (SELECT MAX(id) FROM dev_times)"));
+    storage::ExecSql(QStringLiteral("DELETE FROM films WHERE id = (SELECT MAX(id) FROM films)"));
+    std::printf("%9d rows and a film name of 5,000,000 characters: open %8.1f ms, row selected in %7.1f ms%s, "
+                "filter key %7.1f ms\n",
+                rows, longOpenMs, selectMs, formFilled ? "" : " (form not filled!)", longKeyMs);
+    std::fflush(stdout);
     storage::ShutDownDatabase();
     return 0;
 }

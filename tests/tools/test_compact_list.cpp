@@ -160,11 +160,67 @@ TEST(CompactListTest, DevTimeListsInOrderAndFiltered)
     CompactRows own;
     tools::LoadDeveloperDevTimeRows(rodinal, own);
     ASSERT_EQ(tools::RowCount(own), 2u);
-    EXPECT_EQ(tools::CellText(own, 0, 0), QStringLiteral("Delta 100"));
-    EXPECT_EQ(tools::CellText(own, 1, 0), QStringLiteral("Tri_X"));
-    EXPECT_EQ(tools::DeveloperDevTimesMatching(own, QStringLiteral("X")), (std::vector<int32_t>{1}));
+    EXPECT_EQ(tools::CellText(own, tools::ListedRow(own, 0), 0), QStringLiteral("Delta 100"));
+    EXPECT_EQ(tools::CellText(own, tools::ListedRow(own, 1), 0), QStringLiteral("Tri_X"));
+    EXPECT_EQ(tools::DeveloperDevTimesMatching(own, QStringLiteral("X")),
+              (std::vector<int32_t>{static_cast<int32_t>(tools::ListedRow(own, 1))}));
     // The developer's name is no film.
     EXPECT_TRUE(tools::DeveloperDevTimesMatching(own, QStringLiteral("rodinal")).empty());
+}
+
+// The rows come in the order the database's ORDER BY gives: names without the case of ASCII
+// letters, dilutions by character code, characters beyond the basic plane after all others.
+TEST(CompactListTest, RowsInTheDatabaseOrder)
+{
+    testsupport::TempDatabase db(testsupport::TempDatabase::Seed::Empty);
+    ASSERT_TRUE(db.Ok());
+    storage::ExecSql(QStringLiteral("DELETE FROM dev_times"));
+    tools::PurgeUnusedFilmsAndDevelopers();
+    const QStringList names{QStringLiteral("b"), QStringLiteral("B1"), QStringLiteral("a"), QStringLiteral("É"),
+                            QStringLiteral("é2"), QStringLiteral("z"), QStringLiteral("😀"), QString(QChar(0xE000)),
+                            QStringLiteral("_x"), QStringLiteral("["), QStringLiteral("Zz"), QStringLiteral("ab")};
+    const QStringList dilutions{QStringLiteral("1+1"), QStringLiteral("Stock"), QStringLiteral("stock"),
+                                QStringLiteral("1+10"), QString(), QStringLiteral("😀"), QString(QChar(0xE000))};
+    const double temperatures[] = {20, 18.5, -3};
+    int n = 0;
+    storage::BeginTransaction();
+    for (const QString& developer : {names[0], names[5], names[9], names[10]})
+        for (const QString& film : names)
+            for (const QString& dilution : dilutions) {
+                storage::DevTimeRow row;
+                row.Developer = developer;
+                row.Film = film;
+                row.Dilution = dilution;
+                row.TemperatureC = temperatures[n++ % 3];
+                row.DurationSec = 60;
+                ASSERT_GT(tools::SaveDevTimeRow(0, row), 0);
+            }
+    ASSERT_TRUE(storage::CommitTransaction());
+    const auto databaseOrder = [](const QString& where, const QString& order) {
+        std::vector<int64_t> ids;
+        storage::StartQuery(QStringLiteral("SELECT t.id FROM dev_times t JOIN films f ON f.id = t.film_id "
+                                           "JOIN developers d ON d.id = t.developer_id ")
+                            + where + QStringLiteral(" ORDER BY ") + order);
+        while (storage::NextRow())
+            ids.push_back(storage::ColumnInt64(0));
+        storage::FinishQuery();
+        return ids;
+    };
+    const auto listed = [](const CompactRows& rows) {
+        std::vector<int64_t> ids;
+        for (size_t k = 0; k < tools::RowCount(rows); ++k)
+            ids.push_back(rows.Ids[tools::ListedRow(rows, k)]);
+        return ids;
+    };
+    CompactRows rows;
+    tools::LoadAllDevTimeRows(rows);
+    EXPECT_EQ(listed(rows), databaseOrder(QString(), QStringLiteral("d.name, f.name, t.dilution, t.temperature_c")));
+    const int64_t developer = storage::QueryScalarInt(QStringLiteral("SELECT id FROM developers WHERE name = 'z'"));
+    storage::BindInt(1, static_cast<int32_t>(developer));
+    const std::vector<int64_t> own = databaseOrder(QStringLiteral("WHERE t.developer_id = ?"),
+                                                   QStringLiteral("f.name, t.dilution, t.temperature_c"));
+    tools::LoadDeveloperDevTimeRows(developer, rows);
+    EXPECT_EQ(listed(rows), own);
 }
 
 } // namespace
