@@ -40,8 +40,7 @@ std::vector<tools::ListColumn> ScenarioListColumns()
 void LoadScenarioListRows(tools::CompactRows& rows)
 {
     rows = tools::CompactRows{};
-    for (const tools::ListColumn& column : ScenarioListColumns())
-        rows.Kinds.push_back(column.Kind);
+    rows.Kinds = tools::KindsOf(ScenarioListColumns());
     if (storage::StartQuery(timer::DevelopmentSelectSql()
                             + QStringLiteral("ORDER BY d.active DESC, d.sort_order, d.name"))) {
         const QString active = QStringLiteral("actif");

@@ -139,6 +139,14 @@ private:
 
 } // namespace
 
+std::vector<CellKind> KindsOf(const std::vector<ListColumn>& columns)
+{
+    std::vector<CellKind> kinds;
+    for (const ListColumn& column : columns)
+        kinds.push_back(column.Kind);
+    return kinds;
+}
+
 uint32_t StoreText(CompactRows& rows, const QString& text)
 {
     const auto found = rows.TextIndex.constFind(text);
@@ -427,14 +435,6 @@ QVariant CompactListModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
         return columns_[static_cast<size_t>(section)].Title;
     return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-std::vector<CellKind> CompactListModel::Kinds() const
-{
-    std::vector<CellKind> kinds;
-    for (const ListColumn& column : columns_)
-        kinds.push_back(column.Kind);
-    return kinds;
 }
 
 void CompactListModel::SetRows(CompactRows rows)

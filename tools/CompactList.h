@@ -46,6 +46,8 @@ struct CompactRows {
     std::vector<int32_t> Order;
 };
 
+// The kinds of the columns, for filling a CompactRows of a list of them.
+std::vector<CellKind> KindsOf(const std::vector<ListColumn>& columns);
 // The index of the text in the list's texts, added when new.
 uint32_t StoreText(CompactRows& rows, const QString& text);
 // Room for that many rows, so that a long list is not copied while it grows.
@@ -108,7 +110,7 @@ public:
 
     const CompactRows& Rows() const { return rows_; }
     // Column kinds ready for filling a CompactRows of this list.
-    std::vector<CellKind> Kinds() const;
+    std::vector<CellKind> Kinds() const { return KindsOf(columns_); }
     // Id of the shown row; 0 outside the list.
     int64_t IdAt(int row) const;
     // The shown row of that id; -1 when it is not shown.

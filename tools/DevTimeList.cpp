@@ -13,14 +13,6 @@ namespace {
 const QString kJoin = QStringLiteral(
     " FROM dev_times t JOIN films f ON f.id = t.film_id JOIN developers d ON d.id = t.developer_id ");
 
-std::vector<CellKind> KindsOf(const std::vector<ListColumn>& columns)
-{
-    std::vector<CellKind> kinds;
-    for (const ListColumn& column : columns)
-        kinds.push_back(column.Kind);
-    return kinds;
-}
-
 // A name read once per id: the rows of one film share its text. Ids are mostly small and dense:
 // a table by id, and a hash for the others.
 struct NamesById {

@@ -38,6 +38,17 @@ double Ms(const std::function<void()>& action)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+QString Number(double value)
+{
+    return QString::number(value, 'f', 1).rightJustified(7);
+}
+
+void Print(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
 double RssMb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -106,7 +117,7 @@ void Settle()
 int Measure(int rows)
 {
     if (!OpenDatabase(rows)) {
-        std::fprintf(stderr, "no database for %d rows\n", rows);
+        std::fputs("no database\n", stderr);
         return 1;
     }
     Settle();
@@ -142,10 +153,11 @@ int Measure(int rows)
     const double queryMs = Ms([&] { tools::LoadAllDevTimeRows(listed); });
     const double combosMs = Ms([&] { tools::FillDevTimeFormCombos(*w); });
 
-    std::printf("%9d rows: open %8.1f ms, rss +%7.1f MB (%7.1f MB), filter keys: worst %7.1f ms, mean %7.1f ms; "
-                "(list query %7.1f ms, name boxes %7.1f ms)\n",
-                rows, openMs, rssOpen - rssBefore, rssOpen, worstKey, sumKeys / keys, queryMs, combosMs);
-    std::fflush(stdout);
+    Print(QString::number(rows).rightJustified(9) + QStringLiteral(" rows: open ") + Number(openMs)
+          + QStringLiteral(" ms, memory +") + Number(rssOpen - rssBefore) + QStringLiteral(" MB (")
+          + Number(rssOpen) + QStringLiteral(" MB), filter keys: worst ") + Number(worstKey)
+          + QStringLiteral(" ms, mean ") + Number(sumKeys / keys) + QStringLiteral(" ms; (list query ")
+          + Number(queryMs) + QStringLiteral(" ms, name boxes ") + Number(combosMs) + QStringLiteral(" ms)"));
     w.reset();
 
     // One more row whose film name is 5,000,000 characters: opened again, the row selected as a
@@ -174,10 +186,10 @@ int Measure(int rows)
     w.reset();
     storage::ExecSql(QStringLiteral("DELETE FROM dev_times WHERE id = (SELECT MAX(id) FROM dev_times)"));
     storage::ExecSql(QStringLiteral("DELETE FROM films WHERE id = (SELECT MAX(id) FROM films)"));
-    std::printf("%9d rows and a film name of 5,000,000 characters: open %8.1f ms, row selected in %7.1f ms%s, "
-                "filter key %7.1f ms\n",
-                rows, longOpenMs, selectMs, formFilled ? "" : " (form not filled!)", longKeyMs);
-    std::fflush(stdout);
+    Print(QString::number(rows).rightJustified(9) + QStringLiteral(" rows and a film name of 5,000,000 characters: open ")
+          + Number(longOpenMs) + QStringLiteral(" ms, row selected in ") + Number(selectMs) + QStringLiteral(" ms")
+          + (formFilled ? QString() : QStringLiteral(" (form not filled!)")) + QStringLiteral(", filter key ")
+          + Number(longKeyMs) + QStringLiteral(" ms"));
     storage::ShutDownDatabase();
     return 0;
 }
