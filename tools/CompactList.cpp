@@ -169,10 +169,8 @@ void AddRow(CompactRows& rows, int64_t id)
     if (rows.Texts.empty())
         StoreText(rows, QString());   // index 0: the empty text of unset cells
     rows.Ids.push_back(id);
-    // All bits 0: text 0, the number 0 and the integer 0 alike.
-    ListCell zero;
-    zero.Integer = 0;
-    rows.Cells.insert(rows.Cells.end(), rows.Kinds.size(), zero);
+    // Cells made with every bit 0: text 0, the number 0 and the integer 0 alike.
+    rows.Cells.resize(rows.Cells.size() + rows.Kinds.size());
 }
 
 void PutText(CompactRows& rows, int column, const QString& text)
@@ -374,6 +372,14 @@ std::vector<int32_t> RowsMatching(const CompactRows& rows, const QString& patter
     std::vector<int32_t> shown;
     if (pattern.size() > kLikePatternLimit / 3 && pattern.toUtf8().size() > kLikePatternLimit)
         return shown;
+    const size_t count = rows.Ids.size();
+    // "%" alone (an empty filter) matches every text: every row, without reading one.
+    if (!pattern.isEmpty() && std::all_of(pattern.begin(), pattern.end(), [](QChar c) { return c == u'%'; })) {
+        shown.resize(count);
+        for (size_t k = 0; k < count; ++k)
+            shown[k] = static_cast<int32_t>(ListedRow(rows, k));
+        return shown;
+    }
     // Each distinct text is matched once, however many rows share it.
     std::vector<int8_t> verdict(rows.Texts.size(), -1);
     const auto matches = [&](uint32_t text) {
@@ -383,7 +389,6 @@ std::vector<int32_t> RowsMatching(const CompactRows& rows, const QString& patter
         return v == 1;
     };
     const size_t width = rows.Kinds.size();
-    const size_t count = rows.Ids.size();
     for (size_t k = 0; k < count; ++k) {
         const size_t r = ListedRow(rows, k);
         for (int column : columns) {
