@@ -288,6 +288,7 @@ void DevTimesManagerTest::aVeryLongNameIsShownCut()
     const int row = w->List->currentIndex().row();
     const QString shown = film.left(300) + QChar(0x2026);
     QCOMPARE(testsupport::ListCellText(w->List, row, 1), shown);
+    testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("devtimes_long_name"));
     platform::dialogscript::QueueAnswer(BoxAnswer::No);
     w->Delete->click();
     QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Supprimer cette ligne ?\nRodinal / ") + shown
