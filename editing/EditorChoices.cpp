@@ -16,6 +16,8 @@
 #include "timer/Format.h"
 #include "timer/RunSteps.h"
 #include "tools/Calculations.h"
+#include "tools/CompactList.h"
+#include "tools/DevTimeList.h"
 
 namespace editing {
 
@@ -81,23 +83,14 @@ int64_t SelectedItemData(const QComboBox* box)
     return box->currentData().toLongLong();
 }
 
-int SelectedRow(const QTableWidget* list)
+int SelectedRow(const QTableView* list)
 {
-    if (list == nullptr)
-        return -1;
-    const QList<QTableWidgetItem*> selected = list->selectedItems();
-    if (selected.isEmpty())
-        return -1;
-    return selected.first()->row();
+    return tools::SelectedViewRow(list);
 }
 
-int64_t SelectedItemData(const QTableWidget* list)
+int64_t SelectedItemData(const QTableView* list)
 {
-    const int row = SelectedRow(list);
-    if (row < 0)
-        return 0;
-    const QTableWidgetItem* item = list->item(row, 0);
-    return item != nullptr ? item->data(Qt::UserRole).toLongLong() : 0;
+    return tools::SelectedRowId(list);
 }
 
 int64_t DeveloperOfDevTime(int64_t devTimeId)
@@ -106,26 +99,6 @@ int64_t DeveloperOfDevTime(int64_t devTimeId)
         return 0;
     storage::BindInt(1, static_cast<int32_t>(devTimeId));
     return storage::QueryScalarInt(QStringLiteral("SELECT COALESCE(developer_id, 0) FROM dev_times WHERE id = ?"));
-}
-
-void LoadDevTimesOfDeveloper(int64_t developerId, const QString& filmFilter, std::vector<storage::DevTimeRow>& list)
-{
-    list.clear();
-    if (!storage::FitsInt32(developerId))
-        return;
-    storage::BindInt(1, static_cast<int32_t>(developerId));
-    storage::BindText(2, QStringLiteral("%") + filmFilter.trimmed() + QStringLiteral("%"));
-    if (!storage::StartQuery(QStringLiteral(
-            "SELECT t.id, d.name, f.name, t.dilution, t.iso, t.temperature_c, t.duration_sec FROM dev_times t "
-            "JOIN films f ON f.id = t.film_id JOIN developers d ON d.id = t.developer_id "
-            "WHERE t.developer_id = ? AND f.name LIKE ? ORDER BY f.name, t.dilution, t.temperature_c")))
-        return;
-    while (storage::NextRow()) {
-        storage::DevTimeRow row;
-        storage::ReadDevTimeRow(row);
-        list.push_back(row);
-    }
-    storage::FinishQuery();
 }
 
 void FillEditorDeveloperCombo(int64_t developerId)
@@ -176,22 +149,29 @@ void FillEditorDevTimeGrid(int64_t devTimeId)
     if (w == nullptr)
         return;
     const int64_t developerId = SelectedItemData(w->DeveloperBox);
-    const QSignalBlocker blocker(w->DevTimeList);
-    ClearList(w->DevTimeList);
-    if (developerId == 0)
-        return;
-    std::vector<storage::DevTimeRow> rows;
-    LoadDevTimesOfDeveloper(developerId, w->FilmFilter->text(), rows);
-    int selected = -1;
-    for (const storage::DevTimeRow& row : rows) {
-        if (row.Id == devTimeId)
-            selected = w->DevTimeList->rowCount();
-        AddListLine(w->DevTimeList,
-                    {row.Film, row.Dilution, row.Iso, timer::FormatOneDecimal(row.TemperatureC) + QStringLiteral(" °C"),
-                     timer::FormatDuration(row.DurationSec)},
-                    row.Id);
+    {
+        const QSignalBlocker blocker(w->DevTimeList->selectionModel());
+        if (developerId == 0) {
+            w->DevTimeRows->Clear();
+        } else {
+            tools::CompactRows rows;
+            tools::LoadDeveloperDevTimeRows(developerId, rows);
+            w->DevTimeRows->SetRows(std::move(rows));
+        }
     }
-    SelectListRow(w->DevTimeList, selected);
+    FilterEditorDevTimeGrid(devTimeId);
+}
+
+void FilterEditorDevTimeGrid(int64_t devTimeId)
+{
+    ScenarioEditorWindow* w = CurrentEditor;
+    if (w == nullptr)
+        return;
+    {
+        const QSignalBlocker blocker(w->DevTimeList->selectionModel());
+        w->DevTimeRows->ShowRows(tools::DeveloperDevTimesMatching(w->DevTimeRows->Rows(), w->FilmFilter->text()));
+    }
+    tools::SelectViewRowQuietly(w->DevTimeList, devTimeId > 0 ? w->DevTimeRows->RowOfId(devTimeId) : -1);
 }
 
 int LoadScenarioIntoEditor(int64_t developmentId)

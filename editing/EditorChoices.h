@@ -12,7 +12,7 @@
 #include "storage/DevTimes.h"
 
 class QComboBox;
-class QTableWidget;
+class QTableView;
 
 namespace editing {
 
@@ -20,22 +20,21 @@ namespace editing {
 int LoadScenarioIntoEditor(int64_t developmentId);
 // Developer id of a development-time row; 0 when the row does not exist.
 int64_t DeveloperOfDevTime(int64_t devTimeId);
-// Development times of a developer whose film name contains the filter (trimmed), ordered by
-// film, dilution and temperature. Empties the list first.
-void LoadDevTimesOfDeveloper(int64_t developerId, const QString& filmFilter, std::vector<storage::DevTimeRow>& list);
 
 void FillEditorDeveloperCombo(int64_t developerId);
 // 0 selects the first item; an id no suite has, the first suite (when there is one).
 void FillEditorSuiteCombo(int64_t suiteId);
 void FillEditorDevTimeGrid(int64_t devTimeId);
+// The same from the rows already read, for a new film filter.
+void FilterEditorDevTimeGrid(int64_t devTimeId);
 void RebuildEditorSequence(int64_t devTimeId);
 void RestoreEditorChoices();
 
 // Item data (the id) of the selected item; 0 when none is selected.
 int64_t SelectedItemData(const QComboBox* box);
-int64_t SelectedItemData(const QTableWidget* list);
+int64_t SelectedItemData(const QTableView* list);
 // The selected row of a list; -1 when none.
-int SelectedRow(const QTableWidget* list);
+int SelectedRow(const QTableView* list);
 
 // Refills the sequence list from EditorSteps and selects `row` (-1 none) without raising an event.
 void FillSequenceGrid(int row);

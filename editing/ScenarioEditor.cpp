@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QTableWidget>
 
 #include "editing/AgitationDialog.h"
@@ -27,7 +29,9 @@
 #include "timer/Format.h"
 #include "timer/MainWindow.h"
 #include "timer/RunSteps.h"
+#include "tools/CompactList.h"
 #include "tools/CorrectionWindow.h"
+#include "tools/DevTimeList.h"
 #include "tools/DevTimesManager.h"
 #include "tools/ToolsWindow.h"
 #include "tools/WindowParts.h"
@@ -72,6 +76,7 @@ QTableWidget* AddList(QWidget* parent, const QStringList& columns, const QList<i
     list->verticalHeader()->setDefaultSectionSize(22);
     list->horizontalHeader()->setHighlightSections(false);
     list->setWordWrap(false);
+    tools::FitLastColumn(list, widths);
     return list;
 }
 
@@ -338,10 +343,8 @@ void BuildControls(ScenarioEditorWindow& w, bool editing)
     w.FilmFilter = tools::PlaceField(f, QString(), 515, 8, 170, 26);
     w.ImportButton = tools::PlaceButton(f, QStringLiteral("Importer un CSV..."), 695, 8, 130, 26);
     w.ManageButton = tools::PlaceButton(f, QStringLiteral("Gérer les temps..."), 830, 8, 130, 26);
-    w.DevTimeList = AddList(f,
-                            {QStringLiteral("Film"), QStringLiteral("Dilution"), QStringLiteral("ISO"),
-                             QStringLiteral("Température"), QStringLiteral("Temps")},
-                            {430, 140, 120, 130, 110}, 5, 44, 955, 300);
+    w.DevTimeRows = new tools::CompactListModel(tools::DeveloperDevTimeColumns(), d);
+    w.DevTimeList = tools::PlaceRowList(f, w.DevTimeRows, {430, 140, 120, 130, 110}, 5, 44, 955, 300);
     w.CorrectButton = tools::PlaceButton(f, QStringLiteral("Corriger le temps..."), 5, 352, 160, 26);
     tools::PlaceLabel(f, QStringLiteral("Adapter le temps choisi : température, dilution, agitation, poussée / retrait."),
                       175, 356, 780, 22);
@@ -404,8 +407,9 @@ void ConnectHandlers(ScenarioEditorWindow& w)
     QObject::connect(w.CorrectButton, &QPushButton::clicked, d, [self] { OnCorrectTime(*self); });
     QObject::connect(w.ProcessBox, &QCheckBox::toggled, d, [self](bool checked) { OnProcessToggled(*self, checked); });
     QObject::connect(w.DeveloperBox, &QComboBox::currentIndexChanged, d, [](int) { OnDeveloperChosen(); });
-    QObject::connect(w.FilmFilter, &QLineEdit::textChanged, d, [](const QString&) { FillEditorDevTimeGrid(EditorDevTimeId); });
-    QObject::connect(w.DevTimeList, &QTableWidget::itemSelectionChanged, d, [self] { OnDevTimeChosen(*self); });
+    QObject::connect(w.FilmFilter, &QLineEdit::textChanged, d, [](const QString&) { FilterEditorDevTimeGrid(EditorDevTimeId); });
+    QObject::connect(w.DevTimeList->selectionModel(), &QItemSelectionModel::selectionChanged, d,
+                     [self] { OnDevTimeChosen(*self); });
     QObject::connect(w.PrewashBox, &QCheckBox::toggled, d, [](bool) { OnChoiceChanged(); });
     QObject::connect(w.SuiteBox, &QComboBox::currentIndexChanged, d, [](int) { OnChoiceChanged(); });
     w.PrewashField->installEventFilter(new FocusOutWatcher(w.PrewashField, [self] { OnPrewashFieldLeft(*self); }));

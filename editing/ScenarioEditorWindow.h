@@ -12,8 +12,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 class QWidget;
+
+namespace tools {
+class CompactListModel;
+}
 
 namespace editing {
 
@@ -29,7 +34,8 @@ struct ScenarioEditorWindow {
     QLineEdit* FilmFilter = nullptr;
     QPushButton* ImportButton = nullptr;
     QPushButton* ManageButton = nullptr;
-    QTableWidget* DevTimeList = nullptr;
+    QTableView* DevTimeList = nullptr;
+    tools::CompactListModel* DevTimeRows = nullptr;
     QPushButton* CorrectButton = nullptr;
     // Tab "Suite"
     QCheckBox* PrewashBox = nullptr;

@@ -8,8 +8,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QItemSelectionModel>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "editing/EditorState.h"
 #include "editing/MemoDialog.h"
@@ -17,6 +18,7 @@
 #include "editing/ScenarioManagerData.h"
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
+#include "tools/CompactList.h"
 #include "tools/ToolsWindow.h"
 #include "timer/Format.h"
 #include "timer/MainWindow.h"
@@ -27,13 +29,6 @@
 namespace editing {
 
 namespace {
-
-QTableWidgetItem* Cell(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return item;
-}
 
 // The six buttons that act on the selected scenario.
 void EnableScenarioButtons(ScenarioManagerWindow& w, bool on)
@@ -74,46 +69,27 @@ bool LoadSelected(const ScenarioManagerWindow& w, timer::DevelopmentRecord& reco
 
 int64_t SelectedScenarioId(const ScenarioManagerWindow& w)
 {
-    const int row = w.List->currentRow();
+    const int row = w.List->currentIndex().row();
     if (row < 0 || w.List->selectionModel() == nullptr || !w.List->selectionModel()->isRowSelected(row, QModelIndex()))
         return 0;
-    const QTableWidgetItem* item = w.List->item(row, 0);
-    return item != nullptr ? item->data(Qt::UserRole).toLongLong() : 0;
+    return w.Rows->IdAt(row);
 }
 
 void FillScenarioManagerList(ScenarioManagerWindow& w, int64_t idToSelect)
 {
-    const int before = SelectedScenarioId(w) > 0 ? w.List->currentRow() : -1;
-    std::vector<timer::DevelopmentRecord> records;
-    LoadAllScenarios(records);
-    int position = -1;
+    const int before = SelectedScenarioId(w) > 0 ? w.List->currentIndex().row() : -1;
+    tools::CompactRows rows;
+    LoadScenarioListRows(rows);
     {
-        const QSignalBlocker block(w.List);
         const QSignalBlocker blockSelection(w.List->selectionModel());
-        w.List->clearSelection();
-        w.List->setRowCount(0);
-        w.List->setRowCount(static_cast<int>(records.size()));
-        for (size_t i = 0; i < records.size(); ++i) {
-            const timer::DevelopmentRecord& r = records[i];
-            const int row = static_cast<int>(i);
-            QTableWidgetItem* name = Cell(r.Name);
-            name->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(r.Id));
-            w.List->setItem(row, 0, name);
-            w.List->setItem(row, 1, Cell(r.Active != 0 ? QStringLiteral("actif") : QStringLiteral("de côté")));
-            w.List->setItem(row, 2, Cell(r.ProcKind == 1 ? QStringLiteral("Procédé") : QStringLiteral("Révélateur")));
-            w.List->setItem(row, 3, Cell(timer::FormatDuration(r.TotalSec)));
-            w.List->setItem(row, 4, Cell(QString::number(r.MemoFilms)));
-            if (idToSelect != 0 && r.Id == idToSelect)
-                position = row;
-        }
-        const int rows = w.List->rowCount();
-        if (position < 0)
-            position = static_cast<int>(timer::Clamp(before, 0, rows - 1));
-        if (rows > 0) {
-            w.List->setCurrentCell(position, 0);
-            w.List->selectRow(position);
-        }
+        w.Rows->SetRows(std::move(rows));
     }
+    const int count = w.Rows->rowCount();
+    int position = idToSelect != 0 ? w.Rows->RowOfId(idToSelect) : -1;
+    if (position < 0)
+        position = static_cast<int>(timer::Clamp(before, 0, count - 1));
+    if (count > 0)
+        tools::SelectViewRowQuietly(w.List, position);
     ScrollSelectionIntoView(w.List);
     ShowScenarioManagerDetail(w);
 }
@@ -245,19 +221,8 @@ std::unique_ptr<ScenarioManagerWindow> BuildScenarioManagerWindow(QWidget* opene
     d->setWindowTitle(QStringLiteral("Gestion des scénarios"));
     d->setFixedSize(860, 560);
 
-    w->List = new QTableWidget(0, 5, d);
-    w->List->setGeometry(10, 10, 840, 290);
-    w->List->setHorizontalHeaderLabels({QStringLiteral("Scénario"), QStringLiteral("État"), QStringLiteral("Nature"),
-                                        QStringLiteral("Durée"), QStringLiteral("Films")});
-    const int widths[] = {380, 90, 110, 90, 60};
-    for (int c = 0; c < 5; ++c)
-        w->List->setColumnWidth(c, widths[c]);
-    w->List->setShowGrid(true);
-    w->List->setSelectionMode(QAbstractItemView::SingleSelection);
-    w->List->setSelectionBehavior(QAbstractItemView::SelectRows);
-    w->List->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    w->List->verticalHeader()->setVisible(false);
-    w->List->setWordWrap(false);
+    w->Rows = new tools::CompactListModel(ScenarioListColumns(), d);
+    w->List = tools::PlaceRowList(d, w->Rows, {380, 90, 110, 90, 60}, 10, 10, 840, 290);
 
     w->Detail = tools::PlaceTextBlock(d, QString(), 10, 310, 840, 130);
     w->Load = tools::PlaceButton(d, QStringLiteral("Charger"), 10, 452, 120, 32);
@@ -274,11 +239,12 @@ std::unique_ptr<ScenarioManagerWindow> BuildScenarioManagerWindow(QWidget* opene
     w->Close = tools::PlaceButton(d, QStringLiteral("Fermer"), 740, 510, 110, 34);
 
     ScenarioManagerWindow* self = w.get();
-    QObject::connect(w->List, &QTableWidget::itemSelectionChanged, d, [self] { ShowScenarioManagerDetail(*self); });
+    QObject::connect(w->List->selectionModel(), &QItemSelectionModel::selectionChanged, d,
+                     [self] { ShowScenarioManagerDetail(*self); });
     // A click on the row already selected shows it again as stored (changed or deleted meanwhile).
-    QObject::connect(w->List, &QTableWidget::cellClicked, d, [self](int, int) { ShowScenarioManagerDetail(*self); });
+    QObject::connect(w->List, &QTableView::clicked, d, [self] { ShowScenarioManagerDetail(*self); });
     // A double click loads, as "Charger" would, once the click itself is handled.
-    QObject::connect(w->List, &QTableWidget::cellDoubleClicked, d, [self](int, int) {
+    QObject::connect(w->List, &QTableView::doubleClicked, d, [self] {
         QMetaObject::invokeMethod(self->Load, &QPushButton::click, Qt::QueuedConnection);
     });
     QObject::connect(w->Load, &QPushButton::clicked, d, [self] { LoadScenarioFromManager(*self); });

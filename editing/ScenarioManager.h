@@ -8,15 +8,20 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QWidget;
+
+namespace tools {
+class CompactListModel;
+}
 
 namespace editing {
 
 // The manager's window while it is open.
 struct ScenarioManagerWindow {
     std::unique_ptr<QDialog> Dialog;
-    QTableWidget* List = nullptr;
+    QTableView* List = nullptr;
+    tools::CompactListModel* Rows = nullptr;
     QLabel* Detail = nullptr;
     QPushButton* Load = nullptr;
     QPushButton* Edit = nullptr;

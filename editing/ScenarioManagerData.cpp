@@ -28,6 +28,39 @@ int LoadAllScenarios(std::vector<timer::DevelopmentRecord>& list)
     return static_cast<int>(list.size());
 }
 
+std::vector<tools::ListColumn> ScenarioListColumns()
+{
+    return {{QStringLiteral("Scénario"), tools::CellKind::Text},
+            {QStringLiteral("État"), tools::CellKind::Text},
+            {QStringLiteral("Nature"), tools::CellKind::Text},
+            {QStringLiteral("Durée"), tools::CellKind::Duration},
+            {QStringLiteral("Films"), tools::CellKind::Count}};
+}
+
+void LoadScenarioListRows(tools::CompactRows& rows)
+{
+    rows = tools::CompactRows{};
+    rows.Kinds = tools::KindsOf(ScenarioListColumns());
+    if (storage::StartQuery(timer::DevelopmentSelectSql()
+                            + QStringLiteral("ORDER BY d.active DESC, d.sort_order, d.name"))) {
+        const QString active = QStringLiteral("actif");
+        const QString aside = QStringLiteral("de côté");
+        const QString process = QStringLiteral("Procédé");
+        const QString developer = QStringLiteral("Révélateur");
+        while (storage::NextRow()) {
+            timer::DevelopmentRecord record;
+            timer::ReadDevelopmentRow(record);
+            tools::AddRow(rows, record.Id);
+            tools::PutText(rows, 0, record.Name);
+            tools::PutText(rows, 1, record.Active != 0 ? active : aside);
+            tools::PutText(rows, 2, record.ProcKind == 1 ? process : developer);
+            tools::PutInteger(rows, 3, record.TotalSec);
+            tools::PutInteger(rows, 4, record.MemoFilms);
+        }
+    }
+    storage::FinishQuery();
+}
+
 namespace {
 
 // The last time against the origin time, in whole percent; empty under half a percent.

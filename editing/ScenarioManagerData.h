@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "timer/State.h"
+#include "tools/CompactList.h"
 
 namespace editing {
 
@@ -16,6 +17,12 @@ extern int ScenarioListChanged;
 // Every scenario, active ones first, each group by sort order then name. The list is emptied
 // first and stays empty when the query fails. Returns the count.
 int LoadAllScenarios(std::vector<timer::DevelopmentRecord>& list);
+
+// "Scénario", "État", "Nature", "Durée", "Films".
+std::vector<tools::ListColumn> ScenarioListColumns();
+// The rows of the manager's list, in the order and with the filter of LoadAllScenarios, read in
+// one query. Emptied first; empty when the query fails.
+void LoadScenarioListRows(tools::CompactRows& rows);
 
 // Several lines, each ended by a line feed: the film and developer (or the process and its
 // temperature), the origin and last times, the last development.

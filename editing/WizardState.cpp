@@ -9,7 +9,6 @@ storage::DevTimeRow WizardRow;
 int WizardOpenEditorAfter = 0;
 int WizardWantsFullEditor = 0;
 std::vector<storage::NamedId> WizardDevelopers;
-std::vector<storage::DevTimeRow> WizardDevTimes;
 std::vector<storage::DevTimeRow> WizardSiblingRows;
 std::vector<storage::NamedId> WizardSuites;
 std::vector<storage::StepDef> WizardSteps;
@@ -24,7 +23,6 @@ void ResetWizardState()
     WizardOpenEditorAfter = 0;
     WizardWantsFullEditor = 0;
     WizardDevelopers.clear();
-    WizardDevTimes.clear();
     WizardSiblingRows.clear();
     WizardSuites.clear();
     WizardSteps.clear();

@@ -28,8 +28,6 @@ extern int WizardOpenEditorAfter;    // ended by "save, then open the full edito
 extern int WizardWantsFullEditor;    // ended by "full editor" (nothing saved)
 // Developer drop-down item i is element i.
 extern std::vector<storage::NamedId> WizardDevelopers;
-// Row i of the page-1 list is element i.
-extern std::vector<storage::DevTimeRow> WizardDevTimes;
 // The other published rows of the chosen row's film, developer and ISO at its temperature.
 extern std::vector<storage::DevTimeRow> WizardSiblingRows;
 // Suite drop-down item i + 1 is element i (item 0 is "no suite").

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextDocument>
 
 #include "editing/EditorChoices.h"
@@ -32,6 +32,8 @@
 #include "timer/RunSteps.h"
 #include "timer/State.h"
 #include "tools/Calculations.h"
+#include "tools/CompactList.h"
+#include "tools/DevTimeList.h"
 #include "tools/DevTimeRows.h"
 #include "tools/ToolsWindow.h"
 #include "tools/WindowParts.h"
@@ -106,18 +108,8 @@ void BuildDevTimePage(WizardWindow& w, QWidget* page)
     w.DeveloperBox = tools::PlaceList(page, {}, -1, 105, 10, 300, 26);
     tools::PlaceLabel(page, QStringLiteral("Film :"), 425, 14, 50, 22);
     w.FilmFilter = tools::PlaceField(page, QString(), 475, 10, 155, 26);
-    w.RowList = new QTableWidget(0, 5, page);
-    w.RowList->setGeometry(10, 46, 620, 244);
-    w.RowList->setHorizontalHeaderLabels({QStringLiteral("Film"), QStringLiteral("Dilution"), QStringLiteral("ISO"),
-                                          QStringLiteral("Température"), QStringLiteral("Temps")});
-    const int widths[5] = {250, 110, 70, 100, 80};
-    for (int c = 0; c < 5; ++c)
-        w.RowList->setColumnWidth(c, widths[c]);
-    w.RowList->verticalHeader()->setVisible(false);
-    w.RowList->setShowGrid(true);
-    w.RowList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    w.RowList->setSelectionMode(QAbstractItemView::SingleSelection);
-    w.RowList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    w.Rows = new tools::CompactListModel(tools::DeveloperDevTimeColumns(), page);
+    w.RowList = tools::PlaceRowList(page, w.Rows, {250, 110, 70, 100, 80}, 10, 46, 620, 244);
 }
 
 void BuildConditionsPage(WizardWindow& w, QWidget* page)
@@ -210,8 +202,8 @@ void ConnectHandlers(WizardWindow& w)
     QDialog* dialog = w.Dialog.get();
     WizardWindow* p = &w;
     QObject::connect(w.DeveloperBox, &QComboBox::currentIndexChanged, dialog, [p] { FillWizardDevTimes(*p); });
-    QObject::connect(w.FilmFilter, &QLineEdit::textChanged, dialog, [p] { FillWizardDevTimes(*p); });
-    QObject::connect(w.RowList, &QTableWidget::cellDoubleClicked, dialog, [p] {
+    QObject::connect(w.FilmFilter, &QLineEdit::textChanged, dialog, [p] { FilterWizardDevTimes(*p); });
+    QObject::connect(w.RowList, &QTableView::doubleClicked, dialog, [p] {
         if (ChooseWizardRow(*p) == 1)
             WizardNextPage(*p);
     });
@@ -301,32 +293,34 @@ WizardChoices ReadWizardChoices(const WizardWindow& w)
 
 void FillWizardDevTimes(WizardWindow& w)
 {
-    const QSignalBlocker block(w.RowList);
-    w.RowList->clearSelection();
-    w.RowList->setRowCount(0);
-    WizardDevTimes.clear();
-    WizardRowChosen = 0;
+    tools::CompactRows rows;
     const int p = w.DeveloperBox->currentIndex();
     if (p >= 0 && p < static_cast<int>(WizardDevelopers.size()))
-        LoadDevTimesOfDeveloper(WizardDevelopers[static_cast<size_t>(p)].Id, w.FilmFilter->text(), WizardDevTimes);
-    w.RowList->setRowCount(static_cast<int>(WizardDevTimes.size()));
-    int r = 0;
-    for (const storage::DevTimeRow& row : WizardDevTimes) {
-        const QString cells[5] = {row.Film, row.Dilution, row.Iso,
-                                  timer::FormatOneDecimal(row.TemperatureC) + QStringLiteral(" °C"),
-                                  timer::FormatDuration(row.DurationSec)};
-        for (int c = 0; c < 5; ++c)
-            w.RowList->setItem(r, c, new QTableWidgetItem(cells[c]));
-        ++r;
+        tools::LoadDeveloperDevTimeRows(WizardDevelopers[static_cast<size_t>(p)].Id, rows);
+    else
+        rows.Kinds = w.Rows->Kinds();
+    {
+        const QSignalBlocker block(w.RowList->selectionModel());
+        w.Rows->SetRows(std::move(rows));
     }
+    FilterWizardDevTimes(w);
+}
+
+void FilterWizardDevTimes(WizardWindow& w)
+{
+    {
+        const QSignalBlocker block(w.RowList->selectionModel());
+        w.Rows->ShowRows(tools::DeveloperDevTimesMatching(w.Rows->Rows(), w.FilmFilter->text()));
+    }
+    tools::SelectViewRowQuietly(w.RowList, -1);
+    WizardRowChosen = 0;
 }
 
 int ChooseWizardRow(WizardWindow& w)
 {
     const QModelIndexList selected = w.RowList->selectionModel()->selectedRows();
-    const int r = selected.size() == 1 ? selected.front().row() : -1;
-    if (r >= 0 && r < static_cast<int>(WizardDevTimes.size())) {
-        WizardRow = WizardDevTimes[static_cast<size_t>(r)];
+    const int64_t id = selected.size() == 1 ? w.Rows->IdAt(selected.front().row()) : 0;
+    if (id > 0 && storage::LoadDevTime(id, WizardRow)) {
         WizardRowChosen = 1;
         return 1;
     }

@@ -17,8 +17,12 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
+class QTableView;
 class QWidget;
+
+namespace tools {
+class CompactListModel;
+}
 
 namespace editing {
 
@@ -40,7 +44,8 @@ struct WizardWindow {
     // Page 1: developer and film
     QComboBox* DeveloperBox = nullptr;
     QLineEdit* FilmFilter = nullptr;
-    QTableWidget* RowList = nullptr;
+    QTableView* RowList = nullptr;
+    tools::CompactListModel* Rows = nullptr;   // the developer's development times
     // Page 2: conditions
     QLineEdit* TemperatureField = nullptr;
     QLineEdit* DilutionField = nullptr;
@@ -85,6 +90,8 @@ int64_t FinishWizard(WizardWindow& window);
 // The page procedures, on a built wizard.
 WizardChoices ReadWizardChoices(const WizardWindow& window);
 void FillWizardDevTimes(WizardWindow& window);
+// The same from the rows already read, for a new film filter.
+void FilterWizardDevTimes(WizardWindow& window);
 int ChooseWizardRow(WizardWindow& window);
 void ShowWizardPage(WizardWindow& window);
 void WizardNextPage(WizardWindow& window);

@@ -4,6 +4,7 @@
 
 #include "storage/Db.h"
 #include "storage/Parsers.h"
+#include "tools/DevTimeList.h"
 
 namespace tools {
 
@@ -243,13 +244,10 @@ void PurgeUnusedFilmsAndDevelopers()
 void LoadDevTimesFiltered(const QString& filter, std::vector<storage::DevTimeRow>& list)
 {
     list.clear();
-    const QString pattern = QLatin1Char('%') + filter.trimmed() + QLatin1Char('%');
-    storage::BindText(1, pattern);
-    storage::BindText(2, pattern);
-    if (!storage::StartQuery(kRowColumns + QStringLiteral(
-            "WHERE f.name LIKE ? OR d.name LIKE ? ORDER BY d.name, f.name, t.dilution, t.temperature_c")))
-        return;
-    ReadDevTimeRows(list);
+    CompactRows rows;
+    LoadAllDevTimeRows(rows);
+    for (int32_t row : AllDevTimesMatching(rows, filter))
+        list.push_back(DevTimeRowAt(rows, static_cast<size_t>(row)));
 }
 
 void LoadFilmList(std::vector<storage::NamedId>& list)

@@ -9,8 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QItemSelectionModel>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "csvimport/DevTimesImport.h"
 #include "platform/Dialogs.h"
@@ -20,7 +21,9 @@
 #include "timer/Format.h"
 #include "timer/MainWindow.h"
 #include "tools/Calculations.h"
+#include "tools/CompactList.h"
 #include "tools/CorrectionWindow.h"
+#include "tools/DevTimeList.h"
 #include "tools/DevTimeRows.h"
 #include "tools/ToolsWindow.h"
 #include "tools/WindowParts.h"
@@ -53,20 +56,8 @@ void BuildControls(DevTimesManagerWindow& w)
     w.Filter = PlaceField(d, QString(), 215, 10, 300, 26);
     w.Count = PlaceLabel(d, QString(), 540, 14, 200, 22);
 
-    w.List = new QTableWidget(0, 6, d);
-    w.List->setGeometry(10, 46, 920, 300);
-    w.List->setHorizontalHeaderLabels({QStringLiteral("Révélateur"), QStringLiteral("Film"), QStringLiteral("Dilution"),
-                                       QStringLiteral("ISO"), QStringLiteral("Température"), QStringLiteral("Temps")});
-    const int widths[] = {200, 280, 130, 100, 110, 90};
-    for (int c = 0; c < 6; ++c)
-        w.List->setColumnWidth(c, widths[c]);
-    w.List->setShowGrid(true);
-    w.List->setSelectionMode(QAbstractItemView::SingleSelection);
-    w.List->setSelectionBehavior(QAbstractItemView::SelectRows);
-    w.List->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    w.List->verticalHeader()->setVisible(false);
-    w.List->verticalHeader()->setDefaultSectionSize(22);
-    w.List->setWordWrap(false);
+    w.Rows = new CompactListModel(AllDevTimeColumns(), d);
+    w.List = PlaceRowList(d, w.Rows, {200, 280, 130, 100, 110, 90}, 10, 46, 920, 300);
 
     PlaceLabel(d, QStringLiteral("Révélateur :"), 10, 368, 90, 22);
     w.Developer = PlaceNameBox(d, 105, 364, 300, 26);
@@ -106,14 +97,14 @@ void ConnectHandlers(DevTimesManagerWindow& w)
     QDialog* dialog = w.Dialog.get();
 
     QObject::connect(w.Filter, &QLineEdit::textChanged, dialog,
-                     [win] { FillDevTimesManagerGrid(*win, SelectedDevTimeId(*win)); });
+                     [win] { ShowDevTimesFiltered(*win, SelectedDevTimeId(*win)); });
     const auto showSelected = [win] {
         const int64_t id = SelectedDevTimeId(*win);
         if (id > 0)
             ShowDevTimeInForm(*win, id);
     };
-    QObject::connect(w.List, &QTableWidget::itemSelectionChanged, dialog, showSelected);
-    QObject::connect(w.List, &QTableWidget::cellClicked, dialog, showSelected);
+    QObject::connect(w.List->selectionModel(), &QItemSelectionModel::selectionChanged, dialog, showSelected);
+    QObject::connect(w.List, &QTableView::clicked, dialog, showSelected);
 
     QObject::connect(w.Add, &QPushButton::clicked, dialog, [win] {
         storage::DevTimeRow row;
@@ -165,10 +156,10 @@ void ConnectHandlers(DevTimesManagerWindow& w)
             Caution(*win, QStringLiteral("Supprimer"), kSelectFirst);
             return;
         }
-        const int row = win->List->currentRow();
+        const int row = SelectedViewRow(win->List);
+        // As the list shows them: a name of any length fits the question.
         const auto cell = [win, row](int column) {
-            const QTableWidgetItem* item = win->List->item(row, column);
-            return item != nullptr ? item->text() : QString();
+            return win->Rows->index(row, column).data().toString();
         };
         const platform::BoxAnswer answer = platform::ShowMessageBox(
             win->Dialog.get(), QStringLiteral("Supprimer"),
@@ -183,9 +174,7 @@ void ConnectHandlers(DevTimesManagerWindow& w)
     });
     QObject::connect(w.ClearForm, &QPushButton::clicked, dialog, [win] {
         ClearDevTimeForm(*win);
-        const QSignalBlocker quiet(win->List);
-        win->List->clearSelection();
-        win->List->setCurrentItem(nullptr);
+        SelectViewRowQuietly(win->List, -1);
     });
     QObject::connect(w.Correct, &QPushButton::clicked, dialog, [win] {
         const int64_t selected = SelectedDevTimeId(*win);
@@ -227,37 +216,24 @@ void OpenDevTimesManager(QWidget* opener)
 
 void FillDevTimesManagerGrid(DevTimesManagerWindow& w, int64_t idToSelect)
 {
-    std::vector<storage::DevTimeRow> rows;
-    LoadDevTimesFiltered(w.Filter->text(), rows);
-    // Filled quietly: a refill must never overwrite what the form holds.
-    const QSignalBlocker quiet(w.List);
-    w.List->clearSelection();
-    w.List->setCurrentItem(nullptr);
-    w.List->setRowCount(0);
-    w.List->setRowCount(static_cast<int>(rows.size()));
-    int selectRow = -1;
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const storage::DevTimeRow& row = rows[static_cast<size_t>(r)];
-        const QString cells[] = {row.Developer,
-                                 row.Film,
-                                 row.Dilution,
-                                 row.Iso,
-                                 timer::FormatOneDecimal(row.TemperatureC) + QStringLiteral(" °C"),
-                                 timer::FormatDuration(row.DurationSec)};
-        for (int c = 0; c < 6; ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(row.Id));
-            w.List->setItem(r, c, item);
-        }
-        if (idToSelect > 0 && row.Id == idToSelect)
-            selectRow = r;
+    CompactRows rows;
+    LoadAllDevTimeRows(rows);
+    {
+        // Filled quietly: a refill must never overwrite what the form holds.
+        const QSignalBlocker quiet(w.List->selectionModel());
+        w.Rows->SetRows(std::move(rows));
     }
-    if (selectRow >= 0) {
-        w.List->selectRow(selectRow);
-        w.List->setCurrentCell(selectRow, 0);
-        w.List->scrollToItem(w.List->item(selectRow, 0));
+    ShowDevTimesFiltered(w, idToSelect);
+}
+
+void ShowDevTimesFiltered(DevTimesManagerWindow& w, int64_t idToSelect)
+{
+    {
+        const QSignalBlocker quiet(w.List->selectionModel());
+        w.Rows->ShowRows(AllDevTimesMatching(w.Rows->Rows(), w.Filter->text()));
     }
-    w.Count->setText(QString::number(rows.size()) + QStringLiteral(" ligne(s)"));
+    SelectViewRowQuietly(w.List, idToSelect > 0 ? w.Rows->RowOfId(idToSelect) : -1);
+    w.Count->setText(QString::number(w.Rows->rowCount()) + QStringLiteral(" ligne(s)"));
 }
 
 void ShowDevTimeInForm(DevTimesManagerWindow& w, int64_t id)
@@ -317,10 +293,7 @@ void FillDevTimeFormCombos(DevTimesManagerWindow& w)
 
 int64_t SelectedDevTimeId(const DevTimesManagerWindow& w)
 {
-    const QList<QTableWidgetItem*> selected = w.List->selectedItems();
-    if (selected.isEmpty())
-        return 0;
-    return selected.first()->data(Qt::UserRole).toLongLong();
+    return SelectedRowId(w.List);
 }
 
 void ClearDevTimeForm(DevTimesManagerWindow& w)

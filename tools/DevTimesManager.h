@@ -10,7 +10,7 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QWidget;
 
 namespace storage {
@@ -19,11 +19,15 @@ struct DevTimeRow;
 
 namespace tools {
 
+class CompactListModel;
+
 struct DevTimesManagerWindow {
     std::unique_ptr<QDialog> Dialog;
     QLineEdit* Filter = nullptr;
     QLabel* Count = nullptr;
-    QTableWidget* List = nullptr;
+    QTableView* List = nullptr;
+    // Every development time, read when the list is refilled; the filter picks among them.
+    CompactListModel* Rows = nullptr;
     QComboBox* Developer = nullptr;
     QComboBox* Film = nullptr;
     QLineEdit* Dilution = nullptr;
@@ -50,9 +54,11 @@ void OpenDevTimesManager(QWidget* opener);
 // gave up or the file was empty or unreadable.
 int ImportDevTimesCsvDialog(QWidget* opener = nullptr);
 
-// Refills the list from the filter and selects the row of that id (none for 0) without
-// touching the form.
+// Refills the list from the database and the filter and selects the row of that id (none for 0)
+// without touching the form.
 void FillDevTimesManagerGrid(DevTimesManagerWindow& w, int64_t idToSelect);
+// The same from the rows already read: what the filter field runs at each keystroke.
+void ShowDevTimesFiltered(DevTimesManagerWindow& w, int64_t idToSelect);
 void ShowDevTimeInForm(DevTimesManagerWindow& w, int64_t id);
 // Fills the row from the form; 1 when it can be saved, else 0 after a box saying why.
 int ReadDevTimeForm(DevTimesManagerWindow& w, storage::DevTimeRow& row);

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 
 #include "editing/AgitationDialog.h"
@@ -19,6 +20,7 @@
 #include "storage/DevTimes.h"
 #include "storage/Settings.h"
 #include "storage/Steps.h"
+#include "tests/support/ListViews.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Keys.h"
@@ -53,12 +55,9 @@ StepDef Step(const QString& label, int64_t seconds, const storage::AgitationPlan
     return step;
 }
 
-QStringList Column(const QTableWidget* list, int column)
+QStringList Column(const QTableView* list, int column)
 {
-    QStringList texts;
-    for (int row = 0; row < list->rowCount(); ++row)
-        texts << list->item(row, column)->text();
-    return texts;
+    return testsupport::ListColumnTexts(list, column);
 }
 
 QStringList Labels()
@@ -153,7 +152,7 @@ void Type(QLineEdit* field, const QString& text)
     }
 }
 
-void SelectRow(QTableWidget* list, int row)
+void SelectRow(QTableView* list, int row)
 {
     list->selectRow(row);
 }
@@ -276,7 +275,7 @@ void EditorWindowTest::newEditorStartsFromTheFirstSuite()
     QCOMPARE(w->Dialog->size(), QSize(980, 636));
     QCOMPARE(w->SaveButton->text(), QStringLiteral("Créer et charger"));
     QCOMPARE(w->DeveloperBox->currentText(), QStringLiteral("Ilford ID-11"));
-    QCOMPARE(w->DevTimeList->rowCount(), 1);
+    QCOMPARE(testsupport::ListRowCount(w->DevTimeList), 1);
     QCOMPARE(editing::SelectedRow(w->DevTimeList), -1);
     QCOMPARE(w->SuiteBox->itemText(0), QStringLiteral("(aucune suite : développement seul)"));
     QCOMPARE(w->SuiteBox->currentText(), QStringLiteral("N&B standard"));
@@ -373,7 +372,7 @@ void EditorWindowTest::newScenarioWithPreSoakAndAddedStepIsSaved()
     connect(w->Dialog.get(), &QDialog::accepted, this, [&] { accepted = true; });
 
     w->DeveloperBox->setCurrentIndex(IndexOfData(w->DeveloperBox, editing::DeveloperOfDevTime(rowA_)));
-    QCOMPARE(w->DevTimeList->rowCount(), 2);
+    QCOMPARE(testsupport::ListRowCount(w->DevTimeList), 2);
     SelectRow(w->DevTimeList, 1);   // Tri-X 400, after HP5 Plus
     QCOMPARE(editing::EditorDevTimeId, rowA_);
     QCOMPARE(w->NameField->text(), QStringLiteral("Tri-X 400 - Kodak HC-110 B - 400 - 20 °C"));

@@ -4,11 +4,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "editing/ScenarioManager.h"
 #include "editing/ScenarioManagerData.h"
 #include "tests/editing/ModalScript.h"
+#include "tests/support/ListViews.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Countdown.h"
@@ -22,33 +23,27 @@ namespace {
 
 QStringList RowTexts(const editing::ScenarioManagerWindow& w, int row)
 {
-    QStringList cells;
-    for (int c = 0; c < w.List->columnCount(); ++c)
-        cells << w.List->item(row, c)->text();
-    return cells;
+    return testsupport::ListRowTexts(w.List, row);
 }
 
 QStringList Names(const editing::ScenarioManagerWindow& w)
 {
-    QStringList names;
-    for (int r = 0; r < w.List->rowCount(); ++r)
-        names << w.List->item(r, 0)->text();
-    return names;
+    return testsupport::ListColumnTexts(w.List, 0);
 }
 
 QString SelectedName(const editing::ScenarioManagerWindow& w)
 {
     const int64_t id = editing::SelectedScenarioId(w);
-    for (int r = 0; r < w.List->rowCount(); ++r)
-        if (w.List->item(r, 0)->data(Qt::UserRole).toLongLong() == id)
-            return w.List->item(r, 0)->text();
+    for (int r = 0; r < testsupport::ListRowCount(w.List); ++r)
+        if (testsupport::ListRowId(w.List, r) == id)
+            return testsupport::ListCellText(w.List, r, 0);
     return QString();
 }
 
 void SelectByName(editing::ScenarioManagerWindow& w, const QString& name)
 {
-    for (int r = 0; r < w.List->rowCount(); ++r)
-        if (w.List->item(r, 0)->text() == name) {
+    for (int r = 0; r < testsupport::ListRowCount(w.List); ++r)
+        if (testsupport::ListCellText(w.List, r, 0) == name) {
             w.List->selectRow(r);   // as a click does
             return;
         }
@@ -177,7 +172,7 @@ void ScenarioManagerTest::duplicateProposesACopyNameAndRefusesATakenOne()
 {
     auto w = editing::BuildScenarioManagerWindow(nullptr);
     SelectByName(*w, QStringLiteral("Bravo"));
-    const int rows = w->List->rowCount();
+    const int rows = testsupport::ListRowCount(w->List);
 
     // Closed without OK, an all-space name, a name taken in another case: nothing is copied.
     ds::QueueInput(QStringLiteral("Bravo (copie)"), false);
@@ -193,12 +188,12 @@ void ScenarioManagerTest::duplicateProposesACopyNameAndRefusesATakenOne()
     QCOMPARE(ds::Shown().back().Headline, QStringLiteral("Dupliquer"));
     QCOMPARE(ds::Shown().back().Text, QStringLiteral("Un scénario porte déjà ce nom : « aLPHA »."));
     QCOMPARE(int(ds::Shown().back().Icon), int(platform::BoxIcon::Caution));
-    QCOMPARE(w->List->rowCount(), rows);
+    QCOMPARE(testsupport::ListRowCount(w->List), rows);
     QCOMPARE(editing::ScenarioListChanged, 0);
 
     ds::QueueInput(QStringLiteral(" Bravo 2 "), true);
     w->Duplicate->click();
-    QCOMPARE(w->List->rowCount(), rows + 1);
+    QCOMPARE(testsupport::ListRowCount(w->List), rows + 1);
     QCOMPARE(SelectedName(*w), QStringLiteral("Bravo 2"));
     QCOMPARE(editing::ScenarioListChanged, 1);
     // Active, last of the active ones, the suite shared.
@@ -218,7 +213,7 @@ void ScenarioManagerTest::deleteBacksUpAndSelectsTheRowThatTookItsPlace()
              QStringLiteral("Supprimer définitivement le scénario :\n« Alpha »\n\nSon mémo (temps, nombre de films, "
                             "notes) sera perdu aussi.\nPour le garder sans l'encombrer, utilisez plutôt « Mettre de "
                             "côté ».\n\nUne sauvegarde de la base est faite avant. Supprimer ?"));
-    QCOMPARE(w->List->rowCount(), 4);
+    QCOMPARE(testsupport::ListRowCount(w->List), 4);
 
     ds::QueueAnswer(BoxAnswer::Yes);
     w->Delete->click();
@@ -239,7 +234,7 @@ void ScenarioManagerTest::deleteBacksUpAndSelectsTheRowThatTookItsPlace()
         ds::QueueAnswer(BoxAnswer::Yes);
         w->Delete->click();
     }
-    QCOMPARE(w->List->rowCount(), 0);
+    QCOMPARE(testsupport::ListRowCount(w->List), 0);
     QCOMPARE(w->Detail->text(), QString());
     for (QPushButton* b : {w->Load, w->Edit, w->Duplicate, w->Delete, w->ToggleAside, w->Memo})
         QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
@@ -271,10 +266,10 @@ void ScenarioManagerTest::loadingASetAsideScenarioAsksToReactivateIt()
     auto w = editing::BuildScenarioManagerWindow(nullptr);
     w->Dialog->show();
     SelectByName(*w, QStringLiteral("C-41 maison"));
-    const int row = w->List->currentRow();
+    const int row = w->List->currentIndex().row();
 
     ds::QueueAnswer(BoxAnswer::No);
-    emit w->List->cellDoubleClicked(row, 1);
+    emit w->List->doubleClicked(w->List->model()->index(row, 1));
     QCOMPARE(static_cast<int>(ds::Shown().size()), 0);   // "Charger" runs as the next event
     QTRY_COMPARE(static_cast<int>(ds::Shown().size()), 1);
     QCOMPARE(ds::Shown().back().Headline, QStringLiteral("Charger"));
@@ -337,7 +332,7 @@ void ScenarioManagerTest::selectionStaysInViewAfterEveryRefill()
         ds::QueueInput(QStringLiteral("Copie %1").arg(copy), true);
         w->Duplicate->click();
         QCOMPARE(SelectedName(*w), QStringLiteral("Copie %1").arg(copy));
-        QCOMPARE(w->List->currentRow(), w->List->rowCount() - 1);
+        QCOMPARE(w->List->currentIndex().row(), testsupport::ListRowCount(w->List) - 1);
         QVERIFY2(SelectionInView(*w), qPrintable(QString::number(copy)));
     }
     QVERIFY(testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("scenario_manager_after_copy")));
@@ -349,7 +344,7 @@ void ScenarioManagerTest::selectionStaysInViewAfterEveryRefill()
     QCOMPARE(SelectedName(*w), QStringLiteral("Bravo"));
     QVERIFY(SelectionInView(*w));
     w->ToggleAside->click();
-    QCOMPARE(w->List->currentRow(), 0);
+    QCOMPARE(w->List->currentIndex().row(), 0);
     QVERIFY(SelectionInView(*w));
     QCOMPARE(ds::PendingAnswers(), 0);
 }

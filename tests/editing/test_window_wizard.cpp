@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "editing/EditorState.h"
 #include "editing/ScenarioEditorWindow.h"
@@ -17,6 +17,7 @@
 #include "storage/DevTimes.h"
 #include "storage/Steps.h"
 #include "tests/editing/WizardTestSupport.h"
+#include "tests/support/ListViews.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Countdown.h"
@@ -39,12 +40,9 @@ void Type(QLineEdit* field, const QString& text)
     QTest::keyClicks(field, text);
 }
 
-QStringList Column(const QTableWidget* list, int column)
+QStringList Column(const QTableView* list, int column)
 {
-    QStringList texts;
-    for (int row = 0; row < list->rowCount(); ++row)
-        texts << list->item(row, column)->text();
-    return texts;
+    return testsupport::ListColumnTexts(list, column);
 }
 
 QStringList Lines(const QListWidget* list)
@@ -61,10 +59,10 @@ QString TitleOf(const WizardWindow& w)
     return w.Title->text();
 }
 
-void DoubleClickRow(QTableWidget* list, int row)
+void DoubleClickRow(QTableView* list, int row)
 {
     // As the window system delivers it: a click, then the double-click event of the second press.
-    const QRect cell = list->visualItemRect(list->item(row, 0));
+    const QRect cell = list->visualRect(list->model()->index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
@@ -509,7 +507,7 @@ void WizardWindowTest::withoutAnyDeveloper()
     auto w = editing::BuildWizardWindow(nullptr);
     QCOMPARE(w->DeveloperBox->count(), 0);
     w->NextButton->click();
-    QCOMPARE(w->RowList->rowCount(), 0);
+    QCOMPARE(testsupport::ListRowCount(w->RowList), 0);
     QueueAnswer(BoxAnswer::Ok);
     w->NextButton->click();
     QCOMPARE(editing::WizardPage, 1);

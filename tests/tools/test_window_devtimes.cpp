@@ -1,7 +1,9 @@
 // The development-time manager and the import of a development-times CSV file.
 #include <QDialog>
 #include <QFile>
-#include <QTableWidget>
+#include <QTableView>
+
+#include "tests/support/ListViews.h"
 
 #include "tests/tools/WindowFixture.h"
 #include "tools/DevTimesManager.h"
@@ -19,12 +21,8 @@ const QString kSaveError = QStringLiteral("Enregistrement impossible : une ligne
 QStringList ListedRows(const DevTimesManagerWindow& w)
 {
     QStringList rows;
-    for (int r = 0; r < w.List->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < w.List->columnCount(); ++c)
-            cells << w.List->item(r, c)->text();
-        rows << cells.join(QLatin1Char('|'));
-    }
+    for (int r = 0; r < testsupport::ListRowCount(w.List); ++r)
+        rows << testsupport::ListRowTexts(w.List, r).join(QLatin1Char('|'));
     return rows;
 }
 
@@ -59,8 +57,8 @@ void FillForm(DevTimesManagerWindow& w, const QString& developer, const QString&
 
 void SelectRowOf(DevTimesManagerWindow& w, int64_t id)
 {
-    for (int r = 0; r < w.List->rowCount(); ++r)
-        if (w.List->item(r, 0)->data(Qt::UserRole).toLongLong() == id) {
+    for (int r = 0; r < testsupport::ListRowCount(w.List); ++r)
+        if (testsupport::ListRowId(w.List, r) == id) {
             w.List->selectRow(r);
             return;
         }
@@ -82,6 +80,7 @@ private slots:
     void modifyAndTheMissingSelection();
     void duplicateNumbersTheCopies();
     void deleteAsksThenPurges();
+    void aVeryLongNameIsShownCut();
     void filterWithWildcardsKeepsTheForm();
     void returnInAFieldAddsNothing();
     void badFormInput_data();
@@ -279,6 +278,26 @@ void DevTimesManagerTest::deleteAsksThenPurges()
     QCOMPARE(w->Dilution->text(), QStringLiteral("1+50"));
 }
 
+void DevTimesManagerTest::aVeryLongNameIsShownCut()
+{
+    const QString film = QStringLiteral("Pan ") + QString(1000000, QLatin1Char('F'));
+    const int64_t id = AddDevTime(QStringLiteral("Rodinal"), film, QStringLiteral("1+25"), QString(), 20, 600);
+    QVERIFY(id > 0);
+    auto w = Build();
+    SelectRowOf(*w, id);
+    const int row = w->List->currentIndex().row();
+    const QString shown = film.left(300) + QChar(0x2026);
+    QCOMPARE(testsupport::ListCellText(w->List, row, 1), shown);
+    testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("devtimes_long_name"));
+    platform::dialogscript::QueueAnswer(BoxAnswer::No);
+    w->Delete->click();
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Supprimer cette ligne ?\nRodinal / ") + shown
+                                       + QStringLiteral(" / 1+25\n\nLes scénarios déjà créés ne sont pas modifiés.")});
+    // The filter reaches the whole name.
+    TypeInto(w->Filter, QStringLiteral("FFFF"));
+    QCOMPARE(testsupport::ListRowCount(w->List), 1);
+}
+
 void DevTimesManagerTest::filterWithWildcardsKeepsTheForm()
 {
     auto w = Build();
@@ -291,7 +310,7 @@ void DevTimesManagerTest::filterWithWildcardsKeepsTheForm()
     const Case cases[] = {{"%", 3}, {"hp", 1}, {"RODI", 1}, {"i_", 3}, {"x", 1}, {"d%1", 2}, {"none", 0}, {"  ", 3}};
     for (const Case& c : cases) {
         TypeInto(w->Filter, QString::fromUtf8(c.Filter));
-        QCOMPARE(w->List->rowCount(), c.Count);
+        QCOMPARE(testsupport::ListRowCount(w->List), c.Count);
         QCOMPARE(w->Count->text(), QString::number(c.Count) + QStringLiteral(" ligne(s)"));
         QCOMPARE(w->Time->text(), QStringLiteral("9"));
         QCOMPARE(w->Film->currentText(), QStringLiteral("HP5+"));
