@@ -168,21 +168,33 @@ bool ResetToSampleData()
     std::vector<storage::NamedId> tables;
     ListTables(tables);
     storage::BeginTransaction();
-    for (const storage::NamedId& table : tables) {
-        if (storage::ExecSql(QStringLiteral("DELETE FROM ") + QuoteIdentifier(table.Name)) != 1) {
-            AdminLastError = storage::LastDbErrorText();
-            storage::RollbackTransaction();
-            return false;
-        }
+    if (!storage::TransactionIsOpen()) {
+        AdminLastError = storage::LastDbErrorText();
+        return false;
     }
+    const auto fail = [] {
+        AdminLastError = storage::LastDbErrorText();
+        storage::RollbackTransaction();
+        return false;
+    };
+    for (const storage::NamedId& table : tables)
+        if (storage::ExecSql(QStringLiteral("DELETE FROM ") + QuoteIdentifier(table.Name)) != 1)
+            return fail();
+    // Absent until a table with AUTOINCREMENT exists; nothing to restart then.
     storage::ExecSql(QStringLiteral("DELETE FROM sqlite_sequence"));
+    // The seeding belongs to the same transaction: a crash before the commit leaves the old
+    // contents, never an empty base or a suite cut short (the seeding would not repair it,
+    // since it runs only when no suite exists).
+    if (!SeedDefaultSuites()) {
+        storage::RollbackTransaction();
+        return false;
+    }
+    if (storage::CountDevelopments() == 0 && !storage::InsertSampleData())
+        return fail();
     if (!storage::CommitTransaction()) {
         AdminLastError = storage::LastDbErrorText();
         return false;
     }
-    SeedDefaultSuites();
-    if (storage::CountDevelopments() == 0)
-        storage::InsertSampleData();
     return true;
 }
 
@@ -191,22 +203,29 @@ int CountSuites()
     return storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM sequences"));
 }
 
-void SeedDefaultSuites()
+bool SeedDefaultSuites()
 {
     if (CountSuites() > 0)
-        return;
+        return true;
     storage::AgitationPlan plans[3];
     for (int preset = 0; preset < 3; ++preset)
         storage::ApplyAgitationPreset(preset, plans[preset]);
     for (const DefaultSuite& suite : DefaultSuites()) {
         const int64_t id = storage::InsertSequence(QString::fromUtf8(suite.Name), suite.SortOrder);
-        if (id <= 0)
-            continue;
+        if (id <= 0) {
+            AdminLastError = storage::LastDbErrorText();
+            return false;
+        }
         int position = 1;
-        for (const SuiteStep& step : suite.Steps)
-            storage::InsertSequenceStep(id, position++, QString::fromUtf8(step.Label), step.Seconds,
-                                        plans[step.Preset]);
+        for (const SuiteStep& step : suite.Steps) {
+            if (!storage::InsertSequenceStep(id, position++, QString::fromUtf8(step.Label), step.Seconds,
+                                             plans[step.Preset])) {
+                AdminLastError = storage::LastDbErrorText();
+                return false;
+            }
+        }
     }
+    return true;
 }
 
 } // namespace admin

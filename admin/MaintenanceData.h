@@ -24,13 +24,15 @@ bool CompactDatabase();
 // Deletes every row of the table in one transaction and restarts its automatic ids.
 // False with the error in AdminLastError and nothing changed.
 bool EmptyTable(const QString& table);
-// Empties every table in one transaction, then reseeds the default suites and, when no
-// scenario is left, the sample scenario. False with the error in AdminLastError and nothing
-// changed.
+// Empties every table and reseeds the default suites and, when no scenario is left, the sample
+// scenario, all in one transaction: a failure or a crash at any point leaves the old contents.
+// False with the error in AdminLastError and nothing changed.
 bool ResetToSampleData();
 
 int CountSuites();
-// Inserts the three default suites with their steps when there is no suite.
-void SeedDefaultSuites();
+// Inserts the three default suites with their steps when there is no suite. False as soon as
+// a row is refused (what was inserted stays: callers inside a transaction roll it back), with
+// the error in AdminLastError.
+bool SeedDefaultSuites();
 
 } // namespace admin

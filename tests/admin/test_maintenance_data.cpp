@@ -198,4 +198,40 @@ TEST_F(MaintenanceData, ResetThatFailsChangesNothing)
     EXPECT_FALSE(storage::TransactionIsOpen());
 }
 
+// The reset is all or nothing up to the last seeded row: a seeding that fails half-way leaves
+// the old contents, never an emptied base or a suite cut short.
+TEST_F(MaintenanceData, ResetWhoseSeedingFailsHalfWayKeepsTheOldContents)
+{
+    const struct {
+        const char* Table;
+        int AllowedRows;   // the insert after this many rows is refused
+    } cases[] = {{"sequences", 1}, {"sequence_steps", 4}, {"sequence_steps", 11}, {"developments", 0},
+                 {"steps", 2}};
+    for (const auto& c : cases) {
+        const QString table = QString::fromLatin1(c.Table);
+        ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM steps; DELETE FROM developments; DELETE FROM sequences; "
+                                        "INSERT INTO films (name) VALUES ('stays'); "
+                                        "INSERT INTO settings VALUES ('ui_scale', '2'); "
+                                        "INSERT INTO sequences (name) VALUES ('Mienne'); "
+                                        "INSERT INTO developments (name) VALUES ('Le mien')")));
+        ASSERT_TRUE(Exec(QStringLiteral("CREATE TRIGGER seed_breaks BEFORE INSERT ON ") + table
+                         + QStringLiteral(" WHEN (SELECT COUNT(*) FROM ") + table + QStringLiteral(") >= ")
+                         + QString::number(c.AllowedRows)
+                         + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'seed refused'); END")));
+        EXPECT_FALSE(admin::ResetToSampleData()) << c.Table << " " << c.AllowedRows;
+        EXPECT_EQ(admin::AdminLastError, QStringLiteral("seed refused")) << c.Table;
+        EXPECT_FALSE(storage::TransactionIsOpen());
+        EXPECT_EQ(Column(QStringLiteral("SELECT name FROM films")), QStringList{"stays"}) << c.Table;
+        EXPECT_EQ(Column(QStringLiteral("SELECT setting_value FROM settings WHERE setting_key = 'ui_scale'")), QStringList{"2"});
+        EXPECT_EQ(Column(QStringLiteral("SELECT name FROM sequences")), QStringList{"Mienne"}) << c.Table;
+        EXPECT_EQ(Column(QStringLiteral("SELECT name FROM developments")), QStringList{"Le mien"}) << c.Table;
+        EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM sequence_steps")), QStringList{"0"}) << c.Table;
+        ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER seed_breaks; DELETE FROM films; DELETE FROM settings")));
+    }
+    // Without the fault the same reset goes through.
+    ASSERT_TRUE(admin::ResetToSampleData());
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM sequence_steps")), QStringList{"12"});
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM steps")), QStringList{"4"});
+}
+
 } // namespace
