@@ -94,28 +94,53 @@ int ChangedRowCount(const QString& sql)
     return storage::QueryScalarInt(QStringLiteral("SELECT changes()"));
 }
 
-QString DeleteOrphanRows()
+OrphanCleanUp DeleteOrphanRows()
 {
-    QString report;
+    OrphanCleanUp result;
     int64_t total = 0;
+    int index = 0;
     for (const OrphanStatement& statement : kOrphanStatements) {
+        const QString label = QString::fromUtf8(statement.Label);
         const int count = ChangedRowCount(QString::fromUtf8(statement.Sql));
+        const bool failed = !storage::LastDbErrorText().isEmpty();
+        if (failed && storage::LastErrorEndsWork()) {
+            // Every later statement would meet the same lock or damage.
+            result.Stopped = true;
+            result.StoppedAt = index;
+            result.StoppedLabel = label;
+            result.StoppedLabel.chop(3);   // " : "
+            break;
+        }
         total += count;
-        report += QString::fromUtf8(statement.Label) + QString::number(count) + QLatin1Char('\n');
+        result.Report += label + QString::number(count);
+        if (failed)
+            result.Report += QStringLiteral(" (échec : ") + storage::LastDbErrorText() + QLatin1Char(')');
+        result.Report += QLatin1Char('\n');
+        ++index;
     }
-    report += QStringLiteral("\nTotal : ") + QString::number(total) + QStringLiteral(" ligne(s) traitée(s).");
-    return report;
+    result.Report += QStringLiteral("\nTotal : ") + QString::number(total) + QStringLiteral(" ligne(s) traitée(s).");
+    return result;
 }
 
 QString CheckIntegrity()
 {
     QString report = QStringLiteral("Intégrité SQLite : ");
-    if (storage::StartQuery(QStringLiteral("PRAGMA integrity_check"))) {
+    QString rows;
+    bool checked = storage::StartQuery(QStringLiteral("PRAGMA integrity_check"));
+    if (checked) {
         while (storage::NextRow())
-            report += storage::ColumnText(0) + QLatin1Char(' ');
+            rows += storage::ColumnText(0) + QLatin1Char(' ');
         storage::FinishQuery();
+        // A check that stops on a lock or a damaged page is no check.
+        checked = storage::LastDbErrorText().isEmpty();
+    }
+    if (checked) {
+        report += rows;
     } else {
-        report += QStringLiteral("contrôle impossible (") + storage::LastDbErrorText() + QLatin1Char(')');
+        const QString reason = storage::LastErrorIsBusy()
+            ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
+            : storage::LastDbErrorText();
+        report += QStringLiteral("contrôle impossible (") + reason + QLatin1Char(')');
     }
 
     int violations = 0;

@@ -14,8 +14,20 @@ QString CopyDatabaseToBackup();
 
 // Runs one statement; the number of rows it changed, or 0 with the error in AdminLastError.
 int ChangedRowCount(const QString& sql);
-// Runs the six clean-up statements one by one (no transaction) and returns the report.
-QString DeleteOrphanRows();
+
+// What the clean-up did.
+struct OrphanCleanUp {
+    // One line per statement run (label and count; a statement that failed counts 0 and names
+    // the database's reason), then a blank line and the total.
+    QString Report;
+    // A statement failed because the base is busy, locked or damaged: the clean-up stopped
+    // there (the statements before it stay done) and the error is in AdminLastError.
+    bool Stopped = false;
+    int StoppedAt = -1;       // 0-based index of that statement
+    QString StoppedLabel;     // its label, without the colon
+};
+// Runs the six clean-up statements one by one (no transaction).
+OrphanCleanUp DeleteOrphanRows();
 // The integrity report: SQLite's own check, then the foreign-key violations (first ten listed).
 QString CheckIntegrity();
 // VACUUM; false with the error in AdminLastError.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "admin/AdminPageState.h"
@@ -85,7 +86,7 @@ TEST_F(MaintenanceData, CopyBesideTheDatabaseIsNamedByTheLocalTimeAndReplacedWit
 
 TEST_F(MaintenanceData, CleanUpOfAConsistentDatabaseReportsSixZerosAndTheTotal)
 {
-    EXPECT_EQ(admin::DeleteOrphanRows(),
+    EXPECT_EQ(admin::DeleteOrphanRows().Report,
               QStringLiteral("Étapes de scénario orphelines : 0\nÉtapes de suite orphelines : 0\n"
                              "Temps sans film ou révélateur : 0\n"
                              "Scénarios liés à un temps disparu (lien retiré) : 0\n"
@@ -96,7 +97,7 @@ TEST_F(MaintenanceData, CleanUpOfAConsistentDatabaseReportsSixZerosAndTheTotal)
 TEST_F(MaintenanceData, CleanUpRemovesOrphansAndUnlinksScenarios)
 {
     AddOrphans();
-    EXPECT_EQ(admin::DeleteOrphanRows(),
+    EXPECT_EQ(admin::DeleteOrphanRows().Report,
               QStringLiteral("Étapes de scénario orphelines : 1\nÉtapes de suite orphelines : 1\n"
                              "Temps sans film ou révélateur : 2\n"
                              "Scénarios liés à un temps disparu (lien retiré) : 1\n"
@@ -111,16 +112,35 @@ TEST_F(MaintenanceData, CleanUpRemovesOrphansAndUnlinksScenarios)
     EXPECT_EQ(Column(QStringLiteral("SELECT dev_time_id FROM developments WHERE id = 41")), QStringList{"30"});
 }
 
-TEST_F(MaintenanceData, CleanUpStatementThatFailsCountsZeroAndTheOthersStillRun)
+TEST_F(MaintenanceData, CleanUpStatementThatFailsCountsZeroNamesTheReasonAndTheOthersStillRun)
 {
     AddOrphans();
     ASSERT_TRUE(Exec(QStringLiteral("CREATE TRIGGER no_step_delete BEFORE DELETE ON steps "
                                     "BEGIN SELECT RAISE(ABORT, 'steps are kept'); END")));
-    const QString report = admin::DeleteOrphanRows();
-    EXPECT_TRUE(report.startsWith(QStringLiteral("Étapes de scénario orphelines : 0\nÉtapes de suite orphelines : 1\n")))
-        << report.toStdString();
-    EXPECT_TRUE(report.endsWith(QStringLiteral("\nTotal : 6 ligne(s) traitée(s).")));
+    const admin::OrphanCleanUp cleanUp = admin::DeleteOrphanRows();
+    EXPECT_FALSE(cleanUp.Stopped);
+    EXPECT_TRUE(cleanUp.Report.startsWith(QStringLiteral(
+        "Étapes de scénario orphelines : 0 (échec : steps are kept)\nÉtapes de suite orphelines : 1\n")))
+        << cleanUp.Report.toStdString();
+    EXPECT_TRUE(cleanUp.Report.endsWith(QStringLiteral("\nTotal : 6 ligne(s) traitée(s).")));
     EXPECT_EQ(admin::AdminLastError, QStringLiteral("steps are kept"));
+}
+
+TEST_F(MaintenanceData, CleanUpStopsAtTheFirstStatementThatMeetsAnotherProgramsLock)
+{
+    AddOrphans();
+    admintest::WriteLockHolder lock(db_.Path(), 200);
+    ASSERT_TRUE(lock.Locked());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const admin::OrphanCleanUp cleanUp = admin::DeleteOrphanRows();
+    // One wait, not one per statement.
+    EXPECT_LT(elapsed.elapsed(), 600);
+    EXPECT_TRUE(cleanUp.Stopped);
+    EXPECT_EQ(cleanUp.StoppedAt, 0);
+    EXPECT_EQ(cleanUp.StoppedLabel, QStringLiteral("Étapes de scénario orphelines"));
+    EXPECT_EQ(admin::AdminLastError, QStringLiteral("database is locked"));
+    EXPECT_FALSE(cleanUp.Report.contains(QStringLiteral("Étapes de suite")));
 }
 
 TEST_F(MaintenanceData, IntegrityReportListsTheFirstTenForeignKeyViolations)
