@@ -485,6 +485,7 @@ void AdminPageTest::pageOpenedUnderAnotherProgramsLockSaysSoAndListsTheTablesLat
     const QString busy = QStringLiteral("La base de données est occupée par un autre programme. database is locked");
     QCOMPARE(w.Status->text(), busy);
     QCOMPARE(w.TableCombo->count(), 0);
+    QVERIFY(SaveWindowArtifact(w.Dialog.get(), QStringLiteral("admin_page_busy")));
 
     // Still held: the next action says so again.
     w.SearchButton->click();
@@ -602,20 +603,21 @@ void AdminPageTest::searchReadsTheTableOnce()
     admin::AdminPageWindow& w = admin::BuildAdminPageWindow(nullptr);
     ChooseTable(QStringLiteral("t"));
     WorkMeter meter;
-    const QString search = QStringLiteral("row 19");
+    // Matches spread to the end of the table: the first page alone reads nearly all of it.
+    const QString search = QStringLiteral("row 199");
     // One pass over the table, as the count alone takes.
     meter.Take();
     admin::CountAdminRows(QStringLiteral("t"), admin::AdminColumns, search);
     const int64_t onePass = meter.Take();
     w.SearchField->setText(search);
     w.SearchButton->click();
-    QCOMPARE(admin::AdminRowCount, 1111);
+    QCOMPARE(admin::AdminRowCount, 111);
     const int64_t searched = meter.Take();
     QVERIFY2(searched < onePass * 6 / 5, qPrintable(QString::number(searched) + " / " + QString::number(onePass)));
     // The pages of the same search do not read the table again.
     w.NextPageButton->click();
     QVERIFY(meter.Take() < onePass / 10);
-    QCOMPARE(PageIds().front(), int64_t(1989));
+    QCOMPARE(PageIds().front(), int64_t(19989));
 }
 
 QTEST_MAIN(AdminPageTest)

@@ -431,6 +431,7 @@ void RowEditorTest::tableWithoutUsableRowidIsOnlyShown()
     QCOMPARE(w.Grid->rowCount(), 2);
     for (QPushButton* button : {w.AddButton, w.ModifyButton, w.DuplicateButton, w.DeleteButton})
         QVERIFY(!button->isEnabled());
+    QVERIFY(SaveWindowArtifact(w.Dialog.get(), QStringLiteral("admin_page_read_only")));
     // Sorted and searched, still shown.
     w.SortCombo->setCurrentIndex(w.SortCombo->findText(QStringLiteral("v")));
     w.Descending->setChecked(true);
