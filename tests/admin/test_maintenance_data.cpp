@@ -2,6 +2,10 @@
 // of orphans, the integrity report, emptying a table and the reset to the sample data.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -252,6 +256,40 @@ TEST_F(MaintenanceData, ResetWhoseSeedingFailsHalfWayKeepsTheOldContents)
     ASSERT_TRUE(admin::ResetToSampleData());
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM sequence_steps")), QStringList{"12"});
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM steps")), QStringList{"4"});
+}
+
+// A process killed in the middle of the seeding (kill -9 from inside the insert of the fifth
+// suite step): at the next opening the base holds its old contents, whole.
+TEST_F(MaintenanceData, ResetKilledDuringTheSeedingLeavesTheOldContentsAtTheNextOpening)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO films (name) VALUES ('stays'); "
+                                    "INSERT INTO sequences (name) VALUES ('Mienne'); "
+                                    "CREATE TRIGGER die_half_way BEFORE INSERT ON sequence_steps "
+                                    "WHEN (SELECT COUNT(*) FROM sequence_steps) >= 4 BEGIN SELECT die_now(); END")));
+    const QString path = db_.Path();
+    db_.Close();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!storage::OpenConnection(path))
+            _exit(2);
+        sqlite3_create_function(
+            storage::DbHandle(), "die_now", 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context*, int, sqlite3_value**) { ::kill(::getpid(), SIGKILL); }, nullptr, nullptr);
+        admin::ResetToSampleData();
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    ASSERT_TRUE(db_.Reopen());
+    EXPECT_EQ(Column(QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    EXPECT_EQ(Column(QStringLiteral("SELECT name FROM films")), QStringList{"stays"});
+    EXPECT_EQ(Column(QStringLiteral("SELECT name FROM sequences")), QStringList{"Mienne"});
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM sequence_steps")), QStringList{"0"});
+    EXPECT_EQ(Column(QStringLiteral("SELECT name FROM developments")),
+              QStringList{QStringLiteral("Développement N&B (exemple)")});
 }
 
 } // namespace
