@@ -1,6 +1,7 @@
 #include "admin/AdminPage.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include <QCheckBox>
 #include <QColor>
@@ -418,16 +419,25 @@ void OpenAdministrationFromMain()
         timer::ShowStatus(QStringLiteral("Mot de confirmation incorrect : administration non ouverte"));
         return;
     }
+    QWidget* opener = timer::MainWindowWidget();
     DatabaseStamp before;
     {
+        // The opening is one action: one wait for another program's lock in all.
         storage::BusyWaitScope scope(AdminActionBusyWaitMs);
         before = ReadDatabaseStamp();
+        BuildAdminPageWindow(opener);
     }
-    OpenAdministrationWindow();
+    platform::RunModalWindow(*AdminWindow->Dialog, opener);
+    DestroyAdminPageWindow();
     storage::BusyWaitScope scope(AdminActionBusyWaitMs);
     // The page may have deleted or changed the current scenario; when nothing changed, the run
-    // stays as it was (a paused step keeps its time, the saved run is kept).
-    if (DatabaseChanged(before, ReadDatabaseStamp()))
+    // stays as it was (a paused step keeps its time, the saved run is kept). Other programs'
+    // commits are looked for only when the opening could read their version.
+    DatabaseStamp after = before;
+    after.OwnChanges = ReadDatabaseStamp(false).OwnChanges;
+    if (after.OwnChanges == before.OwnChanges && before.OthersKnown)
+        after = ReadDatabaseStamp();
+    if (DatabaseChanged(before, after))
         timer::ReloadCurrentDevelopment();
 }
 
@@ -482,7 +492,8 @@ void RefreshAdminPage()
         const int64_t shown = std::min<int64_t>(rowsPerPage, count - offset);
         AdminPageRows.clear();
         if (read && shown > 0)
-            read = LoadAdminRowsById(AdminTable, AdminColumns, AdminRowidName, g_order.Rowids.data() + offset,
+            read = LoadAdminRowsById(AdminTable, AdminColumns, AdminRowidName,
+                                     g_order.Rowids.data() + static_cast<std::ptrdiff_t>(offset),
                                      static_cast<size_t>(shown), AdminPageRows);
         if (!read)
             AdminPageRows.clear();

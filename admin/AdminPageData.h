@@ -40,7 +40,8 @@ struct DatabaseStamp {
     int64_t OthersVersion = 0;
     bool OthersKnown = false;   // false when the version could not be read (busy base)
 };
-DatabaseStamp ReadDatabaseStamp();
+// withOthers false reads the program's own count alone (no statement, no wait).
+DatabaseStamp ReadDatabaseStamp(bool withOthers = true);
 // True when the program changed rows since the first stamp, or another program committed
 // (as far as both versions could be read).
 bool DatabaseChanged(const DatabaseStamp& before, const DatabaseStamp& after);

@@ -139,6 +139,7 @@ private slots:
     void runKeptUnlessTheDatabaseChanged_data();
     void runKeptUnlessTheDatabaseChanged();
     void pageOpenedUnderAnotherProgramsLockSaysSoAndListsTheTablesLater();
+    void keyAUnderAnotherProgramsLockWaitsOnceAndKeepsTheRun();
     void sortedAndSearchedPagesMatchTheOffsetPages_data();
     void sortedAndSearchedPagesMatchTheOffsetPages();
     void pagingASortedTableReadsOnlyThePage();
@@ -512,6 +513,36 @@ void AdminPageTest::pageOpenedUnderAnotherProgramsLockSaysSoAndListsTheTablesLat
     w.SearchButton->click();
     QCOMPARE(w.Status->text(), QString());
     QCOMPARE(w.PageLabel->text(), QStringLiteral("Page 1 / 1  -  3 ligne(s)"));
+}
+
+void AdminPageTest::keyAUnderAnotherProgramsLockWaitsOnceAndKeepsTheRun()
+{
+    const int64_t id = AddScenario(QStringLiteral("HP5 ID-11"), 2);
+    AddStep(id, 1, QStringLiteral("Révélateur"), 600, 2);
+    QCOMPARE(timer::SelectDevelopmentById(id), 1);
+    Environment::OpenWindow();
+    PressKey(Qt::Key_Space);
+    env_->Clock.AdvanceMs(192000);
+    PressKey(Qt::Key_Space);
+    QCOMPARE(timer::RunSteps[0].RemainingSec, int64_t(408));
+
+    admin::AdminActionBusyWaitMs = 400;
+    admintest::ExclusiveLockHolder lock(db_->Path());
+    QVERIFY(lock.Locked());
+    QueueInput(QStringLiteral("CONFIRMEZACCES"), true);
+    QString status;
+    QTimer::singleShot(0, [&status] {
+        status = admin::AdminWindow->Status->text();
+        admin::AdminWindow->Dialog->close();
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    PressKey(Qt::Key_A);
+    // One wait for the opening, none for the closing.
+    QVERIFY2(elapsed.elapsed() < 750, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(status, QStringLiteral("La base de données est occupée par un autre programme. database is locked"));
+    QCOMPARE(timer::CurrentDevelopmentId, id);
+    QCOMPARE(timer::RunSteps[0].RemainingSec, int64_t(408));
 }
 
 void AdminPageTest::sortedAndSearchedPagesMatchTheOffsetPages_data()
