@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include "admin/AdminPageState.h"
@@ -145,6 +146,36 @@ TEST_F(MaintenanceData, CleanUpStopsAtTheFirstStatementThatMeetsAnotherProgramsL
     EXPECT_EQ(cleanUp.StoppedLabel, QStringLiteral("Étapes de scénario orphelines"));
     EXPECT_EQ(admin::AdminLastError, QStringLiteral("database is locked"));
     EXPECT_FALSE(cleanUp.Report.contains(QStringLiteral("Étapes de suite")));
+}
+
+TEST_F(MaintenanceData, CleanUpStopsAtTheFirstStatementThatMeetsADamagedTable)
+{
+    AddOrphans();
+    // Enough rows for dev_times to have pages of its own, then its root page overwritten.
+    ASSERT_TRUE(Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                                    "INSERT INTO dev_times (id, film_id, developer_id, temperature_c, duration_sec) "
+                                    "SELECT i, 10, 20, i, i FROM n")));
+    const int root = Column(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'dev_times'"))
+                         .value(0)
+                         .toInt();
+    const int pageSize = Column(QStringLiteral("PRAGMA page_size")).value(0).toInt();
+    ASSERT_GT(root, 1);
+    db_.Close();
+    {
+        QFile file(db_.Path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(qint64(root - 1) * pageSize));
+        ASSERT_EQ(file.write(QByteArray(64, '\xff')), 64);
+    }
+    ASSERT_TRUE(db_.Reopen());
+    const admin::OrphanCleanUp cleanUp = admin::DeleteOrphanRows();
+    EXPECT_TRUE(cleanUp.Stopped);
+    EXPECT_EQ(cleanUp.StoppedAt, 2);
+    EXPECT_EQ(cleanUp.StoppedLabel, QStringLiteral("Temps sans film ou révélateur"));
+    EXPECT_TRUE(admin::AdminLastError.contains(QStringLiteral("malformed"))) << admin::AdminLastError.toStdString();
+    EXPECT_TRUE(cleanUp.Report.startsWith(QStringLiteral("Étapes de scénario orphelines : 1\n"
+                                                         "Étapes de suite orphelines : 1\n\nTotal : 2")))
+        << cleanUp.Report.toStdString();
 }
 
 TEST_F(MaintenanceData, IntegrityReportListsTheFirstTenForeignKeyViolations)
