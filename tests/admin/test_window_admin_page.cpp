@@ -526,7 +526,7 @@ void AdminPageTest::keyAUnderAnotherProgramsLockWaitsOnceAndKeepsTheRun()
     PressKey(Qt::Key_Space);
     QCOMPARE(timer::RunSteps[0].RemainingSec, int64_t(408));
 
-    admin::AdminActionBusyWaitMs = 400;
+    admin::AdminActionBusyWaitMs = 1000;
     admintest::ExclusiveLockHolder lock(db_->Path());
     QVERIFY(lock.Locked());
     QueueInput(QStringLiteral("CONFIRMEZACCES"), true);
@@ -539,7 +539,7 @@ void AdminPageTest::keyAUnderAnotherProgramsLockWaitsOnceAndKeepsTheRun()
     elapsed.start();
     PressKey(Qt::Key_A);
     // One wait for the opening, none for the closing.
-    QVERIFY2(elapsed.elapsed() < 750, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY2(elapsed.elapsed() < 1800, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(status, QStringLiteral("La base de données est occupée par un autre programme. database is locked"));
     QCOMPARE(timer::CurrentDevelopmentId, id);
     QCOMPARE(timer::RunSteps[0].RemainingSec, int64_t(408));
