@@ -1,6 +1,7 @@
 #include "admin/AdminPage.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include <QCheckBox>
 #include <QColor>
@@ -21,6 +22,7 @@
 #include "admin/RowEditor.h"
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
+#include "storage/Db.h"
 #include "timer/Format.h"
 #include "timer/MainWindow.h"
 #include "timer/RunSteps.h"
@@ -37,6 +39,135 @@ const QString kAccessWord = QStringLiteral("CONFIRMEZACCES");
 const QString kInsertionOrder = QStringLiteral("(ordre d'insertion)");
 // ">>" asks for a page far beyond the last; the refresh clamps it.
 constexpr int kBeyondLastPage = 1000000;
+
+// The table list, or the columns of the table shown, could not be read because another
+// program held the base: the next action of the user reads them again.
+bool g_tablesUnread = false;
+bool g_columnsUnread = false;
+// The status line shows the busy sentence of a refresh (cleared by the next good refresh).
+bool g_busyStatusShown = false;
+
+// The rows matching the search, in the order shown, read in one pass when the table is sorted
+// or searched: the count is their number and every page a slice of them, so paging neither
+// sorts nor scans the table again. Kept while the paging buttons are used and nothing in the
+// database changed; any other refresh reads it again.
+struct RowOrder {
+    bool Valid = false;
+    QString Table;
+    QStringList Columns;
+    QString Search;
+    QString SortColumn;
+    bool Descending = false;
+    QString RowidName;
+    DatabaseStamp Stamp;
+    std::vector<int64_t> Rowids;
+};
+RowOrder g_order;
+// Set while a paging button refreshes: the row order above may serve again.
+bool g_paging = false;
+
+QStringList ColumnNames()
+{
+    QStringList names;
+    for (const AdminColumn& column : AdminColumns)
+        names << column.Name;
+    return names;
+}
+
+// The row order for the page's current choices; false when it cannot be read.
+bool CurrentRowOrder(const QString& search, const QString& sortColumn, bool descending)
+{
+    const bool same = g_order.Valid && g_order.Table == AdminTable && g_order.Columns == ColumnNames()
+        && g_order.Search == search && g_order.SortColumn == sortColumn && g_order.Descending == descending
+        && g_order.RowidName == AdminRowidName;
+    const DatabaseStamp now = ReadDatabaseStamp();
+    if (g_paging && same && !DatabaseChanged(g_order.Stamp, now))
+        return true;
+    g_order = RowOrder{};
+    if (!LoadAdminRowOrder(AdminTable, AdminColumns, search, sortColumn, descending, AdminRowidName,
+                           g_order.Rowids))
+        return false;
+    g_order.Valid = true;
+    g_order.Table = AdminTable;
+    g_order.Columns = ColumnNames();
+    g_order.Search = search;
+    g_order.SortColumn = sortColumn;
+    g_order.Descending = descending;
+    g_order.RowidName = AdminRowidName;
+    g_order.Stamp = now;
+    return true;
+}
+
+// A refresh asked by a paging button.
+void RefreshForPaging()
+{
+    g_paging = true;
+    RefreshAdminPage();
+    g_paging = false;
+}
+
+// The row operations need a rowid to address a row.
+void EnableRowOperations()
+{
+    const bool writable = !AdminRowidName.isEmpty();
+    for (QPushButton* button : {AdminWindow->AddButton, AdminWindow->ModifyButton, AdminWindow->DuplicateButton,
+                                AdminWindow->DeleteButton})
+        button->setEnabled(writable);
+}
+
+void ShowBusyStatus()
+{
+    ShowAdminStatus(storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText());
+    g_busyStatusShown = true;
+}
+
+void FillTableCombo(const std::vector<storage::NamedId>& tables)
+{
+    const QSignalBlocker blocker(AdminWindow->TableCombo);
+    AdminWindow->TableCombo->clear();
+    for (const storage::NamedId& table : tables)
+        AdminWindow->TableCombo->addItem(table.Name);
+    if (!tables.empty())
+        AdminWindow->TableCombo->setCurrentIndex(0);
+}
+
+// Lists the tables into the drop-down and shows the first; a busy base is said on the status
+// line and the list is read again at the user's next action.
+void ListTablesAndShowFirst()
+{
+    std::vector<storage::NamedId> tables;
+    ListTables(tables);
+    g_tablesUnread = tables.empty() && storage::LastErrorIsBusy();
+    if (g_tablesUnread)
+        ShowBusyStatus();
+    FillTableCombo(tables);
+    if (!tables.empty())
+        SelectAdminTable(tables.front().Name);
+    else
+        RefreshAdminPage();
+}
+
+// What an opening under another program's lock could not read, read again now.
+void ReadAgainWhatTheLockHid()
+{
+    if (!AdminWindow)
+        return;
+    if (g_tablesUnread)
+        ListTablesAndShowFirst();
+    else if (g_columnsUnread)
+        SelectAdminTable(AdminTable);
+}
+
+// One action of the user on the page: it waits once for another program's lock.
+template <typename Action>
+auto PageAction(Action action)
+{
+    return [action] {
+        storage::BusyWaitScope scope(AdminActionBusyWaitMs);
+        ReadAgainWhatTheLockHid();
+        action();
+    };
+}
 
 void ToFirstPageAndRefresh()
 {
@@ -150,46 +281,52 @@ void ConnectHandlers(AdminPageWindow& w)
 {
     QDialog* d = w.Dialog.get();
     QObject::connect(w.CloseButton, &QPushButton::clicked, d, [d] { d->close(); });
-    QObject::connect(w.SearchField, &QLineEdit::returnPressed, d, [] { ToFirstPageAndRefresh(); });
-    QObject::connect(w.SearchButton, &QPushButton::clicked, d, [] { ToFirstPageAndRefresh(); });
-    QObject::connect(w.SortCombo, &QComboBox::currentIndexChanged, d, [] { ToFirstPageAndRefresh(); });
-    QObject::connect(w.Descending, &QCheckBox::toggled, d, [] { ToFirstPageAndRefresh(); });
-    QObject::connect(w.FirstPageButton, &QPushButton::clicked, d, [] { ToFirstPageAndRefresh(); });
-    QObject::connect(w.ClearSearchButton, &QPushButton::clicked, d, [] {
-        if (AdminWindow)
-            AdminWindow->SearchField->clear();
-        ToFirstPageAndRefresh();
-    });
+    QObject::connect(w.SearchField, &QLineEdit::returnPressed, d, PageAction([] { ToFirstPageAndRefresh(); }));
+    QObject::connect(w.SearchButton, &QPushButton::clicked, d, PageAction([] { ToFirstPageAndRefresh(); }));
+    QObject::connect(w.SortCombo, &QComboBox::currentIndexChanged, d, PageAction([] { ToFirstPageAndRefresh(); }));
+    QObject::connect(w.Descending, &QCheckBox::toggled, d, PageAction([] { ToFirstPageAndRefresh(); }));
+    QObject::connect(w.FirstPageButton, &QPushButton::clicked, d, PageAction([] {
+                         AdminPage = 0;
+                         RefreshForPaging();
+                     }));
+    QObject::connect(w.ClearSearchButton, &QPushButton::clicked, d, PageAction([] {
+                         if (AdminWindow)
+                             AdminWindow->SearchField->clear();
+                         ToFirstPageAndRefresh();
+                     }));
     QObject::connect(w.TableCombo, &QComboBox::currentIndexChanged, d, [] {
-        if (AdminWindow)
-            SelectAdminTable(AdminWindow->TableCombo->currentText());
-    });
-    QObject::connect(w.RowsPerPageCombo, &QComboBox::currentIndexChanged, d, [] {
         if (!AdminWindow)
             return;
-        const int rows = AdminWindow->RowsPerPageCombo->currentText().toInt();
-        timer::AdminRowsPerPage = rows < 1 ? 100 : rows;
-        ToFirstPageAndRefresh();
+        storage::BusyWaitScope scope(AdminActionBusyWaitMs);
+        SelectAdminTable(AdminWindow->TableCombo->currentText());
     });
-    QObject::connect(w.PreviousPageButton, &QPushButton::clicked, d, [] {
-        --AdminPage;
-        RefreshAdminPage();
-    });
-    QObject::connect(w.NextPageButton, &QPushButton::clicked, d, [] {
-        ++AdminPage;
-        RefreshAdminPage();
-    });
-    QObject::connect(w.LastPageButton, &QPushButton::clicked, d, [] {
-        AdminPage = kBeyondLastPage;
-        RefreshAdminPage();
-    });
-    QObject::connect(w.Grid, &QTableWidget::cellDoubleClicked, d, [] { ModifySelectedRow(); });
+    QObject::connect(w.RowsPerPageCombo, &QComboBox::currentIndexChanged, d, PageAction([] {
+                         if (!AdminWindow)
+                             return;
+                         const int rows = AdminWindow->RowsPerPageCombo->currentText().toInt();
+                         timer::AdminRowsPerPage = rows < 1 ? 100 : rows;
+                         ToFirstPageAndRefresh();
+                     }));
+    QObject::connect(w.PreviousPageButton, &QPushButton::clicked, d, PageAction([] {
+                         --AdminPage;
+                         RefreshForPaging();
+                     }));
+    QObject::connect(w.NextPageButton, &QPushButton::clicked, d, PageAction([] {
+                         ++AdminPage;
+                         RefreshForPaging();
+                     }));
+    QObject::connect(w.LastPageButton, &QPushButton::clicked, d, PageAction([] {
+                         AdminPage = kBeyondLastPage;
+                         RefreshForPaging();
+                     }));
+    QObject::connect(w.Grid, &QTableWidget::cellDoubleClicked, d, PageAction([] { ModifySelectedRow(); }));
 
-    QObject::connect(w.AddButton, &QPushButton::clicked, d, [] { AddOrDuplicateRow(0); });
-    QObject::connect(w.DuplicateButton, &QPushButton::clicked, d, [] { AddOrDuplicateRow(1); });
-    QObject::connect(w.ModifyButton, &QPushButton::clicked, d, [] { ModifySelectedRow(); });
-    QObject::connect(w.DeleteButton, &QPushButton::clicked, d, [] { DeleteSelectedRows(); });
+    QObject::connect(w.AddButton, &QPushButton::clicked, d, PageAction([] { AddOrDuplicateRow(0); }));
+    QObject::connect(w.DuplicateButton, &QPushButton::clicked, d, PageAction([] { AddOrDuplicateRow(1); }));
+    QObject::connect(w.ModifyButton, &QPushButton::clicked, d, PageAction([] { ModifySelectedRow(); }));
+    QObject::connect(w.DeleteButton, &QPushButton::clicked, d, PageAction([] { DeleteSelectedRows(); }));
 
+    // The maintenance operations open their own wait.
     QObject::connect(w.BackupButton, &QPushButton::clicked, d, [] { BackupDatabaseNow(); });
     QObject::connect(w.CleanOrphansButton, &QPushButton::clicked, d, [] { CleanOrphansDialog(); });
     QObject::connect(w.IntegrityButton, &QPushButton::clicked, d, [] { ShowIntegrityReport(); });
@@ -233,19 +370,15 @@ AdminPageWindow& BuildAdminPageWindow(QWidget* opener)
     AdminPageRows.clear();
     AdminPage = 0;
     AdminRowCount = 0;
-    std::vector<storage::NamedId> tables;
-    ListTables(tables);
+    g_tablesUnread = false;
+    g_columnsUnread = false;
+    g_busyStatusShown = false;
+    g_order = RowOrder{};
     {
-        const QSignalBlocker blocker(w.TableCombo);
-        for (const storage::NamedId& table : tables)
-            w.TableCombo->addItem(table.Name);
-        if (!tables.empty())
-            w.TableCombo->setCurrentIndex(0);
+        // The opening is one action: one wait for another program's lock.
+        storage::BusyWaitScope scope(AdminActionBusyWaitMs);
+        ListTablesAndShowFirst();
     }
-    if (!tables.empty())
-        SelectAdminTable(tables.front().Name);
-    else
-        RefreshAdminPage();
     ConnectHandlers(w);
     return w;
 }
@@ -286,9 +419,26 @@ void OpenAdministrationFromMain()
         timer::ShowStatus(QStringLiteral("Mot de confirmation incorrect : administration non ouverte"));
         return;
     }
-    OpenAdministrationWindow();
-    // The page may have deleted or changed the current scenario.
-    timer::ReloadCurrentDevelopment();
+    QWidget* opener = timer::MainWindowWidget();
+    DatabaseStamp before;
+    {
+        // The opening is one action: one wait for another program's lock in all.
+        storage::BusyWaitScope scope(AdminActionBusyWaitMs);
+        before = ReadDatabaseStamp();
+        BuildAdminPageWindow(opener);
+    }
+    platform::RunModalWindow(*AdminWindow->Dialog, opener);
+    DestroyAdminPageWindow();
+    storage::BusyWaitScope scope(AdminActionBusyWaitMs);
+    // The page may have deleted or changed the current scenario; when nothing changed, the run
+    // stays as it was (a paused step keeps its time, the saved run is kept). Other programs'
+    // commits are looked for only when the opening could read their version.
+    DatabaseStamp after = before;
+    after.OwnChanges = ReadDatabaseStamp(false).OwnChanges;
+    if (after.OwnChanges == before.OwnChanges && before.OthersKnown)
+        after = ReadDatabaseStamp();
+    if (DatabaseChanged(before, after))
+        timer::ReloadCurrentDevelopment();
 }
 
 void SelectAdminTable(const QString& table)
@@ -296,6 +446,15 @@ void SelectAdminTable(const QString& table)
     AdminTable = table;
     AdminPage = 0;
     LoadTableColumns(table, AdminColumns);
+    g_columnsUnread = AdminColumns.empty() && storage::LastErrorIsBusy();
+    if (g_columnsUnread)
+        ShowBusyStatus();
+    AdminRowidName = RowidNameOf(table, AdminColumns);
+    if (AdminWindow) {
+        EnableRowOperations();
+        if (AdminRowidName.isEmpty() && !AdminColumns.empty())
+            ShowAdminStatus(QStringLiteral("Table sans rowid utilisable : lignes en lecture seule sur cette page."));
+    }
     FillAdminSortCombo();
     RebuildAdminGrid();
     if (AdminWindow) {
@@ -317,13 +476,46 @@ void RefreshAdminPage()
         descending = AdminWindow->Descending->isChecked();
     }
     const int rowsPerPage = timer::AdminRowsPerPage < 1 ? 100 : timer::AdminRowsPerPage;
-    AdminRowCount = CountAdminRows(AdminTable, AdminColumns, search);
+    bool read = true;
+    if (AdminTable.isEmpty()) {
+        AdminRowCount = 0;
+        AdminPage = 0;
+        AdminPageRows.clear();
+    } else if (!AdminRowidName.isEmpty() && (!search.isEmpty() || !sortColumn.isEmpty())) {
+        // Sorting or searching reads the whole table: once, then every page is a slice.
+        read = CurrentRowOrder(search, sortColumn, descending);
+        const int64_t count = read ? static_cast<int64_t>(g_order.Rowids.size()) : 0;
+        AdminRowCount = storage::ClampToInt32(count);
+        const int64_t pages = std::max<int64_t>(1, (count + rowsPerPage - 1) / rowsPerPage);
+        AdminPage = static_cast<int>(timer::Clamp(AdminPage, 0, pages - 1));
+        const int64_t offset = int64_t{AdminPage} * rowsPerPage;
+        const int64_t shown = std::min<int64_t>(rowsPerPage, count - offset);
+        AdminPageRows.clear();
+        if (read && shown > 0)
+            read = LoadAdminRowsById(AdminTable, AdminColumns, AdminRowidName,
+                                     g_order.Rowids.data() + static_cast<std::ptrdiff_t>(offset),
+                                     static_cast<size_t>(shown), AdminPageRows);
+        if (!read)
+            AdminPageRows.clear();
+    } else {
+        // In rowid order the database counts and skips rows without reading them.
+        AdminRowCount = CountAdminRows(AdminTable, AdminColumns, search);
+        read = storage::LastDbErrorText().isEmpty();
+        const int64_t pages = std::max<int64_t>(1, (int64_t{AdminRowCount} + rowsPerPage - 1) / rowsPerPage);
+        AdminPage = static_cast<int>(timer::Clamp(AdminPage, 0, pages - 1));
+        read = LoadAdminPage(AdminTable, AdminColumns, search, sortColumn, descending,
+                             int64_t{AdminPage} * rowsPerPage, rowsPerPage, AdminPageRows)
+            && read;
+    }
     const int64_t pages = std::max<int64_t>(1, (int64_t{AdminRowCount} + rowsPerPage - 1) / rowsPerPage);
-    AdminPage = static_cast<int>(timer::Clamp(AdminPage, 0, pages - 1));
-    LoadAdminPage(AdminTable, AdminColumns, search, sortColumn, descending, int64_t{AdminPage} * rowsPerPage,
-                  rowsPerPage, AdminPageRows);
     if (!AdminWindow)
         return;
+    if (!read && storage::LastErrorIsBusy()) {
+        ShowBusyStatus();
+    } else if (read && g_busyStatusShown && !AdminTable.isEmpty()) {
+        ShowAdminStatus(QString());
+        g_busyStatusShown = false;
+    }
 
     AdminPageWindow& w = *AdminWindow;
     QTableWidget* grid = w.Grid;
@@ -363,7 +555,9 @@ void ShowAdminStatus(const QString& text)
 
 void ShowAdminError(const QString& headline, const QString& text)
 {
-    platform::ShowMessageBox(AdminPageWidget(), headline, text + QStringLiteral("\n\n") + AdminLastError,
+    // Another program's lock is named as such before the database's own words.
+    const QString busy = storage::LastErrorIsBusy() ? QLatin1Char('\n') + storage::BusyDatabaseSentence() : QString();
+    platform::ShowMessageBox(AdminPageWidget(), headline, text + busy + QStringLiteral("\n\n") + AdminLastError,
                              platform::BoxIcon::Stop, platform::BoxButtons::Ok);
 }
 

@@ -1,6 +1,10 @@
 #include "admin/AdminPageData.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include <QStringList>
+#include <sqlite3.h>
 
 #include "storage/Db.h"
 
@@ -17,7 +21,93 @@ QString OnOneLine(QString text)
     return text;
 }
 
+// The rows of one page are read by rowid in groups of this size; one statement text per table.
+constexpr size_t kRowsPerLookup = 500;
+
+// The cells of the row the cursor stands on (column 0 is the rowid) appended to rows.
+void AppendCursorRow(int cellCount, std::vector<storage::NamedId>& rows, QString& joined)
+{
+    joined.clear();
+    for (int c = 0; c < cellCount; ++c) {
+        if (c > 0)
+            joined += kGridColumnSeparator;
+        joined += OnOneLine(storage::ColumnText(c + 1));
+    }
+    rows.push_back({storage::ColumnInt64(0), joined});
+}
+
+QString CellsSelectList(const std::vector<AdminColumn>& columns)
+{
+    QString list;
+    for (const AdminColumn& column : columns)
+        list += QStringLiteral(", COALESCE(CAST(") + QuoteIdentifier(column.Name) + QStringLiteral(" AS TEXT), 'NULL')");
+    return list;
+}
+
+// " ORDER BY ..." of the page: by the rowid, or by the column with equal values by rowid.
+QString OrderClause(const QString& sortColumn, bool descending, const QString& rowidName)
+{
+    if (sortColumn.isEmpty())
+        return rowidName.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + rowidName;
+    QString clause = QStringLiteral(" ORDER BY ") + QuoteIdentifier(sortColumn)
+        + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    if (!rowidName.isEmpty())
+        clause += QStringLiteral(", ") + rowidName;
+    return clause;
+}
+
 } // namespace
+
+QString RowidNameOf(const QString& table, const std::vector<AdminColumn>& columns)
+{
+    for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
+        const QString name = QString::fromLatin1(candidate);
+        bool taken = false;
+        for (const AdminColumn& column : columns)
+            taken = taken || column.Name.compare(name, Qt::CaseInsensitive) == 0;
+        if (taken)
+            continue;
+        // A WITHOUT ROWID table has none of the three.
+        if (storage::StartQuery(QStringLiteral("SELECT ") + name + QStringLiteral(" FROM ") + QuoteIdentifier(table)
+                                + QStringLiteral(" LIMIT 0"))) {
+            storage::FinishQuery();
+            return name;
+        }
+        return storage::LastErrorIsBusy() ? name : QString();
+    }
+    return {};
+}
+
+QString RowidNameOf(const QString& table)
+{
+    std::vector<AdminColumn> columns;
+    LoadTableColumns(table, columns);
+    return RowidNameOf(table, columns);
+}
+
+DatabaseStamp ReadDatabaseStamp(bool withOthers)
+{
+    DatabaseStamp stamp;
+    sqlite3* db = storage::DbHandle();
+    if (!db)
+        return stamp;
+    stamp.OwnChanges = sqlite3_total_changes64(db);
+    if (withOthers && storage::StartQuery(QStringLiteral("PRAGMA data_version"))) {
+        if (storage::NextRow()) {
+            stamp.OthersVersion = storage::ColumnInt64(0);
+            stamp.OthersKnown = true;
+        }
+        storage::FinishQuery();
+    }
+    return stamp;
+}
+
+bool DatabaseChanged(const DatabaseStamp& before, const DatabaseStamp& after)
+{
+    if (before.OwnChanges != after.OwnChanges)
+        return true;
+    return before.OthersKnown && after.OthersKnown && before.OthersVersion != after.OthersVersion;
+}
 
 QString QuoteIdentifier(const QString& name)
 {
@@ -102,16 +192,11 @@ bool LoadAdminPage(const QString& table, const std::vector<AdminColumn>& columns
                    const QString& sortColumn, bool descending, int64_t offset, int64_t limit,
                    std::vector<storage::NamedId>& rows)
 {
-    QString sql = QStringLiteral("SELECT rowid");
-    for (const AdminColumn& column : columns)
-        sql += QStringLiteral(", COALESCE(CAST(") + QuoteIdentifier(column.Name) + QStringLiteral(" AS TEXT), 'NULL')");
-    sql += QStringLiteral(" FROM ") + QuoteIdentifier(table) + BuildSearchClause(columns, search);
-    if (sortColumn.isEmpty())
-        sql += QStringLiteral(" ORDER BY rowid");
-    else
-        sql += QStringLiteral(" ORDER BY ") + QuoteIdentifier(sortColumn)
-            + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")) + QStringLiteral(", rowid");
-    sql += QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(offset);
+    const QString rowidName = RowidNameOf(table, columns);
+    const QString sql = QStringLiteral("SELECT ") + (rowidName.isEmpty() ? QStringLiteral("0") : rowidName)
+        + CellsSelectList(columns) + QStringLiteral(" FROM ") + QuoteIdentifier(table)
+        + BuildSearchClause(columns, search) + OrderClause(sortColumn, descending, rowidName)
+        + QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(offset);
 
     rows.clear();
     BindSearchPattern(columns, search);
@@ -121,20 +206,95 @@ bool LoadAdminPage(const QString& table, const std::vector<AdminColumn>& columns
     }
     const int cellCount = static_cast<int>(columns.size());
     QString joined;
-    while (storage::NextRow()) {
-        joined.clear();
-        for (int c = 0; c < cellCount; ++c) {
-            if (c > 0)
-                joined += kGridColumnSeparator;
-            joined += OnOneLine(storage::ColumnText(c + 1));
-        }
-        rows.push_back({storage::ColumnInt64(0), joined});
-    }
+    while (storage::NextRow())
+        AppendCursorRow(cellCount, rows, joined);
     storage::FinishQuery();
     if (!storage::LastDbErrorText().isEmpty()) {
         AdminLastError = storage::LastDbErrorText();
         rows.clear();
         return false;
+    }
+    return true;
+}
+
+bool LoadAdminRowOrder(const QString& table, const std::vector<AdminColumn>& columns, const QString& search,
+                       const QString& sortColumn, bool descending, const QString& rowidName,
+                       std::vector<int64_t>& rowids)
+{
+    rowids.clear();
+    if (rowidName.isEmpty()) {
+        AdminLastError = QStringLiteral("no rowid");
+        return false;
+    }
+    // Only the sort key and the rowid go through the sort, not the rows' texts.
+    const QString sql = QStringLiteral("SELECT ") + rowidName + QStringLiteral(" FROM ") + QuoteIdentifier(table)
+        + BuildSearchClause(columns, search) + OrderClause(sortColumn, descending, rowidName);
+    BindSearchPattern(columns, search);
+    if (!storage::StartQuery(sql)) {
+        AdminLastError = storage::LastDbErrorText();
+        return false;
+    }
+    while (storage::NextRow())
+        rowids.push_back(storage::ColumnInt64(0));
+    storage::FinishQuery();
+    if (!storage::LastDbErrorText().isEmpty()) {
+        AdminLastError = storage::LastDbErrorText();
+        rowids.clear();
+        return false;
+    }
+    return true;
+}
+
+bool LoadAdminRowsById(const QString& table, const std::vector<AdminColumn>& columns, const QString& rowidName,
+                       const int64_t* rowids, size_t count, std::vector<storage::NamedId>& rows)
+{
+    rows.clear();
+    if (count == 0)
+        return true;
+    if (rowidName.isEmpty()) {
+        AdminLastError = QStringLiteral("no rowid");
+        return false;
+    }
+    QString marks = QStringLiteral("?");
+    for (size_t i = 1; i < kRowsPerLookup; ++i)
+        marks += QStringLiteral(", ?");
+    const QString sql = QStringLiteral("SELECT ") + rowidName + CellsSelectList(columns) + QStringLiteral(" FROM ")
+        + QuoteIdentifier(table) + QStringLiteral(" WHERE ") + rowidName + QStringLiteral(" IN (") + marks
+        + QLatin1Char(')');
+    const int cellCount = static_cast<int>(columns.size());
+    std::vector<storage::NamedId> found;
+    QString joined;
+    for (size_t start = 0; start < count; start += kRowsPerLookup) {
+        const size_t n = std::min(kRowsPerLookup, count - start);
+        // Unused marks hold NULL, which matches no row.
+        for (size_t i = 0; i < kRowsPerLookup; ++i) {
+            if (i < n)
+                storage::BindInt64(static_cast<int>(i) + 1, rowids[start + i]);
+            else
+                storage::BindNull(static_cast<int>(i) + 1);
+        }
+        if (!storage::StartQuery(sql)) {
+            AdminLastError = storage::LastDbErrorText();
+            return false;
+        }
+        while (storage::NextRow())
+            AppendCursorRow(cellCount, found, joined);
+        storage::FinishQuery();
+        if (!storage::LastDbErrorText().isEmpty()) {
+            AdminLastError = storage::LastDbErrorText();
+            return false;
+        }
+    }
+    // The rows come in the table's order; the page wants the order of the rowids given.
+    std::unordered_map<int64_t, size_t> where;
+    where.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        where.emplace(found[i].Id, i);
+    rows.reserve(found.size());
+    for (size_t i = 0; i < count; ++i) {
+        const auto it = where.find(rowids[i]);
+        if (it != where.end())
+            rows.push_back(std::move(found[it->second]));
     }
     return true;
 }

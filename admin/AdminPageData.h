@@ -25,6 +25,27 @@ int ListTables(std::vector<storage::NamedId>& list);
 // Returns the count, 0 for an unknown table.
 int LoadTableColumns(const QString& table, std::vector<AdminColumn>& columns);
 
+// The name through which the page addresses the table's rows: the first of "rowid", "_rowid_"
+// and "oid" that is not also the name of one of its columns (a column so named would stand for
+// the rowid in every statement). Empty when all three are columns or the table has no rowid
+// (WITHOUT ROWID): the page then only shows its rows. While another program holds the base
+// the table cannot be checked and "rowid" is given; the statements then fail on the lock.
+QString RowidNameOf(const QString& table, const std::vector<AdminColumn>& columns);
+QString RowidNameOf(const QString& table);
+
+// What tells whether the database changed between two moments: the rows changed by the
+// program's own connection, and the version that other connections' commits move on.
+struct DatabaseStamp {
+    int64_t OwnChanges = 0;
+    int64_t OthersVersion = 0;
+    bool OthersKnown = false;   // false when the version could not be read (busy base)
+};
+// withOthers false reads the program's own count alone (no statement, no wait).
+DatabaseStamp ReadDatabaseStamp(bool withOthers = true);
+// True when the program changed rows since the first stamp, or another program committed
+// (as far as both versions could be read).
+bool DatabaseChanged(const DatabaseStamp& before, const DatabaseStamp& after);
+
 // Empty when the trimmed search is empty (or there is no column); otherwise " WHERE " and one
 // "CAST(<column> AS TEXT) LIKE ?" per column, joined by " OR ".
 QString BuildSearchClause(const std::vector<AdminColumn>& columns, const QString& search);
@@ -37,10 +58,22 @@ int CountAdminRows(const QString& table, const std::vector<AdminColumn>& columns
 // One page of the table into rows (emptied first): Id = rowid, Name = the cells joined with
 // kGridColumnSeparator, NULL shown as "NULL" and every line break as one space. Sorted by rowid
 // when sortColumn is empty, else by that column (descending or not), equal values by rowid.
+// A table without a usable rowid gives Id 0, in its own order or by the sort column alone.
 // False on failure, with the error in AdminLastError and the list empty.
 bool LoadAdminPage(const QString& table, const std::vector<AdminColumn>& columns, const QString& search,
                    const QString& sortColumn, bool descending, int64_t offset, int64_t limit,
                    std::vector<storage::NamedId>& rows);
+
+// Every rowid of the rows matching the search, in the order the page shows them (the order of
+// LoadAdminPage), read in one pass: their number is the count and any page is a slice of them.
+// False on failure, with the error in AdminLastError and the list empty.
+bool LoadAdminRowOrder(const QString& table, const std::vector<AdminColumn>& columns, const QString& search,
+                       const QString& sortColumn, bool descending, const QString& rowidName,
+                       std::vector<int64_t>& rowids);
+// The rows of those rowids into rows (emptied first), in the order given, as LoadAdminPage
+// gives them; a rowid that no longer exists is left out.
+bool LoadAdminRowsById(const QString& table, const std::vector<AdminColumn>& columns, const QString& rowidName,
+                       const int64_t* rowids, size_t count, std::vector<storage::NamedId>& rows);
 
 // The cells of one element of AdminPageRows.
 QStringList SplitGridRow(const QString& joined);

@@ -5,6 +5,7 @@
 #include <vector>
 #include <QString>
 
+#include "storage/Db.h"
 #include "storage/Steps.h"
 
 namespace admin {
@@ -22,6 +23,9 @@ struct AdminColumn {
 extern QString AdminTable;
 // The columns of AdminTable, in table order.
 extern std::vector<AdminColumn> AdminColumns;
+// The name through which the rows of AdminTable are addressed ("rowid", "_rowid_" or "oid");
+// empty when the table has no usable rowid and the page only shows its rows.
+extern QString AdminRowidName;
 // One element per row of the list, in list order: Id = the row's rowid, Name = its cell texts
 // joined with kGridColumnSeparator.
 extern std::vector<storage::NamedId> AdminPageRows;
@@ -31,6 +35,9 @@ extern int AdminPage;
 extern int AdminRowCount;
 // The database's error text of the last administration statement that failed; never cleared.
 extern QString AdminLastError;
+
+// How long one action of the page waits, once, for another program's lock (tests shorten it).
+extern int AdminActionBusyWaitMs;
 
 // Joins the cells of a row in AdminPageRows. Cells never hold a line feed (line breaks are
 // shown as spaces), so the joined text splits back into its cells exactly.

@@ -38,25 +38,46 @@ bool TypedConfirmation(const QString& headline, const QString& prompt, const QSt
     return false;
 }
 
-// True when another program holds the database so that it cannot even be read (what makes a
-// copy fail). Asked without waiting: the copy already waited. The database's text stays in
-// LastDbErrorText.
-bool DatabaseIsBusyNow()
+// True when the base cannot be read because another program holds it, after the action's
+// one wait: the copy would wait for nothing, then fail. The reason stays in the last error.
+bool BaseHeldByAnotherProgram()
 {
-    storage::BusyWaitScope noWait(0);
     storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
     return storage::LastErrorIsBusy();
+}
+
+// The copy beside the database, or an empty text; busy tells that it failed (or would have)
+// because another program holds the base.
+QString CopyUnlessBusy(bool& busy)
+{
+    busy = BaseHeldByAnotherProgram();
+    if (busy)
+        return {};
+    const QString path = CopyDatabaseToBackup();
+    busy = path.isEmpty() && storage::LastErrorIsBusy();
+    return path;
+}
+
+QString BusyText()
+{
+    return storage::BusyDatabaseSentence() + QStringLiteral("\n\n") + storage::LastDbErrorText();
+}
+
+void Stop(const QString& headline, const QString& text)
+{
+    platform::ShowMessageBox(AdminPageWidget(), headline, text, platform::BoxIcon::Stop, platform::BoxButtons::Ok);
 }
 
 } // namespace
 
 void BackupDatabaseNow()
 {
-    const QString path = CopyDatabaseToBackup();
+    storage::BusyWaitScope scope(AdminActionBusyWaitMs);
+    bool busy = false;
+    const QString path = CopyUnlessBusy(busy);
     if (path.isEmpty()) {
-        platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Sauvegarde"),
-                                 QStringLiteral("La sauvegarde a échoué."), platform::BoxIcon::Stop,
-                                 platform::BoxButtons::Ok);
+        const QString failed = QStringLiteral("La sauvegarde a échoué.");
+        Stop(QStringLiteral("Sauvegarde"), busy ? failed + QLatin1Char('\n') + BusyText() : failed);
         return;
     }
     Inform(QStringLiteral("Sauvegarde"), QStringLiteral("Base copiée vers :\n") + path);
@@ -65,17 +86,15 @@ void BackupDatabaseNow()
 
 bool BackupBeforeOperation(const QString& words)
 {
-    const QString path = CopyDatabaseToBackup();
+    bool busy = false;
+    const QString path = CopyUnlessBusy(busy);
     if (!path.isEmpty()) {
         ShowAdminStatus(QStringLiteral("Sauvegarde créée avant ") + words + QStringLiteral(" : ") + path);
         return true;
     }
-    // A copy that failed because another program holds the database: the operation would
-    // meet the same lock, so going on without a copy is not offered.
-    if (DatabaseIsBusyNow()) {
-        platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Sauvegarde impossible"),
-                                 storage::BusyDatabaseSentence() + QStringLiteral("\n\n") + storage::LastDbErrorText(),
-                                 platform::BoxIcon::Stop, platform::BoxButtons::Ok);
+    // Going on without a copy would only meet the same lock: say so, and stop.
+    if (busy) {
+        Stop(QStringLiteral("Sauvegarde impossible"), BusyText());
         return false;
     }
     return AskYesNo(QStringLiteral("Sauvegarde impossible"),
@@ -85,6 +104,7 @@ bool BackupBeforeOperation(const QString& words)
 
 void CleanOrphansDialog()
 {
+    storage::BusyWaitScope scope(AdminActionBusyWaitMs);
     if (!AskYesNo(QStringLiteral("Nettoyer les orphelins"),
                   QStringLiteral("Supprime les lignes qui ne sont plus rattachées à rien (étapes sans scénario, temps "
                                  "sans film, films sans temps...).\n\nCette opération est IRRÉVERSIBLE (une "
@@ -92,17 +112,29 @@ void CleanOrphansDialog()
         return;
     if (!BackupBeforeOperation(QStringLiteral("le nettoyage")))
         return;
-    Inform(QStringLiteral("Nettoyage terminé"), DeleteOrphanRows());
+    const OrphanCleanUp cleanUp = DeleteOrphanRows();
+    if (cleanUp.Stopped) {
+        const QString where = cleanUp.StoppedAt == 0
+            ? QStringLiteral("Aucune ligne n'a été traitée.")
+            : QStringLiteral("Nettoyage interrompu à l'étape ") + QString::number(cleanUp.StoppedAt + 1)
+                + QStringLiteral(" sur 6 (« ") + cleanUp.StoppedLabel
+                + QStringLiteral(" ») ; les étapes précédentes sont faites.");
+        ShowAdminError(QStringLiteral("Nettoyage impossible"), where);
+    } else {
+        Inform(QStringLiteral("Nettoyage terminé"), cleanUp.Report);
+    }
     RefreshAdminPage();
 }
 
 void ShowIntegrityReport()
 {
+    storage::BusyWaitScope scope(AdminActionBusyWaitMs);
     Inform(QStringLiteral("Contrôle d'intégrité"), CheckIntegrity());
 }
 
 void CompactDatabaseNow()
 {
+    storage::BusyWaitScope scope(AdminActionBusyWaitMs);
     if (!CompactDatabase()) {
         ShowAdminError(QStringLiteral("Compactage impossible"), QStringLiteral("VACUUM a échoué."));
         return;
@@ -114,6 +146,7 @@ void CompactDatabaseNow()
 
 void EmptyTableDialog()
 {
+    storage::BusyWaitScope scope(AdminActionBusyWaitMs);
     const QString table = AdminTable;
     if (!TypedConfirmation(QStringLiteral("Vider la table"),
                            QStringLiteral("ATTENTION : toutes les lignes de « ") + table
@@ -134,6 +167,7 @@ void EmptyTableDialog()
 
 void ResetToSampleDataDialog()
 {
+    storage::BusyWaitScope scope(AdminActionBusyWaitMs);
     if (!TypedConfirmation(QStringLiteral("Réinitialiser la base"),
                            QStringLiteral("ATTENTION : TOUTES les tables seront vidées (temps, films, révélateurs, "
                                           "suites, scénarios, réglages) puis remplacées par les données "

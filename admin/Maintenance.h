@@ -9,7 +9,9 @@ namespace admin {
 void BackupDatabaseNow();
 // The copy made before a destructive operation. words name it inside the messages
 // ("le nettoyage", "l'import"...). True when the operation may go on: copy made, or the user
-// chose to go on without one.
+// chose to go on without one. When another program holds the base (the copy cannot read it),
+// a stop box says so with the database's text, nothing is asked, and the result is false.
+// Called inside the action's storage::BusyWaitScope, its wait is the action's one wait.
 bool BackupBeforeOperation(const QString& words);
 void CleanOrphansDialog();
 // "Vérifier l'intégrité": the report in an information box.

@@ -94,28 +94,53 @@ int ChangedRowCount(const QString& sql)
     return storage::QueryScalarInt(QStringLiteral("SELECT changes()"));
 }
 
-QString DeleteOrphanRows()
+OrphanCleanUp DeleteOrphanRows()
 {
-    QString report;
+    OrphanCleanUp result;
     int64_t total = 0;
+    int index = 0;
     for (const OrphanStatement& statement : kOrphanStatements) {
+        const QString label = QString::fromUtf8(statement.Label);
         const int count = ChangedRowCount(QString::fromUtf8(statement.Sql));
+        const bool failed = !storage::LastDbErrorText().isEmpty();
+        if (failed && storage::LastErrorEndsWork()) {
+            // Every later statement would meet the same lock or damage.
+            result.Stopped = true;
+            result.StoppedAt = index;
+            result.StoppedLabel = label;
+            result.StoppedLabel.chop(3);   // " : "
+            break;
+        }
         total += count;
-        report += QString::fromUtf8(statement.Label) + QString::number(count) + QLatin1Char('\n');
+        result.Report += label + QString::number(count);
+        if (failed)
+            result.Report += QStringLiteral(" (échec : ") + storage::LastDbErrorText() + QLatin1Char(')');
+        result.Report += QLatin1Char('\n');
+        ++index;
     }
-    report += QStringLiteral("\nTotal : ") + QString::number(total) + QStringLiteral(" ligne(s) traitée(s).");
-    return report;
+    result.Report += QStringLiteral("\nTotal : ") + QString::number(total) + QStringLiteral(" ligne(s) traitée(s).");
+    return result;
 }
 
 QString CheckIntegrity()
 {
     QString report = QStringLiteral("Intégrité SQLite : ");
-    if (storage::StartQuery(QStringLiteral("PRAGMA integrity_check"))) {
+    QString rows;
+    bool checked = storage::StartQuery(QStringLiteral("PRAGMA integrity_check"));
+    if (checked) {
         while (storage::NextRow())
-            report += storage::ColumnText(0) + QLatin1Char(' ');
+            rows += storage::ColumnText(0) + QLatin1Char(' ');
         storage::FinishQuery();
+        // A check that stops on a lock or a damaged page is no check.
+        checked = storage::LastDbErrorText().isEmpty();
+    }
+    if (checked) {
+        report += rows;
     } else {
-        report += QStringLiteral("contrôle impossible (") + storage::LastDbErrorText() + QLatin1Char(')');
+        const QString reason = storage::LastErrorIsBusy()
+            ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
+            : storage::LastDbErrorText();
+        report += QStringLiteral("contrôle impossible (") + reason + QLatin1Char(')');
     }
 
     int violations = 0;
@@ -168,21 +193,33 @@ bool ResetToSampleData()
     std::vector<storage::NamedId> tables;
     ListTables(tables);
     storage::BeginTransaction();
-    for (const storage::NamedId& table : tables) {
-        if (storage::ExecSql(QStringLiteral("DELETE FROM ") + QuoteIdentifier(table.Name)) != 1) {
-            AdminLastError = storage::LastDbErrorText();
-            storage::RollbackTransaction();
-            return false;
-        }
+    if (!storage::TransactionIsOpen()) {
+        AdminLastError = storage::LastDbErrorText();
+        return false;
     }
+    const auto fail = [] {
+        AdminLastError = storage::LastDbErrorText();
+        storage::RollbackTransaction();
+        return false;
+    };
+    for (const storage::NamedId& table : tables)
+        if (storage::ExecSql(QStringLiteral("DELETE FROM ") + QuoteIdentifier(table.Name)) != 1)
+            return fail();
+    // Absent until a table with AUTOINCREMENT exists; nothing to restart then.
     storage::ExecSql(QStringLiteral("DELETE FROM sqlite_sequence"));
+    // The seeding belongs to the same transaction: a crash before the commit leaves the old
+    // contents, never an empty base or a suite cut short (the seeding would not repair it,
+    // since it runs only when no suite exists).
+    if (!SeedDefaultSuites()) {
+        storage::RollbackTransaction();
+        return false;
+    }
+    if (storage::CountDevelopments() == 0 && !storage::InsertSampleData())
+        return fail();
     if (!storage::CommitTransaction()) {
         AdminLastError = storage::LastDbErrorText();
         return false;
     }
-    SeedDefaultSuites();
-    if (storage::CountDevelopments() == 0)
-        storage::InsertSampleData();
     return true;
 }
 
@@ -191,22 +228,29 @@ int CountSuites()
     return storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM sequences"));
 }
 
-void SeedDefaultSuites()
+bool SeedDefaultSuites()
 {
     if (CountSuites() > 0)
-        return;
+        return true;
     storage::AgitationPlan plans[3];
     for (int preset = 0; preset < 3; ++preset)
         storage::ApplyAgitationPreset(preset, plans[preset]);
     for (const DefaultSuite& suite : DefaultSuites()) {
         const int64_t id = storage::InsertSequence(QString::fromUtf8(suite.Name), suite.SortOrder);
-        if (id <= 0)
-            continue;
+        if (id <= 0) {
+            AdminLastError = storage::LastDbErrorText();
+            return false;
+        }
         int position = 1;
-        for (const SuiteStep& step : suite.Steps)
-            storage::InsertSequenceStep(id, position++, QString::fromUtf8(step.Label), step.Seconds,
-                                        plans[step.Preset]);
+        for (const SuiteStep& step : suite.Steps) {
+            if (!storage::InsertSequenceStep(id, position++, QString::fromUtf8(step.Label), step.Seconds,
+                                             plans[step.Preset])) {
+                AdminLastError = storage::LastDbErrorText();
+                return false;
+            }
+        }
     }
+    return true;
 }
 
 } // namespace admin

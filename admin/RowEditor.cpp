@@ -146,6 +146,9 @@ bool ReadGridRowValues(int listIndex, std::vector<AdminColumn>& columns)
 
 void AddOrDuplicateRow(int mode)
 {
+    // A table whose rows have no usable rowid is only shown (the page says so).
+    if (AdminRowidName.isEmpty())
+        return;
     std::vector<AdminColumn> columns;
     QString title;
     if (mode == 0) {
@@ -183,6 +186,8 @@ void AddOrDuplicateRow(int mode)
 
 void ModifySelectedRow()
 {
+    if (AdminRowidName.isEmpty())
+        return;
     std::vector<int> selected;
     SelectedGridRows(selected);
     if (selected.empty()) {
@@ -214,6 +219,8 @@ void ModifySelectedRow()
 
 void DeleteSelectedRows()
 {
+    if (AdminRowidName.isEmpty())
+        return;
     std::vector<int> selected;
     SelectedGridRows(selected);
     if (selected.empty()) {

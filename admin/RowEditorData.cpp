@@ -272,6 +272,16 @@ void ClearColumnValues(std::vector<AdminColumn>& columns)
         column.Value.clear();
 }
 
+// The name that addresses the table's rows (a column may be named rowid); false, with the
+// reason in AdminLastError, for a table whose rows have no usable rowid.
+bool RowAddress(const QString& table, QString& name)
+{
+    name = RowidNameOf(table);
+    if (name.isEmpty())
+        AdminLastError = QStringLiteral("La table n'a pas de rowid utilisable : ses lignes ne peuvent pas être désignées.");
+    return !name.isEmpty();
+}
+
 bool ReadRowValues(const QString& table, int64_t rowid, std::vector<AdminColumn>& columns)
 {
     columns = AdminColumns;
@@ -283,9 +293,13 @@ bool ReadRowValues(const QString& table, int64_t rowid, std::vector<AdminColumn>
         const QString quoted = QuoteIdentifier(column.Name);
         cells << QStringLiteral("typeof(") + quoted + QLatin1Char(')') << quoted;
     }
+    QString address;
+    if (!RowAddress(table, address))
+        return false;
     storage::BindInt64(1, rowid);
     if (!storage::StartQuery(QStringLiteral("SELECT ") + cells.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                             + QuoteIdentifier(table) + QStringLiteral(" WHERE rowid = ?"))) {
+                             + QuoteIdentifier(table) + QStringLiteral(" WHERE ") + address
+                             + QStringLiteral(" = ?"))) {
         AdminLastError = storage::LastDbErrorText();
         return false;
     }
@@ -349,6 +363,9 @@ bool UpdateRowByRowid(const QString& table, int64_t rowid, const std::vector<Adm
         return true;
     if (!ValuesAccepted(table, written))
         return false;
+    QString address;
+    if (!RowAddress(table, address))
+        return false;
     QStringList assignments;
     for (size_t i = 0; i < written.size(); ++i) {
         assignments << QuoteIdentifier(written[i]->Name) + QStringLiteral(" = ?");
@@ -356,7 +373,8 @@ bool UpdateRowByRowid(const QString& table, int64_t rowid, const std::vector<Adm
     }
     storage::BindInt64(static_cast<int>(written.size()) + 1, rowid);
     if (storage::ExecSql(QStringLiteral("UPDATE ") + QuoteIdentifier(table) + QStringLiteral(" SET ")
-                         + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"))
+                         + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + address
+                         + QStringLiteral(" = ?"))
         != 1) {
         AdminLastError = storage::LastDbErrorText();
         return false;
@@ -371,7 +389,11 @@ bool UpdateRowByRowid(const QString& table, int64_t rowid, const std::vector<Adm
 
 int DeleteRowsByRowid(const QString& table, const std::vector<int64_t>& rowids)
 {
-    const QString sql = QStringLiteral("DELETE FROM ") + QuoteIdentifier(table) + QStringLiteral(" WHERE rowid = ?");
+    QString address;
+    if (!RowAddress(table, address))
+        return -1;
+    const QString sql = QStringLiteral("DELETE FROM ") + QuoteIdentifier(table) + QStringLiteral(" WHERE ") + address
+        + QStringLiteral(" = ?");
     int deleted = 0;
     storage::BeginTransaction();
     for (int64_t rowid : rowids) {

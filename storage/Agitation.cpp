@@ -121,18 +121,21 @@ bool InsertStep(int developmentId, int position, const QString& label, int64_t d
                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) == 1;
 }
 
-void InsertSampleData()
+bool InsertSampleData()
 {
     const int id = InsertDevelopment(QStringLiteral("Développement N&B (exemple)"), 1);
     if (id <= 0)
-        return;
+        return false;
     int position = 1;
     for (const SampleStep& step : kSampleSteps) {
         AgitationPlan plan;
         FillAgitationPreset(step.Preset, plan);
-        InsertStep(id, position, QString::fromUtf8(step.Label), step.DurationSec, plan, step.Kind);
+        // Stops at the first refusal, whose error text stays readable for the caller.
+        if (!InsertStep(id, position, QString::fromUtf8(step.Label), step.DurationSec, plan, step.Kind))
+            return false;
         ++position;
     }
+    return true;
 }
 
 } // namespace storage

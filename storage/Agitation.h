@@ -51,7 +51,9 @@ int InsertDevelopment(const QString& name, int sortOrder);
 // is refused by the table). Callers that do not check it stay silent on a failure.
 bool InsertStep(int developmentId, int position, const QString& label, int64_t durationSec,
                 const AgitationPlan& plan, int64_t kind);
-// Inserts the sample scenario and its four steps; no step when the scenario cannot be inserted.
-void InsertSampleData();
+// Inserts the sample scenario and its four steps; no step when the scenario cannot be inserted,
+// and none after the first step refused. True when the scenario and every step were inserted
+// (callers inside a transaction roll back on false; the others may ignore it).
+bool InsertSampleData();
 
 } // namespace storage

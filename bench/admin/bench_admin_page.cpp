@@ -1,11 +1,14 @@
 // One refresh of the administration page as the user sees it (row count, page query and the
 // grid filled) on a dev_times table of 200,000 rows: the first page, the last page reached
-// with ">>", and a search that matches 1 % of the rows.
+// with ">>", a search that matches 1 % of the rows (beside one plain pass of that search over
+// the table, its yardstick), and the table sorted by duration_sec: the sort chosen, ">>", "<"
+// and a change of direction.
 #include <benchmark/benchmark.h>
 
 #include <clocale>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "admin/AdminPage.h"
+#include "admin/AdminPageData.h"
 #include "admin/AdminPageState.h"
 #include "storage/Db.h"
 #include "storage/Migration.h"
@@ -130,6 +134,128 @@ void BM_SearchOnePercent(benchmark::State& state)
     admin::AdminWindow->SearchField->clear();
 }
 BENCHMARK(BM_SearchOnePercent)->Unit(benchmark::kMillisecond);
+
+// The yardstick of the search: the database reading the table once for it (the count alone).
+void BM_OneScanOfTheSearch(benchmark::State& state)
+{
+    if (!Shared().Ready) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    int count = 0;
+    for (auto _ : state)
+        count = admin::CountAdminRows(admin::AdminTable, admin::AdminColumns, QStringLiteral("1+49"));
+    state.counters["rows"] = count;
+}
+BENCHMARK(BM_OneScanOfTheSearch)->Unit(benchmark::kMillisecond);
+
+void BM_SearchNextPage(benchmark::State& state)
+{
+    if (!Shared().Ready) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    admin::AdminWindow->SearchField->setText(QStringLiteral("1+49"));
+    admin::AdminWindow->SearchButton->click();
+    for (auto _ : state) {
+        if (!admin::AdminWindow->NextPageButton->isEnabled()) {
+            state.PauseTiming();
+            admin::AdminWindow->FirstPageButton->click();
+            state.ResumeTiming();
+        }
+        admin::AdminWindow->NextPageButton->click();
+    }
+    Report(state);
+    admin::AdminWindow->SearchField->clear();
+}
+BENCHMARK(BM_SearchNextPage)->Unit(benchmark::kMillisecond);
+
+// Sorted by duration_sec (600 distinct values: many equal keys, the rowid breaks the ties).
+void SortByDuration(bool descending)
+{
+    admin::AdminPageWindow& w = *admin::AdminWindow;
+    w.SearchField->clear();
+    w.Descending->setChecked(descending);
+    w.SortCombo->setCurrentIndex(w.SortCombo->findText(QStringLiteral("duration_sec")));
+}
+
+void Unsorted()
+{
+    admin::AdminWindow->SortCombo->setCurrentIndex(0);
+    admin::AdminWindow->Descending->setChecked(false);
+}
+
+// Choosing the sort (or "Rechercher" with it chosen): the table sorted, the first page shown.
+void BM_SortedFirstPage(benchmark::State& state)
+{
+    if (!Shared().Ready) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    SortByDuration(false);
+    for (auto _ : state)
+        admin::AdminWindow->SearchButton->click();
+    Report(state);
+    Unsorted();
+}
+BENCHMARK(BM_SortedFirstPage)->Unit(benchmark::kMillisecond);
+
+// "décroissant" ticked or unticked: the table sorted again the other way.
+void BM_SortedDirectionChange(benchmark::State& state)
+{
+    if (!Shared().Ready) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    SortByDuration(false);
+    for (auto _ : state)
+        admin::AdminWindow->Descending->toggle();
+    Report(state);
+    Unsorted();
+}
+BENCHMARK(BM_SortedDirectionChange)->Unit(benchmark::kMillisecond);
+
+// ">>" pressed on the first page of the sorted table.
+void BM_SortedLastPage(benchmark::State& state)
+{
+    if (!Shared().Ready) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    SortByDuration(false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        admin::AdminWindow->FirstPageButton->click();
+        state.ResumeTiming();
+        admin::AdminWindow->LastPageButton->click();
+    }
+    Report(state);
+    state.counters["page"] = admin::AdminPage;
+    Unsorted();
+}
+BENCHMARK(BM_SortedLastPage)->Unit(benchmark::kMillisecond);
+
+// "<" pressed from the last page of the sorted table, page after page.
+void BM_SortedPreviousPage(benchmark::State& state)
+{
+    if (!Shared().Ready) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    SortByDuration(true);
+    admin::AdminWindow->LastPageButton->click();
+    for (auto _ : state) {
+        if (!admin::AdminWindow->PreviousPageButton->isEnabled()) {
+            state.PauseTiming();
+            admin::AdminWindow->LastPageButton->click();
+            state.ResumeTiming();
+        }
+        admin::AdminWindow->PreviousPageButton->click();
+    }
+    Report(state);
+    Unsorted();
+}
+BENCHMARK(BM_SortedPreviousPage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

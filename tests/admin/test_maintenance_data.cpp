@@ -2,7 +2,13 @@
 // of orphans, the integrity report, emptying a table and the reset to the sample data.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include "admin/AdminPageState.h"
@@ -85,7 +91,7 @@ TEST_F(MaintenanceData, CopyBesideTheDatabaseIsNamedByTheLocalTimeAndReplacedWit
 
 TEST_F(MaintenanceData, CleanUpOfAConsistentDatabaseReportsSixZerosAndTheTotal)
 {
-    EXPECT_EQ(admin::DeleteOrphanRows(),
+    EXPECT_EQ(admin::DeleteOrphanRows().Report,
               QStringLiteral("Étapes de scénario orphelines : 0\nÉtapes de suite orphelines : 0\n"
                              "Temps sans film ou révélateur : 0\n"
                              "Scénarios liés à un temps disparu (lien retiré) : 0\n"
@@ -96,7 +102,7 @@ TEST_F(MaintenanceData, CleanUpOfAConsistentDatabaseReportsSixZerosAndTheTotal)
 TEST_F(MaintenanceData, CleanUpRemovesOrphansAndUnlinksScenarios)
 {
     AddOrphans();
-    EXPECT_EQ(admin::DeleteOrphanRows(),
+    EXPECT_EQ(admin::DeleteOrphanRows().Report,
               QStringLiteral("Étapes de scénario orphelines : 1\nÉtapes de suite orphelines : 1\n"
                              "Temps sans film ou révélateur : 2\n"
                              "Scénarios liés à un temps disparu (lien retiré) : 1\n"
@@ -111,16 +117,65 @@ TEST_F(MaintenanceData, CleanUpRemovesOrphansAndUnlinksScenarios)
     EXPECT_EQ(Column(QStringLiteral("SELECT dev_time_id FROM developments WHERE id = 41")), QStringList{"30"});
 }
 
-TEST_F(MaintenanceData, CleanUpStatementThatFailsCountsZeroAndTheOthersStillRun)
+TEST_F(MaintenanceData, CleanUpStatementThatFailsCountsZeroNamesTheReasonAndTheOthersStillRun)
 {
     AddOrphans();
     ASSERT_TRUE(Exec(QStringLiteral("CREATE TRIGGER no_step_delete BEFORE DELETE ON steps "
                                     "BEGIN SELECT RAISE(ABORT, 'steps are kept'); END")));
-    const QString report = admin::DeleteOrphanRows();
-    EXPECT_TRUE(report.startsWith(QStringLiteral("Étapes de scénario orphelines : 0\nÉtapes de suite orphelines : 1\n")))
-        << report.toStdString();
-    EXPECT_TRUE(report.endsWith(QStringLiteral("\nTotal : 6 ligne(s) traitée(s).")));
+    const admin::OrphanCleanUp cleanUp = admin::DeleteOrphanRows();
+    EXPECT_FALSE(cleanUp.Stopped);
+    EXPECT_TRUE(cleanUp.Report.startsWith(QStringLiteral(
+        "Étapes de scénario orphelines : 0 (échec : steps are kept)\nÉtapes de suite orphelines : 1\n")))
+        << cleanUp.Report.toStdString();
+    EXPECT_TRUE(cleanUp.Report.endsWith(QStringLiteral("\nTotal : 6 ligne(s) traitée(s).")));
     EXPECT_EQ(admin::AdminLastError, QStringLiteral("steps are kept"));
+}
+
+TEST_F(MaintenanceData, CleanUpStopsAtTheFirstStatementThatMeetsAnotherProgramsLock)
+{
+    AddOrphans();
+    admintest::WriteLockHolder lock(db_.Path(), 200);
+    ASSERT_TRUE(lock.Locked());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const admin::OrphanCleanUp cleanUp = admin::DeleteOrphanRows();
+    // One wait, not one per statement.
+    EXPECT_LT(elapsed.elapsed(), 600);
+    EXPECT_TRUE(cleanUp.Stopped);
+    EXPECT_EQ(cleanUp.StoppedAt, 0);
+    EXPECT_EQ(cleanUp.StoppedLabel, QStringLiteral("Étapes de scénario orphelines"));
+    EXPECT_EQ(admin::AdminLastError, QStringLiteral("database is locked"));
+    EXPECT_FALSE(cleanUp.Report.contains(QStringLiteral("Étapes de suite")));
+}
+
+TEST_F(MaintenanceData, CleanUpStopsAtTheFirstStatementThatMeetsADamagedTable)
+{
+    AddOrphans();
+    // Enough rows for dev_times to have pages of its own, then its root page overwritten.
+    ASSERT_TRUE(Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                                    "INSERT INTO dev_times (id, film_id, developer_id, temperature_c, duration_sec) "
+                                    "SELECT i, 10, 20, i, i FROM n")));
+    const int root = Column(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'dev_times'"))
+                         .value(0)
+                         .toInt();
+    const int pageSize = Column(QStringLiteral("PRAGMA page_size")).value(0).toInt();
+    ASSERT_GT(root, 1);
+    db_.Close();
+    {
+        QFile file(db_.Path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(qint64(root - 1) * pageSize));
+        ASSERT_EQ(file.write(QByteArray(64, '\xff')), 64);
+    }
+    ASSERT_TRUE(db_.Reopen());
+    const admin::OrphanCleanUp cleanUp = admin::DeleteOrphanRows();
+    EXPECT_TRUE(cleanUp.Stopped);
+    EXPECT_EQ(cleanUp.StoppedAt, 2);
+    EXPECT_EQ(cleanUp.StoppedLabel, QStringLiteral("Temps sans film ou révélateur"));
+    EXPECT_TRUE(admin::AdminLastError.contains(QStringLiteral("malformed"))) << admin::AdminLastError.toStdString();
+    EXPECT_TRUE(cleanUp.Report.startsWith(QStringLiteral("Étapes de scénario orphelines : 1\n"
+                                                         "Étapes de suite orphelines : 1\n\nTotal : 2")))
+        << cleanUp.Report.toStdString();
 }
 
 TEST_F(MaintenanceData, IntegrityReportListsTheFirstTenForeignKeyViolations)
@@ -196,6 +251,76 @@ TEST_F(MaintenanceData, ResetThatFailsChangesNothing)
     EXPECT_EQ(admin::AdminLastError, QStringLiteral("guarded"));
     EXPECT_EQ(Column(QStringLiteral("SELECT name FROM films")), QStringList{"stays"});
     EXPECT_FALSE(storage::TransactionIsOpen());
+}
+
+// The reset is all or nothing up to the last seeded row: a seeding that fails half-way leaves
+// the old contents, never an emptied base or a suite cut short.
+TEST_F(MaintenanceData, ResetWhoseSeedingFailsHalfWayKeepsTheOldContents)
+{
+    const struct {
+        const char* Table;
+        int AllowedRows;   // the insert after this many rows is refused
+    } cases[] = {{"sequences", 1}, {"sequence_steps", 4}, {"sequence_steps", 11}, {"developments", 0},
+                 {"steps", 2}};
+    for (const auto& c : cases) {
+        const QString table = QString::fromLatin1(c.Table);
+        ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM steps; DELETE FROM developments; DELETE FROM sequences; "
+                                        "INSERT INTO films (name) VALUES ('stays'); "
+                                        "INSERT INTO settings VALUES ('ui_scale', '2'); "
+                                        "INSERT INTO sequences (name) VALUES ('Mienne'); "
+                                        "INSERT INTO developments (name) VALUES ('Le mien')")));
+        ASSERT_TRUE(Exec(QStringLiteral("CREATE TRIGGER seed_breaks BEFORE INSERT ON ") + table
+                         + QStringLiteral(" WHEN (SELECT COUNT(*) FROM ") + table + QStringLiteral(") >= ")
+                         + QString::number(c.AllowedRows)
+                         + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'seed refused'); END")));
+        EXPECT_FALSE(admin::ResetToSampleData()) << c.Table << " " << c.AllowedRows;
+        EXPECT_EQ(admin::AdminLastError, QStringLiteral("seed refused")) << c.Table;
+        EXPECT_FALSE(storage::TransactionIsOpen());
+        EXPECT_EQ(Column(QStringLiteral("SELECT name FROM films")), QStringList{"stays"}) << c.Table;
+        EXPECT_EQ(Column(QStringLiteral("SELECT setting_value FROM settings WHERE setting_key = 'ui_scale'")), QStringList{"2"});
+        EXPECT_EQ(Column(QStringLiteral("SELECT name FROM sequences")), QStringList{"Mienne"}) << c.Table;
+        EXPECT_EQ(Column(QStringLiteral("SELECT name FROM developments")), QStringList{"Le mien"}) << c.Table;
+        EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM sequence_steps")), QStringList{"0"}) << c.Table;
+        ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER seed_breaks; DELETE FROM films; DELETE FROM settings")));
+    }
+    // Without the fault the same reset goes through.
+    ASSERT_TRUE(admin::ResetToSampleData());
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM sequence_steps")), QStringList{"12"});
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM steps")), QStringList{"4"});
+}
+
+// A process killed in the middle of the seeding (kill -9 from inside the insert of the fifth
+// suite step): at the next opening the base holds its old contents, whole.
+TEST_F(MaintenanceData, ResetKilledDuringTheSeedingLeavesTheOldContentsAtTheNextOpening)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO films (name) VALUES ('stays'); "
+                                    "INSERT INTO sequences (name) VALUES ('Mienne'); "
+                                    "CREATE TRIGGER die_half_way BEFORE INSERT ON sequence_steps "
+                                    "WHEN (SELECT COUNT(*) FROM sequence_steps) >= 4 BEGIN SELECT die_now(); END")));
+    const QString path = db_.Path();
+    db_.Close();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!storage::OpenConnection(path))
+            _exit(2);
+        sqlite3_create_function(
+            storage::DbHandle(), "die_now", 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context*, int, sqlite3_value**) { ::kill(::getpid(), SIGKILL); }, nullptr, nullptr);
+        admin::ResetToSampleData();
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    ASSERT_TRUE(db_.Reopen());
+    EXPECT_EQ(Column(QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    EXPECT_EQ(Column(QStringLiteral("SELECT name FROM films")), QStringList{"stays"});
+    EXPECT_EQ(Column(QStringLiteral("SELECT name FROM sequences")), QStringList{"Mienne"});
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM sequence_steps")), QStringList{"0"});
+    EXPECT_EQ(Column(QStringLiteral("SELECT name FROM developments")),
+              QStringList{QStringLiteral("Développement N&B (exemple)")});
 }
 
 } // namespace

@@ -10,15 +10,21 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <QElapsedTimer>
+
 #include "admin/AdminPage.h"
+#include "admin/AdminPageData.h"
 #include "admin/AdminPageState.h"
 #include "tests/admin/AdminTestSupport.h"
+#include "tests/admin/BusyTestSupport.h"
 #include "tests/admin/AdminWindowTestSupport.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
+#include "timer/Countdown.h"
 #include "timer/WindowCommands.h"
 
 using namespace windowtest;
+using admintest::Column;
 using admintest::Exec;
 using admintest::ChooseTable;
 using admintest::Boxes;
@@ -51,6 +57,65 @@ QString PagingState()
     return s;
 }
 
+// Counts the virtual-machine steps of every statement the program's connection runs: a measure
+// of the database work an action does that does not depend on the machine's speed.
+class WorkMeter {
+public:
+    WorkMeter() { sqlite3_trace_v2(storage::DbHandle(), SQLITE_TRACE_PROFILE, &WorkMeter::Profile, this); }
+    ~WorkMeter() { sqlite3_trace_v2(storage::DbHandle(), 0, nullptr, nullptr); }
+    WorkMeter(const WorkMeter&) = delete;
+    WorkMeter& operator=(const WorkMeter&) = delete;
+    int64_t Take()
+    {
+        const int64_t steps = steps_;
+        steps_ = 0;
+        return steps;
+    }
+
+private:
+    static int Profile(unsigned, void* context, void* statement, void*)
+    {
+        static_cast<WorkMeter*>(context)->steps_ +=
+            sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    }
+    int64_t steps_ = 0;
+};
+
+// Table "m": 1,000 rows whose sort keys repeat, hold NULLs and mix numbers and texts.
+bool MakeMixedTable()
+{
+    if (!Exec(QStringLiteral("CREATE TABLE m (id INTEGER PRIMARY KEY, k, label TEXT COLLATE NOCASE, r REAL)")))
+        return false;
+    storage::BeginTransaction();
+    for (int i = 1; i <= 1000; ++i) {
+        storage::BindInt(1, i);
+        if (i % 11 == 0)
+            storage::BindNull(2);
+        else if (i % 7 == 0)
+            storage::BindText(2, QStringLiteral("t") + QString::number(i % 5));
+        else
+            storage::BindInt(2, i % 13);
+        storage::BindText(3, (i % 2 ? QStringLiteral("Row ") : QStringLiteral("row ")) + QString::number(i % 50));
+        if (i % 9 == 0)
+            storage::BindNull(4);
+        else
+            storage::BindDouble(4, (i % 17) / 4.0);
+        if (!Exec(QStringLiteral("INSERT INTO m VALUES (?, ?, ?, ?)"))) {
+            storage::RollbackTransaction();
+            return false;
+        }
+    }
+    return storage::CommitTransaction();
+}
+
+std::vector<int64_t> PageIds()
+{
+    std::vector<int64_t> ids;
+    for (const storage::NamedId& row : admin::AdminPageRows)
+        ids.push_back(row.Id);
+    return ids;
+}
 
 } // namespace
 
@@ -71,6 +136,14 @@ private slots:
     void namesHoldingQuotes();
     void errorBoxEndsWithTheDatabaseText();
     void mainWindowFollowsTheDatabaseAfterThePageCloses();
+    void runKeptUnlessTheDatabaseChanged_data();
+    void runKeptUnlessTheDatabaseChanged();
+    void pageOpenedUnderAnotherProgramsLockSaysSoAndListsTheTablesLater();
+    void keyAUnderAnotherProgramsLockWaitsOnceAndKeepsTheRun();
+    void sortedAndSearchedPagesMatchTheOffsetPages_data();
+    void sortedAndSearchedPagesMatchTheOffsetPages();
+    void pagingASortedTableReadsOnlyThePage();
+    void searchReadsTheTableOnce();
 
 private:
     std::unique_ptr<Environment> env_;
@@ -83,6 +156,7 @@ void AdminPageTest::init()
     db_ = std::make_unique<testsupport::TempDatabase>();
     QVERIFY(db_->Ok());
     admin::ResetAdminState();
+    admin::AdminActionBusyWaitMs = 100;
     // As the program registers the A key.
     timer::WindowCommands = {};
     timer::WindowCommands.OpenAdministration = [] { admin::OpenAdministrationFromMain(); };
@@ -340,6 +414,241 @@ void AdminPageTest::mainWindowFollowsTheDatabaseAfterThePageCloses()
     PressKey(Qt::Key_A);
     QVERIFY(timer::CurrentDevelopmentId != second);
     QCOMPARE(timer::CurrentDevelopmentId, SampleScenarioId());
+}
+
+void AdminPageTest::runKeptUnlessTheDatabaseChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("nothing changed") << QString() << true;
+    QTest::newRow("only read and copied") << QStringLiteral("read") << true;
+    QTest::newRow("a row changed on the page") << QStringLiteral("page") << false;
+    QTest::newRow("a row changed by another program") << QStringLiteral("other") << false;
+}
+
+void AdminPageTest::runKeptUnlessTheDatabaseChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    const int64_t id = AddScenario(QStringLiteral("HP5 ID-11"), 2);
+    AddStep(id, 1, QStringLiteral("Prémouillage"), 60, 1);
+    AddStep(id, 2, QStringLiteral("Révélateur"), 600, 2);
+    QCOMPARE(timer::SelectDevelopmentById(id), 1);
+    Environment::OpenWindow();
+    // The developer step paused at 06:48.
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Space);
+    env_->Clock.AdvanceMs(192000);
+    PressKey(Qt::Key_Space);
+    QVERIFY(timer::IsCountdownRunning() == 0);
+    QCOMPARE(timer::SelectedStepIndex, 1);
+    QCOMPARE(timer::RunSteps[1].RemainingSec, int64_t(408));
+    QCOMPARE(Column(QStringLiteral("SELECT COUNT(*) FROM run_state")), QStringList{"1"});
+
+    QueueInput(QStringLiteral("CONFIRMEZACCES"), true);
+    const QString path = db_->Path();
+    QTimer::singleShot(0, [change, path] {
+        if (change == QStringLiteral("read")) {
+            admin::AdminWindow->SortCombo->setCurrentIndex(1);
+            admin::AdminWindow->SearchField->setText(QStringLiteral("x"));
+            admin::AdminWindow->SearchButton->click();
+            platform::dialogscript::QueueAnswer(platform::BoxAnswer::Ok);
+            admin::AdminWindow->BackupButton->click();
+        } else if (change == QStringLiteral("page")) {
+            Exec(QStringLiteral("UPDATE films SET name = name"));
+            Exec(QStringLiteral("INSERT INTO films (name) VALUES ('Tri-X')"));
+        } else if (change == QStringLiteral("other")) {
+            sqlite3* other = nullptr;
+            sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(other, "INSERT INTO films (name) VALUES ('Delta')", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(other);
+        }
+        admin::AdminWindow->Dialog->close();
+    });
+    PressKey(Qt::Key_A);
+    QCOMPARE(timer::CurrentDevelopmentId, id);
+    QCOMPARE(timer::SelectedStepIndex, kept ? 1 : 0);
+    QCOMPARE(timer::RunSteps[1].RemainingSec, kept ? int64_t(408) : int64_t(600));
+    if (kept)
+        QCOMPARE(Column(QStringLiteral("SELECT selected_index FROM run_state")), QStringList{"1"});
+}
+
+void AdminPageTest::pageOpenedUnderAnotherProgramsLockSaysSoAndListsTheTablesLater()
+{
+    QVERIFY(admintest::MakeNumberedTable(3));
+    admintest::ExclusiveLockHolder lock(db_->Path());
+    QVERIFY(lock.Locked());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    admin::AdminPageWindow& w = admin::BuildAdminPageWindow(nullptr);
+    // One wait of the opening, not one per statement.
+    QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
+    const QString busy = QStringLiteral("La base de données est occupée par un autre programme. database is locked");
+    QCOMPARE(w.Status->text(), busy);
+    QCOMPARE(w.TableCombo->count(), 0);
+    QVERIFY(SaveWindowArtifact(w.Dialog.get(), QStringLiteral("admin_page_busy")));
+
+    // Still held: the next action says so again.
+    w.SearchButton->click();
+    QCOMPARE(w.Status->text(), busy);
+    QCOMPARE(w.TableCombo->count(), 0);
+
+    // Once the lock is gone, the next action lists the tables and shows the first.
+    lock.Release();
+    w.SearchButton->click();
+    QCOMPARE(w.TableCombo->count(), 13);
+    QCOMPARE(admin::AdminTable, QStringLiteral("csv_imports"));
+    QCOMPARE(w.Status->text(), QString());
+    ChooseTable(QStringLiteral("t"));
+    QCOMPARE(w.PageLabel->text(), QStringLiteral("Page 1 / 1  -  3 ligne(s)"));
+
+    // A table shown, then the lock taken again: the refresh says so and keeps the columns.
+    admintest::ExclusiveLockHolder again(db_->Path());
+    QVERIFY(again.Locked());
+    w.NextPageButton->setEnabled(true);
+    w.SearchField->setText(QStringLiteral("row"));
+    w.SearchButton->click();
+    QCOMPARE(w.Status->text(), busy);
+    again.Release();
+    w.SearchButton->click();
+    QCOMPARE(w.Status->text(), QString());
+    QCOMPARE(w.PageLabel->text(), QStringLiteral("Page 1 / 1  -  3 ligne(s)"));
+}
+
+void AdminPageTest::keyAUnderAnotherProgramsLockWaitsOnceAndKeepsTheRun()
+{
+    const int64_t id = AddScenario(QStringLiteral("HP5 ID-11"), 2);
+    AddStep(id, 1, QStringLiteral("Révélateur"), 600, 2);
+    QCOMPARE(timer::SelectDevelopmentById(id), 1);
+    Environment::OpenWindow();
+    PressKey(Qt::Key_Space);
+    env_->Clock.AdvanceMs(192000);
+    PressKey(Qt::Key_Space);
+    QCOMPARE(timer::RunSteps[0].RemainingSec, int64_t(408));
+
+    admin::AdminActionBusyWaitMs = 1000;
+    admintest::ExclusiveLockHolder lock(db_->Path());
+    QVERIFY(lock.Locked());
+    QueueInput(QStringLiteral("CONFIRMEZACCES"), true);
+    QString status;
+    QTimer::singleShot(0, [&status] {
+        status = admin::AdminWindow->Status->text();
+        admin::AdminWindow->Dialog->close();
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    PressKey(Qt::Key_A);
+    // One wait for the opening, none for the closing.
+    QVERIFY2(elapsed.elapsed() < 1800, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(status, QStringLiteral("La base de données est occupée par un autre programme. database is locked"));
+    QCOMPARE(timer::CurrentDevelopmentId, id);
+    QCOMPARE(timer::RunSteps[0].RemainingSec, int64_t(408));
+}
+
+void AdminPageTest::sortedAndSearchedPagesMatchTheOffsetPages_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QString>("search");
+    QTest::newRow("mixed keys ascending") << "k" << false << QString();
+    QTest::newRow("mixed keys descending") << "k" << true << QString();
+    QTest::newRow("text without case") << "label" << false << QString();
+    QTest::newRow("reals with NULLs, descending") << "r" << true << QString();
+    QTest::newRow("search in insertion order") << QString() << false << "1";
+    QTest::newRow("search, sorted descending") << "label" << true << "row 1";
+    QTest::newRow("search matching nothing") << "k" << false << "zzz";
+}
+
+void AdminPageTest::sortedAndSearchedPagesMatchTheOffsetPages()
+{
+    QFETCH(QString, sort);
+    QFETCH(bool, descending);
+    QFETCH(QString, search);
+    QVERIFY(MakeMixedTable());
+    timer::AdminRowsPerPage = 50;
+    admin::AdminPageWindow& w = admin::BuildAdminPageWindow(nullptr);
+    ChooseTable(QStringLiteral("m"));
+    w.SortCombo->setCurrentIndex(sort.isEmpty() ? 0 : w.SortCombo->findText(sort));
+    w.Descending->setChecked(descending);
+    w.SearchField->setText(search);
+    w.SearchButton->click();
+    const int count = admin::CountAdminRows(QStringLiteral("m"), admin::AdminColumns, search);
+    QCOMPARE(admin::AdminRowCount, count);
+
+    // What the page shows after each button, against the same page read with an offset.
+    std::vector<storage::NamedId> expected;
+    const auto check = [&](const char* step) {
+        admin::LoadAdminPage(QStringLiteral("m"), admin::AdminColumns, search, sort, descending,
+                             int64_t{admin::AdminPage} * 50, 50, expected);
+        QVERIFY2(admin::AdminPageRows.size() == expected.size(), step);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            QVERIFY2(admin::AdminPageRows[i].Id == expected[i].Id, step);
+            QVERIFY2(admin::AdminPageRows[i].Name == expected[i].Name, step);
+        }
+    };
+    check("first");
+    for (int i = 0; i < 3 && w.NextPageButton->isEnabled(); ++i) {
+        w.NextPageButton->click();
+        check(">");
+    }
+    w.LastPageButton->click();
+    check(">>");
+    QCOMPARE(admin::AdminPage, std::max(0, (count + 49) / 50 - 1));
+    w.PreviousPageButton->click();
+    check("<");
+    // A row changed behind the page: the next page follows the database.
+    QVERIFY(Exec(QStringLiteral("UPDATE m SET k = -1, label = 'a' WHERE id IN (5, 500)")));
+    w.PreviousPageButton->click();
+    check("< after a change");
+    w.FirstPageButton->click();
+    check("<<");
+}
+
+void AdminPageTest::pagingASortedTableReadsOnlyThePage()
+{
+    QVERIFY(admintest::MakeNumberedTable(20000));
+    admin::AdminPageWindow& w = admin::BuildAdminPageWindow(nullptr);
+    ChooseTable(QStringLiteral("t"));
+    w.SortCombo->setCurrentIndex(w.SortCombo->findText(QStringLiteral("qty")));
+    QCOMPARE(admin::AdminRowCount, 20000);
+    WorkMeter meter;
+    const struct {
+        QPushButton* Button;
+        int Page;
+    } clicks[] = {{w.NextPageButton, 1}, {w.NextPageButton, 2}, {w.LastPageButton, 199},
+                  {w.PreviousPageButton, 198}, {w.FirstPageButton, 0}};
+    for (const auto& click : clicks) {
+        meter.Take();
+        click.Button->click();
+        QCOMPARE(admin::AdminPage, click.Page);
+        // Reading 100 rows by their rowid, not sorting 20,000 again.
+        const int64_t work = meter.Take();
+        QVERIFY2(work < 20000, qPrintable(QString::number(work)));
+    }
+    QCOMPARE(PageIds().front(), int64_t(7));
+}
+
+void AdminPageTest::searchReadsTheTableOnce()
+{
+    QVERIFY(admintest::MakeNumberedTable(20000));
+    admin::AdminPageWindow& w = admin::BuildAdminPageWindow(nullptr);
+    ChooseTable(QStringLiteral("t"));
+    WorkMeter meter;
+    // Matches spread to the end of the table: the first page alone reads nearly all of it.
+    const QString search = QStringLiteral("row 199");
+    // One pass over the table, as the count alone takes.
+    meter.Take();
+    admin::CountAdminRows(QStringLiteral("t"), admin::AdminColumns, search);
+    const int64_t onePass = meter.Take();
+    w.SearchField->setText(search);
+    w.SearchButton->click();
+    QCOMPARE(admin::AdminRowCount, 111);
+    const int64_t searched = meter.Take();
+    QVERIFY2(searched < onePass * 6 / 5, qPrintable(QString::number(searched) + " / " + QString::number(onePass)));
+    // The pages of the same search do not read the table again.
+    w.NextPageButton->click();
+    QVERIFY(meter.Take() < onePass / 10);
+    QCOMPARE(PageIds().front(), int64_t(19989));
 }
 
 QTEST_MAIN(AdminPageTest)

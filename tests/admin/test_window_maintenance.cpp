@@ -12,7 +12,10 @@
 #include "admin/AdminPage.h"
 #include "admin/AdminPageState.h"
 #include "admin/Maintenance.h"
+#include <QElapsedTimer>
+
 #include "tests/admin/AdminTestSupport.h"
+#include "tests/admin/BusyTestSupport.h"
 #include "tests/admin/AdminWindowTestSupport.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
@@ -57,6 +60,9 @@ private slots:
     void emptyTableOnALockedDatabase();
     void resetAsksForTheWord_data();
     void resetAsksForTheWord();
+    void cleanUpUnderAnotherProgramsLockStopsAndSaysSo();
+    void copyUnderAnotherProgramsLockSaysSoWithoutAsking_data();
+    void copyUnderAnotherProgramsLockSaysSoWithoutAsking();
 
 private:
     QStringList Copies() const
@@ -75,6 +81,7 @@ void MaintenanceTest::init()
     db_ = std::make_unique<testsupport::TempDatabase>();
     QVERIFY(db_->Ok());
     admin::ResetAdminState();
+    admin::AdminActionBusyWaitMs = 100;
     QVERIFY(Exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT); "
                                 "INSERT INTO t (name) VALUES ('a'), ('b'), ('c')")));
     admin::BuildAdminPageWindow(nullptr);
@@ -182,7 +189,8 @@ void MaintenanceTest::compactionRefreshesOrReportsTheDatabaseText()
     QVERIFY(lock.Locked());
     QueueAnswer(BoxAnswer::Ok);
     admin::AdminWindow->CompactButton->click();
-    QCOMPARE(Boxes(), QStringList{QStringLiteral("Compactage impossible | VACUUM a échoué.\n\ndatabase is locked")});
+    QCOMPARE(Boxes(), QStringList{QStringLiteral("Compactage impossible | VACUUM a échoué.\nLa base de données est occupée par un "
+                                                 "autre programme.\n\ndatabase is locked")});
 }
 
 void MaintenanceTest::emptyTableAsksForTheExactName_data()
@@ -236,7 +244,8 @@ void MaintenanceTest::emptyTableOnALockedDatabase()
     QueueInput(QStringLiteral("t"), true);
     QueueAnswer(BoxAnswer::Ok);
     admin::AdminWindow->EmptyTableButton->click();
-    QCOMPARE(Boxes().last(), QStringLiteral("Vidage impossible | La table n'a pas été vidée.\n\ndatabase is locked"));
+    QCOMPARE(Boxes().last(), QStringLiteral("Vidage impossible | La table n'a pas été vidée.\nLa base de données est occupée par un "
+                            "autre programme.\n\ndatabase is locked"));
     QCOMPARE(Column(QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{"3"});
 }
 
@@ -278,6 +287,65 @@ void MaintenanceTest::resetAsksForTheWord()
         QCOMPARE(shown.back().Headline + QStringLiteral(" | ") + shown.back().Text,
                  QStringLiteral("Réinitialiser la base | Confirmation incorrecte : opération annulée."));
     QCOMPARE(int(shown.size()), refused ? 2 : 1);
+}
+
+void MaintenanceTest::cleanUpUnderAnotherProgramsLockStopsAndSaysSo()
+{
+    admintest::WriteLockHolder lock(db_->Path(), 2000);
+    QVERIFY(lock.Locked());
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::Ok);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    admin::AdminWindow->CleanOrphansButton->click();
+    // One wait for the whole clean-up, not one per statement.
+    QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
+    const auto& shown = platform::dialogscript::Shown();
+    QCOMPARE(int(shown.size()), 2);
+    QCOMPARE(shown[1].Headline + QStringLiteral(" | ") + shown[1].Text,
+             QStringLiteral("Nettoyage impossible | Aucune ligne n'a été traitée.\nLa base de données est occupée "
+                            "par un autre programme.\n\ndatabase is locked"));
+    QCOMPARE(shown[1].Icon, BoxIcon::Stop);
+}
+
+void MaintenanceTest::copyUnderAnotherProgramsLockSaysSoWithoutAsking_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("box");
+    const QString busy =
+        QStringLiteral("La base de données est occupée par un autre programme.\n\ndatabase is locked");
+    QTest::newRow("Sauvegarder la base") << "backup" << QString()
+                                         << QStringLiteral("Sauvegarde | La sauvegarde a échoué.\n") + busy;
+    QTest::newRow("before emptying") << "empty" << "t" << QStringLiteral("Sauvegarde impossible | ") + busy;
+    QTest::newRow("before the reset") << "reset" << "REINITIALISER"
+                                      << QStringLiteral("Sauvegarde impossible | ") + busy;
+}
+
+void MaintenanceTest::copyUnderAnotherProgramsLockSaysSoWithoutAsking()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, typed);
+    QFETCH(QString, box);
+    admintest::ExclusiveLockHolder lock(db_->Path());
+    QVERIFY(lock.Locked());
+    if (!typed.isEmpty())
+        QueueInput(typed, true);
+    // The stop box; no question whether to go on without a copy.
+    QueueAnswer(BoxAnswer::Ok);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    admin::AdminPageWindow& w = *admin::AdminWindow;
+    (button == QStringLiteral("backup") ? w.BackupButton
+     : button == QStringLiteral("empty") ? w.EmptyTableButton
+                                         : w.ResetButton)
+        ->click();
+    QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(LastBoxText(), box);
+    QCOMPARE(platform::dialogscript::Shown().back().Icon, BoxIcon::Stop);
+    QVERIFY(Copies().isEmpty());
+    lock.Release();
+    QCOMPARE(Column(QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{"3"});
 }
 
 QTEST_MAIN(MaintenanceTest)

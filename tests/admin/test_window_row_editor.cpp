@@ -3,6 +3,8 @@
 // of refused values, foreign keys, a locked database and an over-long value.
 #include <functional>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +79,10 @@ private slots:
     void refusedEdits_data();
     void refusedEdits();
     void longValuesSurvive();
+    void rowsAddressedThroughAFreeRowidName_data();
+    void rowsAddressedThroughAFreeRowidName();
+    void tableWithoutUsableRowidIsOnlyShown_data();
+    void tableWithoutUsableRowidIsOnlyShown();
 
 private:
     std::unique_ptr<Environment> env_;
@@ -357,6 +363,93 @@ void RowEditorTest::longValuesSurvive()
         QVERIFY2(LastBoxText().endsWith(QStringLiteral("\n\ndatabase is locked")), qPrintable(LastBoxText()));
     }
     QCOMPARE(Column(QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{"4"});
+}
+
+void RowEditorTest::rowsAddressedThroughAFreeRowidName_data()
+{
+    QTest::addColumn<QString>("create");
+    QTest::newRow("a column named rowid") << "CREATE TABLE rid (rowid INTEGER, v TEXT); "
+                                             "INSERT INTO rid VALUES (1, 'a'), (1, 'b'), (2, 'c')";
+    QTest::newRow("columns named ROWID and _rowid_")
+        << "CREATE TABLE rid (ROWID INTEGER, _rowid_ TEXT, v TEXT); "
+           "INSERT INTO rid VALUES (1, 'x', 'a'), (1, 'x', 'b'), (2, 'y', 'c')";
+}
+
+void RowEditorTest::rowsAddressedThroughAFreeRowidName()
+{
+    QFETCH(QString, create);
+    QVERIFY(Exec(create));
+    admin::BuildAdminPageWindow(nullptr);
+    ChooseTable(QStringLiteral("rid"));
+    QTableWidget* grid = admin::AdminWindow->Grid;
+    QCOMPARE(grid->rowCount(), 3);
+    QVERIFY(admin::AdminWindow->DeleteButton->isEnabled());
+
+    // Deleting row "a" deletes it alone, though its rowid column repeats.
+    grid->selectRow(0);
+    QueueAnswer(BoxAnswer::Yes);
+    admin::AdminWindow->DeleteButton->click();
+    QCOMPARE(admin::AdminWindow->Status->text(), QStringLiteral("1 ligne(s) supprimée(s) de rid."));
+    QCOMPARE(Column(QStringLiteral("SELECT v FROM rid ORDER BY v")), (QStringList{"b", "c"}));
+
+    // Modifying row "b" changes it alone; so does the stored value read for the form.
+    grid->selectRow(0);
+    QString shownV;
+    WhenFormOpens([&shownV](admin::RowEditorWindow& form) {
+        shownV = form.Fields[static_cast<size_t>(FieldOf(form, QStringLiteral("v")))]->text();
+        Type(form, QStringLiteral("v"), QStringLiteral("B"));
+        form.OkButton->click();
+    });
+    admin::AdminWindow->ModifyButton->click();
+    QCOMPARE(shownV, QStringLiteral("b"));
+    QCOMPARE(Column(QStringLiteral("SELECT v FROM rid ORDER BY v")), (QStringList{"B", "c"}));
+
+    // Sorted by the column named rowid, equal values keep the table's order.
+    admin::AdminWindow->SortCombo->setCurrentIndex(1);
+    QCOMPARE(grid->rowCount(), 2);
+}
+
+void RowEditorTest::tableWithoutUsableRowidIsOnlyShown_data()
+{
+    QTest::addColumn<QString>("create");
+    QTest::newRow("rowid, _rowid_ and oid are columns")
+        << "CREATE TABLE ro (rowid INTEGER, _rowid_ INTEGER, oid INTEGER, v TEXT); "
+           "INSERT INTO ro VALUES (1, 1, 1, 'b'), (1, 1, 1, 'a')";
+    QTest::newRow("WITHOUT ROWID") << "CREATE TABLE ro (v TEXT PRIMARY KEY, n INTEGER) WITHOUT ROWID; "
+                                      "INSERT INTO ro VALUES ('b', 1), ('a', 1)";
+}
+
+void RowEditorTest::tableWithoutUsableRowidIsOnlyShown()
+{
+    QFETCH(QString, create);
+    QVERIFY(Exec(create));
+    admin::BuildAdminPageWindow(nullptr);
+    ChooseTable(QStringLiteral("ro"));
+    admin::AdminPageWindow& w = *admin::AdminWindow;
+    QCOMPARE(w.Status->text(), QStringLiteral("Table sans rowid utilisable : lignes en lecture seule sur cette page."));
+    QCOMPARE(w.PageLabel->text(), QStringLiteral("Page 1 / 1  -  2 ligne(s)"));
+    QCOMPARE(w.Grid->rowCount(), 2);
+    for (QPushButton* button : {w.AddButton, w.ModifyButton, w.DuplicateButton, w.DeleteButton})
+        QVERIFY(!button->isEnabled());
+    QVERIFY(SaveWindowArtifact(w.Dialog.get(), QStringLiteral("admin_page_read_only")));
+    // Sorted and searched, still shown.
+    w.SortCombo->setCurrentIndex(w.SortCombo->findText(QStringLiteral("v")));
+    w.Descending->setChecked(true);
+    int vColumn = 0;
+    while (w.Grid->horizontalHeaderItem(vColumn)->text() != QStringLiteral("v"))
+        ++vColumn;
+    QCOMPARE(w.Grid->item(0, vColumn)->text(), QStringLiteral("b"));
+    w.SearchField->setText(QStringLiteral("a"));
+    w.SearchButton->click();
+    QCOMPARE(w.Grid->rowCount(), 1);
+    // A double click opens nothing and changes nothing.
+    w.Grid->selectRow(0);
+    w.Grid->cellDoubleClicked(0, 0);
+    QVERIFY(platform::dialogscript::Shown().empty());
+    QCOMPARE(Column(QStringLiteral("SELECT COUNT(*) FROM ro")), QStringList{"2"});
+    // Another table is writable again.
+    ChooseTable(QStringLiteral("t"));
+    QVERIFY(w.ModifyButton->isEnabled());
 }
 
 QTEST_MAIN(RowEditorTest)
