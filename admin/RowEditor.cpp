@@ -226,7 +226,7 @@ void DeleteSelectedRows()
         + QStringLiteral(" » ?\n\nCette opération est IRRÉVERSIBLE. Les lignes liées peuvent être supprimées en "
                          "cascade.");
     if (platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Supprimer"), question, platform::BoxIcon::Caution,
-                                 platform::BoxButtons::YesNo)
+                                 platform::Question::DeleteRows)
         != platform::BoxAnswer::Yes)
         return;
     std::vector<int64_t> rowids;

@@ -299,7 +299,7 @@ int64_t UseCorrectedTime(CorrectionWindow& w)
                 QStringLiteral("Une ligne existe déjà pour ces conditions (") + timer::FormatDuration(found.DurationSec)
                     + QStringLiteral(").\nRemplacer par le temps calculé (") + timer::FormatDuration(r.ResultSec)
                     + QStringLiteral(") ?"),
-                platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
+                platform::BoxIcon::Caution, platform::Question::ReplaceDevTimeDuration);
             if (answer == platform::BoxAnswer::Yes)
                 SetDevTimeDuration(existing, r.ResultSec);
         }
