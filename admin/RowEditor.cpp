@@ -88,6 +88,9 @@ std::unique_ptr<RowEditorWindow> BuildRowEditorWindow(QWidget* opener, const QSt
     w.Scroll = new QScrollArea(d);
     w.Scroll->setGeometry(10, 10, 560, visibleHeight);
     w.Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A frame would take a few pixels from the visible part, so the scrollbar would show even
+    // when every field fits.
+    w.Scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget;
     inner->setFixedSize(530, innerHeight);
     for (int i = 0; i < n; ++i) {
