@@ -142,9 +142,10 @@ QRect AvailableScreenArea(const QWidget* parent)
 // Room a box needs around its text: title bar, margins, icon row and buttons.
 constexpr int kBoxFrameAllowance = 220;
 
-// A text too tall for the screen (a report of thousands of lines) scrolls inside the box, so
-// that the box and its buttons stay on the screen and the text stays readable.
-void FitTextToScreen(QMessageBox& box, const QString& text, int textWidth, const QRect& area)
+// A text too tall for the screen (a report of thousands of lines), or with a line too long for
+// it, scrolls inside the box, so that the box and its buttons stay on the screen and every line
+// stays whole and readable.
+void FitTextToScreen(QMessageBox& box, const QString& text, int labelWidth, bool tooWide, const QRect& area)
 {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
@@ -152,9 +153,9 @@ void FitTextToScreen(QMessageBox& box, const QString& text, int textWidth, const
         return;
     const QFontMetrics metrics(label->font());
     const int textHeight =
-        metrics.boundingRect(QRect(0, 0, textWidth, 1 << 24), Qt::TextWordWrap | Qt::AlignLeft, text).height();
+        metrics.boundingRect(QRect(0, 0, labelWidth, 1 << 24), Qt::TextWordWrap | Qt::AlignLeft, text).height();
     const int roomHeight = std::max(120, area.height() - kBoxFrameAllowance);
-    if (textHeight <= roomHeight)
+    if (textHeight <= roomHeight && !tooWide)
         return;
     const int index = grid->indexOf(label);
     if (index < 0)
@@ -166,13 +167,12 @@ void FitTextToScreen(QMessageBox& box, const QString& text, int textWidth, const
     scroll->setObjectName(QStringLiteral("velorane_msgbox_scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setWidget(label);
     label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
     const int scrollBar = box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
     const int widthLimit = area.width() * 8 / 10;
-    scroll->setMinimumSize(std::min(textWidth + scrollBar + 4, widthLimit), roomHeight);
+    const int height = std::min(textHeight + (tooWide ? scrollBar + 4 : 0), roomHeight);
+    scroll->setMinimumSize(std::min(labelWidth + scrollBar + 4, widthLimit), height);
     scroll->setMaximumHeight(roomHeight);
     grid->addWidget(scroll, row, column, rowSpan, columnSpan);
 }
@@ -205,12 +205,17 @@ BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString&
     // breaking sentences mid-line. Give the label the width of its longest line instead.
     const QRect area = AvailableScreenArea(parent);
     int textWidth = 0;
+    int widest = 0;
+    bool tooWide = false;
     {
         const QFontMetrics metrics(box.font());
-        int widest = 0;
         for (const QString& line : text.split(QLatin1Char('\n')))
             widest = std::max(widest, metrics.horizontalAdvance(line));
-        textWidth = std::min(widest + 8, area.width() * 8 / 10);
+        // A line wider than the screen allows keeps its width too: it then scrolls inside the
+        // box (below) rather than being cut.
+        tooWide = widest + 8 > area.width() * 8 / 10;
+        textWidth = tooWide ? widest + 8 : std::min(widest + 8, area.width() * 8 / 10);
+        // Set before the box is laid out for good: a style change rebuilds the box's layout.
         box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: ") + QString::number(textWidth)
                           + QStringLiteral("px; }"));
     }
@@ -229,7 +234,7 @@ BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString&
     }
     box.setDefaultButton(StandardOf(choice.Default));
     box.setEscapeButton(StandardOf(choice.Escape));
-    FitTextToScreen(box, text, textWidth, area);
+    FitTextToScreen(box, text, textWidth, tooWide, area);
     int clicked = 0;
     {
         TickGateScope gate(TickMode::Blocked);

@@ -105,11 +105,26 @@ private slots:
 
     // A report of thousands of lines: the box fits the screen, the text scrolls inside it,
     // and OK can be reached.
+    void tallTextScrollsInsideABoxThatFitsTheScreen_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("lineLength");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("3000 lines") << 3000 << 20 << QStringLiteral("box-tall-report");
+        QTest::newRow("one line of 3000 characters") << 1 << 3000 << QStringLiteral("box-wide-line");
+        QTest::newRow("1000 lines of 300 characters") << 1000 << 300 << QStringLiteral("box-tall-wide");
+    }
+
     void tallTextScrollsInsideABoxThatFitsTheScreen()
     {
+        QFETCH(int, lines);
+        QFETCH(int, lineLength);
+        QFETCH(QString, picture);
         QString text = QStringLiteral("En-têtes ignorés :\n");
-        for (int i = 0; i < 3000; ++i)
-            text += QStringLiteral("colonne_inconnue_") + QString::number(i) + QLatin1Char('\n');
+        for (int i = 0; i < lines; ++i)
+            text += (QStringLiteral("colonne_inconnue_") + QString::number(i) + QString(lineLength, QLatin1Char('x')))
+                        .left(lineLength)
+                + QLatin1Char('\n');
         QRect frame;
         QRect okButton;
         bool scrolls = false;
@@ -119,9 +134,9 @@ private slots:
             QAbstractButton* ok = box->button(QMessageBox::Ok);
             okButton = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
             auto* scroll = box->findChild<QScrollArea*>();
-            scrolls = scroll != nullptr && scroll->verticalScrollBar()->isVisible()
-                && scroll->verticalScrollBar()->maximum() > 0;
-            box->grab().save(testsupport::ArtifactsDir() + QStringLiteral("/box-tall-report.png"));
+            scrolls = scroll != nullptr
+                && (scroll->verticalScrollBar()->maximum() > 0 || scroll->horizontalScrollBar()->maximum() > 0);
+            box->grab().save(testsupport::ArtifactsDir() + QLatin1Char('/') + picture + QStringLiteral(".png"));
             ok->click();
         });
         QCOMPARE(ShowMessageBox(nullptr, QStringLiteral("Import terminé"), text, BoxIcon::Information, BoxButtons::Ok),
