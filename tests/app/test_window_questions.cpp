@@ -98,6 +98,23 @@ int64_t ScenarioWithSuite(const QString& suiteName, bool used)
     return suite;
 }
 
+storage::StepDef DevelopStep()
+{
+    storage::StepDef step;
+    step.Label = QStringLiteral("Révélateur");
+    step.DurationSec = 360;
+    step.Kind = 2;
+    return step;
+}
+
+storage::StepDef FixStep(int64_t seconds)
+{
+    storage::StepDef step;
+    step.Label = QStringLiteral("Fixateur");
+    step.DurationSec = seconds;
+    return step;
+}
+
 struct Case {
     const char* Name;
     const char* TextPart;   // a part of the question's text or headline
@@ -246,6 +263,34 @@ std::vector<Case> Cases()
              editing::EditorHooks.SelectedSuiteText = [] { return QStringLiteral("Fin partagée"); };
              editing::DeleteSuiteDialog();
              editing::ClearEditorHooks();
+         }},
+        {"saving the steps of a suite", "Cette séquence repose sur la suite", BoxButtons::YesNoCancel, Cancel,
+         Cancel, {},
+         [](Env, Db) {
+             editing::ResetEditorState();
+             editing::EditorSuiteId = ScenarioWithSuite(QStringLiteral("Fin"), false);
+             editing::EditorSuiteName = QStringLiteral("Fin");
+             editing::EditorSteps = {DevelopStep(), FixStep(420)};
+             editing::SaveSequenceAsSuite(1);
+             editing::ResetEditorState();
+         }},
+        {"a suite changed in a saved scenario", "Vous avez retouché les étapes de la suite", BoxButtons::YesNoCancel,
+         Cancel, Cancel, {},
+         [](Env, Db) {
+             editing::ResetEditorState();
+             editing::EditorSuiteId = ScenarioWithSuite(QStringLiteral("Fin"), true);
+             editing::EditorSuiteName = QStringLiteral("Fin");
+             editing::EditorSteps = {DevelopStep(), FixStep(420)};
+             editing::SaveScenario(QStringLiteral("Nouveau"), 0);
+             editing::ResetEditorState();
+         }},
+        // Harmless: Return answers Yes.
+        {"a scenario set aside, loaded", "Le réactiver et le charger", BoxButtons::YesNo, BoxAnswer::Yes, No, {},
+         [](Env, Db) {
+             storage::ExecSql(QStringLiteral("UPDATE developments SET active = 0"));
+             auto w = editing::BuildScenarioManagerWindow(nullptr);
+             SelectFirstRow(w->List);
+             w->Load->click();
          }},
         {"editor's hand-edit guard", "Vous avez modifié la séquence à la main", BoxButtons::YesNoCancel, Cancel,
          Cancel, {},
