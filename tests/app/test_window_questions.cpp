@@ -356,6 +356,32 @@ private slots:
         QCOMPARE(int(asked->DefaultAnswer), int(c.Default));
         QCOMPARE(int(asked->EscapeAnswer), int(c.Escape));
     }
+
+    // The word that confirms a replacement is typed in a box with OK only.
+    void replaceWordBoxHasOkOnly()
+    {
+        Environment env;
+        testsupport::TempDatabase db;
+        QVERIFY(db.Ok());
+        const QString csv = env.PathOf(QStringLiteral("films.csv"));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("id;name\r\n");
+        file.close();
+        OpenAdminPageOn(QStringLiteral("films"));
+        ds::QueuePath(csv);
+        ds::QueueAnswer(BoxAnswer::No);   // replace the content
+        ds::QueueInput(QString(), true);   // an empty word abandons
+        admin::AdminWindow->ImportTableButton->click();
+        CloseAdminPage();
+        const ds::ShownDialog* word = nullptr;
+        for (const ds::ShownDialog& shown : ds::Shown())
+            if (shown.Kind == ds::DialogKind::InputLine)
+                word = &shown;
+        QVERIFY(word != nullptr);
+        QCOMPARE(word->Headline, QStringLiteral("Remplacer le contenu"));
+        QCOMPARE(int(word->Inputs), int(platform::InputButtons::OkOnly));
+    }
 };
 
 QTEST_MAIN(QuestionsTest)
