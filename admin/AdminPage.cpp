@@ -264,9 +264,11 @@ void BuildControls(AdminPageWindow& w)
     };
     for (const CsvButton& b : csvButtons) {
         *b.Slot = MakeButton(d, QString::fromUtf8(b.Caption), b.X, b.Y, b.W, 30);
-        // A tool tip that looks like markup is shown as markup: "<table>" must stay visible.
+        // A tool tip that looks like markup is shown as markup: "<table>" must stay visible, and
+        // the tip keep to its line as a plain one does (rich tips are wrapped narrow).
         const QString tip = QString::fromUtf8(b.Tip);
-        (*b.Slot)->setToolTip(Qt::mightBeRichText(tip) ? QStringLiteral("<qt>") + tip.toHtmlEscaped() : tip);
+        const QString oneLine = QStringLiteral("<p style='white-space:pre'>") + tip.toHtmlEscaped() + QStringLiteral("</p>");
+        (*b.Slot)->setToolTip(Qt::mightBeRichText(tip) ? oneLine : tip);
     }
     MakeLabel(d,
               QStringLiteral("Sauvegarde / restauration ciblée : fusion par nom, rien n'est supprimé, aucun abandon "

@@ -16,10 +16,10 @@ void Inform(const QString& headline, const QString& text)
                              platform::BoxButtons::Ok);
 }
 
-bool AskYesNo(const QString& headline, const QString& text)
+bool AskYesNo(platform::Question question, const QString& headline, const QString& text)
 {
     return platform::ShowMessageBox(AdminPageWidget(), headline, text, platform::BoxIcon::Caution,
-                                     platform::BoxButtons::YesNo)
+                                     question)
         == platform::BoxAnswer::Yes;
 }
 
@@ -97,7 +97,7 @@ bool BackupBeforeOperation(const QString& words)
         Stop(QStringLiteral("Sauvegarde impossible"), BusyText());
         return false;
     }
-    return AskYesNo(QStringLiteral("Sauvegarde impossible"),
+    return AskYesNo(platform::Question::ContinueWithoutCopy, QStringLiteral("Sauvegarde impossible"),
                     QStringLiteral("La sauvegarde automatique a échoué.\nContinuer ") + words
                         + QStringLiteral(" SANS sauvegarde ?"));
 }
@@ -105,7 +105,7 @@ bool BackupBeforeOperation(const QString& words)
 void CleanOrphansDialog()
 {
     storage::BusyWaitScope scope(AdminActionBusyWaitMs);
-    if (!AskYesNo(QStringLiteral("Nettoyer les orphelins"),
+    if (!AskYesNo(platform::Question::CleanOrphans, QStringLiteral("Nettoyer les orphelins"),
                   QStringLiteral("Supprime les lignes qui ne sont plus rattachées à rien (étapes sans scénario, temps "
                                  "sans film, films sans temps...).\n\nCette opération est IRRÉVERSIBLE (une "
                                  "sauvegarde est créée avant). Continuer ?")))

@@ -85,7 +85,7 @@ void ReimportResources()
         QStringLiteral("Réimporte TOUS les fichiers .csv du dossier de ressources :\n") + csvimport::ResourceCsvFolder()
             + QStringLiteral("\n\nLes temps, suites et coefficients de même nom seront remis aux valeurs des fichiers\n(vos "
                              "corrections manuelles de ces lignes seront écrasées). Continuer ?"),
-        platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
+        platform::BoxIcon::Caution, platform::Question::ReimportResources);
     if (answer != platform::BoxAnswer::Yes)
         return;
     if (!BackupBeforeOperation(QStringLiteral("la réimportation")))
@@ -117,7 +117,7 @@ void ImportDevelopmentsAndSuites()
         QStringLiteral("Fusion par nom : rien n'est supprimé, les lignes nouvelles sont ajoutées,\nles lignes existantes "
                        "sont mises à jour.\n\nOui : les suites et coefficients modifiés dans l'application sont aussi "
                        "REMPLACÉS\nNon : ces suites et coefficients modifiés sont conservés\nAnnuler : ne rien importer"),
-        platform::BoxIcon::Caution, platform::BoxButtons::YesNoCancel);
+        platform::BoxIcon::Caution, platform::Question::ResourceImportMode);
     if (answer != platform::BoxAnswer::Yes && answer != platform::BoxAnswer::No)
         return;
     const int protect = answer == platform::BoxAnswer::Yes ? 0 : 1;

@@ -88,6 +88,9 @@ std::unique_ptr<RowEditorWindow> BuildRowEditorWindow(QWidget* opener, const QSt
     w.Scroll = new QScrollArea(d);
     w.Scroll->setGeometry(10, 10, 560, visibleHeight);
     w.Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A frame would take a few pixels from the visible part, so the scrollbar would show even
+    // when every field fits.
+    w.Scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget;
     inner->setFixedSize(530, innerHeight);
     for (int i = 0; i < n; ++i) {
@@ -233,7 +236,7 @@ void DeleteSelectedRows()
         + QStringLiteral(" » ?\n\nCette opération est IRRÉVERSIBLE. Les lignes liées peuvent être supprimées en "
                          "cascade.");
     if (platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Supprimer"), question, platform::BoxIcon::Caution,
-                                 platform::BoxButtons::YesNo)
+                                 platform::Question::DeleteRows)
         != platform::BoxAnswer::Yes)
         return;
     std::vector<int64_t> rowids;

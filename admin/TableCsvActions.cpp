@@ -40,7 +40,7 @@ void ExportCurrentTable()
         const platform::BoxAnswer answer = platform::ShowMessageBox(
             AdminPageWidget(), QStringLiteral("Exporter"),
             QStringLiteral("Le fichier existe déjà :\n") + path + QStringLiteral("\n\nLe remplacer ?"),
-            platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
+            platform::BoxIcon::Caution, platform::Question::ReplaceExportedFile);
         if (answer != platform::BoxAnswer::Yes)
             return;
     }
@@ -63,7 +63,7 @@ int AskImportMode(const QString& what)
         QStringLiteral("Comment importer ?\n\nOUI : AJOUTER / METTRE À JOUR (les lignes de même identifiant sont mises à "
                        "jour)\nNON : REMPLACER tout le contenu (les lignes liées sont supprimées en cascade)\nANNULER : ne "
                        "rien faire\n\nTout ou rien : à la première ligne refusée, rien n'est importé."),
-        platform::BoxIcon::Caution, platform::BoxButtons::YesNoCancel);
+        platform::BoxIcon::Caution, platform::Question::TableImportMode);
     if (answer == platform::BoxAnswer::Yes)
         return 1;
     if (answer != platform::BoxAnswer::No)
@@ -72,7 +72,7 @@ int AskImportMode(const QString& what)
         AdminPageWidget(), QStringLiteral("Remplacer le contenu"),
         QStringLiteral("ATTENTION : le contenu actuel de ") + what
             + QStringLiteral(" sera SUPPRIMÉ puis remplacé par le fichier.\nPour confirmer, tapez : REMPLACER"),
-        QString());
+        QString(), platform::InputButtons::OkOnly);
     if (typed.Confirmed && typed.Text == kReplaceWord)
         return 2;
     if (typed.Confirmed && typed.Text.isEmpty())

@@ -50,7 +50,7 @@ void AskResetStatistics(MemoWindow& w)
         w.Dialog.get(), kMemoHeadline,
         QStringLiteral("Remettre à zéro le nombre de films, le dernier temps, la température et la date ?\n"
                        "(Le temps d'origine et le mémo libre sont conservés.)"),
-        platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
+        platform::BoxIcon::Caution, platform::Question::ResetMemoStatistics);
     if (answer != platform::BoxAnswer::Yes)
         return;
     ResetMemoStatistics(w.DevelopmentId);
@@ -66,7 +66,7 @@ bool MayCloseMemo(MemoWindow& w)
         return true;
     const platform::BoxAnswer answer =
         platform::ShowMessageBox(w.Dialog.get(), kMemoHeadline, QStringLiteral("Le mémo libre a été modifié. L'enregistrer ?"),
-                                 platform::BoxIcon::None, platform::BoxButtons::YesNoCancel);
+                                 platform::BoxIcon::None, platform::Question::SaveMemoOnClose);
     if (answer == platform::BoxAnswer::Cancel)
         return false;
     if (answer == platform::BoxAnswer::Yes) {

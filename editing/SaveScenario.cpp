@@ -268,7 +268,7 @@ int64_t ConfirmSuiteChange()
             + QStringLiteral(" scénario(s).\n\nOui : modifier la suite PARTOUT (tous les scénarios qui la "
                              "référencent)\nNon : garder ces étapes pour CE scénario seulement (copie "
                              "autonome)\nAnnuler : revenir à la fenêtre"),
-        BoxIcon::Caution, BoxButtons::YesNoCancel);
+        BoxIcon::Caution, platform::Question::ChangeSuiteEverywhere);
     if (answer == BoxAnswer::Cancel)
         return -1;
     if (answer == BoxAnswer::No)
@@ -308,7 +308,7 @@ int64_t SaveScenario(const QString& name, int processFlag)
         if (platform::ShowMessageBox(parent, QStringLiteral("Scénario existant"),
                                      QStringLiteral("Un scénario nommé « ") + name
                                          + QStringLiteral(" » existe déjà.\nLe remplacer ?"),
-                                     BoxIcon::Caution, BoxButtons::YesNo)
+                                     BoxIcon::Caution, platform::Question::ReplaceScenario)
             != BoxAnswer::Yes)
             return 0;
         replaceId = existing;
@@ -319,7 +319,7 @@ int64_t SaveScenario(const QString& name, int processFlag)
         if (!warning.isEmpty()
             && platform::ShowMessageBox(parent, QStringLiteral("Temps d'1 heure : à vérifier"),
                                         warning + QStringLiteral("\n\nEnregistrer quand même ?"), BoxIcon::Caution,
-                                        BoxButtons::YesNo)
+                                        platform::Question::SaveDespiteOneHourTimes)
                 != BoxAnswer::Yes)
             return 0;
     }

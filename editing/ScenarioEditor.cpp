@@ -485,7 +485,7 @@ int AskAboutHandEdits(const QString& actionWords, bool restoreOnStop)
                              "Oui : enregistrer les étapes comme suite, puis continuer\n"
                              "Non : continuer sans enregistrer (les étapes seront perdues)\n"
                              "Annuler : revenir en arrière"),
-        platform::BoxIcon::Caution, platform::BoxButtons::YesNoCancel);
+        platform::BoxIcon::Caution, platform::Question::HandEditedSequence);
     if (answer == platform::BoxAnswer::Yes) {
         if (SaveSequenceAsSuite(0) != 0)
             return 1;

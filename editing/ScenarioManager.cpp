@@ -122,7 +122,7 @@ void LoadScenarioFromManager(ScenarioManagerWindow& w)
         const platform::BoxAnswer answer = platform::ShowMessageBox(
             w.Dialog.get(), QStringLiteral("Charger"),
             QStringLiteral("Ce scénario est mis de côté. Le réactiver et le charger ?"), platform::BoxIcon::None,
-            platform::BoxButtons::YesNo);
+            platform::Question::ReactivateScenario);
         if (answer != platform::BoxAnswer::Yes)
             return;
         SetScenarioActive(record.Id, 1);
@@ -183,7 +183,7 @@ void DeleteScenarioDialog(ScenarioManagerWindow& w)
             + QStringLiteral(" »\n\nSon mémo (temps, nombre de films, notes) sera perdu aussi.\n"
                              "Pour le garder sans l'encombrer, utilisez plutôt « Mettre de côté ».\n\n"
                              "Une sauvegarde de la base est faite avant. Supprimer ?"),
-        platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
+        platform::BoxIcon::Caution, platform::Question::DeleteScenario);
     if (answer != platform::BoxAnswer::Yes)
         return;
     DeleteScenarioBehindBackup(record.Id);

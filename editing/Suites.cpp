@@ -166,7 +166,7 @@ int SaveSequenceAsSuite(int updateEditor)
             QStringLiteral("Cette séquence repose sur la suite « ") + EditorSuiteName
                 + QStringLiteral(" ».\n\nOui : mettre à jour cette suite avec les étapes actuelles\nNon : "
                                  "enregistrer sous un nouveau nom\nAnnuler : ne rien enregistrer"),
-            BoxIcon::None, BoxButtons::YesNoCancel);
+            BoxIcon::None, platform::Question::UpdateOrCopySuite);
         if (answer == BoxAnswer::Cancel)
             return 0;
         if (answer == BoxAnswer::Yes) {
@@ -329,14 +329,14 @@ void DeleteSuiteDialog()
                 + QStringLiteral("\nOui : supprimer la suite ; ces scénarios en gardent une copie de ses étapes\n"
                                  "Non : supprimer la suite ET mettre ces scénarios de côté\nAnnuler : ne rien "
                                  "supprimer"),
-            BoxIcon::Caution, BoxButtons::YesNoCancel);
+            BoxIcon::Caution, platform::Question::DeleteUsedSuite);
         if (answer == BoxAnswer::Cancel)
             return;
         setAside = answer == BoxAnswer::No ? 1 : 0;
     } else if (platform::ShowMessageBox(parent, kDeleteSuiteHeadline,
                                         QStringLiteral("Supprimer la suite « ") + name
                                             + QStringLiteral(" » ?\nAucun scénario ne l'utilise."),
-                                        BoxIcon::Caution, BoxButtons::YesNo)
+                                        BoxIcon::Caution, platform::Question::DeleteUnusedSuite)
                != BoxAnswer::Yes) {
         return;
     }

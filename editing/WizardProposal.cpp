@@ -231,7 +231,7 @@ int64_t SaveWizardScenario(const WizardChoices& choices, QWidget* parent)
         const platform::BoxAnswer answer = platform::ShowMessageBox(
             parent, QStringLiteral("Scénario existant"),
             QStringLiteral("Un scénario nommé « ") + name + QStringLiteral(" » existe déjà.\nLe remplacer ?"),
-            platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
+            platform::BoxIcon::Caution, platform::Question::ReplaceScenario);
         if (answer != platform::BoxAnswer::Yes)
             return 0;
     } else {
@@ -244,7 +244,7 @@ int64_t SaveWizardScenario(const WizardChoices& choices, QWidget* parent)
             const platform::BoxAnswer answer = platform::ShowMessageBox(
                 parent, QStringLiteral("Temps d'1 heure : à vérifier"),
                 warning + QStringLiteral("\n\nEnregistrer quand même ?"), platform::BoxIcon::Caution,
-                platform::BoxButtons::YesNo);
+                platform::Question::SaveDespiteOneHourTimes);
             if (answer != platform::BoxAnswer::Yes)
                 return 0;
         }

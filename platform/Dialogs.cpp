@@ -6,13 +6,18 @@
 #include <deque>
 
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
 #include "platform/TickGate.h"
 
@@ -85,19 +90,108 @@ QString ScriptedPath(dialogscript::DialogKind kind, const QString& caption, cons
 
 } // namespace
 
-BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString& text, BoxIcon icon,
-                         BoxButtons buttons)
+namespace {
+
+// The buttons of a box and what Return and Escape answer.
+struct BoxChoice {
+    BoxButtons Buttons = BoxButtons::Ok;
+    BoxAnswer Default = BoxAnswer::Ok;
+    BoxAnswer Escape = BoxAnswer::Ok;
+};
+
+BoxChoice ChoiceOfKind(QuestionKind kind)
+{
+    switch (kind) {
+    case QuestionKind::Confirm: return {BoxButtons::YesNo, BoxAnswer::Yes, BoxAnswer::No};
+    case QuestionKind::Destructive: return {BoxButtons::YesNo, BoxAnswer::No, BoxAnswer::No};
+    case QuestionKind::Guard: return {BoxButtons::YesNoCancel, BoxAnswer::Cancel, BoxAnswer::Cancel};
+    }
+    return {BoxButtons::YesNo, BoxAnswer::No, BoxAnswer::No};
+}
+
+// A box asked with plain buttons gets the safe answers: nothing declared it harmless.
+BoxChoice ChoiceOfButtons(BoxButtons buttons)
+{
+    switch (buttons) {
+    case BoxButtons::YesNo: return ChoiceOfKind(QuestionKind::Destructive);
+    case BoxButtons::YesNoCancel: return ChoiceOfKind(QuestionKind::Guard);
+    case BoxButtons::Ok: break;
+    }
+    return {BoxButtons::Ok, BoxAnswer::Ok, BoxAnswer::Ok};
+}
+
+QMessageBox::StandardButton StandardOf(BoxAnswer answer)
+{
+    switch (answer) {
+    case BoxAnswer::Yes: return QMessageBox::Yes;
+    case BoxAnswer::No: return QMessageBox::No;
+    case BoxAnswer::Cancel: return QMessageBox::Cancel;
+    case BoxAnswer::Ok: break;
+    }
+    return QMessageBox::Ok;
+}
+
+QRect AvailableScreenArea(const QWidget* parent)
+{
+    const QScreen* screen = parent != nullptr ? parent->screen() : nullptr;
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// Room a box needs around its text: title bar, margins, icon row and buttons.
+constexpr int kBoxFrameAllowance = 220;
+
+// A text too tall for the screen (a report of thousands of lines), or with a line too long for
+// it, scrolls inside the box, so that the box and its buttons stay on the screen and every line
+// stays whole and readable.
+void FitTextToScreen(QMessageBox& box, const QString& text, int labelWidth, bool tooWide, const QRect& area)
+{
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (label == nullptr || grid == nullptr)
+        return;
+    const QFontMetrics metrics(label->font());
+    const int textHeight =
+        metrics.boundingRect(QRect(0, 0, labelWidth, 1 << 24), Qt::TextWordWrap | Qt::AlignLeft, text).height();
+    const int roomHeight = std::max(120, area.height() - kBoxFrameAllowance);
+    if (textHeight <= roomHeight && !tooWide)
+        return;
+    const int index = grid->indexOf(label);
+    if (index < 0)
+        return;
+    int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    grid->removeWidget(label);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("velorane_msgbox_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(label);
+    label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
+    const int scrollBar = box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    const int widthLimit = area.width() * 8 / 10;
+    const int height = std::min(textHeight + (tooWide ? scrollBar + 4 : 0), roomHeight);
+    scroll->setMinimumSize(std::min(labelWidth + scrollBar + 4, widthLimit), height);
+    scroll->setMaximumHeight(roomHeight);
+    grid->addWidget(scroll, row, column, rowSpan, columnSpan);
+}
+
+BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString& text, BoxIcon icon,
+                        const BoxChoice& choice)
 {
     if (g_scripted) {
         dialogscript::ShownDialog shown = Describe(dialogscript::DialogKind::MessageBox, headline, text);
         shown.Icon = icon;
-        shown.Buttons = buttons;
+        shown.Buttons = choice.Buttons;
+        shown.DefaultAnswer = choice.Default;
+        shown.EscapeAnswer = choice.Escape;
         Record(shown);
         if (g_answers.empty())
             FailUnanswered(shown, "no answer queued");
         const BoxAnswer answer = g_answers.front();
         g_answers.pop_front();
-        if (!AnswerFits(answer, buttons))
+        if (!AnswerFits(answer, choice.Buttons))
             FailUnanswered(shown, "the queued answer is not one of its buttons");
         return answer;
     }
@@ -109,15 +203,21 @@ BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString
     box.setText(text);
     // The texts carry their own line breaks; Qt would wrap them again at about 500 pixels,
     // breaking sentences mid-line. Give the label the width of its longest line instead.
+    const QRect area = AvailableScreenArea(parent);
+    int textWidth = 0;
+    int widest = 0;
+    bool tooWide = false;
     {
         const QFontMetrics metrics(box.font());
-        int widest = 0;
         for (const QString& line : text.split(QLatin1Char('\n')))
             widest = std::max(widest, metrics.horizontalAdvance(line));
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const int limit = screen ? screen->availableGeometry().width() * 8 / 10 : 1000;
-        box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: ")
-                          + QString::number(std::min(widest + 8, limit)) + QStringLiteral("px; }"));
+        // A line wider than the screen allows keeps its width too: it then scrolls inside the
+        // box (below) rather than being cut.
+        tooWide = widest + 8 > area.width() * 8 / 10;
+        textWidth = tooWide ? widest + 8 : std::min(widest + 8, area.width() * 8 / 10);
+        // Set before the box is laid out for good: a style change rebuilds the box's layout.
+        box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: ") + QString::number(textWidth)
+                          + QStringLiteral("px; }"));
     }
     switch (icon) {
     case BoxIcon::Caution: box.setIcon(QMessageBox::Warning); break;
@@ -125,29 +225,22 @@ BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString
     case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
     case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
-    switch (buttons) {
-    case BoxButtons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
-        break;
+    switch (choice.Buttons) {
+    case BoxButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     case BoxButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::Cancel);
         break;
-    case BoxButtons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
-        box.setDefaultButton(QMessageBox::Ok);
-        box.setEscapeButton(QMessageBox::Ok);
-        break;
+    case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     }
+    box.setDefaultButton(StandardOf(choice.Default));
+    box.setEscapeButton(StandardOf(choice.Escape));
+    FitTextToScreen(box, text, textWidth, tooWide, area);
     int clicked = 0;
     {
         TickGateScope gate(TickMode::Blocked);
         clicked = box.exec();
     }
-    switch (buttons) {
+    switch (choice.Buttons) {
     case BoxButtons::YesNo:
         return clicked == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
     case BoxButtons::YesNoCancel:
@@ -160,11 +253,67 @@ BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString
     return BoxAnswer::Ok;
 }
 
-InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString& prompt, const QString& initialText)
+// The input box lays its buttons out when it is first shown: "Annuler" is taken away then.
+class CancelButtonRemover : public QObject {
+public:
+    explicit CancelButtonRemover(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* box = watched->findChild<QDialogButtonBox*>()) {
+                if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel)) {
+                    box->removeButton(cancel);
+                    cancel->deleteLater();
+                }
+            }
+        }
+        return false;
+    }
+};
+
+// Wide enough for the title (the window manager's bar also holds an icon and its buttons) and
+// for the proposed text, or 60 characters, whichever is wider; never wider than the screen.
+void WidenInputBox(QInputDialog& dialog, const QString& headline, const QString& initialText)
+{
+    const QRect area = AvailableScreenArea(dialog.parentWidget());
+    const QFontMetrics metrics(dialog.font());
+    QFont titleFont = dialog.font();
+    titleFont.setBold(true);
+    const QFontMetrics titleMetrics(titleFont);
+    constexpr int kTitleBarAllowance = 160;   // icon and the window's buttons
+    constexpr int kFieldAllowance = 60;       // the field's frame and the box's margins
+    const int forText =
+        std::max(metrics.horizontalAdvance(initialText), metrics.horizontalAdvance(QLatin1Char('x')) * 60)
+        + kFieldAllowance;
+    const int forTitle = titleMetrics.horizontalAdvance(headline) + kTitleBarAllowance;
+    const int width = std::min(std::max({dialog.sizeHint().width(), forText, forTitle}), area.width() * 9 / 10);
+    dialog.setMinimumWidth(width);
+    dialog.resize(width, dialog.sizeHint().height());
+}
+
+} // namespace
+
+BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString& text, BoxIcon icon,
+                         BoxButtons buttons)
+{
+    return RunMessageBox(parent, headline, text, icon, ChoiceOfButtons(buttons));
+}
+
+BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString& text, BoxIcon icon,
+                         Question question)
+{
+    return RunMessageBox(parent, headline, text, icon, ChoiceOfKind(KindOfQuestion(question)));
+}
+
+InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString& prompt, const QString& initialText,
+                         InputButtons buttons)
 {
     if (g_scripted) {
         dialogscript::ShownDialog shown = Describe(dialogscript::DialogKind::InputLine, headline, prompt);
         shown.InitialText = initialText;
+        shown.Inputs = buttons;
         Record(shown);
         if (g_inputs.empty())
             FailUnanswered(shown, "no input queued");
@@ -180,6 +329,9 @@ InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString
     dialog.setTextValue(initialText);
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
+    if (buttons == InputButtons::OkOnly)
+        dialog.installEventFilter(new CancelButtonRemover(&dialog));
+    WidenInputBox(dialog, headline, initialText);
     int result = 0;
     {
         TickGateScope gate(TickMode::Blocked);
@@ -204,7 +356,9 @@ QString AskSaveFile(QWidget* parent, const QString& caption, const QString& path
     if (g_scripted)
         return ScriptedPath(dialogscript::DialogKind::SaveFile, caption, pathOrFolder);
     TickGateScope gate(TickMode::Blocked);
-    return QFileDialog::getSaveFileName(parent, caption, pathOrFolder, filter);
+    // The callers ask about an existing file themselves, in the program's words: one question.
+    return QFileDialog::getSaveFileName(parent, caption, pathOrFolder, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString AskFolder(QWidget* parent, const QString& caption, const QString& folder)

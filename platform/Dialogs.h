@@ -4,6 +4,8 @@
 #include <vector>
 #include <QString>
 
+#include "platform/Questions.h"
+
 class QWidget;
 
 namespace platform {
@@ -13,15 +15,24 @@ enum class BoxIcon { Caution, Stop, Information, None };
 enum class BoxButtons { YesNo, YesNoCancel, Ok };
 enum class BoxAnswer { Yes, No, Cancel, Ok };
 
+// A notice (BoxButtons::Ok). Yes/No and Yes/No/Cancel boxes asked this way answer No and Cancel
+// to Return and Escape; the program's own questions are asked with their Question below.
 BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString& text,
                          BoxIcon icon, BoxButtons buttons);
+// One of the program's questions: Yes/No, or Yes/No/Cancel for a guard; the default button and
+// the Escape answer follow the question's kind (platform/Questions.h).
+BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString& text,
+                         BoxIcon icon, Question question);
 
 struct InputAnswer {
     QString Text;
     bool Confirmed = false;   // OK pressed
 };
+// OkOnly: a typed confirmation word whose box has no "Annuler" (Escape still closes it unconfirmed).
+enum class InputButtons { OkCancel, OkOnly };
+// The box is wide enough for its title and for a proposed text of 60 characters, within the screen.
 InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString& prompt,
-                         const QString& initialText);
+                         const QString& initialText, InputButtons buttons = InputButtons::OkCancel);
 
 // Empty text when cancelled.
 QString AskOpenFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
@@ -43,7 +54,11 @@ struct ShownDialog {
     QString Text;
     BoxIcon Icon = BoxIcon::Information;
     BoxButtons Buttons = BoxButtons::Ok;
+    // What Return (the default button) and Escape answer.
+    BoxAnswer DefaultAnswer = BoxAnswer::Ok;
+    BoxAnswer EscapeAnswer = BoxAnswer::Ok;
     QString InitialText;   // the text an input box proposed
+    InputButtons Inputs = InputButtons::OkCancel;
 };
 
 void Enable(bool on);

@@ -105,7 +105,7 @@ changed=$(compare -metric AE "$tmp/a.png" "$tmp/b.png" null: 2>&1 | sed 's/ .*//
 press "$memo" Escape
 wait_gone '^Mémo : ' "the memo"
 
-# Still counting: quitting asks first; Return answers Yes.
+# Still counting: quitting asks first; Return would answer No: Y (the English caption's letter) answers Yes.
 press "$main" Escape
 box=
 for _ in $(seq 1 100); do
@@ -116,7 +116,7 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 [ -n "$box" ] || fail "no quit question: the step no longer counts"
-press "$box" Return
+press "$box" y
 for _ in $(seq 1 200); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

@@ -2,7 +2,7 @@
 # A real run of velorane under a virtual X server, in an empty home folder:
 #   first start (data folder and database created, first-run notice answered with Return),
 #   Down then Space on the main window (the second step starts counting), a screenshot,
-#   Escape and Return to the quit question; the program must end by itself with status 0,
+#   Escape and Y to the quit question; the program must end by itself with status 0,
 #   keep the counting step for the next start and remove its lock file.
 #
 # Usage: scripts/xvfb-smoke.sh [velorane executable] [screenshot file]
@@ -88,10 +88,10 @@ read -r wx wy <<<"$pos"
 pixel=$(convert "$shot" -crop "1x1+$((wx + 35))+$((wy + 375))" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -1)
 [ "$pixel" = "#3C414B" ] || fail "selected row colour at the second step is $pixel, not #3C414B"
 
-# Escape while a step counts asks first; Return answers Yes.
+# Escape while a step counts asks first; Return would answer No: Y (the English caption's letter) answers Yes.
 press "$main" Escape
 wait_for_count 2 "the quit question"
-press "$(box_window)" Return
+press "$(box_window)" y
 for _ in $(seq 1 200); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

@@ -147,7 +147,9 @@ double ParseNumberOr(const QString& text, double missing)
     }
     if (kept.isEmpty() || kept == QLatin1String("-"))
         return missing;
-    return ReadDecimalNumber(kept);
+    // Too many digits for a double: no value the program can hold, as unreadable as letters.
+    const double value = ReadDecimalNumber(kept);
+    return std::isfinite(value) ? value : missing;
 }
 
 double ParseNumber(const QString& text)
@@ -171,7 +173,8 @@ double ParseDecimalOrMissing(const QString& text)
     }
     if (digits == 0)
         return -999999999.0;
-    return ReadDecimalNumber(kept);
+    const double value = ReadDecimalNumber(kept);
+    return std::isfinite(value) ? value : -999999999.0;
 }
 
 } // namespace storage

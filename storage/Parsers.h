@@ -15,11 +15,12 @@ double ReadDecimalNumber(QStringView text);
 // defaultUnit: 60 when a bare number means minutes, 1 when it means seconds.
 int64_t ParseDuration(const QString& text, int defaultUnit);
 // Keeps only the digits, ".", "," and "-" of the text and reads them as a decimal number
-// ("," counts as "."); `missing` when nothing, or only "-", is kept.
+// ("," counts as "."); `missing` when nothing, or only "-", is kept, or when the number is too
+// long for a double (no infinite value ever comes out).
 double ParseNumberOr(const QString& text, double missing);
 // ParseNumberOr with -999 for a missing number.
 double ParseNumber(const QString& text);
-// -999999999 for a text without any digit.
+// -999999999 for a text without any digit, or with too many for a double.
 double ParseDecimalOrMissing(const QString& text);
 
 } // namespace storage

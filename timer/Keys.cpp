@@ -83,7 +83,7 @@ void ResetSelectedStepFromKey()
         const platform::BoxAnswer answer = platform::ShowMessageBox(
             MainWindowWidget(), kWindowTitle,
             QStringLiteral("Un décompte est en cours sur cette étape, souhaitez-vous vraiment la réinitialiser ?"),
-            platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
+            platform::BoxIcon::Caution, platform::Question::ResetCountingStep);
         if (answer == platform::BoxAnswer::Yes)
             ResetRunStep(SelectedStepIndex);
         return;

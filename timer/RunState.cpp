@@ -215,7 +215,7 @@ void OfferResume()
     }
     const platform::BoxAnswer answer = platform::ShowMessageBox(MainWindowWidget(), kWindowTitle, text,
                                                                 platform::BoxIcon::Caution,
-                                                                platform::BoxButtons::YesNo);
+                                                                platform::Question::ResumeRun);
     if (answer != platform::BoxAnswer::Yes) {
         DiscardSavedRunState();
         return;

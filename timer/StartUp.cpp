@@ -27,10 +27,10 @@ namespace timer {
 
 namespace {
 
-platform::BoxAnswer Ask(const QString& text)
+platform::BoxAnswer Ask(platform::Question question, const QString& text)
 {
     return platform::ShowMessageBox(MainWindowWidget(), kWindowTitle, text, platform::BoxIcon::Caution,
-                                    platform::BoxButtons::YesNo);
+                                    question);
 }
 
 // The database path with "_ancienne_" and the local date and time in place of its extension.
@@ -71,7 +71,7 @@ bool OpenDatabaseAtStart(const QString& databasePath)
     }
     if (storage::LegacySchemaFound == 1) {
         const QString archivePath = ArchivePathFor(databasePath);
-        const platform::BoxAnswer answer = Ask(
+        const platform::BoxAnswer answer = Ask(platform::Question::ArchiveOlderDatabase,
             QStringLiteral("Cette base date d'une version précédente (sans agitation par étape) :\n")
             + databasePath + QStringLiteral("\n\nL'archiver sous :\n") + archivePath
             + QStringLiteral("\net créer une base neuve ?"));
@@ -92,7 +92,7 @@ bool TakeLockAtStart(const QString& databasePath)
 {
     if (storage::AcquireDatabaseLock(databasePath, 0) == 1)
         return true;
-    const platform::BoxAnswer answer = Ask(
+    const platform::BoxAnswer answer = Ask(platform::Question::ShareLockedDatabase,
         QStringLiteral("Cette base semble déjà utilisée par une autre application (Velorane ou le Pavonet) :\n")
         + databasePath
         + QStringLiteral("\n\nSi Velorane s'est arrêté brutalement, vous pouvez continuer.\nSinon, fermez d'abord l'autre application, sous peine de perdre des données.\n\nContinuer quand même ?"));
@@ -222,7 +222,7 @@ int ConfirmQuit()
         ? QStringLiteral("Il n'a pas pu être enregistré et ne pourra pas être repris.")
         : QStringLiteral("Il pourra être repris au prochain lancement.");
     const platform::BoxAnswer answer =
-        Ask(QStringLiteral("Un décompte est en cours. Quitter quand même ?\n\n") + outcome);
+        Ask(platform::Question::QuitWhileCounting, QStringLiteral("Un décompte est en cours. Quitter quand même ?\n\n") + outcome);
     return answer == platform::BoxAnswer::Yes ? 1 : 0;
 }
 

@@ -237,7 +237,9 @@ void RecomputeCorrectionWindow(CorrectionWindow& w)
     GatherCorrectionInputs(w, input);
     CorrectionResult r;
     ComputeCorrection(input, r);
-    w.Result->setText(QStringLiteral("Temps corrigé : ") + timer::FormatDuration(r.ResultSec));
+    // A product beyond any duration is no time at all: say so rather than show 00:00.
+    w.Result->setText(r.ResultSec > 0 ? QStringLiteral("Temps corrigé : ") + timer::FormatDuration(r.ResultSec)
+                                      : QStringLiteral("Temps incalculable : vérifiez la dilution et les coefficients."));
     w.Factors->setText(QStringLiteral("Facteurs : température x") + Fixed(r.TempFactor, 2)
                        + QStringLiteral("  |  dilution x") + Fixed(r.DilutionFactor, 2)
                        + QStringLiteral("  |  agitation x") + Fixed(r.AgitationFactor, 2)
@@ -299,7 +301,7 @@ int64_t UseCorrectedTime(CorrectionWindow& w)
                 QStringLiteral("Une ligne existe déjà pour ces conditions (") + timer::FormatDuration(found.DurationSec)
                     + QStringLiteral(").\nRemplacer par le temps calculé (") + timer::FormatDuration(r.ResultSec)
                     + QStringLiteral(") ?"),
-                platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
+                platform::BoxIcon::Caution, platform::Question::ReplaceDevTimeDuration);
             if (answer == platform::BoxAnswer::Yes)
                 SetDevTimeDuration(existing, r.ResultSec);
         }

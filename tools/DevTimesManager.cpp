@@ -165,7 +165,7 @@ void ConnectHandlers(DevTimesManagerWindow& w)
             win->Dialog.get(), QStringLiteral("Supprimer"),
             QStringLiteral("Supprimer cette ligne ?\n") + cell(0) + QStringLiteral(" / ") + cell(1)
                 + QStringLiteral(" / ") + cell(2) + QStringLiteral("\n\nLes scénarios déjà créés ne sont pas modifiés."),
-            platform::BoxIcon::Caution, platform::BoxButtons::YesNo);
+            platform::BoxIcon::Caution, platform::Question::DeleteDevTime);
         if (answer != platform::BoxAnswer::Yes)
             return;
         DeleteDevTimeRow(selected);

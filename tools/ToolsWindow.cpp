@@ -288,6 +288,11 @@ void ComputeDilutionTab(ToolsWindow& w)
         return;
     }
     const DilutionVolumes d = SplitDilution(w.Known->currentIndex(), volume, ratio);
+    // Numbers that read but whose volumes overflow are no dilution either.
+    if (!std::isfinite(d.Stock) || !std::isfinite(d.Water) || !std::isfinite(d.Final)) {
+        w.DilutionResult->setText(QStringLiteral("Saisissez le rapport (ex. 3 pour 1+3) et un volume."));
+        return;
+    }
     w.DilutionResult->setText(QStringLiteral("Dilution 1+") + FormatTrimmedNumber(ratio, 2)
                               + QStringLiteral("\n\nStock : ") + FormatTrimmedNumber(d.Stock, 1)
                               + QStringLiteral(" ml\nEau : ") + FormatTrimmedNumber(d.Water, 1)
@@ -300,7 +305,8 @@ namespace {
 // Writes the converted value, or empties the field when the source holds no number.
 void WriteConversion(QLineEdit* target, double source, double converted, int decimals)
 {
-    SetFieldQuietly(target, IsValidNumber(source) ? FormatTrimmedNumber(converted, decimals) : QString());
+    SetFieldQuietly(target, IsValidNumber(source) && std::isfinite(converted) ? FormatTrimmedNumber(converted, decimals)
+                                                                              : QString());
 }
 
 } // namespace
@@ -347,6 +353,12 @@ void ComputeCapacityTab(ToolsWindow& w)
     const int format = w.Format->currentIndex();
     const QString formatText = w.Format->currentText();
     const CapacityResult r = ComputeFixerCapacity(format, litres, perLitre, already, now);
+    if (!std::isfinite(r.TotalEq) || !std::isfinite(r.UsedEq) || !std::isfinite(r.RemainingEq)
+        || !std::isfinite(r.RemainingInFormat) || !std::isfinite(r.LitresNeeded * 1000)) {
+        w.CapacityResult->setText(
+            QStringLiteral("Saisissez le volume de fixateur (en litres) et sa capacité par litre."));
+        return;
+    }
     w.CapacityResult->setText(
         QStringLiteral("Capacité totale : ") + FormatTrimmedNumber(r.TotalEq, 1)
         + QStringLiteral(" films 135-36 équivalents\nDéjà utilisé : ") + FormatTrimmedNumber(r.UsedEq, 1)

@@ -155,8 +155,9 @@ private slots:
         QTest::addColumn<int>("shownIcon");
         QTest::newRow("yes-no, Escape") << int(BoxIcon::Caution) << int(BoxButtons::YesNo) << int(Qt::Key_Escape)
                                         << int(BoxAnswer::No) << int(QMessageBox::Warning);
+        // Plain Yes/No buttons: nothing declared the question harmless, so Return answers No.
         QTest::newRow("yes-no, Return") << int(BoxIcon::Caution) << int(BoxButtons::YesNo) << int(Qt::Key_Return)
-                                        << int(BoxAnswer::Yes) << int(QMessageBox::Warning);
+                                        << int(BoxAnswer::No) << int(QMessageBox::Warning);
         QTest::newRow("yes-no-cancel, Escape") << int(BoxIcon::Caution) << int(BoxButtons::YesNoCancel)
                                                << int(Qt::Key_Escape) << int(BoxAnswer::Cancel)
                                                << int(QMessageBox::Warning);
@@ -166,7 +167,7 @@ private slots:
                                              << int(Qt::Key_Escape) << int(BoxAnswer::Ok)
                                              << int(QMessageBox::Information);
         QTest::newRow("plain question, Return") << int(BoxIcon::None) << int(BoxButtons::YesNo) << int(Qt::Key_Return)
-                                                << int(BoxAnswer::Yes) << int(QMessageBox::NoIcon);
+                                                << int(BoxAnswer::No) << int(QMessageBox::NoIcon);
     }
 
     void messageBoxAnswers()

@@ -235,8 +235,39 @@ TEST(ReadDecimalNumber, VeryLongNumbersGiveAFiniteOrInfiniteValue)
     EXPECT_EQ(storage::ReadDecimalNumber(QStringLiteral("0.") + zeros400 + QStringLiteral("1")), 0.0);
     EXPECT_EQ(storage::ReadDecimalNumber(QStringLiteral("1.") + zeros400 + QStringLiteral("1")), 1.0);
 
-    EXPECT_TRUE(std::isinf(storage::ParseNumber(QStringLiteral("1") + zeros400)));
-    EXPECT_TRUE(std::isinf(storage::ParseDecimalOrMissing(QStringLiteral("1") + zeros400)));
+}
+
+// The readers of typed and imported numbers never hand out an infinite value: a number too long
+// for a double is as unreadable as a text without digits.
+TEST(ParseNumber, NumbersTooLongForADoubleAreUnreadable)
+{
+    const QString zeros400(400, QLatin1Char('0'));
+    const QString nines400(400, QLatin1Char('9'));
+    struct Case {
+        QString Text;
+        double Number;      // ParseNumber
+        double Decimal;     // ParseDecimalOrMissing
+    };
+    const Case cases[] = {
+        {QStringLiteral("1") + zeros400, -999, -999999999},
+        {QStringLiteral("-1") + zeros400, -999, -999999999},
+        {nines400 + QStringLiteral(" °C"), -999, -999999999},
+        {QStringLiteral("1") + zeros400.left(300), 1e300, 1e300},
+        {QStringLiteral("-1") + zeros400.left(300), -1e300, -1e300},
+        {zeros400 + QStringLiteral("7,5"), 7.5, 7.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.size());
+        const double number = storage::ParseNumber(c.Text);
+        const double decimal = storage::ParseDecimalOrMissing(c.Text);
+        EXPECT_DOUBLE_EQ(number, c.Number);
+        EXPECT_DOUBLE_EQ(decimal, c.Decimal);
+        EXPECT_TRUE(std::isfinite(number) && std::isfinite(decimal));
+    }
+    EXPECT_EQ(storage::ParseNumberOr(nines400, 42.0), 42.0);
+    // Durations were already refused beyond 32 bits; an overflowing text stays refused.
+    EXPECT_EQ(storage::ParseDuration(nines400, 60), -1);
+    EXPECT_EQ(storage::ParseDuration(nines400 + QStringLiteral(" s"), 1), -1);
 }
 
 } // namespace

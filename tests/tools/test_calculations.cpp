@@ -51,17 +51,27 @@ TEST(ParseNumberField, ReadsTypedNumbers)
         EXPECT_DOUBLE_EQ(tools::ParseNumberField(c.Text), c.Expected) << "text \"" << c.Text.toStdString() << "\"";
 }
 
-TEST(ParseNumberField, HugeNumbersReadAsInfinityAndOnlyNegativeInfinityIsInvalid)
+// A number with too many digits for a double would read as infinite: it is unreadable, as
+// letters are, so that no tab ever computes with it.
+TEST(ParseNumberField, NumbersTooLongForADoubleAreUnreadable)
 {
-    const double huge = tools::ParseNumberField(QStringLiteral("1") + Zeros(400));
-    EXPECT_TRUE(std::isinf(huge) && huge > 0);
-    EXPECT_TRUE(tools::IsValidNumber(huge));
-
-    const double hugeNegative = tools::ParseNumberField(QStringLiteral("-1") + Zeros(400));
-    EXPECT_TRUE(std::isinf(hugeNegative) && hugeNegative < 0);
-    EXPECT_FALSE(tools::IsValidNumber(hugeNegative));
-
-    EXPECT_DOUBLE_EQ(tools::ParseNumberField(QStringLiteral("9999999999")), 9999999999.0);
+    const FieldCase cases[] = {
+        {QStringLiteral("1") + Zeros(400), tools::InvalidNumber},
+        {QStringLiteral("-1") + Zeros(400), tools::InvalidNumber},
+        {QString(400, QLatin1Char('9')), tools::InvalidNumber},
+        {QStringLiteral("1 ") + QString(400, QLatin1Char('9')) + QStringLiteral(" ml"), tools::InvalidNumber},
+        {QStringLiteral("1") + Zeros(300), 1e300},
+        {QStringLiteral("9999999999"), 9999999999.0},
+        {Zeros(400) + QStringLiteral("5"), 5},
+        {QStringLiteral("1,") + Zeros(400) + QStringLiteral("1"), 1},
+        {QStringLiteral("0.") + Zeros(400) + QStringLiteral("1"), 0},
+    };
+    for (const auto& c : cases) {
+        const double read = tools::ParseNumberField(c.Text);
+        EXPECT_DOUBLE_EQ(read, c.Expected) << "text of " << c.Text.size() << " characters";
+        EXPECT_TRUE(std::isfinite(read));
+        EXPECT_EQ(tools::IsValidNumber(read), c.Expected != tools::InvalidNumber);
+    }
 }
 
 TEST(IsValidNumber, AcceptsEverythingAboveTheInvalidMark)
@@ -299,9 +309,8 @@ TEST(CorrectedSeconds, RefusesTimesNoDurationCanHold)
     EXPECT_EQ(tools::CorrectedSeconds(kInf, 1, -100, 0), 0);   // infinity x 0
     EXPECT_EQ(tools::CorrectedSeconds(kNaN, 1, 0, 0), 0);
     EXPECT_EQ(tools::CorrectedSeconds(100, 1, 0, kNaN), 0);
-    const double hugeField = tools::ParseNumberField(QStringLiteral("1") + Zeros(400));
-    EXPECT_EQ(tools::CorrectedSeconds(390, hugeField, 0, 0), 0);
-    EXPECT_EQ(tools::CorrectedSeconds(390, 1, hugeField, 0), 0);
+    EXPECT_EQ(tools::CorrectedSeconds(390, kInf, 0, 0), 0);
+    EXPECT_EQ(tools::CorrectedSeconds(390, 1, kInf, 0), 0);
 }
 
 } // namespace

@@ -40,6 +40,7 @@ private slots:
     void publishedTimeOfASiblingWhateverItsCase();
     void unreadableFieldsFallBack_data();
     void unreadableFieldsFallBack();
+    void timeBeyondWhatADurationHoldsCannotBeUsed_data();
     void timeBeyondWhatADurationHoldsCannotBeUsed();
     void missingRowOpensNothing();
     void failedInsertKeepsTheWindowOpen();
@@ -286,12 +287,38 @@ void CorrectionWindowTest::unreadableFieldsFallBack()
     QCOMPARE(ShownTexts(), QStringList{});
 }
 
+void CorrectionWindowTest::timeBeyondWhatADurationHoldsCannotBeUsed_data()
+{
+    QTest::addColumn<QString>("baseDilution");
+    QTest::addColumn<QString>("dilution");
+    QTest::addColumn<QString>("exponent");
+    QTest::addColumn<QString>("manual");
+    QTest::newRow("manual factor") << QStringLiteral("Stock") << QStringLiteral("Stock") << QStringLiteral("0.76")
+                                   << QStringLiteral("99999999999");
+    QTest::newRow("dilution exponent 40") << QStringLiteral("1+1") << QStringLiteral("1+3") << QStringLiteral("40")
+                                          << QStringLiteral("1");
+    QTest::newRow("dilution exponent 1e400") << QStringLiteral("1+1") << QStringLiteral("1+3")
+                                             << QStringLiteral("1e400") << QStringLiteral("1");
+}
+
 void CorrectionWindowTest::timeBeyondWhatADurationHoldsCannotBeUsed()
 {
-    auto w = Build(base_);
-    TypeInto(w->ManualFactor, QStringLiteral("99999999999"));
+    QFETCH(QString, baseDilution);
+    QFETCH(QString, dilution);
+    QFETCH(QString, exponent);
+    QFETCH(QString, manual);
+    const int64_t base = baseDilution == QStringLiteral("Stock")
+        ? base_
+        : AddDevTime(QStringLiteral("Dev A"), QStringLiteral("Test 100"), baseDilution, QStringLiteral("400"), 20, 450);
+    auto w = Build(base);
+    TypeInto(w->Exponent, exponent);
+    TypeInto(w->Dilution, dilution);
+    TypeInto(w->ManualFactor, manual);
+    QCOMPARE(w->Result->text(), QStringLiteral("Temps incalculable : vérifiez la dilution et les coefficients."));
     QVERIFY(!w->Use->isEnabled());
+    testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("correction-no-time"));
     TypeInto(w->ManualFactor, QStringLiteral("2"));
+    TypeInto(w->Dilution, baseDilution);
     QCOMPARE(w->Result->text(), QStringLiteral("Temps corrigé : 15:00"));
     QVERIFY(w->Use->isEnabled());
     QCOMPARE(ShownTexts(), QStringList{});

@@ -38,6 +38,8 @@ private slots:
     void openingShowsEveryTabComputed();
     void dilutionHints_data();
     void dilutionHints();
+    void numbersTooLongAreUnreadable_data();
+    void numbersTooLongAreUnreadable();
     void conversionsFollowTheFieldTyped();
     void capacityAndPushPullFollowTheirFields();
     void correctionAppliedToTheDeveloperStep();
@@ -138,6 +140,12 @@ void ToolsWindowTest::dilutionHints_data()
     QTest::newRow("volume 0") << "3" << "0" << 0 << hint;
     QTest::newRow("letters") << "abc" << "100" << 0 << hint;
     QTest::newRow("negative zero") << "-0" << "100" << 0 << hint;
+    // Numbers too long for a double are unreadable; volumes that overflow are no dilution.
+    const QString nines400(400, QLatin1Char('9'));
+    const QString nines300(300, QLatin1Char('9'));
+    QTest::newRow("ratio of 400 nines, final known") << nines400 << "500" << 2 << hint;
+    QTest::newRow("volume of 400 nines") << "3" << nines400 << 0 << hint;
+    QTest::newRow("water beyond a double") << nines300 << nines300 << 0 << hint;
     QTest::newRow("final known") << "4" << "500" << 2
                                  << QStringLiteral("Dilution 1+4\n\nStock : 100 ml\nEau : 400 ml\nVolume final : 500 ml");
     QTest::newRow("water known, comma") << "1,5" << "300 ml" << 1
@@ -155,6 +163,46 @@ void ToolsWindowTest::dilutionHints()
     TypeInto(w->Ratio, ratio);
     TypeInto(w->Volume, volume);
     QCOMPARE(w->DilutionResult->text(), expected);
+}
+
+void ToolsWindowTest::numbersTooLongAreUnreadable_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");   // the capacity result, or the other conversion field
+    const QString hint = QStringLiteral("Saisissez le volume de fixateur (en litres) et sa capacité par litre.");
+    const QString nines400(400, QLatin1Char('9'));
+    QTest::newRow("litres") << "litres" << nines400 << hint;
+    QTest::newRow("capacity per litre") << "perLitre" << nines400 << hint;
+    QTest::newRow("total beyond a double") << "litres" << QStringLiteral("1") + QString(307, QLatin1Char('0')) << hint;
+    QTest::newRow("films now count as none")
+        << "now" << nines400
+        << QStringLiteral("Capacité totale : 24 films 135-36 équivalents\nDéjà utilisé : 0 éq.\nRestant : 24 éq., soit "
+                          "environ 24 x film 135-36\n\nPour 0 x film 135-36 : au moins 0 L (0 ml) de fixateur.");
+    QTest::newRow("millilitres") << "ml" << nines400 << "";
+    QTest::newRow("ounces to millilitres beyond a double") << "floz" << QString(308, QLatin1Char('9')) << "";
+}
+
+void ToolsWindowTest::numbersTooLongAreUnreadable()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    auto w = Build();
+    const std::map<QString, QLineEdit*> fields = {{QStringLiteral("litres"), w->Litres},
+                                                  {QStringLiteral("perLitre"), w->PerLitre},
+                                                  {QStringLiteral("now"), w->Now},
+                                                  {QStringLiteral("ml"), w->Ml},
+                                                  {QStringLiteral("floz"), w->FlOz}};
+    TypeInto(fields.at(field), text);
+    if (field == QStringLiteral("ml"))
+        QCOMPARE(w->FlOz->text(), expected);
+    else if (field == QStringLiteral("floz"))
+        QCOMPARE(w->Ml->text(), expected);
+    else
+        QCOMPARE(w->CapacityResult->text(), expected);
+    for (const QString& shown : {w->CapacityResult->text(), w->DilutionResult->text(), w->Ml->text(), w->FlOz->text()})
+        QVERIFY(!shown.contains(QStringLiteral("Infinity")) && !shown.contains(QStringLiteral("NaN")));
 }
 
 void ToolsWindowTest::conversionsFollowTheFieldTyped()
@@ -332,7 +380,9 @@ void ToolsWindowTest::unreadableCorrectionInput_data()
     QTest::newRow("start -0") << "start" << "-0" << kStartHint;
     QTest::newRow("start empty") << "start" << "" << kStartHint;
     QTest::newRow("start letters") << "start" << "abc" << kStartHint;
-    QTest::newRow("factor huge") << "factor" << QString(400, QLatin1Char('9')) << kStartHint;
+    QTest::newRow("factor beyond any duration") << "factor" << "99999999999" << kStartHint;
+    // Too many digits for a number: as unreadable as letters.
+    QTest::newRow("factor of 400 nines") << "factor" << QString(400, QLatin1Char('9')) << base;
     QTest::newRow("factor 1e400 reads 1400")
         << "factor" << "1e400"
         << QStringLiteral("Temps corrigé : 151:40:00    (départ : 06:30)\n\nTempérature x1.00   |   push/pull x1.00   |   "
