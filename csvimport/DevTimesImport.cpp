@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 #include <QHash>
 
 #include "csvimport/Csv.h"
@@ -91,6 +92,86 @@ int64_t CachedNamedId(NameCache& cache, storage::NamedTable table, const QString
     return id;
 }
 
+// One key of the file (film, developer, dilution, ISO, temperature) with what its lines asked.
+// Dilution and ISO are numbers in the call's table of texts: a file has few distinct ones.
+struct FileKey {
+    int32_t FilmId = 0;
+    int32_t DeveloperId = 0;
+    int32_t Dilution = 0;
+    int32_t Iso = 0;
+    double TemperatureC = 0;
+
+    bool operator==(const FileKey& other) const
+    {
+        // Doubles compared as the database compares them: -0 and 0 are one temperature.
+        return FilmId == other.FilmId && DeveloperId == other.DeveloperId && Dilution == other.Dilution
+            && Iso == other.Iso && TemperatureC == other.TemperatureC;
+    }
+};
+
+size_t qHash(const FileKey& key, size_t seed = 0)
+{
+    // 0.0 and -0.0 are equal keys and must hash alike.
+    const double temperature = key.TemperatureC == 0 ? 0.0 : key.TemperatureC;
+    return qHashMulti(seed, key.FilmId, key.DeveloperId, key.Dilution, key.Iso, temperature);
+}
+
+// A key's lines, in the order of its first line in the file.
+struct KeyLines {
+    int32_t Dilution = 0;       // in the call's table of texts
+    int32_t Iso = 0;
+    int64_t Lines = 0;
+    int64_t FirstSec = 0;       // the time of its first line, compared with the table
+    int64_t LaterUpdated = 0;   // later lines whose time differs from the line before
+    int64_t LaterUnchanged = 0; // later lines that repeat the time of the line before
+};
+
+// Texts of the dilution and ISO columns, each kept once, with their UTF-8 form for the database.
+struct TextTable {
+    QHash<QString, int32_t> Index;
+    std::vector<QString> Texts;
+    std::vector<QByteArray> Utf8;
+
+    int32_t Intern(const QString& text)
+    {
+        const auto found = Index.constFind(text);
+        if (found != Index.constEnd()) {
+            return found.value();
+        }
+        const auto index = static_cast<int32_t>(Texts.size());
+        Texts.push_back(text);
+        Utf8.push_back(text.toUtf8());
+        Index.insert(text, index);
+        return index;
+    }
+};
+
+// A file writes the same few times and temperatures on thousands of lines: each text is read
+// once. The reading depends on the text alone. Past a bound the cache stops growing (a file of
+// all different values gains nothing from it).
+template <typename Value>
+struct ReadingCache {
+    static constexpr qsizetype kLimit = 4096;
+    QHash<QString, Value> Values;
+
+    template <typename Read>
+    Value Get(const QString& text, Read read)
+    {
+        const auto found = Values.constFind(text);
+        if (found != Values.constEnd()) {
+            return found.value();
+        }
+        const Value value = read(text);
+        if (Values.size() < kLimit) {
+            Values.insert(text, value);
+        }
+        return value;
+    }
+};
+
+// What writing one key did, for the counters.
+enum class KeyWrite { Added, Updated, Unchanged, Failed };
+
 } // namespace
 
 int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTimeCounters& counters)
@@ -110,6 +191,14 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     NameCache developerIds;
     NameCache filmIds;
     CsvFields fields;
+    TextTable texts;
+    ReadingCache<int64_t> durations;
+    ReadingCache<double> temperatures;
+    // Every distinct key once, in the order of its first line, with the time its last line
+    // asks: a later line of the same key replaces an earlier one, so only that time is written.
+    QHash<FileKey, size_t> keyIndex;
+    std::vector<storage::DevTimeValues> rows;
+    std::vector<KeyLines> keyLines;
 
     storage::BeginTransaction();
     // A full disk, another program's lock or a damaged file fails every later line the same way:
@@ -121,6 +210,8 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         return 0;
     };
 
+    // Reading: the names are found or created line by line (their ids follow the file's order),
+    // the times are gathered per key.
     const QStringView all(text);
     qsizetype start = 0;
     const qsizetype size = all.size();
@@ -144,8 +235,10 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
 
         SplitCsvLine(line, separator, fields);
         const QString film = FieldAt(fields, columns.Film);
-        const int64_t seconds = storage::ParseDuration(FieldAt(fields, columns.Time), 60);
-        const double temperature = storage::ParseNumber(FieldAt(fields, columns.Temperature));
+        const int64_t seconds = durations.Get(FieldAt(fields, columns.Time),
+                                              [](const QString& t) { return storage::ParseDuration(t, 60); });
+        const double temperature = temperatures.Get(FieldAt(fields, columns.Temperature),
+                                                    [](const QString& t) { return storage::ParseNumber(t); });
         // A temperature too long to be a number reads as infinite: no usable key.
         const bool temperatureUsable = std::isfinite(temperature) && temperature >= -100;
 
@@ -180,24 +273,149 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
             ++counters.Unreadable;
             continue;
         }
-        const storage::DevTimeWrite write = storage::UpsertDevTimeReporting(
-            filmId, developerId, FieldAt(fields, columns.Dilution), FieldAt(fields, columns.Iso), temperature, seconds);
-        if (write == storage::DevTimeWrite::Failed) {
-            if (storage::LastErrorEndsWork()) {
-                return refuse();
+
+        FileKey key;
+        key.FilmId = static_cast<int32_t>(filmId);        // ids come back within 32 bits
+        key.DeveloperId = static_cast<int32_t>(developerId);
+        key.Dilution = texts.Intern(FieldAt(fields, columns.Dilution));
+        key.Iso = texts.Intern(FieldAt(fields, columns.Iso));
+        key.TemperatureC = temperature;
+        const auto known = keyIndex.constFind(key);
+        if (known == keyIndex.constEnd()) {
+            keyIndex.insert(key, rows.size());
+            storage::DevTimeValues& row = rows.emplace_back();
+            row.FilmId = filmId;
+            row.DeveloperId = developerId;
+            row.Dilution = texts.Utf8[static_cast<size_t>(key.Dilution)];
+            row.Iso = texts.Utf8[static_cast<size_t>(key.Iso)];
+            row.TemperatureC = temperature;
+            row.DurationSec = seconds;
+            KeyLines& lines = keyLines.emplace_back();
+            lines.Dilution = key.Dilution;
+            lines.Iso = key.Iso;
+            lines.Lines = 1;
+            lines.FirstSec = seconds;
+        } else {
+            storage::DevTimeValues& row = rows[known.value()];
+            KeyLines& lines = keyLines[known.value()];
+            ++lines.Lines;
+            if (row.DurationSec == seconds) {
+                ++lines.LaterUnchanged;
+            } else {
+                ++lines.LaterUpdated;
             }
-            ++counters.Unreadable;
-            continue;
+            row.DurationSec = seconds;
         }
-        ++counters.Imported;
-        if (write == storage::DevTimeWrite::Added) {
+    }
+    keyIndex.clear();
+
+    // Writing, keys in the order of their first line so the rows get the ids the file's order
+    // gives them. A key whose film and developer have no development time yet is new: such
+    // keys go in many per statement. The others are written one by one, each told from the
+    // table whether its first line added, changed or repeated a time.
+    const auto countKey = [&counters, &keyLines](size_t index, KeyWrite write) {
+        const KeyLines& lines = keyLines[index];
+        if (write == KeyWrite::Failed) {
+            counters.Unreadable += lines.Lines;   // the same key fails on each of its lines
+            return;
+        }
+        counters.Imported += lines.Lines;
+        if (write == KeyWrite::Added) {
             ++counters.Added;
-        } else if (write == storage::DevTimeWrite::Unchanged) {
+        } else if (write == KeyWrite::Unchanged) {
             ++counters.Unchanged;
         } else {
             ++counters.Updated;
         }
+        counters.Updated += lines.LaterUpdated;
+        counters.Unchanged += lines.LaterUnchanged;
+    };
+    // One key through the upsert: its first line's time against the table, then its last.
+    const auto writeOne = [&rows, &keyLines, &texts](size_t index) {
+        const storage::DevTimeValues& row = rows[index];
+        const KeyLines& lines = keyLines[index];
+        const QString& dilution = texts.Texts[static_cast<size_t>(lines.Dilution)];
+        const QString& iso = texts.Texts[static_cast<size_t>(lines.Iso)];
+        const storage::DevTimeWrite first = storage::UpsertDevTimeReporting(
+            row.FilmId, row.DeveloperId, dilution, iso, row.TemperatureC, lines.FirstSec);
+        if (first == storage::DevTimeWrite::Failed
+            || (row.DurationSec != lines.FirstSec
+                && storage::UpsertDevTimeReporting(row.FilmId, row.DeveloperId, dilution, iso, row.TemperatureC,
+                                                   row.DurationSec)
+                    == storage::DevTimeWrite::Failed)) {
+            return KeyWrite::Failed;
+        }
+        return first == storage::DevTimeWrite::Added ? KeyWrite::Added
+            : first == storage::DevTimeWrite::Unchanged ? KeyWrite::Unchanged
+                                                        : KeyWrite::Updated;
+    };
+
+    QHash<QPair<int32_t, int32_t>, bool> pairHasTimes;
+    size_t batchStart = 0;
+    size_t batchSize = 0;
+    // Writes the gathered new keys; false when the database refuses the file.
+    const auto flushBatch = [&]() {
+        if (batchSize == 0) {
+            return true;
+        }
+        const size_t from = batchStart;
+        const size_t count = batchSize;
+        batchSize = 0;
+        if (storage::InsertNewDevTimes(rows, from, count)) {
+            for (size_t i = from; i < from + count; ++i) {
+                countKey(i, KeyWrite::Added);
+            }
+            return true;
+        }
+        if (storage::LastErrorEndsWork()) {
+            return false;
+        }
+        // A key the table held after all, or a value it refuses: each key on its own.
+        for (size_t i = from; i < from + count; ++i) {
+            const KeyWrite write = writeOne(i);
+            if (write == KeyWrite::Failed && storage::LastErrorEndsWork()) {
+                return false;
+            }
+            countKey(i, write);
+        }
+        return true;
+    };
+    constexpr size_t kKeysPerBatch = 100;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const storage::DevTimeValues& row = rows[i];
+        const QPair<int32_t, int32_t> pair(static_cast<int32_t>(row.FilmId), static_cast<int32_t>(row.DeveloperId));
+        auto known = pairHasTimes.constFind(pair);
+        if (known == pairHasTimes.constEnd()) {
+            // Asked before this call writes any time of that pair, so only earlier rows count.
+            const int exists = storage::DevTimesExistForPair(row.FilmId, row.DeveloperId);
+            if (exists < 0 && storage::LastErrorEndsWork()) {
+                return refuse();
+            }
+            known = pairHasTimes.insert(pair, exists != 0);
+        }
+        if (!known.value()) {
+            if (batchSize == 0) {
+                batchStart = i;
+            }
+            ++batchSize;
+            if (batchSize == kKeysPerBatch && !flushBatch()) {
+                return refuse();
+            }
+            continue;
+        }
+        if (!flushBatch()) {
+            return refuse();
+        }
+        const KeyWrite write = writeOne(i);
+        if (write == KeyWrite::Failed && storage::LastErrorEndsWork()) {
+            return refuse();
+        }
+        countKey(i, write);
     }
+    if (!flushBatch()) {
+        return refuse();
+    }
+
     if (!storage::CommitTransaction()) {
         // Rolled back: nothing of this file is stored, so it must not be reported as imported.
         NoteDatabaseRefusal();

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "storage/Db.h"
@@ -151,6 +152,79 @@ DevTimeWrite UpsertDevTimeReporting(int64_t filmId, int64_t developerId, const Q
     if (ChangedRows() == 0)
         return DevTimeWrite::Unchanged;
     return sqlite3_last_insert_rowid(DbHandle()) != 0 ? DevTimeWrite::Added : DevTimeWrite::Updated;
+}
+
+int DevTimesExistForPair(int64_t filmId, int64_t developerId)
+{
+    if (!FitsInt32(filmId) || !FitsInt32(developerId))
+        return 0;
+    BindInt(1, static_cast<int32_t>(filmId));
+    BindInt(2, static_cast<int32_t>(developerId));
+    // The unique key begins with these two columns: one seek in its index.
+    if (!StartQuery(QStringLiteral("SELECT 1 FROM dev_times WHERE film_id = ? AND developer_id = ? LIMIT 1")))
+        return -1;
+    const bool found = NextRow();
+    const bool failed = !found && LastDbErrorCode() != 0;
+    FinishQuery();
+    return failed ? -1 : found ? 1 : 0;
+}
+
+namespace {
+
+// Rows per insert statement: each statement costs its own start and end (the id sequence of
+// the table is read and written once per statement), shared here by the rows it carries.
+constexpr size_t kRowsPerInsert = 100;
+
+QString MultiRowInsertText(size_t rows)
+{
+    QString sql = QStringLiteral(
+        "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) VALUES ");
+    for (size_t i = 0; i < rows; ++i) {
+        if (i > 0)
+            sql += QLatin1Char(',');
+        sql += QStringLiteral("(?, ?, ?, ?, ?, ?)");
+    }
+    return sql;
+}
+
+} // namespace
+
+bool InsertNewDevTimes(const std::vector<DevTimeValues>& rows, size_t first, size_t count)
+{
+    if (first > rows.size() || count > rows.size() - first)
+        return false;
+    for (size_t i = first; i < first + count; ++i) {
+        const DevTimeValues& row = rows[i];
+        // A duration that does not fit the column's 32-bit reading is refused, never wrapped.
+        if (!FitsInt32(row.FilmId) || !FitsInt32(row.DeveloperId) || !FitsInt32(row.DurationSec))
+            return false;
+    }
+    // Several statements make one group: a refusal in a later one must undo the earlier ones.
+    const bool grouped = count > kRowsPerInsert;
+    if (grouped && !BeginSavepoint())
+        return false;
+    static const QString fullText = MultiRowInsertText(kRowsPerInsert);
+    size_t done = 0;
+    while (done < count) {
+        const size_t n = std::min(kRowsPerInsert, count - done);
+        for (size_t k = 0; k < n; ++k) {
+            const DevTimeValues& row = rows[first + done + k];
+            const int mark = static_cast<int>(k * 6);
+            BindInt(mark + 1, static_cast<int32_t>(row.FilmId));
+            BindInt(mark + 2, static_cast<int32_t>(row.DeveloperId));
+            BindTextUtf8(mark + 3, row.Dilution);
+            BindTextUtf8(mark + 4, row.Iso);
+            BindDouble(mark + 5, row.TemperatureC);
+            BindInt(mark + 6, static_cast<int32_t>(row.DurationSec));
+        }
+        if (!ExecSql(n == kRowsPerInsert ? fullText : MultiRowInsertText(n))) {
+            if (grouped)
+                RollbackToSavepoint();
+            return false;
+        }
+        done += n;
+    }
+    return !grouped || ReleaseSavepoint();
 }
 
 bool IsNumberChar(QChar c)

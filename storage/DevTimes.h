@@ -2,8 +2,10 @@
 // The reference base: development times (film x developer x dilution x ISO x temperature),
 // the correction coefficients of each developer, and the reading of dilutions.
 #include <cstdint>
+#include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <vector>
 
 #include "storage/Steps.h"   // NamedTable
 
@@ -60,6 +62,27 @@ enum class DevTimeWrite { Failed, Added, Updated, Unchanged };
 // is left as it is. Spares a large import the look-up of the previous duration on every line.
 DevTimeWrite UpsertDevTimeReporting(int64_t filmId, int64_t developerId, const QString& dilution,
                                     const QString& iso, double temperatureC, int64_t durationSec);
+
+// One development time to be written: its key (film, developer, dilution, ISO, temperature)
+// and its duration. Dilution and ISO in UTF-8, as they are bound.
+struct DevTimeValues {
+    int64_t FilmId = 0;
+    int64_t DeveloperId = 0;
+    QByteArray Dilution;
+    QByteArray Iso;
+    double TemperatureC = 0;
+    int64_t DurationSec = 0;
+};
+
+// 1 when the table holds a development time of that film and developer, 0 when it holds none,
+// -1 when the database could not tell.
+int DevTimesExistForPair(int64_t filmId, int64_t developerId);
+
+// Inserts rows[first] to rows[first + count - 1], in that order, several rows per statement:
+// the cheap write of keys the table does not hold yet. All or none: false when the database
+// refused any of them (a key already stored, an unusable value, or the database's own failure),
+// and then none of them was inserted.
+bool InsertNewDevTimes(const std::vector<DevTimeValues>& rows, size_t first, size_t count);
 
 // Total parts per part of stock ("stock" 1, "1+9" 10, "1:31" 32, "B" 32); 0 when unreadable.
 double DilutionFactor(const QString& text);
