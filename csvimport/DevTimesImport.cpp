@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 #include <QHash>
 
@@ -62,20 +64,34 @@ void AssignColumns(const CsvFields& header, DevTimeColumns& columns)
     }
 }
 
+// Maps under a text that are searched with a view into the line: the usual line, whose values
+// were all met before, costs no copy of its fields.
+struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(QStringView text) const { return qHash(text); }
+};
+struct ViewEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
+template <typename Value>
+using ViewMap = std::unordered_map<QString, Value, ViewHash, ViewEqual>;
+
 // The call's cache of names: ids under lower-cased names, asking the database once per name.
 // Names as written are remembered too, so that the usual line costs no lower-casing.
 struct NameCache {
     QHash<QString, int64_t> Lower;
-    QHash<QString, int64_t> Exact;
+    ViewMap<int64_t> Exact;
 };
 
 // A failed lookup is not cached, so the next line tries again.
-int64_t CachedNamedId(NameCache& cache, storage::NamedTable table, const QString& name)
+int64_t CachedNamedId(NameCache& cache, storage::NamedTable table, QStringView written)
 {
-    const auto exact = cache.Exact.constFind(name);
-    if (exact != cache.Exact.constEnd()) {
-        return exact.value();
+    const auto exact = cache.Exact.find(written);
+    if (exact != cache.Exact.end()) {
+        return exact->second;
     }
+    const QString name = written.toString();
     const QString key = name.toLower();
     const auto found = cache.Lower.constFind(key);
     int64_t id = 0;
@@ -88,7 +104,7 @@ int64_t CachedNamedId(NameCache& cache, storage::NamedTable table, const QString
         }
         cache.Lower.insert(key, id);
     }
-    cache.Exact.insert(name, id);
+    cache.Exact.emplace(name, id);
     return id;
 }
 
@@ -128,20 +144,21 @@ struct KeyLines {
 
 // Texts of the dilution and ISO columns, each kept once, with their UTF-8 form for the database.
 struct TextTable {
-    QHash<QString, int32_t> Index;
+    ViewMap<int32_t> Index;
     std::vector<QString> Texts;
     std::vector<QByteArray> Utf8;
 
-    int32_t Intern(const QString& text)
+    int32_t Intern(QStringView written)
     {
-        const auto found = Index.constFind(text);
-        if (found != Index.constEnd()) {
-            return found.value();
+        const auto found = Index.find(written);
+        if (found != Index.end()) {
+            return found->second;
         }
         const auto index = static_cast<int32_t>(Texts.size());
+        const QString text = written.toString();
         Texts.push_back(text);
         Utf8.push_back(text.toUtf8());
-        Index.insert(text, index);
+        Index.emplace(text, index);
         return index;
     }
 };
@@ -151,22 +168,55 @@ struct TextTable {
 // all different values gains nothing from it).
 template <typename Value>
 struct ReadingCache {
-    static constexpr qsizetype kLimit = 4096;
-    QHash<QString, Value> Values;
+    static constexpr size_t kLimit = 4096;
+    ViewMap<Value> Values;
 
     template <typename Read>
-    Value Get(const QString& text, Read read)
+    Value Get(QStringView written, Read read)
     {
-        const auto found = Values.constFind(text);
-        if (found != Values.constEnd()) {
-            return found.value();
+        const auto found = Values.find(written);
+        if (found != Values.end()) {
+            return found->second;
         }
+        const QString text = written.toString();
         const Value value = read(text);
         if (Values.size() < kLimit) {
-            Values.insert(text, value);
+            Values.emplace(text, value);
         }
         return value;
     }
+};
+
+// The field at the 0-based index, or an empty text outside the line.
+QStringView FieldView(const QList<QStringView>& fields, int64_t index)
+{
+    if (index < 0 || index >= static_cast<int64_t>(fields.size())) {
+        return {};
+    }
+    return fields.at(static_cast<qsizetype>(index));
+}
+
+// The import's rows name films and developers it has just found or created in its own
+// transaction: the database's check of those references, two look-ups per row, can only
+// agree. It is off for the call and set back as it was once the transaction has ended (the
+// setting cannot change inside a transaction: then it simply stays on).
+struct ReferenceCheckPause {
+    ReferenceCheckPause()
+    {
+        if (!storage::TransactionIsOpen()
+            && storage::QueryScalarInt(QStringLiteral("PRAGMA foreign_keys")) == 1) {
+            Paused = storage::ExecSql(QStringLiteral("PRAGMA foreign_keys = OFF")) == 1;
+        }
+    }
+    ~ReferenceCheckPause()
+    {
+        if (Paused) {
+            storage::ExecSql(QStringLiteral("PRAGMA foreign_keys = ON"));
+        }
+    }
+    ReferenceCheckPause(const ReferenceCheckPause&) = delete;
+    ReferenceCheckPause& operator=(const ReferenceCheckPause&) = delete;
+    bool Paused = false;
 };
 
 // What writing one key did, for the counters.
@@ -191,6 +241,7 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     NameCache developerIds;
     NameCache filmIds;
     CsvFields fields;
+    QList<QStringView> views;
     TextTable texts;
     ReadingCache<int64_t> durations;
     ReadingCache<double> temperatures;
@@ -200,6 +251,7 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     std::vector<storage::DevTimeValues> rows;
     std::vector<KeyLines> keyLines;
 
+    const ReferenceCheckPause referenceCheckPause;
     storage::BeginTransaction();
     // A full disk, another program's lock or a damaged file fails every later line the same way:
     // the file stops at the first such failure, nothing of it is kept, and it counts as refused.
@@ -233,11 +285,17 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
             continue;
         }
 
-        SplitCsvLine(line, separator, fields);
-        const QString film = FieldAt(fields, columns.Film);
-        const int64_t seconds = durations.Get(FieldAt(fields, columns.Time),
+        // A line with quotes or no-break spaces is cut with copies; its views then point into them.
+        if (!SplitPlainCsvLine(line, separator.at(0), views)) {
+            SplitCsvLine(line, separator, fields);
+            for (const QString& field : std::as_const(fields)) {
+                views.append(field);
+            }
+        }
+        const QStringView film = FieldView(views, columns.Film);
+        const int64_t seconds = durations.Get(FieldView(views, columns.Time),
                                               [](const QString& t) { return storage::ParseDuration(t, 60); });
-        const double temperature = temperatures.Get(FieldAt(fields, columns.Temperature),
+        const double temperature = temperatures.Get(FieldView(views, columns.Temperature),
                                                     [](const QString& t) { return storage::ParseNumber(t); });
         // A temperature too long to be a number reads as infinite: no usable key.
         const bool temperatureUsable = std::isfinite(temperature) && temperature >= -100;
@@ -252,7 +310,7 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
             continue;
         }
 
-        const QString lineDeveloper = FieldAt(fields, columns.Developer);   // empty without the column
+        const QStringView lineDeveloper = FieldView(views, columns.Developer);   // empty without the column
         int64_t developerId = 0;
         if (lineDeveloper.isEmpty()) {
             if (givenDeveloperId <= 0) {
@@ -277,8 +335,8 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         FileKey key;
         key.FilmId = static_cast<int32_t>(filmId);        // ids come back within 32 bits
         key.DeveloperId = static_cast<int32_t>(developerId);
-        key.Dilution = texts.Intern(FieldAt(fields, columns.Dilution));
-        key.Iso = texts.Intern(FieldAt(fields, columns.Iso));
+        key.Dilution = texts.Intern(FieldView(views, columns.Dilution));
+        key.Iso = texts.Intern(FieldView(views, columns.Iso));
         key.TemperatureC = temperature;
         const auto known = keyIndex.constFind(key);
         if (known == keyIndex.constEnd()) {
