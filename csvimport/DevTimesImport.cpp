@@ -1,7 +1,9 @@
 #include "csvimport/DevTimesImport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -137,6 +139,7 @@ struct KeyLines {
     int32_t Dilution = 0;       // in the call's table of texts
     int32_t Iso = 0;
     int64_t Lines = 0;
+    size_t FirstLine = 0;       // its first line among the lines that reach the table
     int64_t FirstSec = 0;       // the time of its first line, compared with the table
     int64_t LaterUpdated = 0;   // later lines whose time differs from the line before
     int64_t LaterUnchanged = 0; // later lines that repeat the time of the line before
@@ -250,6 +253,8 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     QHash<FileKey, size_t> keyIndex;
     std::vector<storage::DevTimeValues> rows;
     std::vector<KeyLines> keyLines;
+    // The key of each line that reaches the table, in the file's order.
+    std::vector<uint32_t> lineKeys;
 
     const ReferenceCheckPause referenceCheckPause;
     storage::BeginTransaction();
@@ -261,6 +266,14 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         counters = DevTimeCounters();
         return 0;
     };
+
+    // Room for one key per line at once: growing the lists and the map step by step would copy
+    // them again and again and touch twice the memory.
+    const auto lineCount = static_cast<size_t>(text.count(QChar(u'\n'))) + 1;
+    keyIndex.reserve(static_cast<qsizetype>(lineCount));
+    rows.reserve(lineCount);
+    keyLines.reserve(lineCount);
+    lineKeys.reserve(lineCount);
 
     // Reading: the names are found or created line by line (their ids follow the file's order),
     // the times are gathered per key.
@@ -339,6 +352,8 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         key.Iso = texts.Intern(FieldView(views, columns.Iso));
         key.TemperatureC = temperature;
         const auto known = keyIndex.constFind(key);
+        const size_t keyNumber = known == keyIndex.constEnd() ? rows.size() : known.value();
+        lineKeys.push_back(static_cast<uint32_t>(keyNumber));
         if (known == keyIndex.constEnd()) {
             keyIndex.insert(key, rows.size());
             storage::DevTimeValues& row = rows.emplace_back();
@@ -352,6 +367,7 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
             lines.Dilution = key.Dilution;
             lines.Iso = key.Iso;
             lines.Lines = 1;
+            lines.FirstLine = lineKeys.size() - 1;
             lines.FirstSec = seconds;
         } else {
             storage::DevTimeValues& row = rows[known.value()];
@@ -367,10 +383,37 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     }
     keyIndex.clear();
 
-    // Writing, keys in the order of their first line so the rows get the ids the file's order
-    // gives them. A key whose film and developer have no development time yet is new: such
-    // keys go in many per statement. The others are written one by one, each told from the
-    // table whether its first line added, changed or repeated a time.
+    // Writing, keys in the order of their first line. A key whose film and developer have no
+    // development time yet is new: such keys go in many per statement. The others are written
+    // one by one, each told from the table whether its first line added, changed or repeated
+    // a time.
+    //
+    // Ids: line by line, every line the table accepts takes the next id of the table's
+    // sequence, whether it adds a row or changes one, and a new row keeps the id of its first
+    // line. The rows get those same ids, and the sequence ends where the last line leaves it.
+    const int64_t firstId = storage::NextDevTimeId();
+    if (firstId <= 0 && !rows.empty()) {
+        return refuse();
+    }
+    // Lines of keys the table refused, in the file's order: they take no id.
+    std::vector<size_t> refusedLines;
+    const auto idOf = [&](size_t index) {
+        const size_t first = keyLines[index].FirstLine;
+        const auto before = std::lower_bound(refusedLines.begin(), refusedLines.end(), first) - refusedLines.begin();
+        return firstId + static_cast<int64_t>(first) - static_cast<int64_t>(before);
+    };
+    const auto noteRefused = [&](size_t index) {
+        std::vector<size_t> lines;
+        for (size_t position = keyLines[index].FirstLine; position < lineKeys.size(); ++position) {
+            if (lineKeys[position] == index) {
+                lines.push_back(position);
+            }
+        }
+        std::vector<size_t> merged;
+        merged.reserve(refusedLines.size() + lines.size());
+        std::merge(refusedLines.begin(), refusedLines.end(), lines.begin(), lines.end(), std::back_inserter(merged));
+        refusedLines.swap(merged);
+    };
     const auto countKey = [&counters, &keyLines](size_t index, KeyWrite write) {
         const KeyLines& lines = keyLines[index];
         if (write == KeyWrite::Failed) {
@@ -389,18 +432,22 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         counters.Unchanged += lines.LaterUnchanged;
     };
     // One key through the upsert: its first line's time against the table, then its last.
-    const auto writeOne = [&rows, &keyLines, &texts](size_t index) {
+    const auto writeOne = [&](size_t index) {
         const storage::DevTimeValues& row = rows[index];
         const KeyLines& lines = keyLines[index];
         const QString& dilution = texts.Texts[static_cast<size_t>(lines.Dilution)];
         const QString& iso = texts.Texts[static_cast<size_t>(lines.Iso)];
+        const int64_t id = idOf(index);
         const storage::DevTimeWrite first = storage::UpsertDevTimeReporting(
-            row.FilmId, row.DeveloperId, dilution, iso, row.TemperatureC, lines.FirstSec);
+            row.FilmId, row.DeveloperId, dilution, iso, row.TemperatureC, lines.FirstSec, id);
         if (first == storage::DevTimeWrite::Failed
             || (row.DurationSec != lines.FirstSec
                 && storage::UpsertDevTimeReporting(row.FilmId, row.DeveloperId, dilution, iso, row.TemperatureC,
-                                                   row.DurationSec)
+                                                   row.DurationSec, id)
                     == storage::DevTimeWrite::Failed)) {
+            if (!storage::LastErrorEndsWork()) {
+                noteRefused(index);
+            }
             return KeyWrite::Failed;
         }
         return first == storage::DevTimeWrite::Added ? KeyWrite::Added
@@ -419,6 +466,9 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         const size_t from = batchStart;
         const size_t count = batchSize;
         batchSize = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            rows[i].Id = idOf(i);
+        }
         if (storage::InsertNewDevTimes(rows, from, count)) {
             for (size_t i = from; i < from + count; ++i) {
                 countKey(i, KeyWrite::Added);
@@ -471,6 +521,10 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         countKey(i, write);
     }
     if (!flushBatch()) {
+        return refuse();
+    }
+    const size_t acceptedLines = lineKeys.size() - refusedLines.size();
+    if (acceptedLines > 0 && !storage::ReserveDevTimeIds(firstId + static_cast<int64_t>(acceptedLines) - 1)) {
         return refuse();
     }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "storage/Db.h"
 #include "storage/Parsers.h"
@@ -133,21 +134,32 @@ int UpsertDevTime(int64_t filmId, int64_t developerId, const QString& dilution, 
 }
 
 DevTimeWrite UpsertDevTimeReporting(int64_t filmId, int64_t developerId, const QString& dilution,
-                                    const QString& iso, double temperatureC, int64_t durationSec)
+                                    const QString& iso, double temperatureC, int64_t durationSec,
+                                    int64_t newRowId)
 {
     // A duration that does not fit the column's 32-bit reading is refused, never wrapped.
     if (!FitsInt32(filmId) || !FitsInt32(developerId) || !FitsInt32(durationSec) || !DbHandle())
         return DevTimeWrite::Failed;
     BindDevTimeKey(filmId, developerId, dilution, iso, temperatureC);
     BindInt(6, static_cast<int32_t>(durationSec));
+    if (newRowId != 0)
+        BindInt64(7, newRowId);
     // An update keeps last_insert_rowid as it was; only an insertion sets it to the new id.
     sqlite3_set_last_insert_rowid(DbHandle(), 0);
-    if (!ExecSql(QStringLiteral(
-            "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) "
-            "VALUES (?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT (film_id, developer_id, dilution, iso, temperature_c) "
-            "DO UPDATE SET duration_sec = excluded.duration_sec "
-            "WHERE duration_sec <> excluded.duration_sec")))
+    const bool ran = newRowId == 0
+        ? ExecSql(QStringLiteral(
+              "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) "
+              "VALUES (?, ?, ?, ?, ?, ?) "
+              "ON CONFLICT (film_id, developer_id, dilution, iso, temperature_c) "
+              "DO UPDATE SET duration_sec = excluded.duration_sec "
+              "WHERE duration_sec <> excluded.duration_sec"))
+        : ExecSql(QStringLiteral(
+              "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec, id) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?) "
+              "ON CONFLICT (film_id, developer_id, dilution, iso, temperature_c) "
+              "DO UPDATE SET duration_sec = excluded.duration_sec "
+              "WHERE duration_sec <> excluded.duration_sec"));
+    if (!ran)
         return DevTimeWrite::Failed;
     if (ChangedRows() == 0)
         return DevTimeWrite::Unchanged;
@@ -178,16 +190,39 @@ constexpr size_t kRowsPerInsert = 100;
 QString MultiRowInsertText(size_t rows)
 {
     QString sql = QStringLiteral(
-        "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) VALUES ");
+        "INSERT INTO dev_times (id, film_id, developer_id, dilution, iso, temperature_c, duration_sec) VALUES ");
     for (size_t i = 0; i < rows; ++i) {
         if (i > 0)
             sql += QLatin1Char(',');
-        sql += QStringLiteral("(?, ?, ?, ?, ?, ?)");
+        sql += QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
     }
     return sql;
 }
 
 } // namespace
+
+int64_t NextDevTimeId()
+{
+    // AUTOINCREMENT: past both the largest id in the table and the largest it ever gave.
+    if (!StartQuery(QStringLiteral(
+            "SELECT MAX(COALESCE((SELECT MAX(seq) FROM sqlite_sequence WHERE name = 'dev_times'), 0), "
+            "COALESCE((SELECT MAX(id) FROM dev_times), 0))")))
+        return 0;
+    const int64_t largest = NextRow() ? ColumnInt64(0) : -1;
+    FinishQuery();
+    return largest >= 0 && largest < INT64_MAX ? largest + 1 : 0;
+}
+
+bool ReserveDevTimeIds(int64_t lastGiven)
+{
+    // The sequence row exists once the table has given an id; before that it is created.
+    BindInt64(1, lastGiven);
+    return ExecSql(QStringLiteral(
+               "UPDATE sqlite_sequence SET seq = ?1 WHERE name = 'dev_times' AND seq < ?1; "
+               "INSERT INTO sqlite_sequence (name, seq) SELECT 'dev_times', ?1 "
+               "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'dev_times')"))
+        == 1;
+}
 
 bool InsertNewDevTimes(const std::vector<DevTimeValues>& rows, size_t first, size_t count)
 {
@@ -196,7 +231,7 @@ bool InsertNewDevTimes(const std::vector<DevTimeValues>& rows, size_t first, siz
     for (size_t i = first; i < first + count; ++i) {
         const DevTimeValues& row = rows[i];
         // A duration that does not fit the column's 32-bit reading is refused, never wrapped.
-        if (!FitsInt32(row.FilmId) || !FitsInt32(row.DeveloperId) || !FitsInt32(row.DurationSec))
+        if (!FitsInt32(row.FilmId) || !FitsInt32(row.DeveloperId) || !FitsInt32(row.DurationSec) || row.Id <= 0)
             return false;
     }
     // Several statements make one group: a refusal in a later one must undo the earlier ones.
@@ -209,7 +244,8 @@ bool InsertNewDevTimes(const std::vector<DevTimeValues>& rows, size_t first, siz
         const size_t n = std::min(kRowsPerInsert, count - done);
         for (size_t k = 0; k < n; ++k) {
             const DevTimeValues& row = rows[first + done + k];
-            const int mark = static_cast<int>(k * 6);
+            int mark = static_cast<int>(k * 7);
+            BindInt64(++mark, row.Id);
             BindInt(mark + 1, static_cast<int32_t>(row.FilmId));
             BindInt(mark + 2, static_cast<int32_t>(row.DeveloperId));
             BindTextUtf8(mark + 3, row.Dilution);

@@ -60,12 +60,15 @@ int UpsertDevTime(int64_t filmId, int64_t developerId, const QString& dilution, 
 enum class DevTimeWrite { Failed, Added, Updated, Unchanged };
 // The same upsert in one statement that also tells what it did: a row with the same duration
 // is left as it is. Spares a large import the look-up of the previous duration on every line.
+// A new row gets the id given when not 0 (an id no row holds), else the table's next one.
 DevTimeWrite UpsertDevTimeReporting(int64_t filmId, int64_t developerId, const QString& dilution,
-                                    const QString& iso, double temperatureC, int64_t durationSec);
+                                    const QString& iso, double temperatureC, int64_t durationSec,
+                                    int64_t newRowId = 0);
 
-// One development time to be written: its key (film, developer, dilution, ISO, temperature)
-// and its duration. Dilution and ISO in UTF-8, as they are bound.
+// One development time to be written: its id, its key (film, developer, dilution, ISO,
+// temperature) and its duration. Dilution and ISO in UTF-8, as they are bound.
 struct DevTimeValues {
+    int64_t Id = 0;
     int64_t FilmId = 0;
     int64_t DeveloperId = 0;
     QByteArray Dilution;
@@ -78,10 +81,17 @@ struct DevTimeValues {
 // -1 when the database could not tell.
 int DevTimesExistForPair(int64_t filmId, int64_t developerId);
 
-// Inserts rows[first] to rows[first + count - 1], in that order, several rows per statement:
+// The id the table gives its next row: one past the largest it ever gave, whether that row
+// still exists or not. 0 when the database could not tell.
+int64_t NextDevTimeId();
+// Makes the table's next id at least one past lastGiven, as if it had given that id. True on
+// success.
+bool ReserveDevTimeIds(int64_t lastGiven);
+
+// Inserts rows[first] to rows[first + count - 1], each under its Id, several rows per statement:
 // the cheap write of keys the table does not hold yet. All or none: false when the database
-// refused any of them (a key already stored, an unusable value, or the database's own failure),
-// and then none of them was inserted.
+// refused any of them (a key or id already stored, an unusable value, or the database's own
+// failure), and then none of them was inserted.
 bool InsertNewDevTimes(const std::vector<DevTimeValues>& rows, size_t first, size_t count);
 
 // Total parts per part of stock ("stock" 1, "1+9" 10, "1:31" 32, "B" 32); 0 when unreadable.
