@@ -395,6 +395,8 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     if (firstId <= 0 && !rows.empty()) {
         return refuse();
     }
+    // The id the table gives next when known (after this call's own insertions), else -1.
+    int64_t nextTableId = firstId;
     // Lines of keys the table refused, in the file's order: they take no id.
     std::vector<size_t> refusedLines;
     const auto idOf = [&](size_t index) {
@@ -438,6 +440,7 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         const QString& dilution = texts.Texts[static_cast<size_t>(lines.Dilution)];
         const QString& iso = texts.Texts[static_cast<size_t>(lines.Iso)];
         const int64_t id = idOf(index);
+        nextTableId = -1;
         const storage::DevTimeWrite first = storage::UpsertDevTimeReporting(
             row.FilmId, row.DeveloperId, dilution, iso, row.TemperatureC, lines.FirstSec, id);
         if (first == storage::DevTimeWrite::Failed
@@ -466,10 +469,27 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         const size_t from = batchStart;
         const size_t count = batchSize;
         batchSize = 0;
+        // Ids that follow on from the table's next one are the ones it gives anyway: then it
+        // numbers the rows itself, which spares it a search for each id given.
+        const int64_t batchFirstId = idOf(from);
+        bool contiguous = true;
         for (size_t i = from; i < from + count; ++i) {
             rows[i].Id = idOf(i);
+            contiguous = contiguous && rows[i].Id == batchFirstId + static_cast<int64_t>(i - from);
         }
+        if (contiguous && nextTableId < 0) {
+            nextTableId = storage::NextDevTimeId();
+        }
+        if (contiguous && nextTableId == batchFirstId) {
+            for (size_t i = from; i < from + count; ++i) {
+                rows[i].Id = 0;
+            }
+        }
+        nextTableId = -1;
         if (storage::InsertNewDevTimes(rows, from, count)) {
+            if (contiguous) {
+                nextTableId = batchFirstId + static_cast<int64_t>(count);
+            }
             for (size_t i = from; i < from + count; ++i) {
                 countKey(i, KeyWrite::Added);
             }

@@ -187,14 +187,18 @@ namespace {
 // the table is read and written once per statement), shared here by the rows it carries.
 constexpr size_t kRowsPerInsert = 100;
 
-QString MultiRowInsertText(size_t rows)
+QString MultiRowInsertText(size_t rows, bool withIds)
 {
-    QString sql = QStringLiteral(
-        "INSERT INTO dev_times (id, film_id, developer_id, dilution, iso, temperature_c, duration_sec) VALUES ");
+    QString sql = withIds
+        ? QStringLiteral("INSERT INTO dev_times (id, film_id, developer_id, dilution, iso, temperature_c, "
+                         "duration_sec) VALUES ")
+        : QStringLiteral("INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, "
+                         "duration_sec) VALUES ");
+    const QString marks = withIds ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?)");
     for (size_t i = 0; i < rows; ++i) {
         if (i > 0)
             sql += QLatin1Char(',');
-        sql += QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
+        sql += marks;
     }
     return sql;
 }
@@ -228,24 +232,29 @@ bool InsertNewDevTimes(const std::vector<DevTimeValues>& rows, size_t first, siz
 {
     if (first > rows.size() || count > rows.size() - first)
         return false;
+    const bool withIds = count > 0 && rows[first].Id != 0;
     for (size_t i = first; i < first + count; ++i) {
         const DevTimeValues& row = rows[i];
         // A duration that does not fit the column's 32-bit reading is refused, never wrapped.
-        if (!FitsInt32(row.FilmId) || !FitsInt32(row.DeveloperId) || !FitsInt32(row.DurationSec) || row.Id <= 0)
+        if (!FitsInt32(row.FilmId) || !FitsInt32(row.DeveloperId) || !FitsInt32(row.DurationSec)
+            || row.Id < 0 || (row.Id != 0) != withIds)
             return false;
     }
     // Several statements make one group: a refusal in a later one must undo the earlier ones.
     const bool grouped = count > kRowsPerInsert;
     if (grouped && !BeginSavepoint())
         return false;
-    static const QString fullText = MultiRowInsertText(kRowsPerInsert);
+    static const QString fullText = MultiRowInsertText(kRowsPerInsert, false);
+    static const QString fullTextWithIds = MultiRowInsertText(kRowsPerInsert, true);
+    const int valuesPerRow = withIds ? 7 : 6;
     size_t done = 0;
     while (done < count) {
         const size_t n = std::min(kRowsPerInsert, count - done);
         for (size_t k = 0; k < n; ++k) {
             const DevTimeValues& row = rows[first + done + k];
-            int mark = static_cast<int>(k * 7);
-            BindInt64(++mark, row.Id);
+            int mark = static_cast<int>(k) * valuesPerRow;
+            if (withIds)
+                BindInt64(++mark, row.Id);
             BindInt(mark + 1, static_cast<int32_t>(row.FilmId));
             BindInt(mark + 2, static_cast<int32_t>(row.DeveloperId));
             BindTextUtf8(mark + 3, row.Dilution);
@@ -253,7 +262,10 @@ bool InsertNewDevTimes(const std::vector<DevTimeValues>& rows, size_t first, siz
             BindDouble(mark + 5, row.TemperatureC);
             BindInt(mark + 6, static_cast<int32_t>(row.DurationSec));
         }
-        if (!ExecSql(n == kRowsPerInsert ? fullText : MultiRowInsertText(n))) {
+        const QString text = n < kRowsPerInsert ? MultiRowInsertText(n, withIds)
+            : withIds                           ? fullTextWithIds
+                                                : fullText;
+        if (!ExecSql(text)) {
             if (grouped)
                 RollbackToSavepoint();
             return false;

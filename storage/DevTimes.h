@@ -66,7 +66,8 @@ DevTimeWrite UpsertDevTimeReporting(int64_t filmId, int64_t developerId, const Q
                                     int64_t newRowId = 0);
 
 // One development time to be written: its id, its key (film, developer, dilution, ISO,
-// temperature) and its duration. Dilution and ISO in UTF-8, as they are bound.
+// temperature) and its duration. Dilution and ISO in UTF-8, as they are bound. Id 0 lets the
+// table number the row.
 struct DevTimeValues {
     int64_t Id = 0;
     int64_t FilmId = 0;
@@ -88,8 +89,9 @@ int64_t NextDevTimeId();
 // success.
 bool ReserveDevTimeIds(int64_t lastGiven);
 
-// Inserts rows[first] to rows[first + count - 1], each under its Id, several rows per statement:
-// the cheap write of keys the table does not hold yet. All or none: false when the database
+// Inserts rows[first] to rows[first + count - 1], in that order, several rows per statement:
+// the cheap write of keys the table does not hold yet. Either every row has its Id or none has
+// (the table then numbers them in that order). All or none: false when the database
 // refused any of them (a key or id already stored, an unusable value, or the database's own
 // failure), and then none of them was inserted.
 bool InsertNewDevTimes(const std::vector<DevTimeValues>& rows, size_t first, size_t count);

@@ -264,11 +264,14 @@ TEST_F(DevTimesTest, NewRowsGoInTogetherOrNotAtAll)
     EXPECT_EQ(Count(QStringLiteral("SELECT duration_sec FROM dev_times WHERE id = 12 AND iso = '1'")), 601);
     EXPECT_EQ(storage::NextDevTimeId(), 10 + 249 * 2 + 1);
 
-    // The sequence only ever rises; a row without its id is refused.
+    // The sequence only ever rises, and rows without ids take it up from there; rows with and
+    // without ids do not mix.
     ASSERT_TRUE(storage::ReserveDevTimeIds(5000));
     ASSERT_TRUE(storage::ReserveDevTimeIds(20));
     EXPECT_EQ(storage::NextDevTimeId(), 5001);
     rows.front().Id = 0;
-    EXPECT_FALSE(storage::InsertNewDevTimes(rows, 0, 1));
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM dev_times")), 249);
+    EXPECT_FALSE(storage::InsertNewDevTimes(rows, 0, 2));
+    ASSERT_TRUE(storage::InsertNewDevTimes(rows, 0, 1));
+    EXPECT_EQ(Count(QStringLiteral("SELECT id FROM dev_times WHERE iso = '0'")), 5001);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM dev_times")), 250);
 }
