@@ -134,10 +134,14 @@ size_t qHash(const FileKey& key, size_t seed = 0)
     return qHashMulti(seed, key.FilmId, key.DeveloperId, key.Dilution, key.Iso, temperature);
 }
 
-// A key's lines, in the order of its first line in the file.
+// A key of the file and its lines, in the order of its first line.
 struct KeyLines {
+    int32_t FilmId = 0;
+    int32_t DeveloperId = 0;
     int32_t Dilution = 0;       // in the call's table of texts
     int32_t Iso = 0;
+    double TemperatureC = 0;
+    int64_t LastSec = 0;        // the time of its last line: the one stored
     int64_t Lines = 0;
     size_t FirstLine = 0;       // its first line among the lines that reach the table
     int64_t FirstSec = 0;       // the time of its first line, compared with the table
@@ -251,7 +255,6 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     // Every distinct key once, in the order of its first line, with the time its last line
     // asks: a later line of the same key replaces an earlier one, so only that time is written.
     QHash<FileKey, size_t> keyIndex;
-    std::vector<storage::DevTimeValues> rows;
     std::vector<KeyLines> keyLines;
     // The key of each line that reaches the table, in the file's order.
     std::vector<uint32_t> lineKeys;
@@ -271,7 +274,6 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     // them again and again and touch twice the memory.
     const auto lineCount = static_cast<size_t>(text.count(QChar(u'\n'))) + 1;
     keyIndex.reserve(static_cast<qsizetype>(lineCount));
-    rows.reserve(lineCount);
     keyLines.reserve(lineCount);
     lineKeys.reserve(lineCount);
 
@@ -352,33 +354,29 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         key.Iso = texts.Intern(FieldView(views, columns.Iso));
         key.TemperatureC = temperature;
         const auto known = keyIndex.constFind(key);
-        const size_t keyNumber = known == keyIndex.constEnd() ? rows.size() : known.value();
+        const size_t keyNumber = known == keyIndex.constEnd() ? keyLines.size() : known.value();
         lineKeys.push_back(static_cast<uint32_t>(keyNumber));
         if (known == keyIndex.constEnd()) {
-            keyIndex.insert(key, rows.size());
-            storage::DevTimeValues& row = rows.emplace_back();
-            row.FilmId = filmId;
-            row.DeveloperId = developerId;
-            row.Dilution = texts.Utf8[static_cast<size_t>(key.Dilution)];
-            row.Iso = texts.Utf8[static_cast<size_t>(key.Iso)];
-            row.TemperatureC = temperature;
-            row.DurationSec = seconds;
+            keyIndex.insert(key, keyLines.size());
             KeyLines& lines = keyLines.emplace_back();
+            lines.FilmId = key.FilmId;
+            lines.DeveloperId = key.DeveloperId;
             lines.Dilution = key.Dilution;
             lines.Iso = key.Iso;
+            lines.TemperatureC = temperature;
+            lines.LastSec = seconds;
             lines.Lines = 1;
             lines.FirstLine = lineKeys.size() - 1;
             lines.FirstSec = seconds;
         } else {
-            storage::DevTimeValues& row = rows[known.value()];
             KeyLines& lines = keyLines[known.value()];
             ++lines.Lines;
-            if (row.DurationSec == seconds) {
+            if (lines.LastSec == seconds) {
                 ++lines.LaterUnchanged;
             } else {
                 ++lines.LaterUpdated;
             }
-            row.DurationSec = seconds;
+            lines.LastSec = seconds;
         }
     }
     keyIndex.clear();
@@ -392,7 +390,7 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     // sequence, whether it adds a row or changes one, and a new row keeps the id of its first
     // line. The rows get those same ids, and the sequence ends where the last line leaves it.
     const int64_t firstId = storage::NextDevTimeId();
-    if (firstId <= 0 && !rows.empty()) {
+    if (firstId <= 0 && !keyLines.empty()) {
         return refuse();
     }
     // The id the table gives next when known (after this call's own insertions), else -1.
@@ -435,18 +433,17 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     };
     // One key through the upsert: its first line's time against the table, then its last.
     const auto writeOne = [&](size_t index) {
-        const storage::DevTimeValues& row = rows[index];
         const KeyLines& lines = keyLines[index];
         const QString& dilution = texts.Texts[static_cast<size_t>(lines.Dilution)];
         const QString& iso = texts.Texts[static_cast<size_t>(lines.Iso)];
         const int64_t id = idOf(index);
         nextTableId = -1;
         const storage::DevTimeWrite first = storage::UpsertDevTimeReporting(
-            row.FilmId, row.DeveloperId, dilution, iso, row.TemperatureC, lines.FirstSec, id);
+            lines.FilmId, lines.DeveloperId, dilution, iso, lines.TemperatureC, lines.FirstSec, id);
         if (first == storage::DevTimeWrite::Failed
-            || (row.DurationSec != lines.FirstSec
-                && storage::UpsertDevTimeReporting(row.FilmId, row.DeveloperId, dilution, iso, row.TemperatureC,
-                                                   row.DurationSec, id)
+            || (lines.LastSec != lines.FirstSec
+                && storage::UpsertDevTimeReporting(lines.FilmId, lines.DeveloperId, dilution, iso,
+                                                   lines.TemperatureC, lines.LastSec, id)
                     == storage::DevTimeWrite::Failed)) {
             if (!storage::LastErrorEndsWork()) {
                 noteRefused(index);
@@ -459,6 +456,7 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     };
 
     QHash<QPair<int32_t, int32_t>, bool> pairHasTimes;
+    std::vector<storage::DevTimeValues> batch;
     size_t batchStart = 0;
     size_t batchSize = 0;
     // Writes the gathered new keys; false when the database refuses the file.
@@ -473,20 +471,29 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         // numbers the rows itself, which spares it a search for each id given.
         const int64_t batchFirstId = idOf(from);
         bool contiguous = true;
-        for (size_t i = from; i < from + count; ++i) {
-            rows[i].Id = idOf(i);
-            contiguous = contiguous && rows[i].Id == batchFirstId + static_cast<int64_t>(i - from);
+        batch.resize(count);
+        for (size_t k = 0; k < count; ++k) {
+            const KeyLines& lines = keyLines[from + k];
+            storage::DevTimeValues& row = batch[k];
+            row.Id = idOf(from + k);
+            contiguous = contiguous && row.Id == batchFirstId + static_cast<int64_t>(k);
+            row.FilmId = lines.FilmId;
+            row.DeveloperId = lines.DeveloperId;
+            row.Dilution = texts.Utf8[static_cast<size_t>(lines.Dilution)];
+            row.Iso = texts.Utf8[static_cast<size_t>(lines.Iso)];
+            row.TemperatureC = lines.TemperatureC;
+            row.DurationSec = lines.LastSec;
         }
         if (contiguous && nextTableId < 0) {
             nextTableId = storage::NextDevTimeId();
         }
         if (contiguous && nextTableId == batchFirstId) {
-            for (size_t i = from; i < from + count; ++i) {
-                rows[i].Id = 0;
+            for (storage::DevTimeValues& row : batch) {
+                row.Id = 0;
             }
         }
         nextTableId = -1;
-        if (storage::InsertNewDevTimes(rows, from, count)) {
+        if (storage::InsertNewDevTimes(batch, 0, count)) {
             if (contiguous) {
                 nextTableId = batchFirstId + static_cast<int64_t>(count);
             }
@@ -509,9 +516,9 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         return true;
     };
     constexpr size_t kKeysPerBatch = 100;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const storage::DevTimeValues& row = rows[i];
-        const QPair<int32_t, int32_t> pair(static_cast<int32_t>(row.FilmId), static_cast<int32_t>(row.DeveloperId));
+    for (size_t i = 0; i < keyLines.size(); ++i) {
+        const KeyLines& row = keyLines[i];
+        const QPair<int32_t, int32_t> pair(row.FilmId, row.DeveloperId);
         auto known = pairHasTimes.constFind(pair);
         if (known == pairHasTimes.constEnd()) {
             // Asked before this call writes any time of that pair, so only earlier rows count.
