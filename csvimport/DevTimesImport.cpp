@@ -389,15 +389,21 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     // Ids: line by line, every line the table accepts takes the next id of the table's
     // sequence, whether it adds a row or changes one, and a new row keeps the id of its first
     // line. The rows get those same ids, and the sequence ends where the last line leaves it.
-    const int64_t firstId = storage::NextDevTimeId();
-    if (firstId <= 0 && !keyLines.empty()) {
+    const int64_t firstId = keyLines.empty() ? 0 : storage::NextDevTimeId();
+    if (firstId <= 0 && !keyLines.empty() && storage::LastErrorEndsWork()) {
         return refuse();
     }
+    // A table without that sequence (made so by another program) numbers its rows itself, one
+    // after the other, without gaps.
+    const bool idsGiven = firstId > 0;
     // The id the table gives next when known (after this call's own insertions), else -1.
     int64_t nextTableId = firstId;
     // Lines of keys the table refused, in the file's order: they take no id.
     std::vector<size_t> refusedLines;
-    const auto idOf = [&](size_t index) {
+    const auto idOf = [&](size_t index) -> int64_t {
+        if (!idsGiven) {
+            return 0;
+        }
         const size_t first = keyLines[index].FirstLine;
         const auto before = std::lower_bound(refusedLines.begin(), refusedLines.end(), first) - refusedLines.begin();
         return firstId + static_cast<int64_t>(first) - static_cast<int64_t>(before);
@@ -470,7 +476,7 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         // Ids that follow on from the table's next one are the ones it gives anyway: then it
         // numbers the rows itself, which spares it a search for each id given.
         const int64_t batchFirstId = idOf(from);
-        bool contiguous = true;
+        bool contiguous = idsGiven;
         batch.resize(count);
         for (size_t k = 0; k < count; ++k) {
             const KeyLines& lines = keyLines[from + k];
@@ -551,7 +557,7 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
         return refuse();
     }
     const size_t acceptedLines = lineKeys.size() - refusedLines.size();
-    if (acceptedLines > 0 && !storage::ReserveDevTimeIds(firstId + static_cast<int64_t>(acceptedLines) - 1)) {
+    if (idsGiven && acceptedLines > 0 && !storage::ReserveDevTimeIds(firstId + static_cast<int64_t>(acceptedLines) - 1)) {
         return refuse();
     }
 

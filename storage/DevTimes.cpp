@@ -207,12 +207,16 @@ QString MultiRowInsertText(size_t rows, bool withIds)
 
 int64_t NextDevTimeId()
 {
-    // AUTOINCREMENT: past both the largest id in the table and the largest it ever gave.
+    // AUTOINCREMENT: past both the largest id in the table and the largest it ever gave. A table
+    // made without it (by another program) keeps no such sequence.
     if (!StartQuery(QStringLiteral(
-            "SELECT MAX(COALESCE((SELECT MAX(seq) FROM sqlite_sequence WHERE name = 'dev_times'), 0), "
+            "SELECT (SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'dev_times') "
+            "LIKE '%AUTOINCREMENT%', "
+            "MAX(COALESCE((SELECT MAX(seq) FROM sqlite_sequence WHERE name = 'dev_times'), 0), "
             "COALESCE((SELECT MAX(id) FROM dev_times), 0))")))
         return 0;
-    const int64_t largest = NextRow() ? ColumnInt64(0) : -1;
+    const bool sequenced = NextRow() && ColumnInt64(0) == 1;
+    const int64_t largest = sequenced ? ColumnInt64(1) : -1;
     FinishQuery();
     return largest >= 0 && largest < INT64_MAX ? largest + 1 : 0;
 }

@@ -83,7 +83,8 @@ struct DevTimeValues {
 int DevTimesExistForPair(int64_t filmId, int64_t developerId);
 
 // The id the table gives its next row: one past the largest it ever gave, whether that row
-// still exists or not. 0 when the database could not tell.
+// still exists or not. 0 when the table keeps no such sequence (made without AUTOINCREMENT by
+// another program) or the database could not tell.
 int64_t NextDevTimeId();
 // Makes the table's next id at least one past lastGiven, as if it had given that id. True on
 // success.

@@ -204,6 +204,13 @@ TEST(DevTimesImportPaths, GroupedWritesLeaveWhatTheLineByLineReadingLeaves)
          "(1, 1, 21, 60), (1, 1, 22, 60); DELETE FROM dev_times WHERE temperature_c > 20",
          kMixedLines, 0},
         {"many keys over several statements", "", LongFile(40), 0},
+        // Made by another program: numbered without a sequence.
+        {"a table that keeps no id sequence",
+         "DROP TABLE dev_times; CREATE TABLE dev_times (id INTEGER PRIMARY KEY, film_id INTEGER NOT NULL, "
+         "developer_id INTEGER NOT NULL, dilution TEXT NOT NULL DEFAULT '', iso TEXT NOT NULL DEFAULT '', "
+         "temperature_c REAL NOT NULL, duration_sec INTEGER NOT NULL, "
+         "UNIQUE (film_id, developer_id, dilution, iso, temperature_c))",
+         kMixedLines + LongFile(30), 0},
         {"many keys, some of their pairs stored",
          "INSERT INTO developers (name) VALUES ('Ilfosol 3'); INSERT INTO films (name) VALUES ('Film 7'), ('Film 31');"
          "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) VALUES "
