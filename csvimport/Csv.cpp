@@ -290,6 +290,26 @@ void SplitCsvLine(QStringView line, const QString& separator, CsvFields& fields)
     }
 }
 
+bool SplitPlainCsvLine(QStringView line, QChar separator, QList<QStringView>& fields)
+{
+    fields.clear();
+    const QChar* const data = line.data();
+    const qsizetype size = line.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = data[i];
+        if (c == separator) {
+            fields.append(line.mid(start, i - start).trimmed());
+            start = i + 1;
+        } else if (c == kQuote || c == QChar(0x00A0)) {
+            fields.clear();
+            return false;
+        }
+    }
+    fields.append(line.mid(start).trimmed());
+    return true;
+}
+
 QString FieldAt(const CsvFields& fields, int64_t index)
 {
     if (index < 0 || index >= static_cast<int64_t>(fields.size())) {

@@ -51,6 +51,10 @@ bool StartCsvText(const QString& text, CsvCursor& cursor, CsvFields& header);
 // Cuts one line already isolated by the caller into fields, each with its no-break spaces
 // turned into spaces and trimmed. The fields are cleared first.
 void SplitCsvLine(QStringView line, const QString& separator, CsvFields& fields);
+// The same cut, without copying, for the usual line that holds no quote and no no-break space:
+// views into the line, trimmed. False, with the fields cleared, for any other line, which
+// SplitCsvLine cuts.
+bool SplitPlainCsvLine(QStringView line, QChar separator, QList<QStringView>& fields);
 
 // The field at the 0-based index, or an empty text outside the list.
 QString FieldAt(const CsvFields& fields, int64_t index);

@@ -199,8 +199,9 @@ bool PartAt(PreparedText& text, size_t index, sqlite3_stmt*& out)
 }
 
 // False when a value could not be bound (too long for the database, out of memory): the
-// statement must not run with that mark left NULL.
-bool ApplyBindings(sqlite3_stmt* statement, const std::vector<Binding>& bindings)
+// statement must not run with that mark left NULL. When the values outlive the statement's run
+// (its bindings are cleared before they go), SQLite reads texts in place instead of copying them.
+bool ApplyBindings(sqlite3_stmt* statement, const std::vector<Binding>& bindings, bool valuesOutliveRun = false)
 {
     const int count = sqlite3_bind_parameter_count(statement);
     for (const Binding& b : bindings) {
@@ -220,7 +221,7 @@ bool ApplyBindings(sqlite3_stmt* statement, const std::vector<Binding>& bindings
             break;
         case BindKind::Text:
             rc = sqlite3_bind_text(statement, b.Position, b.Text.constData(), static_cast<int>(b.Text.size()),
-                                   SQLITE_TRANSIENT);
+                                   valuesOutliveRun ? SQLITE_STATIC : SQLITE_TRANSIENT);
             break;
         case BindKind::Null:
             rc = sqlite3_bind_null(statement, b.Position);
@@ -252,7 +253,7 @@ bool RunText(const QString& sql, const std::vector<Binding>& bindings)
             return true;
         if (statement == g_cursor)
             CloseCursor();   // the same statement cannot be open twice
-        if (!ApplyBindings(statement, bindings))
+        if (!ApplyBindings(statement, bindings, true))
             return false;
         int rc = SQLITE_ROW;
         while (rc == SQLITE_ROW)
@@ -413,6 +414,11 @@ void BindText(int position, const QString& value)
     AddBinding(BindKind::Text, position).Text = value.toUtf8();
 }
 
+void BindTextUtf8(int position, const QByteArray& utf8)
+{
+    AddBinding(BindKind::Text, position).Text = utf8;
+}
+
 void BindNull(int position)
 {
     AddBinding(BindKind::Null, position);
@@ -420,8 +426,14 @@ void BindNull(int position)
 
 int ExecSql(const QString& sql)
 {
-    const std::vector<Binding> bindings = TakePending();
-    return RunText(sql, bindings) ? 1 : 0;
+    std::vector<Binding> bindings = TakePending();
+    const bool ok = RunText(sql, bindings);
+    // Its room serves the values of the next statement: a statement run many times in a row
+    // does not grow a new list each time.
+    bindings.clear();
+    if (g_pending.empty())
+        g_pending.swap(bindings);
+    return ok ? 1 : 0;
 }
 
 

@@ -8,6 +8,7 @@
 // one starts (starting a query finishes one still open). Statements are prepared once and
 // cached by their text.
 #include <cstdint>
+#include <QByteArray>
 #include <QString>
 
 struct sqlite3;
@@ -47,6 +48,8 @@ void BindInt(int position, int32_t value);
 void BindInt64(int position, int64_t value);
 void BindDouble(int position, double value);
 void BindText(int position, const QString& value);
+// Text already in UTF-8: a value bound many times is converted once by its caller.
+void BindTextUtf8(int position, const QByteArray& utf8);
 void BindNull(int position);
 
 // Runs the statement text with the values bound just before; 1 when every statement succeeded.

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "storage/Db.h"
 #include "storage/Parsers.h"
@@ -132,25 +134,149 @@ int UpsertDevTime(int64_t filmId, int64_t developerId, const QString& dilution, 
 }
 
 DevTimeWrite UpsertDevTimeReporting(int64_t filmId, int64_t developerId, const QString& dilution,
-                                    const QString& iso, double temperatureC, int64_t durationSec)
+                                    const QString& iso, double temperatureC, int64_t durationSec,
+                                    int64_t newRowId)
 {
     // A duration that does not fit the column's 32-bit reading is refused, never wrapped.
     if (!FitsInt32(filmId) || !FitsInt32(developerId) || !FitsInt32(durationSec) || !DbHandle())
         return DevTimeWrite::Failed;
     BindDevTimeKey(filmId, developerId, dilution, iso, temperatureC);
     BindInt(6, static_cast<int32_t>(durationSec));
+    if (newRowId != 0)
+        BindInt64(7, newRowId);
     // An update keeps last_insert_rowid as it was; only an insertion sets it to the new id.
     sqlite3_set_last_insert_rowid(DbHandle(), 0);
-    if (!ExecSql(QStringLiteral(
-            "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) "
-            "VALUES (?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT (film_id, developer_id, dilution, iso, temperature_c) "
-            "DO UPDATE SET duration_sec = excluded.duration_sec "
-            "WHERE duration_sec <> excluded.duration_sec")))
+    const bool ran = newRowId == 0
+        ? ExecSql(QStringLiteral(
+              "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) "
+              "VALUES (?, ?, ?, ?, ?, ?) "
+              "ON CONFLICT (film_id, developer_id, dilution, iso, temperature_c) "
+              "DO UPDATE SET duration_sec = excluded.duration_sec "
+              "WHERE duration_sec <> excluded.duration_sec"))
+        : ExecSql(QStringLiteral(
+              "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec, id) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?) "
+              "ON CONFLICT (film_id, developer_id, dilution, iso, temperature_c) "
+              "DO UPDATE SET duration_sec = excluded.duration_sec "
+              "WHERE duration_sec <> excluded.duration_sec"));
+    if (!ran)
         return DevTimeWrite::Failed;
     if (ChangedRows() == 0)
         return DevTimeWrite::Unchanged;
     return sqlite3_last_insert_rowid(DbHandle()) != 0 ? DevTimeWrite::Added : DevTimeWrite::Updated;
+}
+
+int DevTimesExistForPair(int64_t filmId, int64_t developerId)
+{
+    if (!FitsInt32(filmId) || !FitsInt32(developerId))
+        return 0;
+    BindInt(1, static_cast<int32_t>(filmId));
+    BindInt(2, static_cast<int32_t>(developerId));
+    // The unique key begins with these two columns: one seek in its index.
+    if (!StartQuery(QStringLiteral("SELECT 1 FROM dev_times WHERE film_id = ? AND developer_id = ? LIMIT 1")))
+        return -1;
+    const bool found = NextRow();
+    const bool failed = !found && LastDbErrorCode() != 0;
+    FinishQuery();
+    return failed ? -1 : found ? 1 : 0;
+}
+
+namespace {
+
+// Rows per insert statement: each statement costs its own start and end (the id sequence of
+// the table is read and written once per statement), shared here by the rows it carries.
+constexpr size_t kRowsPerInsert = 100;
+
+QString MultiRowInsertText(size_t rows, bool withIds)
+{
+    QString sql = withIds
+        ? QStringLiteral("INSERT INTO dev_times (id, film_id, developer_id, dilution, iso, temperature_c, "
+                         "duration_sec) VALUES ")
+        : QStringLiteral("INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, "
+                         "duration_sec) VALUES ");
+    const QString marks = withIds ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?)");
+    for (size_t i = 0; i < rows; ++i) {
+        if (i > 0)
+            sql += QLatin1Char(',');
+        sql += marks;
+    }
+    return sql;
+}
+
+} // namespace
+
+int64_t NextDevTimeId()
+{
+    // AUTOINCREMENT: past both the largest id in the table and the largest it ever gave. A table
+    // made without it (by another program) keeps no such sequence.
+    if (!StartQuery(QStringLiteral(
+            "SELECT (SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'dev_times') "
+            "LIKE '%AUTOINCREMENT%', "
+            "MAX(COALESCE((SELECT MAX(seq) FROM sqlite_sequence WHERE name = 'dev_times'), 0), "
+            "COALESCE((SELECT MAX(id) FROM dev_times), 0))")))
+        return 0;
+    const bool sequenced = NextRow() && ColumnInt64(0) == 1;
+    const int64_t largest = sequenced ? ColumnInt64(1) : -1;
+    FinishQuery();
+    return largest >= 0 && largest < INT64_MAX ? largest + 1 : 0;
+}
+
+bool ReserveDevTimeIds(int64_t lastGiven)
+{
+    // The sequence row exists once the table has given an id; before that it is created.
+    BindInt64(1, lastGiven);
+    return ExecSql(QStringLiteral(
+               "UPDATE sqlite_sequence SET seq = ?1 WHERE name = 'dev_times' AND seq < ?1; "
+               "INSERT INTO sqlite_sequence (name, seq) SELECT 'dev_times', ?1 "
+               "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'dev_times')"))
+        == 1;
+}
+
+bool InsertNewDevTimes(const std::vector<DevTimeValues>& rows, size_t first, size_t count)
+{
+    if (first > rows.size() || count > rows.size() - first)
+        return false;
+    const bool withIds = count > 0 && rows[first].Id != 0;
+    for (size_t i = first; i < first + count; ++i) {
+        const DevTimeValues& row = rows[i];
+        // A duration that does not fit the column's 32-bit reading is refused, never wrapped.
+        if (!FitsInt32(row.FilmId) || !FitsInt32(row.DeveloperId) || !FitsInt32(row.DurationSec)
+            || row.Id < 0 || (row.Id != 0) != withIds)
+            return false;
+    }
+    // Several statements make one group: a refusal in a later one must undo the earlier ones.
+    const bool grouped = count > kRowsPerInsert;
+    if (grouped && !BeginSavepoint())
+        return false;
+    static const QString fullText = MultiRowInsertText(kRowsPerInsert, false);
+    static const QString fullTextWithIds = MultiRowInsertText(kRowsPerInsert, true);
+    const int valuesPerRow = withIds ? 7 : 6;
+    size_t done = 0;
+    while (done < count) {
+        const size_t n = std::min(kRowsPerInsert, count - done);
+        for (size_t k = 0; k < n; ++k) {
+            const DevTimeValues& row = rows[first + done + k];
+            int mark = static_cast<int>(k) * valuesPerRow;
+            if (withIds)
+                BindInt64(++mark, row.Id);
+            BindInt(mark + 1, static_cast<int32_t>(row.FilmId));
+            BindInt(mark + 2, static_cast<int32_t>(row.DeveloperId));
+            BindTextUtf8(mark + 3, row.Dilution);
+            BindTextUtf8(mark + 4, row.Iso);
+            BindDouble(mark + 5, row.TemperatureC);
+            BindInt(mark + 6, static_cast<int32_t>(row.DurationSec));
+        }
+        const QString text = n < kRowsPerInsert ? MultiRowInsertText(n, withIds)
+            : withIds                           ? fullTextWithIds
+                                                : fullText;
+        if (!ExecSql(text)) {
+            if (grouped)
+                RollbackToSavepoint();
+            return false;
+        }
+        done += n;
+    }
+    return !grouped || ReleaseSavepoint();
 }
 
 bool IsNumberChar(QChar c)

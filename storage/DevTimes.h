@@ -2,8 +2,10 @@
 // The reference base: development times (film x developer x dilution x ISO x temperature),
 // the correction coefficients of each developer, and the reading of dilutions.
 #include <cstdint>
+#include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <vector>
 
 #include "storage/Steps.h"   // NamedTable
 
@@ -58,8 +60,42 @@ int UpsertDevTime(int64_t filmId, int64_t developerId, const QString& dilution, 
 enum class DevTimeWrite { Failed, Added, Updated, Unchanged };
 // The same upsert in one statement that also tells what it did: a row with the same duration
 // is left as it is. Spares a large import the look-up of the previous duration on every line.
+// A new row gets the id given when not 0 (an id no row holds), else the table's next one.
 DevTimeWrite UpsertDevTimeReporting(int64_t filmId, int64_t developerId, const QString& dilution,
-                                    const QString& iso, double temperatureC, int64_t durationSec);
+                                    const QString& iso, double temperatureC, int64_t durationSec,
+                                    int64_t newRowId = 0);
+
+// One development time to be written: its id, its key (film, developer, dilution, ISO,
+// temperature) and its duration. Dilution and ISO in UTF-8, as they are bound. Id 0 lets the
+// table number the row.
+struct DevTimeValues {
+    int64_t Id = 0;
+    int64_t FilmId = 0;
+    int64_t DeveloperId = 0;
+    QByteArray Dilution;
+    QByteArray Iso;
+    double TemperatureC = 0;
+    int64_t DurationSec = 0;
+};
+
+// 1 when the table holds a development time of that film and developer, 0 when it holds none,
+// -1 when the database could not tell.
+int DevTimesExistForPair(int64_t filmId, int64_t developerId);
+
+// The id the table gives its next row: one past the largest it ever gave, whether that row
+// still exists or not. 0 when the table keeps no such sequence (made without AUTOINCREMENT by
+// another program) or the database could not tell.
+int64_t NextDevTimeId();
+// Makes the table's next id at least one past lastGiven, as if it had given that id. True on
+// success.
+bool ReserveDevTimeIds(int64_t lastGiven);
+
+// Inserts rows[first] to rows[first + count - 1], in that order, several rows per statement:
+// the cheap write of keys the table does not hold yet. Either every row has its Id or none has
+// (the table then numbers them in that order). All or none: false when the database
+// refused any of them (a key or id already stored, an unusable value, or the database's own
+// failure), and then none of them was inserted.
+bool InsertNewDevTimes(const std::vector<DevTimeValues>& rows, size_t first, size_t count);
 
 // Total parts per part of stock ("stock" 1, "1+9" 10, "1:31" 32, "B" 32); 0 when unreadable.
 double DilutionFactor(const QString& text);

@@ -5,6 +5,7 @@
 // Before that summary it imports a suites file of 20,000 suites of 3 steps each into a new
 // database with ImportSuitesCsv and prints its time (best of three); it fails above one second.
 // Usage: bench_csv_import [path of the sqlite3 shell, default "sqlite3"]
+//        bench_csv_import --ours-only [rounds]: only our development-times import, for a profiler
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
@@ -148,7 +149,8 @@ QString Ms(double value)
 
 int main(int argc, char** argv)
 {
-    const QString shell = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("sqlite3");
+    const bool oursOnly = argc > 1 && QByteArray(argv[1]) == "--ours-only";
+    const QString shell = argc > 1 && !oursOnly ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("sqlite3");
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -161,6 +163,18 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(csvPath));
             return 1;
         }
+    }
+
+    if (oursOnly) {
+        const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : kRounds;
+        for (int round = 1; round <= rounds; ++round) {
+            const double ours = TimeOurImport(dir.path(), csvPath, round);
+            if (ours < 0) {
+                return 1;
+            }
+            std::printf("round %d: ImportDevTimesCsv %s ms\n", round, qPrintable(Ms(ours)));
+        }
+        return 0;
     }
 
     // Alternate rounds so that both sides meet the same load; keep each side's best time.

@@ -234,3 +234,44 @@ TEST_F(DevTimesTest, LookupsOfMissingOrRefusedRows)
 }
 
 } // namespace
+
+// New rows many per statement: each under its own id, and all or none of them.
+TEST_F(DevTimesTest, NewRowsGoInTogetherOrNotAtAll)
+{
+    const int64_t film = storage::GetOrCreateNamedId(NamedTable::Films, QStringLiteral("HP5"));
+    const int64_t dev = storage::GetOrCreateNamedId(NamedTable::Developers, QStringLiteral("Rodinal"));
+    ASSERT_EQ(storage::NextDevTimeId(), 1);
+    std::vector<storage::DevTimeValues> rows(250);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].Id = 10 + static_cast<int64_t>(i) * 2;
+        rows[i].FilmId = film;
+        rows[i].DeveloperId = dev;
+        rows[i].Dilution = QByteArrayLiteral("1+25");
+        rows[i].Iso = QByteArray::number(static_cast<int>(i));
+        rows[i].TemperatureC = 20;
+        rows[i].DurationSec = 600 + static_cast<int64_t>(i);
+    }
+    // The last row repeats the key of the first: it fails in the third statement, and the two
+    // statements before it are undone too.
+    rows.back().Iso = rows.front().Iso;
+    EXPECT_FALSE(storage::InsertNewDevTimes(rows, 0, rows.size()));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM dev_times")), 0);
+    EXPECT_FALSE(storage::TransactionIsOpen());
+
+    rows.back().Iso = QByteArrayLiteral("6400");
+    ASSERT_TRUE(storage::InsertNewDevTimes(rows, 1, rows.size() - 1));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM dev_times")), 249);
+    EXPECT_EQ(Count(QStringLiteral("SELECT duration_sec FROM dev_times WHERE id = 12 AND iso = '1'")), 601);
+    EXPECT_EQ(storage::NextDevTimeId(), 10 + 249 * 2 + 1);
+
+    // The sequence only ever rises, and rows without ids take it up from there; rows with and
+    // without ids do not mix.
+    ASSERT_TRUE(storage::ReserveDevTimeIds(5000));
+    ASSERT_TRUE(storage::ReserveDevTimeIds(20));
+    EXPECT_EQ(storage::NextDevTimeId(), 5001);
+    rows.front().Id = 0;
+    EXPECT_FALSE(storage::InsertNewDevTimes(rows, 0, 2));
+    ASSERT_TRUE(storage::InsertNewDevTimes(rows, 0, 1));
+    EXPECT_EQ(Count(QStringLiteral("SELECT id FROM dev_times WHERE iso = '0'")), 5001);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM dev_times")), 250);
+}
