@@ -203,29 +203,6 @@ QStringView FieldView(const QList<QStringView>& fields, int64_t index)
     return fields.at(static_cast<qsizetype>(index));
 }
 
-// The import's rows name films and developers it has just found or created in its own
-// transaction: the database's check of those references, two look-ups per row, can only
-// agree. It is off for the call and set back as it was once the transaction has ended (the
-// setting cannot change inside a transaction: then it simply stays on).
-struct ReferenceCheckPause {
-    ReferenceCheckPause()
-    {
-        if (!storage::TransactionIsOpen()
-            && storage::QueryScalarInt(QStringLiteral("PRAGMA foreign_keys")) == 1) {
-            Paused = storage::ExecSql(QStringLiteral("PRAGMA foreign_keys = OFF")) == 1;
-        }
-    }
-    ~ReferenceCheckPause()
-    {
-        if (Paused) {
-            storage::ExecSql(QStringLiteral("PRAGMA foreign_keys = ON"));
-        }
-    }
-    ReferenceCheckPause(const ReferenceCheckPause&) = delete;
-    ReferenceCheckPause& operator=(const ReferenceCheckPause&) = delete;
-    bool Paused = false;
-};
-
 // What writing one key did, for the counters.
 enum class KeyWrite { Added, Updated, Unchanged, Failed };
 
@@ -259,7 +236,6 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     // The key of each line that reaches the table, in the file's order.
     std::vector<uint32_t> lineKeys;
 
-    const ReferenceCheckPause referenceCheckPause;
     storage::BeginTransaction();
     // A full disk, another program's lock or a damaged file fails every later line the same way:
     // the file stops at the first such failure, nothing of it is kept, and it counts as refused.
