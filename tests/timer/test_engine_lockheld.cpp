@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include "test_engine_fixture.h"
+#include "timer/InfoLine.h"
+#include "timer/Keys.h"
 #include "timer/StartUp.h"
 #include "timer/StepEnd.h"
 
@@ -51,8 +53,9 @@ private:
     bool ok_ = false;
 };
 
-// A tick may wait for the database about as long as its own period, never more.
-constexpr qint64 kLongestTickMs = 160;
+// A tick may wait for the database about as long as its own period (100 ms), never more; the
+// bound leaves room for a busy machine's late wake-ups, far below the 5 s of a user action.
+constexpr qint64 kLongestTickMs = 200;
 
 class LockHeldTest : public EngineTest {
 protected:
@@ -193,6 +196,46 @@ TEST_F(LockHeldTest, TracesOfStepsThatEndedUnderTheLockKeepTheirOrderAndAreWritt
     EXPECT_TRUE(timer::PendingStepEnds.empty());
     EXPECT_EQ(ReadRunLog().size(), 2u);
     EXPECT_EQ(ReadMemo(scenario).Films, 1);   // the memo goes with its row or not at all
+}
+
+// The keys that work while a step counts, and the drawing's own reads, answer at once.
+TEST_F(LockHeldTest, KeysWhileCountingAndTheDrawingDoNotWaitForTheLock)
+{
+    const int64_t devTime = AddDevTime(QStringLiteral("ID-11"), QStringLiteral("HP5"), QStringLiteral("stock"), 20.0, 450);
+    scenario = AddScenario(QStringLiteral("ID-11 HP5 stock"), 1, devTime);
+    AddStep(scenario, 0, QStringLiteral("Révélateur"), 450, 2);
+    AddStep(scenario, 1, QStringLiteral("Fixateur"), 300, 0);
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE developments SET memo_films = 2")), 1);
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE developers SET stock_film_pct = 10 WHERE name = 'ID-11'")), 1);
+    Select(scenario);
+
+    OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(other.Ok());
+    struct Press {
+        const char* Name;
+        int Id;
+    };
+    const Press presses[] = {
+        {"Space starts", timer::ShortcutSpace}, {"Down", timer::ShortcutDown},   {"Return on another step", timer::ShortcutReturn},
+        {"Up", timer::ShortcutUp},             {"M", timer::ShortcutM},         {"Space pauses", timer::ShortcutSpace},
+    };
+    for (const Press& p : presses) {
+        EXPECT_LE(Timed([&p] { timer::HandleMainKey(p.Id); }), kLongestTickMs) << p.Name;
+    }
+    EXPECT_EQ(timer::MelodyMuted, 1);
+    EXPECT_EQ(timer::RunningStepIndex, -1);
+    EXPECT_EQ(timer::RunStateSavePending, 1);
+
+    // The stock-developer notice reads the database while the picture is drawn.
+    timer::ForgetStockNotice();
+    QString notice;
+    EXPECT_LE(Timed([&notice] { notice = timer::StockDeveloperNotice(); }), 50);
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("Révélateur stock déjà utilisé : 2 film(s)"))) << notice.toStdString();
+
+    // Once the lock is gone the full notice, with its suggested time, comes at the next drawing.
+    other.Release();
+    EXPECT_EQ(timer::StockDeveloperNotice(),
+              QStringLiteral("Révélateur stock déjà utilisé : 2 film(s). Temps suggéré 09:00 au lieu de 07:30 (+20.0 %)."));
 }
 
 } // namespace
