@@ -137,10 +137,24 @@ struct TextSize {
     int Ascent = 0;
 };
 
+// The description of a font that tells it from the others, worked out once per font: the
+// picture is laid out at every tick with the same few fonts.
+const QString& KeyOfFont(const QFont& font)
+{
+    static std::vector<std::pair<QFont, QString>> known;
+    for (const auto& [f, key] : known)
+        if (f == font)
+            return key;
+    if (known.size() >= 16)
+        known.clear();
+    known.emplace_back(font, font.key());
+    return known.back().second;
+}
+
 // The layout of the text in the font, made on first use.
 const LaidOutText& LayOut(const QPaintDevice* device, const QFont& font, const QString& text)
 {
-    const QString key = font.key() + QLatin1Char('|') + text;
+    const QString key = KeyOfFont(font) + QLatin1Char('|') + text;
     auto found = LaidOutTexts.constFind(key);
     if (found != LaidOutTexts.constEnd())
         return *found;
@@ -151,17 +165,20 @@ const LaidOutText& LayOut(const QPaintDevice* device, const QFont& font, const Q
     laid.Layout.setText(text);
     laid.Layout.setTextFormat(Qt::PlainText);
     laid.Layout.prepare(QTransform(), font);
-    laid.Width = qRound(MetricsOf(device, font).horizontalAdvance(text));
+    const QFontMetricsF metrics = MetricsOf(device, font);
+    laid.Width = qRound(metrics.horizontalAdvance(text));
+    laid.Height = qRound(metrics.height());
+    laid.Ascent = qRound(metrics.ascent());
     return *LaidOutTexts.insert(key, laid);
 }
 
 TextSize MeasureText(const QPaintDevice* device, const QFont& font, const QString& text)
 {
-    const QFontMetricsF metrics = MetricsOf(device, font);
+    const LaidOutText& laid = LayOut(device, font, text);
     TextSize size;
-    size.Width = LayOut(device, font, text).Width;
-    size.Height = qRound(metrics.height());
-    size.Ascent = qRound(metrics.ascent());
+    size.Width = laid.Width;
+    size.Height = laid.Height;
+    size.Ascent = laid.Ascent;
     return size;
 }
 
@@ -194,7 +211,7 @@ constexpr int kLargestCachedGlyph = 64;
 // it is among the last few used.
 const QImage& LargeTextPicture(const DrawItem& item, int margin)
 {
-    const QString key = item.Font.key() + QLatin1Char('|') + item.Colour.name(QColor::HexArgb)
+    const QString key = KeyOfFont(item.Font) + QLatin1Char('|') + item.Colour.name(QColor::HexArgb)
         + QLatin1Char('|') + item.Text;
     for (size_t i = 0; i < LargeTextPictures.size(); ++i) {
         if (LargeTextPictures[i].Key == key) {
@@ -372,18 +389,14 @@ void MainCanvas::paintEvent(QPaintEvent* event)
     const QSize size = SurfaceSize();
     if (ratio != 1.0)
         painter.scale(1.0 / ratio, 1.0 / ratio);
-    std::vector<DrawItem> picture = MainPictureItems(this, size.width(), size.height());
-    PaintItems(painter, picture, SurfaceRectOf(event->rect()));
-    // A part that follows the clock (the blink, the status line's time) may have changed since
-    // the picture was asked for: where it differs outside this area it is painted next.
-    if (size == LastPictureSize && !LastPicture.empty()) {
-        const QRegion rest = WindowRegionOf(ChangedArea(LastPicture, picture, QRect(QPoint(0, 0), size)))
-            - event->region();
-        if (!rest.isEmpty())
-            update(rest);
+    // The parts asked for are painted from the picture they were asked for, so that the window
+    // shows one picture throughout; the whole window (shown, uncovered, resized) from a new one.
+    const QRect whole = rect();
+    if (size != LastPictureSize || LastPicture.empty() || QRegion(whole).subtracted(event->region()).isEmpty()) {
+        LastPicture = MainPictureItems(this, size.width(), size.height());
+        LastPictureSize = size;
     }
-    LastPicture = std::move(picture);
-    LastPictureSize = size;
+    PaintItems(painter, LastPicture, SurfaceRectOf(event->rect()));
 }
 
 } // namespace

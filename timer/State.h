@@ -184,6 +184,8 @@ extern std::vector<TextPicture> LargeTextPictures;
 struct LaidOutText {
     QStaticText Layout;
     int Width = 0;
+    int Height = 0;   // of the font's lines
+    int Ascent = 0;
 };
 extern QHash<QString, LaidOutText> LaidOutTexts;
 
