@@ -176,9 +176,15 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
     if (StopIfDamaged(databasePath))
         return StartOutcome::Ended;
     if (selected == 0) {
+        // Scenarios that another program's lock kept from being read are not missing.
+        const QString busy = storage::LastErrorIsBusy()
+            ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
+            : QString();
         ReloadCurrentDevelopment();
         resume = 0;
-        startStatus = QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un.");
+        startStatus = !busy.isEmpty()
+            ? busy
+            : QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un.");
     }
     ForgetStockNotice();
 
