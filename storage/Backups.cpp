@@ -22,8 +22,6 @@ namespace {
 
 // How many automatic copies of one database are kept.
 constexpr int kKeptBackups = 20;
-// The longest wait for a lock held by another program while the copy is read.
-constexpr int kBusyWaitMs = 5000;
 
 // Closes a connection opened only for the copy.
 struct ConnectionCloser {
@@ -44,28 +42,66 @@ QString NameWithoutExtension(const QString& fileName)
     return dot > 0 ? fileName.left(dot) : fileName;
 }
 
+// Another program's lock on the file the copy reads: the caller's wait, not one of the copy's own.
+int WaitForLock(void*, int attempt)
+{
+    return WaitForLockOnceMore(attempt) ? 1 : 0;
+}
+
+// Tells the caller why no copy was made; a lock held by another program reads as busy.
+bool Failed(int code, const QString& text)
+{
+    RecordOutsideFailure(code, text);
+    return false;
+}
+
+bool FailedOn(sqlite3* db, int code)
+{
+    const QString text = db != nullptr && sqlite3_errcode(db) == code ? QString::fromUtf8(sqlite3_errmsg(db))
+                                                                       : QString::fromUtf8(sqlite3_errstr(code));
+    return Failed(code, text);
+}
+
 // Copies every page of the source's main database into the destination.
 bool RunBackup(sqlite3* destination, sqlite3* source)
 {
     sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
     if (backup == nullptr)
-        return false;
+        return FailedOn(destination, sqlite3_errcode(destination));
     int rc = SQLITE_OK;
-    int waitedMs = 0;
+    int attempt = 0;
     for (;;) {
         rc = sqlite3_backup_step(backup, -1);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            if (waitedMs >= kBusyWaitMs)
-                break;
-            sqlite3_sleep(100);
-            waitedMs += 100;
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && WaitForLockOnceMore(attempt++))
             continue;
-        }
         if (rc != SQLITE_OK)
             break;
     }
     const int finished = sqlite3_backup_finish(backup);
-    return rc == SQLITE_DONE && finished == SQLITE_OK;
+    if (rc != SQLITE_DONE)
+        return Failed(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+    if (finished != SQLITE_OK)
+        return FailedOn(destination, finished);
+    return true;
+}
+
+// <database name>_auto_<yyyymmdd>_<hhmmss>_<reason>.db, and the partial files of a copy being
+// written (<copy>.part and SQLite's files beside it). The greedy first group takes the last
+// date stamp, so the copies of a database that is itself a copy are told apart.
+const QRegularExpression& CopyPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(.*)_auto_[0-9]{8}_[0-9]{6}_.*\\.db$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    return pattern;
+}
+
+const QRegularExpression& PartialCopyPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(.*)_auto_[0-9]{8}_[0-9]{6}_.*\\.db\\.part(-journal|-wal|-shm)?$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    return pattern;
 }
 
 } // namespace
@@ -99,7 +135,7 @@ bool CopyFileIfExists(const QString& source, const QString& target)
 bool CopyOpenDatabase(const QString& target)
 {
     if (target.isEmpty())
-        return false;
+        return Failed(SQLITE_CANTOPEN, QStringLiteral("no file name for the copy"));
     sqlite3* main = DbHandle();
     const char* openFile = main != nullptr ? sqlite3_db_filename(main, "main") : nullptr;
     const QByteArray sourceFile = (openFile != nullptr && openFile[0] != '\0') ? QByteArray(openFile)
@@ -111,11 +147,12 @@ bool CopyOpenDatabase(const QString& target)
     // what is committed in the file.
     if (main == nullptr || TransactionIsOpen()) {
         if (sourceFile.isEmpty())
-            return false;
+            return Failed(SQLITE_CANTOPEN, QStringLiteral("no database is open"));
         const QByteArray sourceName = Native(SqliteFileName(QFile::decodeName(sourceFile)));
-        if (sqlite3_open_v2(sourceName.constData(), &separate.Db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            return false;
-        sqlite3_busy_timeout(separate.Db, kBusyWaitMs);
+        const int opened = sqlite3_open_v2(sourceName.constData(), &separate.Db, SQLITE_OPEN_READONLY, nullptr);
+        if (opened != SQLITE_OK)
+            return FailedOn(separate.Db, opened);
+        sqlite3_busy_handler(separate.Db, WaitForLock, nullptr);
         source = separate.Db;
     }
 
@@ -125,23 +162,29 @@ bool CopyOpenDatabase(const QString& target)
     if (platform::KindOfPath(partial) == platform::FileKind::File)
         platform::DeleteFile(partial);
     if (platform::KindOfPath(partial) != platform::FileKind::Missing)
-        return false;
+        return Failed(SQLITE_CANTOPEN, QStringLiteral("unable to open the file of the copy"));
 
     bool ok = false;
     {
         ConnectionCloser destination;
-        if (sqlite3_open_v2(Native(SqliteFileName(partial)).constData(), &destination.Db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK)
+        const int opened = sqlite3_open_v2(Native(SqliteFileName(partial)).constData(), &destination.Db,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (opened == SQLITE_OK)
             ok = RunBackup(destination.Db, source);
+        else
+            FailedOn(destination.Db, opened);
         if (destination.Db != nullptr) {
-            if (sqlite3_close(destination.Db) != SQLITE_OK)
-                ok = false;
+            const int closed = sqlite3_close(destination.Db);
+            if (closed != SQLITE_OK && ok)
+                ok = FailedOn(destination.Db, closed);
             destination.Db = nullptr;
         }
     }
     if (ok) {
         QFile::setPermissions(partial, QFile::permissions(QFile::decodeName(sourceFile)));
         ok = std::rename(partialNative.constData(), Native(target).constData()) == 0;
+        if (!ok)
+            Failed(SQLITE_IOERR, QStringLiteral("unable to rename the copy into place"));
     }
     if (!ok)
         platform::DeleteFile(partial);
@@ -150,11 +193,7 @@ bool CopyOpenDatabase(const QString& target)
 
 void PruneAutomaticBackups(const QString& folder, const QString& databaseBaseName, const QString& keepName)
 {
-    // <database name>_auto_<yyyymmdd>_<hhmmss>_<reason>.db; the greedy first group takes the last
-    // date stamp, so the copies of a database that is itself a copy are told apart.
-    static const QRegularExpression pattern(
-        QStringLiteral("^(.*)_auto_[0-9]{8}_[0-9]{6}_.*\\.db$"),
-        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression& pattern = CopyPattern();
     std::vector<QString> names;
     for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
         if (entry.Kind != platform::FileKind::File)
@@ -182,18 +221,33 @@ void PruneAutomaticBackups(const QString& folder, const QString& databaseBaseNam
     }
 }
 
+void RemoveStalePartialCopies(const QString& folder, const QString& databaseBaseName)
+{
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+        if (entry.Kind != platform::FileKind::File)
+            continue;
+        const QRegularExpressionMatch match = PartialCopyPattern().match(entry.Name);
+        if (match.hasMatch() && match.captured(1) == databaseBaseName)
+            platform::DeleteFile(JoinPath(folder, entry.Name));
+    }
+}
+
 QString MakeAutomaticBackup(const QString& reason)
 {
     const QString databasePath = DatabasePath;
-    if (databasePath.isEmpty() || platform::KindOfPath(databasePath) != platform::FileKind::File)
+    if (databasePath.isEmpty() || platform::KindOfPath(databasePath) != platform::FileKind::File) {
+        Failed(SQLITE_CANTOPEN, QStringLiteral("no database file to copy"));
         return {};
+    }
     const qsizetype slash = databasePath.lastIndexOf(QLatin1Char('/'));
     const QString folderPart = databasePath.left(slash + 1);
     const QString fileName = databasePath.mid(slash + 1);
     const QString folder = JoinPath(folderPart, QStringLiteral("backups"));
     EnsureFolder(folder);
-    if (platform::KindOfPath(folder) != platform::FileKind::Folder)
+    if (platform::KindOfPath(folder) != platform::FileKind::Folder) {
+        Failed(SQLITE_CANTOPEN, QStringLiteral("unable to create the backups folder"));
         return {};
+    }
 
     QString cleanedReason = reason;
     cleanedReason.replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -202,6 +256,8 @@ QString MakeAutomaticBackup(const QString& reason)
         + platform::FormatLocalEpoch(platform::LocalEpochSeconds(), QStringLiteral("%yyyy%mm%dd_%hh%ii%ss"))
         + QStringLiteral("_") + SafeFileName(cleanedReason) + QStringLiteral(".db");
     const QString target = JoinPath(folder, name);
+    // A copy cut short (the program ended while writing it) leaves its partial files behind.
+    RemoveStalePartialCopies(folder, baseName);
     if (!CopyOpenDatabase(target))
         return {};
     PruneAutomaticBackups(folder, baseName, name);

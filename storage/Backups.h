@@ -7,7 +7,10 @@ namespace storage {
 
 // Copies the open database into <folder of DatabasePath>/backups/
 // <name>_auto_<yyyymmdd_hhmmss>_<reason>.db and keeps the 20 newest copies of this database.
-// Returns the copy's path, or an empty text when no copy was made.
+// Partial files left by a copy that was cut short are removed first (this database's only).
+// Returns the copy's path, or an empty text when no copy was made: LastErrorIsBusy() then tells
+// whether another program's lock prevented it, and LastDbErrorText() gives the reason.
+// The wait for such a lock is the current BusyWaitScope's (one wait for the whole action).
 QString MakeAutomaticBackup(const QString& reason);
 
 // Each of / \ : * ? " < > | replaced by "_", then surrounding spaces removed; "sans_nom" when empty.
@@ -18,8 +21,13 @@ QString SafeFileName(const QString& text);
 bool CopyFileIfExists(const QString& source, const QString& target);
 
 // A consistent copy of the open database (committed data only) into a new file at the target,
-// replacing it; the target is the complete copy or left as it was. False on failure.
+// replacing it; the target is the complete copy or left as it was. False on failure, with the
+// reason readable as for MakeAutomaticBackup.
 bool CopyOpenDatabase(const QString& target);
+
+// Deletes the partial files (<copy>.part, <copy>.part-journal...) of automatic copies of the
+// database named databaseBaseName; another database's files are left alone.
+void RemoveStalePartialCopies(const QString& folder, const QString& databaseBaseName);
 
 // Deletes the oldest automatic copies of the database named databaseBaseName (file name without
 // extension) in the folder until 20 remain; keepName, when given, is never deleted.

@@ -601,6 +601,17 @@ QString BusyDatabaseSentence()
     return QStringLiteral("La base de données est occupée par un autre programme.");
 }
 
+bool WaitForLockOnceMore(int attempt)
+{
+    return BusyHandler(nullptr, attempt < 0 ? 0 : attempt) != 0;
+}
+
+void RecordOutsideFailure(int code, const QString& text)
+{
+    g_lastError = text;
+    NoteErrorCode(code);
+}
+
 void SetStatementBusyWaitMs(int ms)
 {
     g_statementBusyWaitMs = ms < 0 ? 0 : ms;

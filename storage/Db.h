@@ -106,6 +106,14 @@ void SetStatementBusyWaitMs(int ms);
 // The budget of one user action (one busy wait), and of one tick of the timer's path.
 constexpr int kActionBusyWaitMs = 5000;
 constexpr int kTickBusyWaitMs = 100;
+// For work done on a connection of its own (the copies of the database): after the attempt-th
+// refusal for a lock (0 for the first), sleeps a little and returns true while the wait of the
+// current scope (or of one statement outside any scope) allows another try. The copy then draws
+// on the same budget as the action's statements.
+bool WaitForLockOnceMore(int attempt);
+// Records a failure met on a connection of its own, so that LastDbErrorText, LastDbErrorCode and
+// LastErrorIsBusy describe it to the caller.
+void RecordOutsideFailure(int code, const QString& text);
 
 // True once a statement on the open connection failed because the file is damaged (not a
 // database, or corrupt); cleared when a database is opened.

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Process.h"
+#include "storage/Db.h"
 #include "storage/LockFile.h"
 #include "timer/Agitation.h"
 #include "timer/RunState.h"
@@ -32,9 +33,14 @@ int64_t WholeSecondsLeft(int64_t leftMs)
 
 void RunTick()
 {
+    // Another program may hold the database: the whole tick waits for it at most a tick's time,
+    // and what could not be written is written at a later tick.
+    storage::BusyWaitScope scope(storage::kTickBusyWaitMs);
     CatchUpSleep();
     UpdateCountdown();
     RefreshAgitation();
+    WritePendingStepEnds();
+    RetryPendingRunStateSave();
 }
 
 void CatchUpSleep()

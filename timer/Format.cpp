@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "platform/Clock.h"
 #include "timer/State.h"
@@ -44,6 +45,18 @@ QString FormatOneDecimal(double value)
 void ShowStatus(const QString& text)
 {
     StatusText = text;
+    // During the start-up the window is not drawn yet, or lies under the start-up's boxes (the
+    // first-run notice, the resume question): the 3 s start when the main loop runs.
+    StatusAwaitsMainLoop = StartUpInProgress;
+    StatusExpiresMs = StartUpInProgress == 1 ? std::numeric_limits<int64_t>::max()
+                                             : platform::MillisecondClock() + 3000;
+}
+
+void StartAwaitingStatus()
+{
+    if (StatusAwaitsMainLoop == 0)
+        return;
+    StatusAwaitsMainLoop = 0;
     StatusExpiresMs = platform::MillisecondClock() + 3000;
 }
 

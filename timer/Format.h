@@ -13,7 +13,10 @@ QString FormatDuration(int64_t seconds);
 // One decimal (nearest tenth, an exact tie to the even tenth), "." as separator, no sign on a
 // negative zero, a trailing ".0" dropped.
 QString FormatOneDecimal(double value);
-// Shows the text in the status line for 3 s.
+// Shows the text in the status line for 3 s; during the start-up, for 3 s from the main loop's
+// first tick.
 void ShowStatus(const QString& text);
+// The main loop runs: a status shown during the start-up starts its 3 s now.
+void StartAwaitingStatus();
 
 } // namespace timer

@@ -1,6 +1,7 @@
 #include "timer/InfoLine.h"
 
 #include "platform/Clock.h"
+#include "storage/Db.h"
 #include "storage/DevTimes.h"
 #include "timer/Format.h"
 #include "timer/State.h"
@@ -28,11 +29,19 @@ QString StockDeveloperNotice()
     StockNoticeText = QStringLiteral("Révélateur stock déjà utilisé : ") + QString::number(films)
         + QStringLiteral(" film(s) traité(s). Temps à allonger.");
 
+    // Worked out while drawing: another program's lock must never hold the picture up. The
+    // notice then goes without its suggested time, and is worked out again at the next drawing.
+    storage::BusyWaitScope noWait(0);
     storage::DeveloperCoefficients coefficients;
     storage::LoadDeveloperCoefficients(d.Developer, coefficients);
+    if (storage::LastErrorIsBusy())
+        StockNoticeKey.clear();
     const double pct = coefficients.StockFilmPct;
     storage::DevTimeRow devTime;
-    if (pct > 0 && d.DevTimeId > 0 && storage::LoadDevTime(d.DevTimeId, devTime)) {
+    const bool devTimeRead = pct > 0 && d.DevTimeId > 0 && storage::LoadDevTime(d.DevTimeId, devTime);
+    if (pct > 0 && d.DevTimeId > 0 && !devTimeRead && storage::LastErrorIsBusy())
+        StockNoticeKey.clear();
+    if (devTimeRead) {
         const int64_t base = devTime.DurationSec;
         double lengthened = static_cast<double>(base) * (pct / 100.0 * static_cast<double>(films) + 1.0) + 0.5;
         // Absurd coefficients must not overflow the conversion; the time shown is then capped.

@@ -68,7 +68,11 @@ void StartWizard()
 void ToggleMuteFromKey()
 {
     ToggleMute();
-    storage::WriteSetting(QStringLiteral("mute_melody"), QString::number(MelodyMuted));
+    {
+        // Pressed while a step counts: another program's lock must not hold the countdown up.
+        storage::BusyWaitScope scope(storage::kTickBusyWaitMs);
+        storage::WriteSetting(QStringLiteral("mute_melody"), QString::number(MelodyMuted));
+    }
     if (MelodySound == 0)
         ShowStatus(QStringLiteral("melody.wav introuvable ou illisible (WAV PCM 16 bits) : bip de repli"));
     else if (MelodyMuted)

@@ -1,13 +1,16 @@
 #include "timer/MainWindow.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -55,18 +58,20 @@ public:
     void StartTimer() { ticker_->start(); }
     void StopTimer() { ticker_->stop(); }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    // The picture is drawn in surface pixels: the layout scale already accounts for
+    // high-resolution screens.
+    QSize SurfaceSize() const
     {
-        QPainter painter(this);
-        // Draw in surface pixels: the layout scale already accounts for high-resolution screens.
         const qreal ratio = devicePixelRatioF();
-        const int w = qRound(width() * ratio);
-        const int h = qRound(height() * ratio);
-        if (ratio != 1.0)
-            painter.scale(1.0 / ratio, 1.0 / ratio);
-        DrawMainWindow(painter, w, h);
+        return QSize(qRound(width() * ratio), qRound(height() * ratio));
     }
+    // An area in surface pixels as an area of the window, rounded outwards.
+    QRegion WindowRegionOf(const QRegion& area) const;
+    // An area of the window in surface pixels, rounded outwards.
+    QRect SurfaceRectOf(const QRect& area) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
     void resizeEvent(QResizeEvent* event) override
     {
@@ -121,9 +126,9 @@ int RoundHalfAway(double v)
     return static_cast<int>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
 }
 
-QFontMetricsF MetricsOf(QPainter& painter, const QFont& font)
+QFontMetricsF MetricsOf(const QPaintDevice* device, const QFont& font)
 {
-    return painter.device() != nullptr ? QFontMetricsF(font, painter.device()) : QFontMetricsF(font);
+    return device != nullptr ? QFontMetricsF(font, device) : QFontMetricsF(font);
 }
 
 struct TextSize {
@@ -132,10 +137,24 @@ struct TextSize {
     int Ascent = 0;
 };
 
-// The layout of the text in the font, made on first use.
-const LaidOutText& LayOut(QPainter& painter, const QFont& font, const QString& text)
+// The description of a font that tells it from the others, worked out once per font: the
+// picture is laid out at every tick with the same few fonts.
+const QString& KeyOfFont(const QFont& font)
 {
-    const QString key = font.key() + QLatin1Char('|') + text;
+    static std::vector<std::pair<QFont, QString>> known;
+    for (const auto& [f, key] : known)
+        if (f == font)
+            return key;
+    if (known.size() >= 16)
+        known.clear();
+    known.emplace_back(font, font.key());
+    return known.back().second;
+}
+
+// The layout of the text in the font, made on first use.
+const LaidOutText& LayOut(const QPaintDevice* device, const QFont& font, const QString& text)
+{
+    const QString key = KeyOfFont(font) + QLatin1Char('|') + text;
     auto found = LaidOutTexts.constFind(key);
     if (found != LaidOutTexts.constEnd())
         return *found;
@@ -146,47 +165,157 @@ const LaidOutText& LayOut(QPainter& painter, const QFont& font, const QString& t
     laid.Layout.setText(text);
     laid.Layout.setTextFormat(Qt::PlainText);
     laid.Layout.prepare(QTransform(), font);
-    laid.Width = qRound(MetricsOf(painter, font).horizontalAdvance(text));
+    const QFontMetricsF metrics = MetricsOf(device, font);
+    laid.Width = qRound(metrics.horizontalAdvance(text));
+    laid.Height = qRound(metrics.height());
+    laid.Ascent = qRound(metrics.ascent());
     return *LaidOutTexts.insert(key, laid);
 }
 
-TextSize MeasureText(QPainter& painter, const QFont& font, const QString& text)
+TextSize MeasureText(const QPaintDevice* device, const QFont& font, const QString& text)
 {
-    const QFontMetricsF metrics = MetricsOf(painter, font);
+    const LaidOutText& laid = LayOut(device, font, text);
     TextSize size;
-    size.Width = LayOut(painter, font, text).Width;
-    size.Height = qRound(metrics.height());
-    size.Ascent = qRound(metrics.ascent());
+    size.Width = laid.Width;
+    size.Height = laid.Height;
+    size.Ascent = laid.Ascent;
     return size;
 }
 
-// Draws boxes and texts in order. The glyphs of texts are held back until the next box fill
-// (or the end), so that the black box of one text never cuts the descenders of the text above
-// it: the scenario name's box reaches into the help line's.
+// One thing the picture is made of: a filled box, or a text with the top-left corner of its box.
+struct DrawItem {
+    bool IsText = false;
+    QRect Box;          // the box filled, or the text's box (its measured width and height)
+    QColor Colour;
+    QString Text;
+    QFont Font;
+    bool Opaque = false;   // a text on its own black box
+    int Ascent = 0;
+
+    bool operator==(const DrawItem&) const = default;
+
+    // Every pixel the item may touch: glyphs may reach out of the text's box.
+    QRect Reach() const
+    {
+        if (!IsText)
+            return Box;
+        const int margin = Font.pixelSize() / 4 + 2;
+        return Box.adjusted(-margin, -margin, margin, margin);
+    }
+};
+
+// Qt keeps rendered glyphs only up to this pixel size; larger text is drawn from its outlines.
+constexpr int kLargestCachedGlyph = 64;
+
+// The text drawn once on a transparent picture with a margin for overhanging glyphs, kept while
+// it is among the last few used.
+const QImage& LargeTextPicture(const DrawItem& item, int margin)
+{
+    const QString key = KeyOfFont(item.Font) + QLatin1Char('|') + item.Colour.name(QColor::HexArgb)
+        + QLatin1Char('|') + item.Text;
+    for (size_t i = 0; i < LargeTextPictures.size(); ++i) {
+        if (LargeTextPictures[i].Key == key) {
+            std::rotate(LargeTextPictures.begin() + static_cast<std::ptrdiff_t>(i),
+                        LargeTextPictures.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                        LargeTextPictures.end());
+            return LargeTextPictures.back().Picture;
+        }
+    }
+    QImage picture(item.Box.width() + 2 * margin, item.Box.height() + 2 * margin,
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.setFont(item.Font);
+        p.setPen(item.Colour);
+        p.drawText(QPoint(margin, margin + item.Ascent), item.Text);
+    }
+    if (LargeTextPictures.size() >= 8)
+        LargeTextPictures.erase(LargeTextPictures.begin());
+    LargeTextPictures.push_back({key, std::move(picture)});
+    return LargeTextPictures.back().Picture;
+}
+
+// Paints the items in order, only those that reach into the area. The glyphs of texts are held
+// back until the next box fill (or the end), so that the black box of one text never cuts the
+// descenders of the text above it: the scenario name's box reaches into the help line's.
+void PaintItems(QPainter& painter, const std::vector<DrawItem>& items, const QRect& area)
+{
+    std::vector<const DrawItem*> pending;
+    auto flush = [&painter, &pending] {
+        for (const DrawItem* g : pending) {
+            if (g->Font.pixelSize() > kLargestCachedGlyph) {
+                const int margin = g->Font.pixelSize() / 4;
+                painter.drawImage(g->Box.topLeft() - QPoint(margin, margin), LargeTextPicture(*g, margin));
+                continue;
+            }
+            painter.setFont(g->Font);
+            painter.setPen(g->Colour);
+            painter.drawStaticText(g->Box.topLeft(), LayOut(painter.device(), g->Font, g->Text).Layout);
+        }
+        pending.clear();
+    };
+    for (const DrawItem& item : items) {
+        if (!item.Reach().intersects(area))
+            continue;
+        if (!item.IsText) {
+            flush();
+            if (!item.Box.isEmpty())
+                painter.fillRect(item.Box, item.Colour);
+            continue;
+        }
+        if (item.Opaque && !item.Box.isEmpty())
+            painter.fillRect(item.Box, QColor(0, 0, 0));
+        pending.push_back(&item);
+    }
+    flush();
+}
+
+// Where two pictures of the same size differ: the places of the items that changed, before and
+// after. Everything else is covered by the same items in the same order.
+QRegion ChangedArea(const std::vector<DrawItem>& before, const std::vector<DrawItem>& after, const QRect& whole)
+{
+    if (before.size() != after.size())
+        return QRegion(whole);
+    QRegion changed;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (before[i] == after[i])
+            continue;
+        changed += before[i].Reach() & whole;
+        changed += after[i].Reach() & whole;
+    }
+    return changed;
+}
+
+// Lays the picture out as a list of items, measuring texts for the device they will be drawn on.
 class Surface {
 public:
-    explicit Surface(QPainter& painter) : painter_(painter) {}
-    ~Surface() { Flush(); }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
+    explicit Surface(const QPaintDevice* device) : device_(device) {}
 
     void Fill(int x, int y, int w, int h, const QColor& colour)
     {
-        Flush();
-        if (w > 0 && h > 0)
-            painter_.fillRect(x, y, w, h, colour);
+        DrawItem item;
+        item.Box = QRect(x, y, w, h);
+        item.Colour = colour;
+        Items.push_back(std::move(item));
     }
 
-    TextSize Measure(const QFont& font, const QString& text) { return MeasureText(painter_, font, text); }
+    TextSize Measure(const QFont& font, const QString& text) { return MeasureText(device_, font, text); }
 
     // The text with the top-left corner of its box at (x, y); the box is filled with black
     // first unless the text is transparent.
     void Text(int x, int y, const QString& text, const QFont& font, const QColor& colour, bool opaque,
               const TextSize& size)
     {
-        if (opaque && size.Width > 0 && size.Height > 0)
-            painter_.fillRect(x, y, size.Width, size.Height, QColor(0, 0, 0));
-        pending_.push_back({QPoint(x, y), size, text, font, colour});
+        DrawItem item;
+        item.IsText = true;
+        item.Box = QRect(x, y, size.Width, size.Height);
+        item.Colour = colour;
+        item.Text = text;
+        item.Font = font;
+        item.Opaque = opaque;
+        item.Ascent = size.Ascent;
+        Items.push_back(std::move(item));
     }
 
     void Text(int x, int y, const QString& text, const QFont& font, QRgb colour, bool opaque = true)
@@ -208,72 +337,66 @@ public:
         Text(x + (w - size.Width) / 2, y + (h - size.Height) / 2, text, font, colour, opaque, size);
     }
 
-    void Flush()
-    {
-        for (const Glyphs& g : pending_) {
-            if (g.Font.pixelSize() > kLargestCachedGlyph) {
-                const int margin = g.Font.pixelSize() / 4;
-                painter_.drawImage(g.TopLeft - QPoint(margin, margin), LargeTextPicture(g, margin));
-                continue;
-            }
-            painter_.setFont(g.Font);
-            painter_.setPen(g.Colour);
-            painter_.drawStaticText(g.TopLeft, LayOut(painter_, g.Font, g.Text).Layout);
-        }
-        pending_.clear();
-    }
+    std::vector<DrawItem> Items;
 
 private:
-    // Qt keeps rendered glyphs only up to this pixel size; larger text is drawn from its outlines.
-    static constexpr int kLargestCachedGlyph = 64;
-
-    struct Glyphs {
-        QPoint TopLeft;
-        TextSize Size;
-        QString Text;
-        QFont Font;
-        QColor Colour;
-    };
-
-    // The text drawn once on a transparent picture with a margin for overhanging glyphs, kept
-    // while it is among the last few used.
-    static const QImage& LargeTextPicture(const Glyphs& g, int margin)
-    {
-        const QString key = g.Font.key() + QLatin1Char('|') + g.Colour.name(QColor::HexArgb)
-            + QLatin1Char('|') + g.Text;
-        for (size_t i = 0; i < LargeTextPictures.size(); ++i) {
-            if (LargeTextPictures[i].Key == key) {
-                std::rotate(LargeTextPictures.begin() + static_cast<std::ptrdiff_t>(i),
-                            LargeTextPictures.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                            LargeTextPictures.end());
-                return LargeTextPictures.back().Picture;
-            }
-        }
-        QImage picture(g.Size.Width + 2 * margin, g.Size.Height + 2 * margin,
-                       QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        {
-            QPainter p(&picture);
-            p.setFont(g.Font);
-            p.setPen(g.Colour);
-            p.drawText(QPoint(margin, margin + g.Size.Ascent), g.Text);
-        }
-        if (LargeTextPictures.size() >= 8)
-            LargeTextPictures.erase(LargeTextPictures.begin());
-        LargeTextPictures.push_back({key, std::move(picture)});
-        return LargeTextPictures.back().Picture;
-    }
-    QPainter& painter_;
-    std::vector<Glyphs> pending_;
+    const QPaintDevice* device_;
 };
 
 void DrawChooser(Surface& surface, int W, int H);
+void LayOutMainPicture(Surface& surface, int W, int H);
+std::vector<DrawItem> MainPictureItems(const QPaintDevice* device, int W, int H);
+
+// The picture last asked for on the window, in surface pixels: the next one is compared with it.
+std::vector<DrawItem> LastPicture;
+QSize LastPictureSize;
 
 // A picture may be drawn before the window chose its scale (into an image, in tests and benchmarks).
 void EnsureScaledFonts()
 {
     if (!CountdownFont || !ScaledHeadingFont || !ScaledTextFont || !ChooserRowFont)
         LoadScaledFonts();
+}
+
+QRegion MainCanvas::WindowRegionOf(const QRegion& area) const
+{
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == 1.0)
+        return area;
+    QRegion out;
+    for (const QRect& r : area) {
+        const QPoint topLeft(static_cast<int>(std::floor(r.left() / ratio)), static_cast<int>(std::floor(r.top() / ratio)));
+        const QPoint end(static_cast<int>(std::ceil((r.right() + 1) / ratio)),
+                         static_cast<int>(std::ceil((r.bottom() + 1) / ratio)));
+        out += QRect(topLeft, end - QPoint(1, 1));
+    }
+    return out;
+}
+
+QRect MainCanvas::SurfaceRectOf(const QRect& r) const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QPoint topLeft(static_cast<int>(std::floor(r.left() * ratio)), static_cast<int>(std::floor(r.top() * ratio)));
+    const QPoint end(static_cast<int>(std::ceil((r.right() + 1) * ratio)),
+                     static_cast<int>(std::ceil((r.bottom() + 1) * ratio)));
+    return QRect(topLeft, end - QPoint(1, 1));
+}
+
+void MainCanvas::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = SurfaceSize();
+    if (ratio != 1.0)
+        painter.scale(1.0 / ratio, 1.0 / ratio);
+    // The parts asked for are painted from the picture they were asked for, so that the window
+    // shows one picture throughout; the whole window (shown, uncovered, resized) from a new one.
+    const QRect whole = rect();
+    if (size != LastPictureSize || LastPicture.empty() || QRegion(whole).subtracted(event->region()).isEmpty()) {
+        LastPicture = MainPictureItems(this, size.width(), size.height());
+        LastPictureSize = size;
+    }
+    PaintItems(painter, LastPicture, SurfaceRectOf(event->rect()));
 }
 
 } // namespace
@@ -293,6 +416,8 @@ int OpenMainWindow()
         return 0;
     auto window = std::make_unique<MainCanvas>();
     MainCanvas* canvas = window.get();
+    LastPicture.clear();
+    LastPictureSize = QSize();
     canvas->resize(900, 680);
     canvas->move(screen->availableGeometry().center() - QPoint(450, 340));
     MainWindow = std::move(window);
@@ -372,23 +497,51 @@ int BlinkOn()
 
 void DrawMainWindow()
 {
-    if (MainWindow)
-        MainWindow->update();
+    MainCanvas* canvas = Canvas();
+    if (canvas == nullptr)
+        return;
+    // Only what changed since the last picture asked for is painted again: a tick that changes
+    // nothing costs no painting, one that changes a second repaints the digits.
+    const QSize size = canvas->SurfaceSize();
+    std::vector<DrawItem> picture = MainPictureItems(canvas, size.width(), size.height());
+    if (size != LastPictureSize || LastPicture.empty()) {
+        canvas->update();
+    } else {
+        const QRegion changed = ChangedArea(LastPicture, picture, QRect(QPoint(0, 0), size));
+        if (!changed.isEmpty())
+            canvas->update(canvas->WindowRegionOf(changed));
+    }
+    LastPicture = std::move(picture);
+    LastPictureSize = size;
 }
 
 void DrawCentredText(QPainter& painter, int x, int y, int w, int h, const QString& text,
                      const QFont& font, const QColor& colour, bool opaque)
 {
-    Surface surface(painter);
+    Surface surface(painter.device());
     surface.Centred(x, y, w, h, text, font, colour, opaque);
+    PaintItems(painter, surface.Items, QRect(INT_MIN / 4, INT_MIN / 4, INT_MAX / 2, INT_MAX / 2));
 }
 
 void DrawMainWindow(QPainter& painter, int W, int H)
 {
     if (!painter.isActive())
         return;
+    PaintItems(painter, MainPictureItems(painter.device(), W, H), QRect(0, 0, W, H));
+}
+
+namespace {
+
+std::vector<DrawItem> MainPictureItems(const QPaintDevice* device, int W, int H)
+{
     EnsureScaledFonts();
-    Surface surface(painter);
+    Surface surface(device);
+    LayOutMainPicture(surface, W, H);
+    return std::move(surface.Items);
+}
+
+void LayOutMainPicture(Surface& surface, int W, int H)
+{
     auto px = [](double v) { return ScalePx(v); };
     const QFont& headingFont = *ScaledHeadingFont;
     const QFont& textFont = *ScaledTextFont;
@@ -533,11 +686,14 @@ void DrawMainWindow(QPainter& painter, int W, int H)
     DrawChooser(surface, W, H);
 }
 
+} // namespace
+
 void DrawChooserOverlay(QPainter& painter, int W, int H)
 {
     EnsureScaledFonts();
-    Surface surface(painter);
+    Surface surface(painter.device());
     DrawChooser(surface, W, H);
+    PaintItems(painter, surface.Items, QRect(0, 0, W, H));
 }
 
 namespace {

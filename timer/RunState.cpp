@@ -20,15 +20,13 @@ bool ValidRunIndex(int64_t index)
     return index >= 0 && index < RunStepCount();
 }
 
-} // namespace
-
-void SaveRunState()
+// Writes or deletes the snapshot, waiting for another program's lock only as long as the scope
+// around allows; what could not be done is left pending for the next tick.
+void WriteOrDeleteSnapshot()
 {
-    if (RunStateSaving == 0)
-        return;
     RunStateSaveFailed = 0;
     if (CurrentDevelopmentId == 0 || RunSteps.empty()) {
-        DeleteSavedRunState();
+        RunStateSavePending = DeleteSavedRunState() == 1 ? 0 : 1;
         return;
     }
     const int64_t nowEpoch = platform::LocalEpochSeconds();
@@ -58,10 +56,30 @@ void SaveRunState()
         }
         steps.push_back(saved);
     }
-    if (progress && (RunningStepIndex >= 0 || !allFinished))
+    if (progress && (RunningStepIndex >= 0 || !allFinished)) {
         RunStateSaveFailed = WriteRunState(row, steps) == 1 ? 0 : 1;
-    else
-        DeleteSavedRunState();
+        RunStateSavePending = RunStateSaveFailed;
+    } else {
+        RunStateSavePending = DeleteSavedRunState() == 1 ? 0 : 1;
+    }
+}
+
+} // namespace
+
+void SaveRunState()
+{
+    if (RunStateSaving == 0)
+        return;
+    // The countdown, its cues and the redraws must not stop for another program's lock: a save
+    // that cannot be made at once is made at the next change or tick.
+    storage::BusyWaitScope scope(storage::kTickBusyWaitMs);
+    WriteOrDeleteSnapshot();
+}
+
+void RetryPendingRunStateSave()
+{
+    if (RunStateSaving == 1 && RunStateSavePending == 1)
+        SaveRunState();
 }
 
 int WriteRunState(const SavedRunStateRow& row, const std::vector<SavedRunStep>& steps)
@@ -137,10 +155,11 @@ int LoadSavedRunState()
     return SavedRunStatePresent;
 }
 
-void DeleteSavedRunState()
+int DeleteSavedRunState()
 {
-    storage::ExecSql(QStringLiteral("DELETE FROM run_steps"));
-    storage::ExecSql(QStringLiteral("DELETE FROM run_state"));
+    const int steps = storage::ExecSql(QStringLiteral("DELETE FROM run_steps"));
+    const int state = storage::ExecSql(QStringLiteral("DELETE FROM run_state"));
+    return steps == 1 && state == 1 ? 1 : 0;
 }
 
 void DiscardSavedRunState()
@@ -290,11 +309,13 @@ QString ApplySavedRunState()
 
 void SaveRunStateAtExit()
 {
+    // The last chance to leave the run right in the database: the wait of the shutdown around
+    // it, not a tick's.
     if (RunStateSaving == 1) {
         if (RunningStepIndex < 0)
             DeleteSavedRunState();
         else
-            SaveRunState();
+            WriteOrDeleteSnapshot();
     }
     RunStateSaving = 0;
 }

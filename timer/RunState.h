@@ -8,11 +8,15 @@
 
 namespace timer {
 
+// Waits for another program's lock at most a tick's budget; a failure leaves the save pending.
 void SaveRunState();
+// Saves again when the last save could not be made.
+void RetryPendingRunStateSave();
 int WriteRunState(const SavedRunStateRow& row, const std::vector<SavedRunStep>& steps);
 int ReadSavedRunState(SavedRunStateRow& row, std::vector<SavedRunStep>& steps);
 int LoadSavedRunState();
-void DeleteSavedRunState();
+// 1 when both tables were emptied.
+int DeleteSavedRunState();
 void DiscardSavedRunState();
 void OfferResume();
 QString ResumePromptText();

@@ -21,6 +21,7 @@
 #include "timer/MainWindow.h"
 #include "timer/RunState.h"
 #include "timer/RunSteps.h"
+#include "timer/StepEnd.h"
 #include "timer/State.h"
 
 namespace timer {
@@ -118,9 +119,92 @@ void ShutDownSequence()
 {
     SetKeepAwake(0);
     StopMelody();
-    SaveRunStateAtExit();
+    {
+        // What the countdown could not write while another program held the database gets one
+        // last wait, shared by the traces of finished steps and the run.
+        storage::BusyWaitScope scope(storage::kActionBusyWaitMs);
+        WritePendingStepEnds(storage::kActionBusyWaitMs);
+        SaveRunStateAtExit();
+    }
     storage::ShutDownDatabase();
     ReleaseLockFile();
+}
+
+// The start-up's import of the resource CSV files and the line that reports it (empty when
+// nothing is worth saying).
+QString ImportAtStart()
+{
+    csvimport::ImportRun importRun;
+    csvimport::ImportResourceCsvFolder(0, 1, importRun);
+    const int64_t failed = importRun.Counters.FilesFailed;
+    if (failed > 0 && storage::LastErrorIsBusy())
+        return storage::BusyDatabaseSentence() + QStringLiteral(" Import auto : ") + QString::number(failed)
+            + QStringLiteral(" fichier(s) non importé(s) (") + storage::LastDbErrorText() + QLatin1Char(')');
+    return csvimport::ImportSummaryText(importRun, 1);
+}
+
+enum class StartOutcome {
+    Ended,      // the program ends at once, without the shutdown sequence
+    ShutDown,   // no main window: straight to the shutdown sequence
+    MainLoop,
+};
+
+// Everything before the main loop. Another program's lock on the database is waited for once
+// for the whole start-up, not once per statement: past that wait every statement fails at once
+// and the start-up goes on with what it could read.
+StartOutcome StartUpToMainLoop(const QString& databasePath)
+{
+    storage::BusyWaitScope startUp(storage::kActionBusyWaitMs);
+    if (!OpenDatabaseAtStart(databasePath))
+        return StartOutcome::Ended;
+    if (!TakeLockAtStart(databasePath)) {
+        storage::ShutDownDatabase();
+        return StartOutcome::Ended;
+    }
+
+    storage::ReadUiScale();
+    MelodyMuted = SettingIsNonZero(QStringLiteral("mute_melody"), QStringLiteral("0")) ? 1 : 0;
+
+    QString startStatus = ImportAtStart();
+    if (StopIfDamaged(databasePath))
+        return StartOutcome::Ended;
+
+    int resume = LoadSavedRunState();
+    if (StopIfDamaged(databasePath))
+        return StartOutcome::Ended;
+    const int selected = SelectInitialDevelopment();
+    if (StopIfDamaged(databasePath))
+        return StartOutcome::Ended;
+    if (selected == 0) {
+        // Scenarios that another program's lock kept from being read are not missing.
+        const QString busy = storage::LastErrorIsBusy()
+            ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
+            : QString();
+        ReloadCurrentDevelopment();
+        resume = 0;
+        startStatus = !busy.isEmpty()
+            ? busy
+            : QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un.");
+    }
+    ForgetStockNotice();
+
+    LoadBaseFonts();
+    if (OpenMainWindow() != 1)
+        return StartOutcome::ShutDown;
+    UpdateUiScale();
+    DrawMainWindow();
+    // Seen from the main loop's first drawing on, once the boxes below are closed.
+    if (!startStatus.isEmpty())
+        ShowStatus(startStatus);
+    ShowDisclaimerOnce();
+    if (resume) {
+        OfferResume();
+        ForgetStockNotice();
+        DrawMainWindow();
+    }
+    RunStateSaving = 1;
+    SaveRunState();
+    return StartOutcome::MainLoop;
 }
 
 } // namespace
@@ -145,52 +229,12 @@ void RunApplication()
     const QString databasePath = storage::DatabaseFilePath();
     storage::DatabasePath = databasePath;
 
-    if (!OpenDatabaseAtStart(databasePath))
+    StartUpInProgress = 1;
+    const StartOutcome outcome = StartUpToMainLoop(databasePath);
+    StartUpInProgress = 0;
+    if (outcome == StartOutcome::Ended)
         return;
-    if (!TakeLockAtStart(databasePath)) {
-        storage::ShutDownDatabase();
-        return;
-    }
-
-    storage::ReadUiScale();
-    MelodyMuted = SettingIsNonZero(QStringLiteral("mute_melody"), QStringLiteral("0")) ? 1 : 0;
-
-    QString startStatus;
-    {
-        csvimport::ImportRun importRun;
-        csvimport::ImportResourceCsvFolder(0, 1, importRun);
-        startStatus = csvimport::ImportSummaryText(importRun, 1);
-    }
-    if (StopIfDamaged(databasePath))
-        return;
-
-    int resume = LoadSavedRunState();
-    if (StopIfDamaged(databasePath))
-        return;
-    const int selected = SelectInitialDevelopment();
-    if (StopIfDamaged(databasePath))
-        return;
-    if (selected == 0) {
-        ReloadCurrentDevelopment();
-        resume = 0;
-        startStatus = QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un.");
-    }
-    ForgetStockNotice();
-
-    LoadBaseFonts();
-    if (OpenMainWindow() == 1) {
-        UpdateUiScale();
-        DrawMainWindow();
-        if (!startStatus.isEmpty())
-            ShowStatus(startStatus);
-        ShowDisclaimerOnce();
-        if (resume) {
-            OfferResume();
-            ForgetStockNotice();
-            DrawMainWindow();
-        }
-        RunStateSaving = 1;
-        SaveRunState();
+    if (outcome == StartOutcome::MainLoop) {
         platform::SetMainLoopRunning(true);
         QCoreApplication::exec();
         platform::SetMainLoopRunning(false);
@@ -239,6 +283,7 @@ void HandleTimerEvent()
 {
     switch (platform::CurrentTickMode()) {
     case platform::TickMode::Full:
+        StartAwaitingStatus();
         RunTick();
         RefreshLockHeartbeat();
         if (SleepCaughtUpSec > 0) {

@@ -34,12 +34,16 @@ platform::SoundHandle MelodySound = 0;
 
 int RunStateSaving = 0;
 int RunStateSaveFailed = 0;
+int RunStateSavePending = 0;
+std::vector<PendingStepEnd> PendingStepEnds;
 SavedRunStateRow SavedRunState;
 std::vector<SavedRunStep> SavedRunSteps;
 int SavedRunStatePresent = 0;
 
 QString StatusText;
 int64_t StatusExpiresMs = 0;
+int StartUpInProgress = 0;
+int StatusAwaitsMainLoop = 0;
 double UiScale = 1.0;
 double BaseScale = 1.0;
 int BaseScaleMeasured = 0;
@@ -92,12 +96,16 @@ void ResetProcessState()
 
     RunStateSaving = 0;
     RunStateSaveFailed = 0;
+    RunStateSavePending = 0;
+    PendingStepEnds.clear();
     SavedRunState = SavedRunStateRow{};
     SavedRunSteps.clear();
     SavedRunStatePresent = 0;
 
     StatusText.clear();
     StatusExpiresMs = 0;
+    StartUpInProgress = 0;
+    StatusAwaitsMainLoop = 0;
     UiScale = 1.0;
     BaseScale = 1.0;
     BaseScaleMeasured = 0;

@@ -76,6 +76,27 @@ struct SavedRunStateRow {
     int64_t SavedAt = 0;         // local epoch seconds
 };
 
+// The trace of a finished step not yet in the database (another program held it): its run_log
+// row and, when due, its memo update, written together once the database is free.
+struct PendingStepEnd {
+    int64_t ScenarioId = 0;
+    QString ScenarioName;
+    QString StepLabel;
+    QString ChemKind;
+    int64_t DurationSec = 0;
+    QString Developer;
+    double TemperatureC = 0;
+    QString Film;
+    QString Dilution;
+    int64_t Corrected = 0;
+    int64_t FinishedAt = 0;      // local epoch seconds
+    bool MemoDue = false;
+    int64_t MemoLastSec = 0;
+    int64_t MemoFirstSec = 0;
+    int64_t MemoDate = 0;        // local epoch seconds
+    double MemoTemperature = 0;
+};
+
 // One row of run_steps.
 struct SavedRunStep {
     int64_t Position = 0;
@@ -117,6 +138,11 @@ extern int RunStateSaving;
 // 1 when the last SaveRunState could not write the run (a full disk...): a quit must then not
 // promise that the run can be resumed.
 extern int RunStateSaveFailed;
+// 1 while the database does not hold the run as it stands (the last save or deletion failed):
+// the next tick tries again.
+extern int RunStateSavePending;
+// Finished steps whose trace waits for the database, oldest first.
+extern std::vector<PendingStepEnd> PendingStepEnds;
 extern SavedRunStateRow SavedRunState;
 extern std::vector<SavedRunStep> SavedRunSteps;
 extern int SavedRunStatePresent;
@@ -124,6 +150,11 @@ extern int SavedRunStatePresent;
 // ---- Main window, status line and chooser
 extern QString StatusText;
 extern int64_t StatusExpiresMs;
+// 1 from the start of RunApplication until its main loop runs.
+extern int StartUpInProgress;
+// 1 while the status line waits for the main loop: it is shown, and its 3 s start at the main
+// loop's first tick.
+extern int StatusAwaitsMainLoop;
 extern double UiScale;
 extern double BaseScale;
 extern int BaseScaleMeasured;
@@ -153,6 +184,8 @@ extern std::vector<TextPicture> LargeTextPictures;
 struct LaidOutText {
     QStaticText Layout;
     int Width = 0;
+    int Height = 0;   // of the font's lines
+    int Ascent = 0;
 };
 extern QHash<QString, LaidOutText> LaidOutTexts;
 

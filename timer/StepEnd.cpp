@@ -21,6 +21,32 @@ double StepTemperature(const RunStep& step)
     return CurrentDevelopment.TemperatureC;
 }
 
+// More finished steps than a darkroom session has: beyond, the oldest trace is given up.
+constexpr size_t kMostPendingStepEnds = 256;
+
+// The row and the memo of one finished step, together or not at all, so that a retry never
+// counts a film twice. 1 when written.
+int WriteStepEnd(const PendingStepEnd& end)
+{
+    // Inside another's transaction the trace waits: committing here would commit that one too.
+    if (storage::TransactionIsOpen())
+        return 0;
+    storage::BeginTransaction();
+    if (!storage::TransactionIsOpen())
+        return 0;
+    if (InsertRunLog(end.ScenarioId, end.ScenarioName, end.StepLabel, end.ChemKind, end.DurationSec,
+                     end.Developer, end.TemperatureC, end.Film, end.Dilution, end.Corrected, end.FinishedAt)
+            != 1
+        || (end.MemoDue
+            && UpdateDevelopmentMemo(end.ScenarioId, end.MemoLastSec, end.MemoFirstSec, end.MemoDate,
+                                     end.MemoTemperature)
+                != 1)) {
+        storage::RollbackTransaction();
+        return 0;
+    }
+    return storage::CommitTransaction() ? 1 : 0;
+}
+
 } // namespace
 
 QString ChemKindOf(const QString& label, int64_t kind)
@@ -46,7 +72,7 @@ QString ChemKindOf(const QString& label, int64_t kind)
     return QStringLiteral("other");
 }
 
-void InsertRunLog(int64_t scenarioId, const QString& scenarioName, const QString& stepLabel,
+int InsertRunLog(int64_t scenarioId, const QString& scenarioName, const QString& stepLabel,
                   const QString& chemKind, int64_t durationSec, const QString& developer,
                   double temperatureC, const QString& film, const QString& dilution,
                   int64_t corrected, int64_t finishedAt)
@@ -63,12 +89,12 @@ void InsertRunLog(int64_t scenarioId, const QString& scenarioName, const QString
     storage::BindText(9, film);
     storage::BindText(10, dilution);
     storage::BindInt(11, corrected != 0 ? 1 : 0);
-    storage::ExecSql(QStringLiteral(
+    return storage::ExecSql(QStringLiteral(
         "INSERT INTO run_log (finished_at, scenario_id, scenario_name, step_label, chem_kind, duration_sec, "
         "temp_c, developer, film, dilution, corrected) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
 }
 
-void UpdateDevelopmentMemo(int64_t scenarioId, int64_t lastSec, int64_t firstSec, int64_t date,
+int UpdateDevelopmentMemo(int64_t scenarioId, int64_t lastSec, int64_t firstSec, int64_t date,
                            double temperatureC)
 {
     // Bound in the statement's order, which is not the arguments' order.
@@ -77,7 +103,7 @@ void UpdateDevelopmentMemo(int64_t scenarioId, int64_t lastSec, int64_t firstSec
     storage::BindInt64(3, date);
     storage::BindInt(4, storage::ClampToInt32(firstSec));
     storage::BindInt(5, storage::ClampToInt32(scenarioId));
-    storage::ExecSql(QStringLiteral(
+    return storage::ExecSql(QStringLiteral(
         "UPDATE developments SET memo_last_sec = ?, memo_last_temp = ?, memo_last_date = ?, "
         "memo_films = memo_films + 1, memo_orig_sec = CASE WHEN memo_orig_sec = 0 THEN ? ELSE memo_orig_sec END "
         "WHERE id = ?"));
@@ -90,35 +116,68 @@ void RecordStepEnd(int64_t index)
     const RunStep* found = SelectRunStep(index);
     if (found == nullptr)
         return;
-    // A copy: the memo reload below must not touch the step being read.
+    // A copy: the memo reload after the write must not touch the step being read.
     const RunStep step = *found;
     const double temperature = StepTemperature(step);
-    const int64_t endedAt = platform::LocalEpochSeconds();
 
-    InsertRunLog(CurrentDevelopmentId, CurrentDevelopment.Name, step.Label, ChemKindOf(step.Label, step.Kind),
-                 step.DurationSec, CurrentDevelopment.Developer, temperature, CurrentDevelopment.Film,
-                 CurrentDevelopment.Dilution, step.Corrected, endedAt);
-
-    bool memoDue = false;
-    int64_t lastSec = 0;
-    int64_t firstSec = 0;
-    double memoTemperature = temperature;
+    PendingStepEnd end;
+    end.ScenarioId = CurrentDevelopmentId;
+    end.ScenarioName = CurrentDevelopment.Name;
+    end.StepLabel = step.Label;
+    end.ChemKind = ChemKindOf(step.Label, step.Kind);
+    end.DurationSec = step.DurationSec;
+    end.Developer = CurrentDevelopment.Developer;
+    end.TemperatureC = temperature;
+    end.Film = CurrentDevelopment.Film;
+    end.Dilution = CurrentDevelopment.Dilution;
+    end.Corrected = step.Corrected;
+    end.FinishedAt = platform::LocalEpochSeconds();
+    end.MemoTemperature = temperature;
     if (CurrentDevelopment.ProcKind == 1) {
         if (index == RunStepCount() - 1) {
-            memoDue = true;
-            memoTemperature = CurrentDevelopment.TargetTemp;
+            end.MemoDue = true;
+            end.MemoTemperature = CurrentDevelopment.TargetTemp;
         }
     } else if (step.Kind == 2) {
-        memoDue = true;
-        lastSec = step.DurationSec;
-        firstSec = step.OriginalSec;
+        end.MemoDue = true;
+        end.MemoLastSec = step.DurationSec;
+        end.MemoFirstSec = step.OriginalSec;
     }
-    if (!memoDue)
+    if (end.MemoDue)
+        end.MemoDate = platform::LocalEpochSeconds();
+
+    if (PendingStepEnds.size() >= kMostPendingStepEnds)
+        PendingStepEnds.erase(PendingStepEnds.begin());
+    PendingStepEnds.push_back(std::move(end));
+    WritePendingStepEnds();
+}
+
+void WritePendingStepEnds(int busyWaitMs)
+{
+    if (PendingStepEnds.empty())
         return;
-    UpdateDevelopmentMemo(CurrentDevelopmentId, lastSec, firstSec, platform::LocalEpochSeconds(), memoTemperature);
-    LoadDevelopment(CurrentDevelopmentId, CurrentDevelopment);
-    if (MemoCountersWritten)
-        MemoCountersWritten(CurrentDevelopmentId);
+    // What another program's lock kept out is written at a later call.
+    storage::BusyWaitScope scope(busyWaitMs);
+    bool reload = false;
+    size_t done = 0;
+    while (done < PendingStepEnds.size()) {
+        const PendingStepEnd& end = PendingStepEnds[done];
+        if (WriteStepEnd(end) != 1) {
+            // Only a lock passes; any other failure loses this trace, as it always did.
+            if (storage::LastErrorIsBusy() || storage::TransactionIsOpen())
+                break;
+        } else if (end.MemoDue && end.ScenarioId == CurrentDevelopmentId) {
+            reload = true;
+        }
+        ++done;
+    }
+    PendingStepEnds.erase(PendingStepEnds.begin(), PendingStepEnds.begin() + static_cast<std::ptrdiff_t>(done));
+    // The info line shows the new memo at the next drawing; the run steps are not touched.
+    if (reload) {
+        LoadDevelopment(CurrentDevelopmentId, CurrentDevelopment);
+        if (MemoCountersWritten)
+            MemoCountersWritten(CurrentDevelopmentId);
+    }
 }
 
 } // namespace timer

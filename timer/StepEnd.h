@@ -4,20 +4,28 @@
 #include <functional>
 #include <QString>
 
+#include "storage/Db.h"
+
 namespace timer {
 
+// Keeps the trace of the step that just ended and writes it (see WritePendingStepEnds).
 void RecordStepEnd(int64_t index);
+// Writes the traces of finished steps that wait for the database, oldest first, each run_log row
+// with its memo update in one transaction. Another program's lock is waited for at most
+// busyWaitMs (a tick's budget on the timer's path); what it keeps out stays for the next call.
+void WritePendingStepEnds(int busyWaitMs = storage::kTickBusyWaitMs);
 // Told, with the scenario's id, once a finished step has written that scenario's memo counters,
 // so that a memo on screen meanwhile can show them. Empty while no memo is shown.
 extern std::function<void(int64_t)> MemoCountersWritten;
 // "developer", "prewash", "blix", "bleach", "fixer", "stop", "wash", "wetting" or "other".
 QString ChemKindOf(const QString& label, int64_t kind);
-// Arguments in this order; each value goes to its own column.
-void InsertRunLog(int64_t scenarioId, const QString& scenarioName, const QString& stepLabel,
+// Arguments in this order; each value goes to its own column. 1 when written.
+int InsertRunLog(int64_t scenarioId, const QString& scenarioName, const QString& stepLabel,
                   const QString& chemKind, int64_t durationSec, const QString& developer,
                   double temperatureC, const QString& film, const QString& dilution,
                   int64_t corrected, int64_t finishedAt);
-void UpdateDevelopmentMemo(int64_t scenarioId, int64_t lastSec, int64_t firstSec, int64_t date,
+// 1 when the statement ran.
+int UpdateDevelopmentMemo(int64_t scenarioId, int64_t lastSec, int64_t firstSec, int64_t date,
                            double temperatureC);
 
 } // namespace timer

@@ -53,6 +53,8 @@ pick() {   # "main" or "box"
     done
 }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+# The main thread alone: ticks, drawing and painting, without the sound device's thread.
+main_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat"; }
 
 "$exe" >"$tmp/out.log" 2>&1 &
 pid=$!
@@ -64,11 +66,14 @@ sleep 2   # past the start-up work
 
 hz=$(getconf CLK_TCK)
 t0=$(cpu_ticks)
+m0=$(main_ticks)
 w0=$(date +%s.%N)
 sleep "$seconds"
 t1=$(cpu_ticks)
+m1=$(main_ticks)
 w1=$(date +%s.%N)
-LC_ALL=C awk -v t="$((t1 - t0))" -v hz="$hz" -v a="$w0" -v b="$w1" 'BEGIN {
+LC_ALL=C awk -v t="$((t1 - t0))" -v m="$((m1 - m0))" -v hz="$hz" -v a="$w0" -v b="$w1" 'BEGIN {
     wall = b - a; cpu = t / hz;
     printf "CPU while a step counts: %.2f s of processor time in %.1f s = %.2f %% of one core\n", cpu, wall, 100 * cpu / wall
+    printf "  of which the main thread (ticks, drawing): %.2f %%\n", 100 * (m / hz) / wall
 }'

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -246,6 +247,78 @@ TEST_F(BackupsTest, NoCopyWithoutADatabaseFile)
     ASSERT_TRUE(Touch(backups));
     EXPECT_TRUE(storage::MakeAutomaticBackup(QStringLiteral("x")).isEmpty());
     EXPECT_TRUE(QFileInfo(backups).isFile());
+}
+
+TEST_F(BackupsTest, PartialFilesOfACopyCutShortAreRemovedByTheNextCopy)
+{
+    ASSERT_TRUE(QDir().mkpath(backups));
+    // What a copy cut short leaves behind, this database's and others'.
+    const std::set<QString> stale = {
+        QStringLiteral("Velorane_auto_20000101_000000_suppression_suite.db.part"),
+        QStringLiteral("Velorane_auto_20000101_000000_suppression_suite.db.part-journal"),
+        QStringLiteral("Velorane_auto_20000101_000001_x.db.part-wal"),
+    };
+    const std::set<QString> kept = {
+        QStringLiteral("Archive_auto_20000101_000000_x.db.part"),
+        QStringLiteral("Archive_auto_20000101_000000_x.db.part-journal"),
+        QStringLiteral("Velorane_test_auto_20000101_000000_x.db.part"),
+        QStringLiteral("Velorane_auto_20000101_000000_x.db.partial"),
+        QStringLiteral("Velorane.db.part"),
+        QStringLiteral("notes.part"),
+    };
+    for (const QString& name : stale)
+        ASSERT_TRUE(Touch(backups + QLatin1Char('/') + name));
+    for (const QString& name : kept)
+        ASSERT_TRUE(Touch(backups + QLatin1Char('/') + name));
+
+    const QString made = storage::MakeAutomaticBackup(QStringLiteral("r"));
+    ASSERT_FALSE(made.isEmpty());
+    std::set<QString> expected = kept;
+    expected.insert(QFileInfo(made).fileName());
+    EXPECT_EQ(FilesIn(backups), expected);
+}
+
+// Another program holds the database: the copy waits within the action's one wait, then fails
+// saying the database is busy, and leaves nothing behind.
+TEST_F(BackupsTest, ALockHeldElsewhereFailsAsBusyWithinTheActionsWait)
+{
+    AddFilm(QStringLiteral("Before"));
+    for (const bool ownTransaction : {false, true}) {
+        SCOPED_TRACE(ownTransaction ? "inside our transaction" : "idle connection");
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db.Path()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        if (ownTransaction)
+            storage::BeginTransaction();
+        QElapsedTimer timer;
+        timer.start();
+        QString made;
+        {
+            storage::BusyWaitScope action(300);
+            made = storage::MakeAutomaticBackup(QStringLiteral("busy"));
+        }
+        const qint64 elapsed = timer.elapsed();
+        const bool busy = storage::LastErrorIsBusy();
+        const QString reason = storage::LastDbErrorText();
+        if (ownTransaction)
+            storage::RollbackTransaction();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        EXPECT_TRUE(made.isEmpty());
+        EXPECT_TRUE(busy);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_GE(elapsed, 250);
+        EXPECT_LT(elapsed, 1500);
+        EXPECT_TRUE(FilesIn(backups).empty());
+
+        // Once the lock is gone the copy is made.
+        const QString after = storage::MakeAutomaticBackup(QStringLiteral("libre"));
+        ASSERT_FALSE(after.isEmpty());
+        EXPECT_EQ(ScalarOf(after, "SELECT COUNT(*) FROM films WHERE name = 'Before'"), 1);
+        ASSERT_TRUE(QFile::remove(after));
+    }
 }
 
 TEST(CopyFileIfExistsTest, CopiesFilesOnlyAndKeepsPermissions)

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDateTime>
 #include <QFile>
 
@@ -159,6 +162,33 @@ bool RunGuarded()
     return !timedOut;
 }
 
+// Another program holding a read transaction on the database file.
+class OtherReader {
+public:
+    explicit OtherReader(const QString& path)
+    {
+        ok_ = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+           && sqlite3_exec(db_, "BEGIN; SELECT COUNT(*) FROM developments", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OtherReader()
+    {
+        Release();
+        sqlite3_close(db_);
+    }
+    OtherReader(const OtherReader&) = delete;
+    OtherReader& operator=(const OtherReader&) = delete;
+    bool Ok() const { return ok_; }
+    void Release()
+    {
+        if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool ok_ = false;
+};
+
 // ---- The program as a whole, in a child process: its exit status.
 
 int RunEntryChild(const char* scenario, const char* databasePath)
@@ -203,6 +233,8 @@ private slots:
     void quitQuestionTellsWhenTheRunCouldNotBeSaved();
     void noActiveScenarioSkipsResumeAndDeletesSavedRun();
     void closeButtonAsksOnlyWhileCounting();
+    void importLineIsSeenOnceTheStartUpIsOver_data();
+    void importLineIsSeenOnceTheStartUpIsOver();
     void programExitsWithStatusZero_data();
     void programExitsWithStatusZero();
 };
@@ -598,6 +630,82 @@ void StartUpTest::closeButtonAsksOnlyWhileCounting()
     QVERIFY(visibleAfterNo);
     QVERIFY(endBefore > 0);
     QCOMPARE(endAfter, endBefore);
+}
+
+void StartUpTest::importLineIsSeenOnceTheStartUpIsOver_data()
+{
+    QTest::addColumn<bool>("firstStart");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<qint64>("longestStartMs");
+    QTest::newRow("first start, under the notice")
+        << true << false << QStringLiteral("Import auto : 1 temps, 0 suite(s), 0 coefficient(s)") << qint64(3000);
+    QTest::newRow("another program reads the database")
+        << false << true
+        << QStringLiteral("La base de données est occupée par un autre programme. Import auto : 1 fichier(s) non "
+                          "importé(s) (database is locked)")
+        << qint64(8000);
+}
+
+// The line that reports the start-up import is in the status line when the main loop starts,
+// and its 3 s count from then, however long the start-up and its boxes took. Under another
+// program's lock the whole start-up waits for the database once.
+void StartUpTest::importLineIsSeenOnceTheStartUpIsOver()
+{
+    QFETCH(bool, firstStart);
+    QFETCH(bool, locked);
+    QFETCH(QString, line);
+    QFETCH(qint64, longestStartMs);
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    const QString csv = env.PathOf(QStringLiteral("csv"));
+    QVERIFY(QDir().mkpath(csv));
+    {
+        QFile file(csv + QStringLiteral("/Rodinal.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("R\xC3\xA9v\xC3\xA9lateur;Film;ISO;Dilution;Temps;Temp\xC3\xA9rature\nRodinal;FP4 Plus;125;1+25;9:00;20\n");
+    }
+    PrepareDatabase(db, [firstStart] {
+        if (!firstStart)
+            storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
+    });
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + csv});
+    if (firstStart)
+        QueueAnswer(BoxAnswer::Ok);
+    std::unique_ptr<OtherReader> other;
+    if (locked) {
+        other = std::make_unique<OtherReader>(db);
+        QVERIFY(other->Ok());
+    }
+
+    QElapsedTimer startUp;
+    startUp.start();
+    qint64 startMs = -1;
+    QString atLoop;
+    bool shownAfterTheBoxes = false;
+    bool goneAfterThreeSeconds = false;
+    WhenLoopRuns([&] {
+        startMs = startUp.elapsed();
+        atLoop = timer::StatusText;
+        // Whatever time the boxes and the start-up took, the line is seen for 3 s from the
+        // main loop's first tick.
+        env.Clock.AdvanceMs(10'000);
+        timer::HandleTimerEvent();
+        shownAfterTheBoxes = !timer::StatusText.isEmpty() && platform::MillisecondClock() < timer::StatusExpiresMs;
+        env.Clock.AdvanceMs(3'100);
+        timer::HandleTimerEvent();
+        goneAfterThreeSeconds = platform::MillisecondClock() >= timer::StatusExpiresMs;
+        if (other)
+            other->Release();
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+
+    QCOMPARE(atLoop, line);
+    QVERIFY(shownAfterTheBoxes);
+    QVERIFY(goneAfterThreeSeconds);
+    QVERIFY2(startMs >= 0 && startMs <= longestStartMs, qPrintable(QString::number(startMs)));
+    QCOMPARE(platform::dialogscript::PendingAnswers(), 0);
 }
 
 void StartUpTest::programExitsWithStatusZero_data()
