@@ -239,7 +239,7 @@ TEST_F(CoefficientsImport, DatabaseFailuresAreNotCountedAsWritten)
 
     // A transaction that cannot be committed leaves nothing written, and the file counts as
     // failed so that it is read again.
-    ASSERT_TRUE(storage::ExecSql(QStringLiteral("PRAGMA busy_timeout = 0")));
+    const storage::BusyWaitScope noWait(0);   // the lock below is met at once
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db.Path().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM developers;", nullptr, nullptr, nullptr), SQLITE_OK);

@@ -248,7 +248,7 @@ TEST_F(DevTimesImport, FilesThatAreNotRead)
 TEST_F(DevTimesImport, CommitFailureReportsNothingWritten)
 {
     ASSERT_TRUE(db.Ok());
-    ASSERT_TRUE(storage::ExecSql(QStringLiteral("PRAGMA busy_timeout = 0")));
+    const storage::BusyWaitScope noWait(0);   // the lock below is met at once
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db.Path().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     // Another program reading the database holds its shared lock until its transaction ends.

@@ -59,7 +59,7 @@ protected:
     // Another connection holds a read lock, so our COMMIT cannot take the file (no waiting).
     void HoldReadLock()
     {
-        ASSERT_EQ(storage::ExecSql(QStringLiteral("PRAGMA busy_timeout = 0")), 1);
+        storage::SetStatementBusyWaitMs(0);
         ASSERT_EQ(sqlite3_open_v2(db.Path().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
                   SQLITE_OK);
@@ -69,6 +69,7 @@ protected:
         sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(reader);
         reader = nullptr;
+        storage::SetStatementBusyWaitMs(5000);
     }
 
     testsupport::TempDatabase db{testsupport::TempDatabase::Seed::Empty};
@@ -134,7 +135,7 @@ TEST_F(ImportRefusals, AFolderImportStopsAtTheFirstLockedFileAndRetriesAll)
         WriteFile(dir.path(), QString::fromUtf8(c.fileName), QByteArray(c.content));
     }
     platform::SetRawProgramArguments({QStringLiteral("base.db"), QStringLiteral("csv=") + dir.path()});
-    ASSERT_EQ(storage::ExecSql(QStringLiteral("PRAGMA busy_timeout = 300")), 1);
+    const storage::BusyWaitScope shortWait(300);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db.Path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
