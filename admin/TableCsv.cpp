@@ -339,12 +339,16 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
                 + QStringLiteral(") = 9e999)");
     }
     WriteCsvLine(*file, header.join(kSemicolon));
+    // Rows in the order they were stored, also where a column is named "rowid".
+    QString rowOrder = RowidNameOf(table, columns);
+    if (rowOrder.isEmpty())
+        rowOrder = QStringLiteral("rowid");
 
     // The last column flags a row holding an infinite real: SQLite writes it "Inf", which no
     // import reads back as a number.
     if (!storage::StartQuery(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(", ")
                              + infinite.join(QStringLiteral(" OR ")) + QStringLiteral(" FROM ") + QuoteIdentifier(table)
-                             + QStringLiteral(" ORDER BY rowid"))) {
+                             + QStringLiteral(" ORDER BY ") + rowOrder)) {
         storage::FinishQuery();
         return -1;
     }

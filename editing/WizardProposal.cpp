@@ -110,7 +110,7 @@ void GatherWizardCorrection(const WizardChoices& choices, tools::CorrectionInput
 
 QString WizardUncomputableTimeText()
 {
-    return QStringLiteral("Le temps ne peut pas être calculé pour ces conditions : vérifiez la dilution et la température.");
+    return tools::UncomputableTimeText();
 }
 
 bool WizardTimeComputable(const WizardChoices& choices)

@@ -163,4 +163,9 @@ void ComputeCorrection(const CorrectionInput& input, CorrectionResult& result)
     }
 }
 
+QString UncomputableTimeText()
+{
+    return QStringLiteral("Temps incalculable : vérifiez la dilution et les coefficients.");
+}
+
 } // namespace tools

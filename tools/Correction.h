@@ -39,6 +39,9 @@ struct CorrectionResult {
 };
 
 void ComputeCorrection(const CorrectionInput& input, CorrectionResult& result);
+// What the correction window and the wizard show in place of a corrected time too large to be
+// a duration (ComputeCorrection's ResultSec 0).
+QString UncomputableTimeText();
 
 // Exponent learnt from the published rows of the other dilutions (the row nearest to the
 // target ratio wins), at most 1.5; -1 when none can be learnt.

@@ -239,7 +239,7 @@ void RecomputeCorrectionWindow(CorrectionWindow& w)
     ComputeCorrection(input, r);
     // A product beyond any duration is no time at all: say so rather than show 00:00.
     w.Result->setText(r.ResultSec > 0 ? QStringLiteral("Temps corrigé : ") + timer::FormatDuration(r.ResultSec)
-                                      : QStringLiteral("Temps incalculable : vérifiez la dilution et les coefficients."));
+                                      : UncomputableTimeText());
     w.Factors->setText(QStringLiteral("Facteurs : température x") + Fixed(r.TempFactor, 2)
                        + QStringLiteral("  |  dilution x") + Fixed(r.DilutionFactor, 2)
                        + QStringLiteral("  |  agitation x") + Fixed(r.AgitationFactor, 2)

@@ -85,6 +85,17 @@ TEST_F(TableCsv, ExactBytesOfASmallExport)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("items.csv")});
 }
 
+// A column named "rowid" hides the stored order behind its own values: the rows still come in
+// the order they were stored.
+TEST_F(TableCsv, ExportKeepsTheStoredOrderBesideAColumnNamedRowid)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE rid (rowid INTEGER, v TEXT); "
+                                    "INSERT INTO rid VALUES (3, 'a'), (1, 'b'), (2, 'c')")));
+    const QString path = PathOf(QStringLiteral("rid.csv"));
+    EXPECT_EQ(ExportTableToCsv(QStringLiteral("rid"), path), 3);
+    EXPECT_EQ(ReadBytes(path), QByteArray("\xEF\xBB\xBFrowid;v\r\n3;a\r\n1;b\r\n2;c\r\n"));
+}
+
 TEST_F(TableCsv, ExportFailuresAreReportedAndLeaveNoPartialFile)
 {
     ASSERT_TRUE(Exec(QString::fromLatin1(kItemsTable)));

@@ -484,9 +484,8 @@ void WizardWindowTest::timeThatCannotBeComputed()
     QueueAnswer(BoxAnswer::Ok);
     w->NextButton->click();
     QCOMPARE(editing::WizardPage, 2);
-    QCOMPARE(ShownTexts(), QStringList{QStringLiteral(
-                               "Le temps ne peut pas être calculé pour ces conditions : vérifiez la dilution et la "
-                               "température.")});
+    QCOMPARE(ShownTexts(),
+             QStringList{QStringLiteral("Temps incalculable : vérifiez la dilution et les coefficients.")});
     QCOMPARE(platform::dialogscript::Shown().front().Headline, QStringLiteral("Assistant"));
     QCOMPARE(platform::dialogscript::Shown().front().Icon, platform::BoxIcon::Caution);
 
