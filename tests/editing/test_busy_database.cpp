@@ -7,6 +7,7 @@
 #include "editing/EditorState.h"
 #include "storage/Backups.h"
 #include "tests/editing/ScenarioFixtures.h"
+#include "tests/support/OtherProgramLock.h"
 
 namespace {
 
@@ -19,30 +20,7 @@ using platform::dialogscript::Shown;
 const QString kBusy = QStringLiteral("\n\nLa base de données est occupée par un autre programme.\ndatabase is locked");
 
 // Another program holding the database for writing (no reader gets in).
-class ExclusiveLock {
-public:
-    explicit ExclusiveLock(const QString& path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-            locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~ExclusiveLock() { Release(); }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-    bool Locked() const { return locked_; }
-    void Release()
-    {
-        if (db_ != nullptr) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close_v2(db_);
-            db_ = nullptr;
-        }
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool locked_ = false;
-};
+using ExclusiveLock = testsupport::OtherProgramLock;
 
 class BusyDatabaseTest : public EditingTest {
 protected:

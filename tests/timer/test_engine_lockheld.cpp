@@ -2,6 +2,8 @@
 // go on, and what could not be written reaches the database once the lock goes.
 #include <sqlite3.h>
 
+#include "tests/support/OtherProgramLock.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -15,43 +17,7 @@ using namespace enginetest;
 
 namespace {
 
-// A second connection, as another program, holding a lock on the database file.
-class OtherProgram {
-public:
-    OtherProgram(const QString& path, const char* lockStatements)
-    {
-        ok_ = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-           && sqlite3_exec(db_, lockStatements, nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~OtherProgram()
-    {
-        Release();
-        sqlite3_close(db_);
-    }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-
-    bool Ok() const { return ok_; }
-    // What the other program sees (it may read under its own lock).
-    int64_t Count(const char* sql)
-    {
-        sqlite3_stmt* statement = nullptr;
-        int64_t value = -1;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-            value = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-        return value;
-    }
-    void Release()
-    {
-        if (sqlite3_get_autocommit(db_) == 0)
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool ok_ = false;
-};
+using OtherProgram = testsupport::OtherProgramLock;
 
 // A tick may wait for the database about as long as its own period (100 ms), never more; the
 // bound leaves room for a busy machine's late wake-ups, far below the 5 s of a user action.
@@ -103,7 +69,7 @@ TEST_F(LockHeldTest, TheCountdownGoesOnAndWhatWasNotWrittenIsWrittenOnceTheLockG
         sound.Events.clear();
 
         OtherProgram other(db.Path(), c.Lock);
-        ASSERT_TRUE(other.Ok());
+        ASSERT_TRUE(other.Locked());
 
         EXPECT_LE(Timed([] { timer::StartCountdown(); }), kLongestTickMs);
         EXPECT_EQ(timer::RunningStepIndex, 0);
@@ -168,7 +134,7 @@ TEST_F(LockHeldTest, TracesOfStepsThatEndedUnderTheLockKeepTheirOrderAndAreWritt
     SetUpScenario();
     {
         OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
-        ASSERT_TRUE(other.Ok());
+        ASSERT_TRUE(other.Locked());
         timer::StartCountdown();
         Run(2'100);
         timer::SelectedStepIndex = 1;
@@ -210,7 +176,7 @@ TEST_F(LockHeldTest, KeysWhileCountingAndTheDrawingDoNotWaitForTheLock)
     Select(scenario);
 
     OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
-    ASSERT_TRUE(other.Ok());
+    ASSERT_TRUE(other.Locked());
     struct Press {
         const char* Name;
         int Id;

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include "tests/support/OtherProgramLock.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QDateTime>
@@ -161,33 +163,6 @@ bool RunGuarded()
     timer::RunApplication();
     return !timedOut;
 }
-
-// Another program holding a read transaction on the database file.
-class OtherReader {
-public:
-    explicit OtherReader(const QString& path)
-    {
-        ok_ = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-           && sqlite3_exec(db_, "BEGIN; SELECT COUNT(*) FROM developments", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~OtherReader()
-    {
-        Release();
-        sqlite3_close(db_);
-    }
-    OtherReader(const OtherReader&) = delete;
-    OtherReader& operator=(const OtherReader&) = delete;
-    bool Ok() const { return ok_; }
-    void Release()
-    {
-        if (sqlite3_get_autocommit(db_) == 0)
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool ok_ = false;
-};
 
 // ---- The program as a whole, in a child process: its exit status.
 
@@ -672,10 +647,10 @@ void StartUpTest::importLineIsSeenOnceTheStartUpIsOver()
     platform::SetRawProgramArguments({db, QStringLiteral("csv=") + csv});
     if (firstStart)
         QueueAnswer(BoxAnswer::Ok);
-    std::unique_ptr<OtherReader> other;
+    std::unique_ptr<testsupport::OtherProgramLock> other;
     if (locked) {
-        other = std::make_unique<OtherReader>(db);
-        QVERIFY(other->Ok());
+        other = std::make_unique<testsupport::OtherProgramLock>(db, "BEGIN; SELECT COUNT(*) FROM developments");
+        QVERIFY(other->Locked());
     }
 
     QElapsedTimer startUp;
