@@ -15,20 +15,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 exe=${1:-$root/build/bin/velorane}
 prefix=${2:-$PWD/xvfb-keys}
 
-if [ "${VELORANE_KEYS_INNER:-}" != 1 ]; then
-    for tool in xvfb-run xdotool import; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "SKIP: '$tool' is not installed (scripts/install-deps.sh installs it)"
-            exit 77
-        fi
-    done
-    if [ ! -x "$exe" ]; then
-        echo "FAIL: no executable at $exe"
-        exit 1
-    fi
-    mkdir -p "$(dirname "$prefix")"
-    VELORANE_KEYS_INNER=1 exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$exe" "$prefix"
-fi
+# shellcheck source=scripts/xvfb-enter.sh
+. "$root/scripts/xvfb-enter.sh"
+enter_xvfb VELORANE_KEYS_INNER "xdotool import" "$0" "$exe" "$prefix"
 
 # ---- Inside the virtual X server.
 # shellcheck source=scripts/xvfb-session.sh
@@ -36,16 +25,6 @@ fi
 # Button captions in English: Y answers Yes.
 export LC_ALL=C.UTF-8 LANGUAGE=
 
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-wait_for() {   # title pattern, what
-    for _ in $(seq 1 300); do
-        w=$(visible "$1")
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $2"
-        sleep 0.1
-    done
-    fail "timed out waiting for $2"
-}
 main_window() {
     for w in $(xdotool search --onlyvisible --name '^Timer labo photo$' 2>/dev/null); do
         [ "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: //p')" = "900x680" ] && { echo "$w"; return; }

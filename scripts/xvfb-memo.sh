@@ -14,35 +14,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 exe=${1:-$root/build/bin/velorane}
 prefix=${2:-$PWD/xvfb-memo}
 
-if [ "${VELORANE_MEMO_INNER:-}" != 1 ]; then
-    for tool in xvfb-run xdotool import convert compare; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "SKIP: '$tool' is not installed (scripts/install-deps.sh installs it)"
-            exit 77
-        fi
-    done
-    if [ ! -x "$exe" ]; then
-        echo "FAIL: no executable at $exe"
-        exit 1
-    fi
-    mkdir -p "$(dirname "$prefix")"
-    VELORANE_MEMO_INNER=1 exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$exe" "$prefix"
-fi
+# shellcheck source=scripts/xvfb-enter.sh
+. "$root/scripts/xvfb-enter.sh"
+enter_xvfb VELORANE_MEMO_INNER "xdotool import convert compare" "$0" "$exe" "$prefix"
 
 # ---- Inside the virtual X server.
 # shellcheck source=scripts/xvfb-session.sh
 . "$root/scripts/xvfb-session.sh"
 
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-wait_for() {   # title pattern, what
-    for _ in $(seq 1 300); do
-        w=$(visible "$1")
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $2"
-        sleep 0.1
-    done
-    fail "timed out waiting for $2"
-}
 wait_gone() {   # title pattern, what
     for _ in $(seq 1 300); do
         [ -z "$(visible "$1")" ] && return 0

@@ -1,6 +1,7 @@
 # Sourced by the Xvfb checks once inside the virtual X server: an empty home folder and data
 # folder in a temporary folder removed at exit (with the program, if it still runs: its pid in
-# $pid), dummy audio, and fail() that prints the program's output ($tmp/out.log).
+# $pid), dummy audio, fail() that prints the program's output ($tmp/out.log), and wait_for, which
+# waits for a visible window whose title matches and prints its id.
 tmp=$(mktemp -d)
 pid=
 cleanup() {
@@ -24,3 +25,14 @@ export XDG_RUNTIME_DIR="$tmp/run"
 export SDL_AUDIODRIVER=dummy
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+wait_for() {   # title pattern, what
+    for _ in $(seq 1 300); do
+        w=$(visible "$1")
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $2"
+        sleep 0.1
+    done
+    fail "timed out waiting for $2"
+}

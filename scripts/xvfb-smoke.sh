@@ -14,20 +14,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 exe=${1:-$root/build/bin/velorane}
 shot=${2:-$PWD/xvfb-smoke.png}
 
-if [ "${VELORANE_SMOKE_INNER:-}" != 1 ]; then
-    for tool in xvfb-run xdotool import convert; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "SKIP: '$tool' is not installed (scripts/install-deps.sh installs it)"
-            exit 77
-        fi
-    done
-    if [ ! -x "$exe" ]; then
-        echo "FAIL: no executable at $exe"
-        exit 1
-    fi
-    mkdir -p "$(dirname "$shot")"
-    VELORANE_SMOKE_INNER=1 exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$exe" "$shot"
-fi
+# shellcheck source=scripts/xvfb-enter.sh
+. "$root/scripts/xvfb-enter.sh"
+enter_xvfb VELORANE_SMOKE_INNER "xdotool import convert" "$0" "$exe" "$shot"
 
 # ---- Inside the virtual X server.
 title='^Timer labo photo$'
