@@ -200,7 +200,7 @@ TEST_F(TableCsvValues, OddFilesIntoTheProgramsTables)
          "Fichier vide ou illisible.\n", "SELECT group_concat(s, ',') FROM (SELECT setting_key || '=' || setting_value AS s FROM settings ORDER BY 1)",
          "mute_melody=0,ui_scale=1.5"},
         {"a NUL byte in UTF-16", "settings",
-         QByteArray("\xFF\xFEk\0;\0v\0\n\0\0\0", 14), false, "Fichier vide ou illisible.\n",
+         QByteArray("\xFF\xFEk\0;\0v\0\n\0\0\0", 12), false, "Fichier vide ou illisible.\n",
          "SELECT COUNT(*) FROM settings", "2"},
         {"quoted NULL is text, bare NULL is no value", "settings",
          "setting_key;setting_value\r\nui_scale;\"NULL\"\r\nmute_melody;NULL\r\n", true, "",

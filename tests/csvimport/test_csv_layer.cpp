@@ -82,8 +82,8 @@ TEST(CsvDecoding, MarksNulsAndOddInput)
         {"nulbom.csv", Bytes({0xEF, 0xBB, 0xBF, 'a', ';', 'b', '\n', 0, 'c'})},
         {"nul16.csv", Bytes({0xFF, 0xFE, 'a', 0, 0, 0, 'b', 0})},
         {"nullatin.csv", Bytes({0xE9, 0x00, 0xE9})},
-        {"nulend.csv", QByteArray("Film;Temps\nHP5;6\n\0", 20)},
-        {"nulfirst.csv", QByteArray("\0Film;Temps\nHP5;6\n", 20)},
+        {"nulend.csv", QByteArray("Film;Temps\nHP5;6\n\0", 18)},
+        {"nulfirst.csv", QByteArray("\0Film;Temps\nHP5;6\n", 18)},
         // UTF-16 without its mark holds zero bytes between its characters.
         {"u16nobom.csv", Bytes({'F', 0, 'i', 0, 'l', 0})},
     };
