@@ -19,27 +19,13 @@
 #include "platform/Environment.h"
 #include "platform/ModalRunner.h"
 #include "platform/TickGate.h"
+#include "tests/platform/ModalTestSupport.h"
 
 using namespace platform;
 
 namespace {
 
-// Runs `action` on the first modal window of type W once it is shown (inside its own event loop).
-template <typename W>
-void WhenModalShown(std::function<void(W*)> action)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        W* w = dynamic_cast<W*>(QApplication::activeModalWidget());
-        if (w == nullptr || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(w);
-    });
-    timer->start();
-}
+using testsupport::WhenModalShown;
 
 QAbstractButton* StandardButton(QWidget* box, QDialogButtonBox::StandardButton which)
 {

@@ -25,28 +25,14 @@
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
 #include "platform/TickGate.h"
+#include "tests/platform/ModalTestSupport.h"
 #include "tests/support/WindowArtifacts.h"
 
 using namespace platform;
 
 namespace {
 
-// Runs `action` on the first visible modal window of type W (inside its own event loop).
-template <typename W>
-void WhenModalShown(std::function<void(W*)> action)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        W* w = dynamic_cast<W*>(QApplication::activeModalWidget());
-        if (w == nullptr || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(w);
-    });
-    timer->start();
-}
+using testsupport::WhenModalShown;
 
 // Lets the window become active as a window manager would; window shortcuts reach only it.
 void Activate(QWidget* w)
