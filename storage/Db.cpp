@@ -253,8 +253,11 @@ bool RunText(const QString& sql, const std::vector<Binding>& bindings)
             return true;
         if (statement == g_cursor)
             CloseCursor();   // the same statement cannot be open twice
-        if (!ApplyBindings(statement, bindings, true))
+        if (!ApplyBindings(statement, bindings, true)) {
+            // Texts already bound in place must not outlive the values they point into.
+            sqlite3_clear_bindings(statement);
             return false;
+        }
         int rc = SQLITE_ROW;
         while (rc == SQLITE_ROW)
             rc = sqlite3_step(statement);
