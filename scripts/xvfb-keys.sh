@@ -110,15 +110,7 @@ for _ in $(seq 1 50); do
 done
 [ -n "$box" ] || fail "no second quit question"
 press "$box" y
-for _ in $(seq 1 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not quit"
-wait "$pid"
-status=$?
-pid=
-[ "$status" -eq 0 ] || fail "exit status $status"
+expect_clean_exit
 
 echo "PASS: Escape closed the open list only; Return twice left the step counting; screenshots $prefix-list.png, $prefix-reset.png"
 exit 0

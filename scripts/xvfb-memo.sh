@@ -96,15 +96,7 @@ for _ in $(seq 1 100); do
 done
 [ -n "$box" ] || fail "no quit question: the step no longer counts"
 press "$box" y
-for _ in $(seq 1 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not quit"
-wait "$pid"
-status=$?
-pid=
-[ "$status" -eq 0 ] || fail "exit status $status"
+expect_clean_exit
 
 echo "PASS: the countdown went on behind the memo ($changed pixels changed); screenshots $prefix-1.png, $prefix-2.png"
 exit 0

@@ -1,7 +1,8 @@
 # Sourced by the Xvfb checks once inside the virtual X server: an empty home folder and data
 # folder in a temporary folder removed at exit (with the program, if it still runs: its pid in
 # $pid), dummy audio, fail() that prints the program's output ($tmp/out.log), and wait_for, which
-# waits for a visible window whose title matches and prints its id.
+# waits for a visible window whose title matches and prints its id, and expect_clean_exit, which
+# waits up to 20 s for the program to end by itself and fails unless its exit status is 0.
 tmp=$(mktemp -d)
 pid=
 cleanup() {
@@ -35,4 +36,15 @@ wait_for() {   # title pattern, what
         sleep 0.1
     done
     fail "timed out waiting for $2"
+}
+expect_clean_exit() {
+    for _ in $(seq 1 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program did not quit"
+    wait "$pid"
+    local status=$?
+    pid=
+    [ "$status" -eq 0 ] || fail "exit status $status"
 }

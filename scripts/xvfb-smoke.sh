@@ -81,15 +81,7 @@ pixel=$(convert "$shot" -crop "1x1+$((wx + 35))+$((wy + 375))" -depth 8 txt:- | 
 press "$main" Escape
 wait_for_count 2 "the quit question"
 press "$(box_window)" y
-for _ in $(seq 1 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not quit"
-wait "$pid"
-status=$?
-pid=
-[ "$status" -eq 0 ] || fail "exit status $status"
+expect_clean_exit
 [ ! -e "$db.lock" ] || fail "the lock file was left behind"
 
 if command -v sqlite3 >/dev/null 2>&1; then
