@@ -7,9 +7,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "storage/Db.h"
 #include "tests/admin/AdminTestSupport.h"
+#include "tests/support/TempDatabase.h"
 #include "tests/support/TestFiles.h"
 
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -87,5 +89,25 @@ inline bool FillDataTables()
         "INSERT OR REPLACE INTO settings (setting_key, setting_value) VALUES ('ui_scale', '1.25'), "
         "('note;\"x\"', 'ligne 1\nligne 2'), ('vide', NULL);"));
 }
+
+// Every data table filled with FillDataTables in an empty database, and a folder for files.
+class DataTablesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok());
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(FillDataTables());
+    }
+    QString WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return path;
+    }
+
+    testsupport::TempDatabase db{testsupport::TempDatabase::Seed::Empty};
+    QTemporaryDir dir;
+};
 
 } // namespace csvtest

@@ -12,6 +12,7 @@
 #include "storage/Db.h"
 #include "storage/Paths.h"
 #include "tests/admin/TableCsvTestSupport.h"
+#include "tests/support/OtherProgramLock.h"
 #include "tests/support/TempDatabase.h"
 
 using namespace admin;
@@ -19,51 +20,7 @@ using namespace csvtest;
 
 namespace {
 
-class TableCsvReplace : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(db.Ok());
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(FillDataTables());
-    }
-    QString WriteFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(WriteBytes(path, bytes));
-        return path;
-    }
-
-    testsupport::TempDatabase db{testsupport::TempDatabase::Seed::Empty};
-    QTemporaryDir dir;
-};
-
-// A second connection holding the database so that it cannot even be read.
-class ExclusiveLock {
-public:
-    explicit ExclusiveLock(const QString& path)
-    {
-        storage::SetStatementBusyWaitMs(50);
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-            locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE; DELETE FROM settings WHERE 0", nullptr, nullptr, nullptr)
-                == SQLITE_OK;
-    }
-    ~ExclusiveLock()
-    {
-        if (db_ != nullptr) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close_v2(db_);
-        }
-        storage::SetStatementBusyWaitMs(5000);
-    }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-    bool Locked() const { return locked_; }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool locked_ = false;
-};
+using TableCsvReplace = DataTablesTest;
 
 QStringList Links()
 {
@@ -165,7 +122,9 @@ TEST_F(TableCsvReplace, AnotherProgramsLockIsReportedAsSuch)
     ASSERT_TRUE(QFile::copy(path, storage::JoinPath(folder, QStringLiteral("dev_times.csv"))));
     const QString busy = storage::BusyDatabaseSentence() + QStringLiteral(" database is locked\n");
     {
-        ExclusiveLock lock(db.Path());
+        storage::SetStatementBusyWaitMs(50);
+        // Held so that the database cannot even be read.
+        testsupport::OtherProgramLock lock(db.Path(), "BEGIN EXCLUSIVE; DELETE FROM settings WHERE 0");
         ASSERT_TRUE(lock.Locked());
         for (bool replace : {false, true}) {
             SCOPED_TRACE(replace ? "replace" : "merge");
@@ -178,6 +137,7 @@ TEST_F(TableCsvReplace, AnotherProgramsLockIsReportedAsSuch)
             EXPECT_EQ(all.Errors, busy);
             EXPECT_FALSE(storage::TransactionIsOpen());
         }
+        storage::SetStatementBusyWaitMs(5000);
     }
     {
         // A lock that lets the file be read but not written: the first refused write ends the

@@ -21,25 +21,14 @@ using namespace csvtest;
 
 namespace {
 
-class TableCsvValues : public ::testing::Test {
+class TableCsvValues : public DataTablesTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(db.Ok());
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(FillDataTables());
+        DataTablesTest::SetUp();
         ResetAdminState();
     }
     void TearDown() override { ResetAdminState(); }
-    QString WriteFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(WriteBytes(path, bytes));
-        return path;
-    }
-
-    testsupport::TempDatabase db{testsupport::TempDatabase::Seed::Empty};
-    QTemporaryDir dir;
 };
 
 const QString kInt32Refusal = QStringLiteral(" attend un entier de -2147483648 à 2147483647 : « ");
