@@ -19,6 +19,7 @@
 #include "editing/ScenarioEditor.h"
 #include "editing/ScenarioManager.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TestFiles.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/StartUp.h"
 #include "tools/CorrectionWindow.h"
@@ -187,9 +188,7 @@ std::vector<Case> Cases()
         {"export over an existing file", "Le fichier existe déjà", BoxButtons::YesNo, No, No, {},
          [](Env env, Db) {
              const QString existing = env.PathOf(QStringLiteral("films.csv"));
-             QFile file(existing);
-             QVERIFY(file.open(QIODevice::WriteOnly));
-             file.close();
+             QVERIFY(testsupport::WriteFileBytes(existing, QByteArray()));
              OpenAdminPageOn(QStringLiteral("films"));
              ds::QueuePath(existing);
              admin::AdminWindow->ExportTableButton->click();
@@ -198,10 +197,7 @@ std::vector<Case> Cases()
         {"table import mode", "Comment importer ?", BoxButtons::YesNoCancel, Cancel, Cancel, {},
          [](Env env, Db) {
              const QString csv = env.PathOf(QStringLiteral("films.csv"));
-             QFile file(csv);
-             QVERIFY(file.open(QIODevice::WriteOnly));
-             file.write("id;name\r\n");
-             file.close();
+             QVERIFY(testsupport::WriteFileBytes(csv, "id;name\r\n"));
              OpenAdminPageOn(QStringLiteral("films"));
              ds::QueuePath(csv);
              admin::AdminWindow->ImportTableButton->click();
@@ -366,10 +362,7 @@ private slots:
         testsupport::TempDatabase db;
         QVERIFY(db.Ok());
         const QString csv = env.PathOf(QStringLiteral("films.csv"));
-        QFile file(csv);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("id;name\r\n");
-        file.close();
+        QVERIFY(testsupport::WriteFileBytes(csv, "id;name\r\n"));
         OpenAdminPageOn(QStringLiteral("films"));
         ds::QueuePath(csv);
         ds::QueueAnswer(BoxAnswer::No);   // replace the content
