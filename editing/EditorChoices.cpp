@@ -214,12 +214,15 @@ int LoadScenarioIntoEditor(int64_t developmentId)
         const QSignalBlocker fieldBlocker(w->PrewashField);
         w->PrewashBox->setChecked(prewashOn != 0);
         w->PrewashField->setText(prewashText);
-        // Shown for editing with three decimals, so a value the user does not touch is saved
-        // back unchanged.
-        w->TargetTempField->setText(record.TargetTemp > 0 ? tools::FormatTrimmedNumber(record.TargetTemp, 3) : QString());
-        w->ToleranceField->setText(record.TempTol > 0 ? tools::FormatTrimmedNumber(record.TempTol, 3) : QString());
+        w->TargetTempField->setText(ProcessTemperatureText(record.TargetTemp));
+        w->ToleranceField->setText(ProcessTemperatureText(record.TempTol));
         w->NotesField->setText(record.Notes);
     }
+    EditorFieldsAsLoaded.Loaded = true;
+    EditorFieldsAsLoaded.Name = record.Name;
+    EditorFieldsAsLoaded.TargetTemp = ProcessTemperatureText(record.TargetTemp);
+    EditorFieldsAsLoaded.Tolerance = ProcessTemperatureText(record.TempTol);
+    EditorFieldsAsLoaded.Notes = record.Notes;
 
     EditorDevTimeId = record.DevTimeId;
     EditorDeveloperId = developerId;
@@ -229,6 +232,7 @@ int LoadScenarioIntoEditor(int64_t developmentId)
     EditorPrewashText = prewashText;
     EditorPrewashSec = prewashSec;
     EditorNameSuggestion.clear();
+    RememberSuiteStepsAsLoaded();
 
     FillSequenceGrid(0);
     // The highlighted step is the one "Modifier" changes: its fields show it from the start.
@@ -264,7 +268,11 @@ void RebuildEditorSequence(int64_t devTimeId)
     EditorPrewashSec = prewashSec;
 
     EditorUneditedSteps = EditorSteps;
-    FillSequenceGrid(-1);
+    RememberSuiteStepsAsLoaded();
+    // The new list's first step is highlighted and shown in the step fields: a field left showing
+    // a step of the former list would hand its values to "Modifier" or "Ajouter après".
+    FillSequenceGrid(EditorSteps.empty() ? -1 : 0);
+    ShowHighlightedStepFields();
     SuggestScenarioName();
 }
 
@@ -296,6 +304,25 @@ void FillSequenceGrid(int row)
         SelectListRow(w->SequenceList, row);
     }
     w->TotalText->setText(QStringLiteral("Durée totale : ") + timer::FormatDuration(TotalStepsDuration(EditorSteps)));
+}
+
+void ShowHighlightedStepFields()
+{
+    ScenarioEditorWindow* w = CurrentEditor;
+    if (w == nullptr)
+        return;
+    const int row = SelectedRow(w->SequenceList);
+    if (row < 0 && !EditorSteps.empty())
+        FillSequenceGrid(0);
+    if (SelectedRow(w->SequenceList) >= 0) {
+        ShowSelectedStepFields();
+        return;
+    }
+    // An empty list: no step to show, the agitation box back on the plan it offers for a new one.
+    w->StepNameField->clear();
+    w->StepDurationField->clear();
+    const AgitationPlan custom = EditorCustomAgitation;
+    ShowStepAgitation(custom);
 }
 
 void ShowSelectedStepFields()

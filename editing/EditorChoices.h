@@ -40,6 +40,9 @@ int SelectedRow(const QTableView* list);
 void FillSequenceGrid(int row);
 // The step name, duration and agitation box show the selected step; nothing without one.
 void ShowSelectedStepFields();
+// A step is highlighted (the first when none is and the list has steps) and the step fields
+// show it; with an empty list they are emptied and the agitation box shows the custom plan.
+void ShowHighlightedStepFields();
 void FillAgitationPresetCombo();
 QString AgitationPresetCaption(int presetIndex);
 // The agitation box and text show the plan (an unlisted plan becomes the custom one).

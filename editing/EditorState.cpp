@@ -1,9 +1,13 @@
 #include "editing/EditorState.h"
 
+#include "editing/SuitesBlock.h"
+#include "tools/Calculations.h"
+
 namespace editing {
 
 std::vector<StepDef> EditorSteps;
 std::vector<StepDef> EditorUneditedSteps;
+std::vector<StepDef> EditorSuiteStepsAsLoaded;
 DevTimeRow EditorDevTime;
 int EditorHasDeveloperStep = 0;
 int64_t EditorDevTimeId = 0;
@@ -16,6 +20,7 @@ int64_t EditorPrewashSec = 0;
 QString EditorNameSuggestion;
 AgitationPlan EditorCustomAgitation;
 int64_t EditorDevelopmentId = 0;
+EditorFieldTexts EditorFieldsAsLoaded;
 
 EditorWindowHooks EditorHooks;
 
@@ -28,6 +33,7 @@ void ResetEditorState()
 {
     EditorSteps.clear();
     EditorUneditedSteps.clear();
+    EditorSuiteStepsAsLoaded.clear();
     EditorDevTime = DevTimeRow{};
     EditorHasDeveloperStep = 0;
     EditorDevTimeId = 0;
@@ -40,7 +46,19 @@ void ResetEditorState()
     EditorNameSuggestion.clear();
     EditorCustomAgitation = AgitationPlan{};
     EditorDevelopmentId = 0;
+    EditorFieldsAsLoaded = EditorFieldTexts{};
     ClearEditorHooks();
+}
+
+void RememberSuiteStepsAsLoaded()
+{
+    EditorSuiteStepsAsLoaded = MarkedSuiteSteps(EditorSteps);
+}
+
+QString ProcessTemperatureText(double value)
+{
+    // Three decimals, so that a stored 20.25 is not shown (and saved back) as 20.2.
+    return value > 0 ? tools::FormatTrimmedNumber(value, 3) : QString();
 }
 
 } // namespace editing

@@ -44,6 +44,10 @@ extern std::vector<StepDef> EditorSteps;
 // The sequence as the editor opened it, or as the choices last rebuilt it: closing the editor
 // asks only when EditorSteps differs from it.
 extern std::vector<StepDef> EditorUneditedSteps;
+// The suite's steps as the editor took them into its list (when it loaded the scenario, built
+// the sequence or saved the suite itself): the save asks about the suite only when the user
+// changed them here, and keeps a change another program made to the suite meanwhile.
+extern std::vector<StepDef> EditorSuiteStepsAsLoaded;
 // The chosen development-time row, filled by BuildScenarioSequence or LoadDevTime.
 extern DevTimeRow EditorDevTime;
 // 1 when the last sequence built got a developer step (after loading a stored scenario: 1 when
@@ -64,6 +68,19 @@ extern AgitationPlan EditorCustomAgitation;
 // Id of the scenario being edited, 0 for a new one; set when the editor opens, reset to 0 when
 // it closes. SaveScenario reads it.
 extern int64_t EditorDevelopmentId;
+// The texts the name, target temperature, tolerance and notes fields showed when the scenario
+// was loaded. A field that still shows its text was not touched: the save keeps the value
+// stored (exactly, where the field shows it rounded or trimmed). Loaded is false for a new one.
+struct EditorFieldTexts {
+    bool Loaded = false;
+    QString Name;
+    QString TargetTemp;
+    QString Tolerance;
+    QString Notes;
+};
+extern EditorFieldTexts EditorFieldsAsLoaded;
+// The text a process temperature field shows for a stored value (empty for 0 or less).
+QString ProcessTemperatureText(double value);
 
 // What the data procedures need of the open editor window. Every member may be empty.
 struct EditorWindowHooks {
@@ -85,6 +102,8 @@ void ClearEditorHooks();
 
 // Puts every variable above back to its value at program entry (hooks cleared).
 void ResetEditorState();
+// EditorSuiteStepsAsLoaded = the steps of EditorSteps marked FromSuite.
+void RememberSuiteStepsAsLoaded();
 
 // ---------------------------------------------------------------------------------------------
 // Building a sequence from the choices
@@ -129,6 +148,9 @@ int64_t ConfirmSuiteChange();
 // 1 when the list's steps marked FromSuite differ from the suite's stored steps; 0 when they are
 // equal or the suite id is not positive.
 int SuiteStepsChanged(const std::vector<StepDef>& steps, int64_t suiteId);
+// 1 when the list's steps marked FromSuite differ from EditorSuiteStepsAsLoaded: the user changed
+// the suite's steps in this editor.
+int SuiteStepsEditedHere(const std::vector<StepDef>& steps);
 // 1 when the two lists differ (count, or label, duration, kind or plan of a pair), else 0.
 int CompareStepDefs(const std::vector<StepDef>& a, const std::vector<StepDef>& b);
 // Id of the scenario with exactly that name (letter case counts), 0 when none.
@@ -165,6 +187,12 @@ bool BackupFailedOnBusyDatabase(const QString& copyPath);
 // A stop box: the message, then that the automatic copy could not be made, the busy-database
 // sentence and the database's text.
 void ShowBackupBusyFailure(QWidget* parent, const QString& headline, const QString& message);
+// The automatic copy made before an action whose question promised one. When it could not be
+// made: another program's lock stops the action (ShowBackupBusyFailure with headline and
+// notDone); any other cause asks whether to go on without a copy ("Continuer " + actionWords +
+// " SANS sauvegarde ?", No by default). True to go on.
+bool BackupBeforeAction(QWidget* parent, const QString& reason, const QString& headline, const QString& notDone,
+                        const QString& actionWords);
 
 // ---------------------------------------------------------------------------------------------
 // Suites

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include "editing/EditorState.h"
 #include "editing/ScenarioManagerData.h"
 #include "platform/CloseRequest.h"
 #include "platform/Dialogs.h"
@@ -58,6 +59,18 @@ void AskResetStatistics(MemoWindow& w)
     RefreshMemoDialog(w);
 }
 
+// Writes the typed free text. A text that could not be written is said so, and the window
+// stays open with it: false.
+bool SaveTypedNote(MemoWindow& w)
+{
+    if (SaveMemoNote(w.DevelopmentId, TypedMemoNote(w)) == 0) {
+        ShowActionFailure(w.Dialog.get(), kMemoHeadline, QStringLiteral("Le mémo libre n'a pas pu être enregistré."));
+        return false;
+    }
+    w.Wrote = 1;
+    return true;
+}
+
 // The close button, Escape and "Fermer": an unsaved free text is offered for saving first.
 bool MayCloseMemo(MemoWindow& w)
 {
@@ -69,10 +82,8 @@ bool MayCloseMemo(MemoWindow& w)
                                  platform::BoxIcon::None, platform::Question::SaveMemoOnClose);
     if (answer == platform::BoxAnswer::Cancel)
         return false;
-    if (answer == platform::BoxAnswer::Yes) {
-        SaveMemoNote(w.DevelopmentId, typed);
-        w.Wrote = 1;
-    }
+    if (answer == platform::BoxAnswer::Yes)
+        return SaveTypedNote(w);
     return true;
 }
 
@@ -124,9 +135,8 @@ std::unique_ptr<MemoWindow> BuildMemoWindow(int64_t developmentId, QWidget* open
     QObject::connect(w->Plus, &QPushButton::clicked, d, [self] { ChangeFilmCount(*self, +1); });
     QObject::connect(w->Reset, &QPushButton::clicked, d, [self] { AskResetStatistics(*self); });
     QObject::connect(w->Save, &QPushButton::clicked, d, [self] {
-        SaveMemoNote(self->DevelopmentId, TypedMemoNote(*self));
-        self->Wrote = 1;
-        self->Dialog->accept();
+        if (SaveTypedNote(*self))
+            self->Dialog->accept();
     });
     QObject::connect(w->Close, &QPushButton::clicked, d, [self] { self->Dialog->close(); });
     platform::SetCloseRequestHandler(*d, [self] { return MayCloseMemo(*self); });

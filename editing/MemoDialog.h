@@ -20,7 +20,8 @@ namespace editing {
 void SetMemoFilms(int64_t developmentId, int64_t count);
 // Films, last time, last temperature and last date back to 0; origin time and free text kept.
 void ResetMemoStatistics(int64_t developmentId);
-void SaveMemoNote(int64_t developmentId, const QString& text);
+// 1 when the free text was written; 0 when it was not (database failure, no such scenario).
+int SaveMemoNote(int64_t developmentId, const QString& text);
 
 // The memo window while it is open.
 struct MemoWindow {

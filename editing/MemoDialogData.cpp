@@ -24,13 +24,15 @@ void ResetMemoStatistics(int64_t developmentId)
                                     "memo_last_date = 0, memo_films = 0 WHERE id = ?"));
 }
 
-void SaveMemoNote(int64_t developmentId, const QString& text)
+int SaveMemoNote(int64_t developmentId, const QString& text)
 {
     if (!storage::FitsInt32(developmentId))
-        return;
+        return 0;
     storage::BindText(1, text);
     storage::BindInt(2, static_cast<int32_t>(developmentId));
-    storage::ExecSql(QStringLiteral("UPDATE developments SET memo_note = ? WHERE id = ?"));
+    if (storage::ExecSql(QStringLiteral("UPDATE developments SET memo_note = ? WHERE id = ?")) != 1)
+        return 0;
+    return storage::ChangedRows() > 0 ? 1 : 0;
 }
 
 } // namespace editing

@@ -36,6 +36,13 @@ QString FieldText(const std::function<QString()>& field)
     return field ? field() : QString();
 }
 
+// A field that still shows the text it was loaded with was not touched: the stored value stays
+// exactly as it is (the field may show it rounded, or trimmed).
+bool FieldUntouched(const std::function<QString()>& field, const QString& loadedText)
+{
+    return EditorDevelopmentId > 0 && EditorFieldsAsLoaded.Loaded && FieldText(field) == loadedText;
+}
+
 } // namespace
 
 QString WithBusyCause(const QString& message)
@@ -69,6 +76,24 @@ void ShowBackupBusyFailure(QWidget* parent, const QString& headline, const QStri
                              message + QStringLiteral("\n\nLa sauvegarde automatique n'a pas pu être faite.\n")
                                  + storage::BusyDatabaseSentence() + QLatin1Char('\n') + storage::LastDbErrorText(),
                              BoxIcon::Stop, BoxButtons::Ok);
+}
+
+bool BackupBeforeAction(QWidget* parent, const QString& reason, const QString& headline, const QString& notDone,
+                        const QString& actionWords)
+{
+    const QString copy = storage::MakeAutomaticBackup(reason);
+    if (!copy.isEmpty())
+        return true;
+    // Going on would only meet the same lock: say so, and stop.
+    if (BackupFailedOnBusyDatabase(copy)) {
+        ShowBackupBusyFailure(parent, headline, notDone);
+        return false;
+    }
+    return platform::ShowMessageBox(parent, QStringLiteral("Sauvegarde impossible"),
+                                    QStringLiteral("La sauvegarde automatique a échoué.\nContinuer ") + actionWords
+                                        + QStringLiteral(" SANS sauvegarde ?"),
+                                    BoxIcon::Caution, platform::Question::ContinueWithoutCopy)
+        == BoxAnswer::Yes;
 }
 
 int64_t FindScenarioByName(const QString& name)
@@ -249,18 +274,29 @@ int64_t ConfirmSuiteChange()
 {
     if (EditorSuiteId <= 0 || CountMarkedSuiteSteps(EditorSteps) == 0)
         return 0;
-    const int changed = SuiteStepsChanged(EditorSteps, EditorSuiteId);
-    if (storage::LastErrorIsBusy()) {
-        ShowActionFailure(EditorHooks.Window, kSaveHeadline, kNotSaved);
-        return -1;
+    if (SuiteStepsEditedHere(EditorSteps) == 0) {
+        // The suite's steps are as the editor took them: the scenario goes on referencing the
+        // suite, whatever another program changed in it meanwhile. A suite deleted meanwhile
+        // leaves the scenario a copy of the steps it showed.
+        if (!storage::FitsInt32(EditorSuiteId))
+            return 0;
+        storage::BindInt(1, static_cast<int32_t>(EditorSuiteId));
+        const int exists = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM sequences WHERE id = ?"));
+        if (storage::LastErrorIsBusy()) {
+            ShowActionFailure(EditorHooks.Window, kSaveHeadline, kNotSaved);
+            return -1;
+        }
+        return exists > 0 ? EditorSuiteId : 0;
     }
-    if (changed == 0)
-        return EditorSuiteId;
     // Only the steps that came from the suite (or were added among them) go back into it; the
     // scenario's own steps stay its own.
     const std::vector<StepDef> block = MarkedSuiteSteps(EditorSteps);
     std::vector<NamedId> users;
     const int count = LoadScenariosUsingSuite(EditorSuiteId, users);
+    if (storage::LastErrorIsBusy()) {
+        ShowActionFailure(EditorHooks.Window, kSaveHeadline, kNotSaved);
+        return -1;
+    }
     const BoxAnswer answer = platform::ShowMessageBox(
         EditorHooks.Window, QStringLiteral("Suite modifiée"),
         QStringLiteral("Vous avez retouché les étapes de la suite « ") + EditorSuiteName
@@ -274,10 +310,9 @@ int64_t ConfirmSuiteChange()
     if (answer == BoxAnswer::No)
         return 0;
     const QString suiteNotUpdated = QStringLiteral("La suite n'a pas pu être mise à jour.");
-    if (BackupFailedOnBusyDatabase(storage::MakeAutomaticBackup(QStringLiteral("modification suite")))) {
-        ShowBackupBusyFailure(EditorHooks.Window, QStringLiteral("Suite modifiée"), suiteNotUpdated);
+    if (!BackupBeforeAction(EditorHooks.Window, QStringLiteral("modification suite"), QStringLiteral("Suite modifiée"),
+                            suiteNotUpdated, QStringLiteral("la modification de la suite")))
         return -1;
-    }
     if (UpdateSuiteSteps(EditorSuiteId, block) == 0) {
         ShowActionFailure(EditorHooks.Window, QStringLiteral("Suite modifiée"), suiteNotUpdated);
         return -1;
@@ -328,39 +363,51 @@ int64_t SaveScenario(const QString& name, int processFlag)
     if (suiteId < 0)
         return 0;
 
+    // The stored row as it is now: what the editor does not show, or shows greyed, or shows
+    // untouched, is written back exactly as stored.
     timer::DevelopmentRecord record;
-    if (EditorDevelopmentId > 0)
-        timer::LoadDevelopment(EditorDevelopmentId, record);
-    else
+    timer::ClearDevelopmentRecord(record);
+    if (EditorDevelopmentId > 0 && timer::LoadDevelopment(EditorDevelopmentId, record) == 0) {
+        if (storage::LastErrorIsBusy()) {
+            ShowActionFailure(parent, kSaveHeadline, kNotSaved);
+            return 0;
+        }
         timer::ClearDevelopmentRecord(record);
+    }
     const int64_t storedDevTimeId = record.DevTimeId;
     const int64_t storedMemoSec = record.MemoOrigSec;
+    const bool storedAsProcess = EditorDevelopmentId > 0 && record.ProcKind == 1;
     record.Id = EditorDevelopmentId > 0 ? EditorDevelopmentId : 0;
     record.Name = name;
     record.SequenceId = suiteId;
 
     if (processFlag != 0) {
         record.ProcKind = 1;
-        record.DevTimeId = 0;
-        record.MemoOrigSec = 0;
-        record.TargetTemp = ProcessFieldNumber(EditorHooks.TargetTempText);
-        record.TempTol = ProcessFieldNumber(EditorHooks.ToleranceText);
-        record.Notes = FieldText(EditorHooks.NotesText).trimmed();
+        // A process keeps the development time and origin time it was stored with (the list
+        // shows the row greyed); one that was a developer scenario drops them.
+        if (!storedAsProcess) {
+            record.DevTimeId = 0;
+            record.MemoOrigSec = 0;
+        }
+        if (!FieldUntouched(EditorHooks.TargetTempText, EditorFieldsAsLoaded.TargetTemp))
+            record.TargetTemp = ProcessFieldNumber(EditorHooks.TargetTempText);
+        if (!FieldUntouched(EditorHooks.ToleranceText, EditorFieldsAsLoaded.Tolerance))
+            record.TempTol = ProcessFieldNumber(EditorHooks.ToleranceText);
+        if (!FieldUntouched(EditorHooks.NotesText, EditorFieldsAsLoaded.Notes))
+            record.Notes = FieldText(EditorHooks.NotesText).trimmed();
     } else {
+        // The target temperature, tolerance and notes are greyed: they keep their stored values
+        // (none for a new scenario).
         record.ProcKind = 0;
-        record.TargetTemp = 0;
-        record.TempTol = 0;
-        record.Notes.clear();
         const bool keepMemo = EditorDevelopmentId > 0 && storedDevTimeId == EditorDevTimeId && storedMemoSec > 0;
         record.MemoOrigSec = keepMemo ? storedMemoSec : DeveloperStepSeconds(EditorSteps);
         record.DevTimeId = EditorDevTimeId;
     }
 
     if (replaceId > 0
-        && BackupFailedOnBusyDatabase(storage::MakeAutomaticBackup(QStringLiteral("remplacement scenario")))) {
-        ShowBackupBusyFailure(parent, kSaveHeadline, kNotSaved);
+        && !BackupBeforeAction(parent, QStringLiteral("remplacement scenario"), kSaveHeadline, kNotSaved,
+                               QStringLiteral("le remplacement du scénario")))
         return 0;
-    }
 
     const int64_t id = WriteScenario(record, EditorSteps, replaceId);
     if (id <= 0) {

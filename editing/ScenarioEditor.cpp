@@ -290,7 +290,11 @@ void OnCorrectTime(ScenarioEditorWindow& w)
 
 void OnSave(ScenarioEditorWindow& w)
 {
-    const QString name = w.NameField->text().trimmed();
+    // A name left as loaded is saved exactly as stored (spaces around it included).
+    const QString typedName = w.NameField->text();
+    const bool nameUntouched = EditorDevelopmentId > 0 && EditorFieldsAsLoaded.Loaded
+        && typedName == EditorFieldsAsLoaded.Name && !typedName.trimmed().isEmpty();
+    const QString name = nameUntouched ? typedName : typedName.trimmed();
     const int process = w.ProcessBox->isChecked() ? 1 : 0;
     const QString headline = QStringLiteral("Enregistrer");
     if (process == 0 && EditorDevTimeId == 0) {
@@ -464,9 +468,16 @@ namespace {
 // question on top of it.
 bool HandEditQuestionOpen = false;
 
-// restoreOnStop: put the remembered choices back in the controls when the user stops, for a
-// choice the user had just changed; a close keeps every control as it is.
-int AskAboutHandEdits(const QString& actionWords, bool restoreOnStop)
+// After the user stopped: the choice controls show what the list was built from (a pre-soak
+// duration typed but not yet applied included), and the step fields the highlighted step, so
+// that a save or a step edit never takes values the list does not show.
+void ShowWhatTheListWasBuiltFrom()
+{
+    RestoreEditorChoices();
+    ShowHighlightedStepFields();
+}
+
+int AskAboutHandEdits(const QString& actionWords)
 {
     if (HandEditQuestionOpen)
         return 0;
@@ -489,14 +500,12 @@ int AskAboutHandEdits(const QString& actionWords, bool restoreOnStop)
     if (answer == platform::BoxAnswer::Yes) {
         if (SaveSequenceAsSuite(0) != 0)
             return 1;
-        if (restoreOnStop)
-            RestoreEditorChoices();
+        ShowWhatTheListWasBuiltFrom();
         return 0;
     }
     if (answer == platform::BoxAnswer::No)
         return 1;
-    if (restoreOnStop)
-        RestoreEditorChoices();
+    ShowWhatTheListWasBuiltFrom();
     return 0;
 }
 
@@ -504,7 +513,7 @@ int AskAboutHandEdits(const QString& actionWords, bool restoreOnStop)
 
 int ConfirmLoseHandEdits(const QString& actionWords)
 {
-    return AskAboutHandEdits(actionWords, true);
+    return AskAboutHandEdits(actionWords);
 }
 
 int ConfirmCloseEditor()
@@ -512,7 +521,7 @@ int ConfirmCloseEditor()
     // A scenario stored with steps its choices would not build is not an edit of this session.
     if (CompareStepDefs(EditorSteps, EditorUneditedSteps) == 0)
         return 1;
-    return AskAboutHandEdits(QStringLiteral("fermez la fenêtre"), false);
+    return AskAboutHandEdits(QStringLiteral("fermez la fenêtre"));
 }
 
 void EditSelectedStepAgitation()
@@ -545,6 +554,7 @@ std::unique_ptr<ScenarioEditorWindow> BuildScenarioEditorWindow(int64_t developm
     ScenarioEditorWindow& w = *window;
     SetActiveEditor(&w);
     EditorDevelopmentId = developmentId > 0 ? developmentId : 0;
+    EditorFieldsAsLoaded = EditorFieldTexts{};
     BuildControls(w, developmentId > 0);
     ConnectHandlers(w);
     SetEditorHooks(w);

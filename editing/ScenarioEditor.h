@@ -21,12 +21,13 @@ std::unique_ptr<ScenarioEditorWindow> BuildScenarioEditorWindow(int64_t developm
 int64_t OpenScenarioEditor(int64_t developmentId, QWidget* opener);
 
 // When the sequence was edited by hand, asks before a change that would lose the edits.
-// 1 to go on, 0 to stop (the controls then show the remembered choices again). While the
-// question is open, a second call asks nothing and stops.
+// 1 to go on, 0 to stop (the choice controls then show the remembered choices again, and the
+// step fields the highlighted step). While the question is open, a second call asks nothing
+// and stops.
 int ConfirmLoseHandEdits(const QString& actionWords);
 // The window's close request (close box, Esc, "Annuler"): asks as ConfirmLoseHandEdits does,
 // only when the steps were edited since the window opened (or since the last rebuild); Cancel
-// leaves every control as it is. 1 to close.
+// leaves the list as it is and the controls as ConfirmLoseHandEdits leaves them. 1 to close.
 int ConfirmCloseEditor();
 // Enables the developer controls or the process fields by the process checkbox.
 void EnableEditorForProcess();

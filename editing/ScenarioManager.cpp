@@ -18,6 +18,7 @@
 #include "editing/ScenarioManagerData.h"
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
+#include "storage/Db.h"
 #include "tools/CompactList.h"
 #include "tools/ToolsWindow.h"
 #include "timer/Format.h"
@@ -186,7 +187,18 @@ void DeleteScenarioDialog(ScenarioManagerWindow& w)
         platform::BoxIcon::Caution, platform::Question::DeleteScenario);
     if (answer != platform::BoxAnswer::Yes)
         return;
-    DeleteScenarioBehindBackup(record.Id);
+    // The question promised a copy: without one the user chooses again.
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+    const QString headline = QStringLiteral("Supprimer le scénario");
+    const QString notDeleted = QStringLiteral("Le scénario n'a pas pu être supprimé.");
+    if (!BackupBeforeAction(w.Dialog.get(), QStringLiteral("suppression scenario"), headline, notDeleted,
+                            QStringLiteral("la suppression du scénario")))
+        return;
+    if (!DeleteScenarioWithItsSteps(record.Id)) {
+        ShowActionFailure(w.Dialog.get(), headline, notDeleted);
+        FillScenarioManagerList(w, record.Id);
+        return;
+    }
     ScenarioListChanged = 1;
     FillScenarioManagerList(w, 0);
 }

@@ -4,7 +4,6 @@
 
 #include "editing/EditorState.h"
 #include "platform/Clock.h"
-#include "storage/Backups.h"
 #include "storage/Db.h"
 #include "timer/Format.h"
 #include "timer/RunSteps.h"
@@ -180,9 +179,8 @@ int64_t CopyScenario(int64_t sourceId, const QString& name)
     return 0;
 }
 
-bool DeleteScenarioBehindBackup(int64_t id)
+bool DeleteScenarioWithItsSteps(int64_t id)
 {
-    storage::MakeAutomaticBackup(QStringLiteral("suppression scenario"));
     // Steps and row go together: a failure between them must not leave a scenario without steps.
     storage::BeginTransaction();
     if (DeleteScenarioRows(id) == 1 && storage::CommitTransaction())

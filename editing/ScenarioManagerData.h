@@ -39,8 +39,8 @@ int CountScenariosNamed(const QString& name, int64_t leaveOutId);
 // reference, its own steps, a fresh memo keeping only the origin time. New id, or 0 with
 // nothing written.
 int64_t CopyScenario(int64_t sourceId, const QString& name);
-// Makes the automatic backup (its outcome does not stop the deletion), then removes the
-// scenario's steps and its row together. True when both went through.
-bool DeleteScenarioBehindBackup(int64_t id);
+// Removes the scenario's steps and its row together, in one transaction. True when both went
+// through; nothing changed otherwise. The caller makes the automatic copy first.
+bool DeleteScenarioWithItsSteps(int64_t id);
 
 } // namespace editing

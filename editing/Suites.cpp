@@ -113,6 +113,11 @@ int SuiteStepsChanged(const std::vector<StepDef>& steps, int64_t suiteId)
     return CompareStepDefs(MarkedSuiteSteps(steps), suite);
 }
 
+int SuiteStepsEditedHere(const std::vector<StepDef>& steps)
+{
+    return CompareStepDefs(MarkedSuiteSteps(steps), EditorSuiteStepsAsLoaded);
+}
+
 int CountSuiteSteps(const std::vector<StepDef>& steps)
 {
     int count = 0;
@@ -143,11 +148,17 @@ int SaveSequenceAsSuite(int updateEditor)
     storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
     QWidget* parent = EditorHooks.Window;
     const int64_t selectedBefore = SelectedSuiteInBox();
-    // The suite receives the steps marked as the suite's. A list without any (a scenario saved
+    // The button saves the steps marked as the suite's. A list without any (a scenario saved
     // as its own copy, the sample) offers the steps of kind 0 after its developer: its own steps
     // before them stay its own, so the save that follows finds the suite unchanged and the
     // scenario runs its steps in the order shown.
+    // Before a rebuild (the hand-edit warning), the suite receives the steps the rebuild would
+    // otherwise lose: every step of kind 0 after the last pre-soak or developer step, as the list
+    // shows them, whether they came from the suite or were added by hand.
     std::vector<StepDef> marked = EditorSteps;
+    if (updateEditor == 0)
+        for (StepDef& step : marked)
+            step.FromSuite = false;
     MarkStepsAfterDeveloper(marked);
     const std::vector<StepDef> block = MarkedSuiteSteps(marked);
     if (block.empty()) {
@@ -170,8 +181,16 @@ int SaveSequenceAsSuite(int updateEditor)
         if (answer == BoxAnswer::Cancel)
             return 0;
         if (answer == BoxAnswer::Yes) {
-            if (UpdateSuiteSteps(EditorSuiteId, block) == 0) {
-                ShowActionFailure(parent, kSaveSuiteHeadline, QStringLiteral("La suite n'a pas pu être mise à jour."));
+            const QString notUpdated = QStringLiteral("La suite n'a pas pu être mise à jour.");
+            // A suite that already holds these steps is not rewritten: it keeps its mark of a
+            // suite left as imported, which the start-up import goes on updating.
+            const int changed = SuiteStepsChanged(block, EditorSuiteId);
+            if (storage::LastErrorIsBusy()) {
+                ShowActionFailure(parent, kSaveSuiteHeadline, notUpdated);
+                return 0;
+            }
+            if (changed != 0 && UpdateSuiteSteps(EditorSuiteId, block) == 0) {
+                ShowActionFailure(parent, kSaveSuiteHeadline, notUpdated);
                 return 0;
             }
             savedId = EditorSuiteId;
@@ -207,6 +226,8 @@ int SaveSequenceAsSuite(int updateEditor)
     } else {
         RefillSuiteBox(selectedBefore);
     }
+    if (savedId == EditorSuiteId)
+        RememberSuiteStepsAsLoaded();
     return 1;
 }
 
@@ -340,10 +361,9 @@ void DeleteSuiteDialog()
                != BoxAnswer::Yes) {
         return;
     }
-    if (BackupFailedOnBusyDatabase(storage::MakeAutomaticBackup(QStringLiteral("suppression suite")))) {
-        ShowBackupBusyFailure(parent, kDeleteSuiteHeadline, notDeleted);
+    if (!BackupBeforeAction(parent, QStringLiteral("suppression suite"), kDeleteSuiteHeadline, notDeleted,
+                            QStringLiteral("la suppression de la suite")))
         return;
-    }
     if (DeleteSuiteKeepingScenarios(suiteId, setAside) == 0) {
         ShowActionFailure(parent, kDeleteSuiteHeadline, notDeleted);
         return;

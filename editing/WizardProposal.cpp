@@ -274,8 +274,11 @@ int64_t SaveWizardScenario(const WizardChoices& choices, QWidget* parent)
         record.MemoOrigSec = DeveloperStepSeconds(WizardSteps);
     }
 
-    if (replaced > 0)
-        storage::MakeAutomaticBackup(QStringLiteral("remplacement scenario"));
+    if (replaced > 0
+        && !BackupBeforeAction(parent, QStringLiteral("remplacement scenario"), kHeadline,
+                               QStringLiteral("Le scénario n'a pas pu être enregistré."),
+                               QStringLiteral("le remplacement du scénario")))
+        return 0;
 
     const int64_t id = WriteScenario(record, WizardSteps, replaced);
     if (id <= 0) {

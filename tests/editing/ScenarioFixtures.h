@@ -5,6 +5,7 @@
 
 #include <vector>
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 #include "editing/EditorState.h"
@@ -161,6 +162,14 @@ protected:
     void ClearBackups() const
     {
         QDir(db.Folder() + QStringLiteral("/backups")).removeRecursively();
+    }
+
+    // A file where the backups folder goes: no automatic copy can be made.
+    void MakeBackupsImpossible() const
+    {
+        ClearBackups();
+        QFile blocker(db.Folder() + QStringLiteral("/backups"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
 
     QStringList BackupNames() const

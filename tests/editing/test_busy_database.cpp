@@ -34,6 +34,7 @@ protected:
         editing::EditorSteps = StoredSteps(mine);
         editing::EditorSuiteId = suite;
         editing::EditorSuiteName = QStringLiteral("Fin");
+        editing::RememberSuiteStepsAsLoaded();
     }
 
     QStringList Rows()

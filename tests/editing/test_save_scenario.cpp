@@ -40,6 +40,12 @@ protected:
         editing::EditorSuiteName = QStringLiteral("Fin N&B");
         storage::DevTimeRow loaded;
         editing::BuildScenarioSequence(editing::EditorSteps, prewash, 60, devTime, suiteId, loaded);
+        editing::RememberSuiteStepsAsLoaded();
+    }
+
+    int64_t FindScenario(int64_t id)
+    {
+        return Count(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM developments WHERE id = ") + QString::number(id));
     }
 
     timer::DevelopmentRecord Load(int64_t id)
@@ -148,6 +154,26 @@ TEST_F(SaveTest, ReplacingAnExistingScenarioBacksUpAndWritesANewRow)
     EXPECT_TRUE(BackupNames()[0].contains(QStringLiteral("remplacement_scenario")));
 }
 
+TEST_F(SaveTest, ReplacingWithoutACopyAsksFirst)
+{
+    const int64_t old = Scenario(QStringLiteral("Tri-X HC-110"), {Step(QStringLiteral("Vieux"), 100, 2)});
+    MakeBackupsImpossible();
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::No);
+    EXPECT_EQ(editing::SaveScenario(QStringLiteral("Tri-X HC-110"), 0), 0);
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1].Text,
+              QStringLiteral("La sauvegarde automatique a échoué.\nContinuer le remplacement du scénario SANS sauvegarde ?"));
+    EXPECT_EQ(FindScenario(old), old);
+
+    platform::dialogscript::Clear();
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::Yes);
+    const int64_t id = editing::SaveScenario(QStringLiteral("Tri-X HC-110"), 0);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(FindScenario(old), 0);
+}
+
 TEST_F(SaveTest, OneHourQuestion)
 {
     struct Case {
@@ -252,23 +278,54 @@ TEST_F(SaveTest, ProcessFieldsAreReadLeniently)
     EXPECT_TRUE(Shown().empty());
 }
 
-TEST_F(SaveTest, DeveloperScenarioClearsTheProcessFields)
+// The process fields are greyed for a developer scenario: whatever they hold, the stored values
+// stay, as does every process field the user left as the editor loaded it.
+TEST_F(SaveTest, GreyedAndUntouchedFieldsKeepTheStoredValues)
 {
-    const int64_t id = Scenario(QStringLiteral("Ancien procédé"), {Step(QStringLiteral("Bain"), 100)});
-    storage::BindInt(1, static_cast<int32_t>(id));
-    ASSERT_EQ(storage::ExecSql(QStringLiteral(
-                  "UPDATE developments SET proc_kind = 1, target_temp = 38, temp_tol = 0.3, notes = 'x' WHERE id = ?")),
-              1);
-    editing::EditorHooks.TargetTempText = [] { return QStringLiteral("38"); };
-    ChooseNew(0, row, 0);
-    editing::EditorDevelopmentId = id;
-    ASSERT_EQ(editing::SaveScenario(QStringLiteral("Ancien procédé"), 0), id);
-    const timer::DevelopmentRecord record = Load(id);
-    EXPECT_EQ(record.ProcKind, 0);
-    EXPECT_EQ(record.TargetTemp, 0);
-    EXPECT_EQ(record.TempTol, 0);
-    EXPECT_EQ(record.Notes, QString());
-    EXPECT_EQ(record.DevTimeId, row);
+    struct Case {
+        const char* What;
+        int Process;              // saved as a process
+        const char* TempText;     // the field's text at the save
+        const char* NotesText;
+        double ExpectedTemp;
+        const char* ExpectedNotes;
+        int64_t ExpectedDevTime;  // 1: the stored row, 2: the chosen row
+    };
+    const Case cases[] = {
+        {"a process saved as a developer scenario", 0, "12", "autre", 38.12345, "  kit  ", 2},
+        {"a process left untouched", 1, "38.123", "  kit  ", 38.12345, "  kit  ", 1},
+        {"a process retouched", 1, "38,5", " neuf ", 38.5, "neuf", 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString name = QStringLiteral("Procédé ") + QString::number(++n);
+        const int64_t id = Scenario(name, {Step(QStringLiteral("Bain"), 100)}, 0, otherRow);
+        storage::BindInt(1, static_cast<int32_t>(id));
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE developments SET proc_kind = 1, target_temp = 38.12345, "
+                                                  "temp_tol = 0.3, notes = '  kit  ' WHERE id = ?")),
+                  1);
+        const QString temp = QString::fromUtf8(c.TempText);
+        const QString notes = QString::fromUtf8(c.NotesText);
+        editing::EditorHooks.TargetTempText = [temp] { return temp; };
+        editing::EditorHooks.ToleranceText = [] { return QStringLiteral("0.3"); };
+        editing::EditorHooks.NotesText = [notes] { return notes; };
+        ChooseNew(0, row, 0);
+        editing::EditorDevelopmentId = id;
+        editing::EditorFieldsAsLoaded.Loaded = true;
+        editing::EditorFieldsAsLoaded.Name = name;
+        editing::EditorFieldsAsLoaded.TargetTemp = editing::ProcessTemperatureText(38.12345);
+        editing::EditorFieldsAsLoaded.Tolerance = QStringLiteral("0.3");
+        editing::EditorFieldsAsLoaded.Notes = QStringLiteral("  kit  ");
+        ASSERT_EQ(editing::SaveScenario(name, c.Process), id);
+        const timer::DevelopmentRecord record = Load(id);
+        EXPECT_EQ(record.ProcKind, c.Process);
+        EXPECT_EQ(record.TargetTemp, c.ExpectedTemp);
+        EXPECT_EQ(record.TempTol, 0.3);
+        EXPECT_EQ(record.Notes, QString::fromUtf8(c.ExpectedNotes));
+        EXPECT_EQ(record.DevTimeId, c.ExpectedDevTime == 1 ? otherRow : row);
+    }
+    EXPECT_TRUE(Shown().empty());
 }
 
 } // namespace

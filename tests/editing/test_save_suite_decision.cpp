@@ -36,6 +36,7 @@ protected:
         editing::EditorDevTimeId = row;
         editing::EditorSuiteId = suite;
         editing::EditorSuiteName = QStringLiteral("Fin N&B");
+        editing::RememberSuiteStepsAsLoaded();
     }
 
     int64_t row = 0;
@@ -192,6 +193,51 @@ TEST_F(SuiteDecisionTest, FailedSuiteUpdateStopsTheSave)
     EXPECT_EQ(Shown()[1].Text, QStringLiteral("La suite n'a pas pu être mise à jour."));
     EXPECT_EQ(Shown()[1].Icon, platform::BoxIcon::Stop);
     EXPECT_EQ(SuiteSteps(suite).back().DurationSec, 600);
+}
+
+// Another program changes the suite while the editor holds it: the save compares the suite's
+// steps with the suite as the editor loaded it, asks only about changes made here, and never
+// puts the other program's change back.
+TEST_F(SuiteDecisionTest, SuiteComparedAsTheEditorLoadedIt)
+{
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE sequence_steps SET duration_sec = 700 WHERE label = 'Lavage'")), 1);
+    ASSERT_EQ(editing::SaveScenario(QStringLiteral("Mien"), 0), mine);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(SuiteOf(mine), suite);
+    EXPECT_EQ(OwnStepCount(mine), 2);
+    EXPECT_EQ(SuiteSteps(suite).back().DurationSec, 700);
+    EXPECT_EQ(StoredSteps(other).back().DurationSec, 700);
+
+    // The suite deleted meanwhile: the scenario keeps the steps it showed as its own.
+    Edit(mine);
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE developments SET sequence_id = NULL")), 1);
+    ASSERT_EQ(editing::DeleteSuiteRows(suite), 1);
+    ASSERT_EQ(editing::SaveScenario(QStringLiteral("Mien"), 0), mine);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(SuiteOf(mine), 0);
+    EXPECT_EQ(editing::CompareStepDefs(StoredSteps(mine), editing::EditorSteps), 0);
+}
+
+// The suite update promised a copy of the database first: without one, the user is asked.
+TEST_F(SuiteDecisionTest, SuiteChangeWithoutACopyAsksFirst)
+{
+    for (BoxAnswer answer : {BoxAnswer::No, BoxAnswer::Yes}) {
+        SCOPED_TRACE(answer == BoxAnswer::Yes ? "Yes" : "No");
+        platform::dialogscript::Clear();
+        MakeBackupsImpossible();
+        Edit(mine);
+        editing::EditorSteps[3].DurationSec = 420;
+        QueueAnswer(BoxAnswer::Yes);
+        QueueAnswer(answer);
+        const int64_t saved = editing::SaveScenario(QStringLiteral("Mien"), 0);
+        ASSERT_EQ(Shown().size(), 2u);
+        EXPECT_EQ(Shown()[1].Headline, QStringLiteral("Sauvegarde impossible"));
+        EXPECT_EQ(Shown()[1].Text, QStringLiteral("La sauvegarde automatique a échoué.\nContinuer la modification de "
+                                                  "la suite SANS sauvegarde ?"));
+        EXPECT_EQ(Shown()[1].Icon, platform::BoxIcon::Caution);
+        EXPECT_EQ(saved, answer == BoxAnswer::Yes ? mine : 0);
+        EXPECT_EQ(SuiteSteps(suite)[1].DurationSec, answer == BoxAnswer::Yes ? 420 : 300);
+    }
 }
 
 // ---- Failures inside the write: nothing of the save remains.

@@ -236,7 +236,7 @@ TEST_F(ScenarioManagerDataTest, FailedCopyWritesNothing)
     EXPECT_FALSE(storage::TransactionIsOpen());
 }
 
-TEST_F(ScenarioManagerDataTest, DeletionMakesABackupAndRemovesStepsAndRowTogether)
+TEST_F(ScenarioManagerDataTest, DeletionRemovesStepsAndRowTogether)
 {
     const int64_t keep = AddScenario(QStringLiteral("Garder"), 1);
     AddStep(keep, 1, QStringLiteral("Révélateur"), 300, 2);
@@ -244,20 +244,17 @@ TEST_F(ScenarioManagerDataTest, DeletionMakesABackupAndRemovesStepsAndRowTogethe
     AddStep(gone, 1, QStringLiteral("Révélateur"), 300, 2);
     AddStep(gone, 2, QStringLiteral("Fixateur"), 300, 0);
 
-    ASSERT_TRUE(editing::DeleteScenarioBehindBackup(gone));
+    ASSERT_TRUE(editing::DeleteScenarioWithItsSteps(gone));
     storage::BindInt(1, static_cast<int32_t>(gone));
     EXPECT_EQ(storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM developments WHERE id = ?")), 0);
     EXPECT_EQ(StepLabelsOf(gone).size(), 0u);
     EXPECT_EQ(StepLabelsOf(keep).size(), 1u);
-    const QDir backups(QFileInfo(storage::DatabasePath).absolutePath() + QStringLiteral("/backups"));
-    const QStringList copies = backups.entryList({QStringLiteral("*suppression_scenario*.db")}, QDir::Files);
-    EXPECT_EQ(copies.size(), 1) << backups.path().toStdString();
 
     // The row cannot go: its steps stay with it.
     ASSERT_EQ(storage::ExecSql(QStringLiteral(
                   "CREATE TRIGGER keep_rows BEFORE DELETE ON developments BEGIN SELECT RAISE(ABORT, 'kept'); END")),
               1);
-    EXPECT_FALSE(editing::DeleteScenarioBehindBackup(keep));
+    EXPECT_FALSE(editing::DeleteScenarioWithItsSteps(keep));
     EXPECT_EQ(StepLabelsOf(keep).size(), 1u);
     EXPECT_FALSE(storage::TransactionIsOpen());
 }

@@ -212,6 +212,36 @@ TEST_F(SuitesTest, DeletionAsksWithTheUsersNames)
     }
 }
 
+// Each action whose question promised a copy of the database asks before going on without one;
+// No leaves everything as it was.
+TEST_F(SuitesTest, ActionsWithoutACopyAskFirst)
+{
+    struct Case {
+        const char* What;
+        BoxAnswer Answer;
+    };
+    for (const Case& c : {Case{"No", BoxAnswer::No}, Case{"Yes", BoxAnswer::Yes}}) {
+        SCOPED_TRACE(c.What);
+        platform::dialogscript::Clear();
+        const QString name = QStringLiteral("Fin ") + QString::fromUtf8(c.What);
+        const int64_t id = Suite(name, suiteSteps);
+        const int64_t user = Scenario(QStringLiteral("Utilise ") + name, {Step(QStringLiteral("Révélateur"), 300, 2)}, id);
+        editing::EditorHooks.SelectedSuiteId = [id] { return id; };
+        editing::EditorHooks.SelectedSuiteText = [name] { return name; };
+        MakeBackupsImpossible();
+        QueueAnswer(BoxAnswer::Yes);
+        QueueAnswer(c.Answer);
+        editing::DeleteSuiteDialog();
+        ASSERT_EQ(Shown().size(), 2u);
+        EXPECT_EQ(Shown()[1].Headline, QStringLiteral("Sauvegarde impossible"));
+        EXPECT_EQ(Shown()[1].Text, QStringLiteral("La sauvegarde automatique a échoué.\nContinuer la suppression de la "
+                                                  "suite SANS sauvegarde ?"));
+        const bool deleted = c.Answer == BoxAnswer::Yes;
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequences WHERE id = ") + QString::number(id)), deleted ? 0 : 1);
+        EXPECT_EQ(SuiteOf(user), deleted ? 0 : id);
+    }
+}
+
 TEST_F(SuitesTest, DeletionRefusedWithoutASelectedSuite)
 {
     editing::EditorHooks.SelectedSuiteId = [] { return int64_t{0}; };
@@ -359,6 +389,33 @@ TEST_F(SuiteBlockTest, StepsOnlyBeforeTheDeveloperAreNoSuite)
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_TRUE(Shown()[0].Text.startsWith(QStringLiteral("La séquence ne contient aucune étape de suite.")));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequences")), 0);
+}
+
+// The hand-edit warning's Yes saves the steps a rebuild would lose: every step of kind 0 after
+// the developer, the suite's and those added by hand; a suite that already holds them is not
+// rewritten.
+TEST_F(SuiteBlockTest, HandEditWarningSavesTheStepsTheRebuildWouldLose)
+{
+    const int64_t suite = Suite(QStringLiteral("Fin"), {Step(QStringLiteral("Fixateur"), 300)});
+    StepDef fix = Step(QStringLiteral("Fixateur"), 300);
+    fix.FromSuite = true;
+    const StepDef developer = Step(QStringLiteral("Révélateur"), 360, 2);
+    const QString userModified = QStringLiteral("SELECT user_modified FROM sequences WHERE id = ") + QString::number(suite);
+    editing::EditorSuiteId = suite;
+    editing::EditorSuiteName = QStringLiteral("Fin");
+
+    editing::EditorSteps = {Step(QStringLiteral("Bain tannant"), 30), developer, fix};
+    QueueAnswer(BoxAnswer::Yes);
+    ASSERT_EQ(editing::SaveSequenceAsSuite(0), 1);
+    EXPECT_EQ(Count(userModified), 0) << "the same steps: not rewritten";
+
+    platform::dialogscript::Clear();
+    editing::EditorSteps = {Step(QStringLiteral("Bain tannant"), 30), developer, Step(QStringLiteral("Rinçage maison"), 45),
+                            fix};
+    QueueAnswer(BoxAnswer::Yes);
+    ASSERT_EQ(editing::SaveSequenceAsSuite(0), 1);
+    EXPECT_EQ(Labels(SuiteSteps(suite)), (QStringList{QStringLiteral("Rinçage maison"), QStringLiteral("Fixateur")}));
+    EXPECT_EQ(Count(userModified), 1);
 }
 
 } // namespace

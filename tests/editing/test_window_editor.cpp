@@ -231,6 +231,10 @@ private slots:
     void correctedTimeAsksNothingWithoutEdits();
     void oneQuestionAtATime();
     void scenarioLockedByAnotherProgramIsNotOpened();
+    void untouchedFieldsKeepTheirStoredValues();
+    void suiteChangedByAnotherProgramStays();
+    void handEditYesKeepsTheAddedSteps();
+    void fieldsFollowTheListAfterARebuild();
 
 private:
     std::unique_ptr<Environment> env_;
@@ -673,6 +677,8 @@ void EditorWindowTest::stepEditingRefusesBadInput()
     auto w = editing::BuildScenarioEditorWindow(0);
     if (select)
         SelectRow(w->SequenceList, 1);
+    else
+        w->SequenceList->clearSelection();
     const QStringList before = Labels();
     Type(w->StepNameField, name);
     Type(w->StepDurationField, duration);
@@ -687,7 +693,11 @@ void EditorWindowTest::stepEditingRefusesBadInput()
 void EditorWindowTest::selectionAfterEachListChange()
 {
     auto w = editing::BuildScenarioEditorWindow(0);
+    // The list built at opening shows its first step.
+    QCOMPARE(editing::SelectedRow(w->SequenceList), 0);
+    QCOMPARE(w->StepNameField->text(), QStringLiteral("Arrêt"));
     // "Ajouter après" with nothing selected appends and selects the new step.
+    w->SequenceList->clearSelection();
     QCOMPARE(editing::SelectedRow(w->SequenceList), -1);
     Type(w->StepNameField, QStringLiteral("Mouillant"));
     Type(w->StepDurationField, QStringLiteral("30s"));
@@ -1222,9 +1232,14 @@ void EditorWindowTest::oneQuestionAtATime()
     QVERIFY(boxes.front().contains(QStringLiteral("Si vous fermez la fenêtre,")));
     QVERIFY(w->Dialog->isVisible());
     QCOMPARE(Labels(), edited);
-    QCOMPARE(w->PrewashField->text(), QStringLiteral("2:00"));
+    // The duration typed was never applied: the field shows the list's pre-soak again (a save
+    // then stores what both show), and the fields the highlighted step.
+    QCOMPARE(w->PrewashField->text(), QStringLiteral("01:00"));
+    QCOMPARE(Column(w->SequenceList, 1).front(), QStringLiteral("01:00"));
     QVERIFY(w->PrewashBox->isChecked());
     QCOMPARE(editing::EditorPrewashSec, int64_t(60));
+    QCOMPARE(editing::SelectedRow(w->SequenceList), 1);
+    QCOMPARE(w->StepNameField->text(), editing::EditorSteps[1].Label);
 }
 
 // "Modifier..." while another program holds the database: one wait, a box that says why, and no
@@ -1252,6 +1267,192 @@ void EditorWindowTest::scenarioLockedByAnotherProgramIsNotOpened()
                                                       "La base de données est occupée par un autre programme.\n"
                                                       "database is locked")});
     QCOMPARE(platform::dialogscript::Shown().front().Headline, QStringLiteral("Modifier le scénario"));
+}
+
+// What the editor shows greyed, or shows as loaded, is saved back exactly as stored.
+void EditorWindowTest::untouchedFieldsKeepTheirStoredValues()
+{
+    auto readRow = [](int64_t id) {
+        storage::BindInt(1, static_cast<int32_t>(id));
+        QStringList values;
+        if (storage::StartQuery(QStringLiteral(
+                "SELECT name, target_temp, temp_tol, notes, proc_kind, COALESCE(dev_time_id, 0), memo_orig_sec "
+                "FROM developments WHERE id = ?"))
+            && storage::NextRow())
+            values << storage::ColumnText(0) << QString::number(storage::ColumnDouble(1), 'g', 17)
+                   << QString::number(storage::ColumnDouble(2), 'g', 17) << storage::ColumnText(3)
+                   << QString::number(storage::ColumnInt(4)) << QString::number(storage::ColumnInt64(5))
+                   << QString::number(storage::ColumnInt(6));
+        storage::FinishQuery();
+        return values;
+    };
+    // A black-and-white scenario with the notes typed in the wizard.
+    const int64_t bw = AddScenario(QStringLiteral("N&B du soir"), 5, rowA_);
+    AddStep(bw, 1, QStringLiteral("Révélateur Kodak HC-110 B"), 360, 2, Plan(2, 60, 60, 10, 0));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET notes = 'Note du soir', memo_orig_sec = 350 WHERE id = ")
+                     + QString::number(bw));
+    // A process stored with more decimals than the fields show, spaces around its notes and its
+    // name, and a development time the greyed list shows.
+    const int64_t kit = AddScenario(QStringLiteral(" Kit C-41 "), 6, rowB_, 1);
+    AddStep(kit, 1, QStringLiteral("Révélateur couleur"), 195, 0);
+    storage::ExecSql(QStringLiteral("UPDATE developments SET target_temp = 38.12345, temp_tol = 0.15001, "
+                                    "notes = '  kit 1 L  ', memo_orig_sec = 190 WHERE id = ")
+                     + QString::number(kit));
+
+    const QStringList bwStored = readRow(bw);
+    const QStringList kitStored = readRow(kit);
+    for (int64_t id : {bw, kit}) {
+        auto w = editing::BuildScenarioEditorWindow(id);
+        w->SaveButton->click();
+        QCOMPARE(w->SavedId, id);
+    }
+    QCOMPARE(ShownTexts(), QStringList{});
+    QCOMPARE(readRow(bw), bwStored);
+    QCOMPARE(readRow(kit), kitStored);
+
+    // A field the user changes is saved as typed; the others stay as stored.
+    auto w = editing::BuildScenarioEditorWindow(kit);
+    QCOMPARE(w->TargetTempField->text(), QStringLiteral("38.123"));
+    Type(w->TargetTempField, QStringLiteral("38,2"));
+    w->SaveButton->click();
+    QCOMPARE(w->SavedId, kit);
+    QStringList expected = kitStored;
+    expected[1] = QStringLiteral("38.200000000000003");
+    QCOMPARE(readRow(kit), expected);
+}
+
+// Another program changes the suite while the editor is open on a scenario that uses it: a save
+// with the suite's steps untouched asks nothing and leaves the other program's change in place.
+void EditorWindowTest::suiteChangedByAnotherProgramStays()
+{
+    std::vector<int64_t> users;
+    for (int n = 1; n <= 3; ++n) {
+        const int64_t id = AddScenario(QStringLiteral("S") + QString::number(n), 4 + n, rowA_);
+        AddStep(id, 1, QStringLiteral("Révélateur Kodak HC-110 B"), 360, 2, Plan(2, 60, 60, 10, 0));
+        storage::ExecSql(QStringLiteral("UPDATE developments SET sequence_id = ") + QString::number(suite_)
+                         + QStringLiteral(" WHERE id = ") + QString::number(id));
+        users.push_back(id);
+    }
+    auto w = editing::BuildScenarioEditorWindow(users[0]);
+    storage::ExecSql(QStringLiteral("UPDATE sequence_steps SET duration_sec = 700 WHERE label = 'Lavage'"));
+    w->SaveButton->click();
+    QCOMPARE(ShownTexts(), QStringList{});
+    QCOMPARE(w->SavedId, users[0]);
+    QCOMPARE(SuiteRows(suite_).last(), QStringLiteral("Lavage|700|0"));
+    for (int64_t id : users) {
+        QCOMPARE(SuiteOf(id), suite_);
+        QCOMPARE(RunLabels(id).last(), QStringLiteral("Lavage|700"));
+    }
+    QCOMPARE(storage::QueryScalarInt(QStringLiteral("SELECT user_modified FROM sequences WHERE id = ")
+                                     + QString::number(suite_)),
+             0);
+
+    // Retouched here: the question comes, compared with the suite as the editor took it.
+    w.reset();
+    platform::dialogscript::Clear();
+    auto again = editing::BuildScenarioEditorWindow(users[1]);
+    SelectRow(again->SequenceList, 1);
+    QCOMPARE(again->StepNameField->text(), QStringLiteral("Arrêt"));
+    Type(again->StepDurationField, QStringLiteral("1:30"));
+    again->ModifyButton->click();
+    QueueAnswer(BoxAnswer::Cancel);
+    again->SaveButton->click();
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY(ShownTexts().front().startsWith(QStringLiteral("Vous avez retouché les étapes de la suite « N&B standard »")));
+    QCOMPARE(again->SavedId, int64_t(0));
+}
+
+// "Ajouter après" the developer, then a choice changed and "Oui" twice: the suite receives the
+// added step with the suite's, and the rebuilt list keeps it. A suite whose steps the answer
+// would not change is left as it is, with its mark of an imported suite.
+void EditorWindowTest::handEditYesKeepsTheAddedSteps()
+{
+    const int64_t s2 = AddScenario(QStringLiteral("S2"), 5, rowA_);
+    AddStep(s2, 1, QStringLiteral("Révélateur Kodak HC-110 B"), 360, 2, Plan(2, 60, 60, 10, 0));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET sequence_id = ") + QString::number(otherSuite_)
+                     + QStringLiteral(" WHERE id = ") + QString::number(s2));
+    const QString userModified =
+        QStringLiteral("SELECT user_modified FROM sequences WHERE id = ") + QString::number(otherSuite_);
+
+    // Nothing the rebuild would lose differs from the suite: the suite is not rewritten.
+    {
+        auto w = editing::BuildScenarioEditorWindow(s2);
+        SelectRow(w->SequenceList, 0);
+        Type(w->StepDurationField, QStringLiteral("6:30"));
+        w->ModifyButton->click();
+        QueueAnswer(BoxAnswer::Yes);
+        QueueAnswer(BoxAnswer::Yes);
+        w->PrewashBox->setChecked(true);
+        QCOMPARE(ShownTexts().size(), 2);
+        QCOMPARE(SuiteRows(otherSuite_), QStringList{QStringLiteral("Fixateur rapide|120|0")});
+        QCOMPARE(storage::QueryScalarInt(userModified), 0);
+        QCOMPARE(Labels().first(), QStringLiteral("Prémouillage"));
+    }
+
+    platform::dialogscript::Clear();
+    auto w = editing::BuildScenarioEditorWindow(s2);
+    SelectRow(w->SequenceList, 0);
+    Type(w->StepNameField, QStringLiteral("Rinçage maison"));
+    Type(w->StepDurationField, QStringLiteral("00:45"));
+    w->AddButton->click();
+    QCOMPARE(Labels(), (QStringList{QStringLiteral("Révélateur Kodak HC-110 B"), QStringLiteral("Rinçage maison"),
+                                    QStringLiteral("Fixateur rapide")}));
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::Yes);
+    w->PrewashBox->setChecked(true);
+    QCOMPARE(ShownTexts().size(), 2);
+    QVERIFY(ShownTexts().at(1).startsWith(QStringLiteral("Cette séquence repose sur la suite « Court »")));
+    QCOMPARE(SuiteRows(otherSuite_),
+             (QStringList{QStringLiteral("Rinçage maison|45|2"), QStringLiteral("Fixateur rapide|120|0")}));
+    QCOMPARE(storage::QueryScalarInt(userModified), 1);
+    QCOMPARE(Labels(), (QStringList{QStringLiteral("Prémouillage"), QStringLiteral("Révélateur Kodak HC-110 B"),
+                                    QStringLiteral("Rinçage maison"), QStringLiteral("Fixateur rapide")}));
+    QCOMPARE(editing::IsSequenceHandModified(), 0);
+}
+
+// After a rebuild a step is highlighted and the step fields show it: "Ajouter après" takes the
+// agitation of the step shown, never of a step of the former list.
+void EditorWindowTest::fieldsFollowTheListAfterARebuild()
+{
+    const int64_t id = AddScenario(QStringLiteral("Stand"), 5, rowA_);
+    AddStep(id, 1, QStringLiteral("Révélateur Kodak HC-110 B"), 360, 2, Plan(2, 30, 0, 0, 0));
+    AddStep(id, 2, QStringLiteral("Bain maison"), 90, 0, Plan(1, 0, 0, 0, 0));
+    auto w = editing::BuildScenarioEditorWindow(id);
+    SelectRow(w->SequenceList, 1);
+    QCOMPARE(w->AgitationBox->currentIndex(), 2);
+
+    // A choice changed, "Non": the list is rebuilt.
+    QueueAnswer(BoxAnswer::No);
+    w->SuiteBox->setCurrentIndex(IndexOfData(w->SuiteBox, otherSuite_));
+    QCOMPARE(ShownTexts().size(), 1);
+    QCOMPARE(Labels(), (QStringList{QStringLiteral("Révélateur Kodak HC-110 B"), QStringLiteral("Fixateur rapide")}));
+    QCOMPARE(editing::SelectedRow(w->SequenceList), 0);
+    QCOMPARE(w->StepNameField->text(), QStringLiteral("Révélateur Kodak HC-110 B"));
+    QCOMPARE(w->StepDurationField->text(), QStringLiteral("06:00"));
+    QCOMPARE(w->AgitationBox->currentIndex(), 1);
+
+    SelectRow(w->SequenceList, 1);
+    w->AgitationBox->setCurrentIndex(2);
+    // Edited by hand, then rebuilt by "Non" to the question.
+    QueueAnswer(BoxAnswer::No);
+    w->PrewashBox->setChecked(true);
+    QCOMPARE(editing::SelectedRow(w->SequenceList), 0);
+    QCOMPARE(w->StepNameField->text(), QStringLiteral("Prémouillage"));
+    QCOMPARE(w->AgitationBox->currentIndex(), 0);
+    Type(w->StepNameField, QStringLiteral("Eau"));
+    w->AddButton->click();
+    QCOMPARE(editing::EditorSteps[1].Label, QStringLiteral("Eau"));
+    QCOMPARE(editing::EditorSteps[1].Agit.Mode, int64_t(0));
+
+    // A list left empty by the choices: the fields show no step.
+    QueueAnswer(BoxAnswer::No);
+    w->PrewashBox->setChecked(false);
+    w->SuiteBox->setCurrentIndex(0);
+    w->DeveloperBox->setCurrentIndex(IndexOfData(w->DeveloperBox, editing::DeveloperOfDevTime(rowC_)));
+    QCOMPARE(editing::EditorSteps.size(), size_t(0));
+    QCOMPARE(w->StepNameField->text(), QString());
+    QCOMPARE(w->StepDurationField->text(), QString());
+    QCOMPARE(ShownTexts().size(), 3);
 }
 
 QTEST_MAIN(EditorWindowTest)

@@ -68,6 +68,7 @@ private slots:
     void filmCountFromTheStoredValueNeverBelowZero();
     void resetKeepsOriginTimeAndFreeText();
     void closingAsksOnlyWhenTheFreeTextChanged();
+    void freeTextThatCannotBeWrittenStaysInTheWindow();
     void stepEndingBehindTheMemoEndsAsWithoutIt();
     void countersFollowAStepEndingBehindTheMemo();
 
@@ -253,6 +254,47 @@ void MemoDialogTest::closingAsksOnlyWhenTheFreeTextChanged()
         QCOMPARE(w->Wrote, 1);
         QCOMPARE(ReadMemoRow(id).Note, QStringLiteral("Nouveau"));
     }
+    QCOMPARE(ds::PendingAnswers(), 0);
+}
+
+// The database full: "Enregistrer" and the closing question's Yes say the text was not written,
+// and the window stays open with it.
+void MemoDialogTest::freeTextThatCannotBeWrittenStaysInTheWindow()
+{
+    const int64_t id = AddDeveloperScenario(QStringLiteral("Plein"), 420);
+    const int pages = storage::QueryScalarInt(QStringLiteral("PRAGMA page_count"));
+    QVERIFY(pages > 0);
+    storage::QueryScalarInt(QStringLiteral("PRAGMA max_page_count = ") + QString::number(pages));
+    const QString typed = QString(200000, QLatin1Char('x'));
+
+    std::unique_ptr<editing::MemoWindow> w = editing::BuildMemoWindow(id, nullptr);
+    w->Dialog->show();
+    w->Note->setPlainText(typed);
+    ds::QueueAnswer(BoxAnswer::Ok);
+    w->Save->click();
+    QVERIFY(w->Dialog->isVisible());
+    QCOMPARE(ds::Shown().size(), size_t(1));
+    QCOMPARE(ds::Shown().back().Headline, QStringLiteral("Mémo"));
+    QCOMPARE(ds::Shown().back().Text, QStringLiteral("Le mémo libre n'a pas pu être enregistré."));
+    QCOMPARE(int(ds::Shown().back().Icon), int(platform::BoxIcon::Stop));
+    QCOMPARE(editing::TypedMemoNote(*w), typed);
+    QCOMPARE(w->Wrote, 0);
+
+    ds::QueueAnswer(BoxAnswer::Yes);
+    ds::QueueAnswer(BoxAnswer::Ok);
+    w->Close->click();
+    QVERIFY(w->Dialog->isVisible());
+    QCOMPARE(ds::Shown().size(), size_t(3));
+    QCOMPARE(ds::Shown().back().Text, QStringLiteral("Le mémo libre n'a pas pu être enregistré."));
+    QCOMPARE(editing::TypedMemoNote(*w), typed);
+    QCOMPARE(ReadMemoRow(id).Note, QString());
+
+    // Room again: the same text goes.
+    storage::QueryScalarInt(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+    w->Save->click();
+    QVERIFY(!w->Dialog->isVisible());
+    QCOMPARE(ReadMemoRow(id).Note, typed);
+    QCOMPARE(w->Wrote, 1);
     QCOMPARE(ds::PendingAnswers(), 0);
 }
 

@@ -2,6 +2,8 @@
 // main window shows once it has closed.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -76,6 +78,7 @@ private slots:
     void listShowsEveryScenarioWithItsDetail();
     void duplicateProposesACopyNameAndRefusesATakenOne();
     void deleteBacksUpAndSelectsTheRowThatTookItsPlace();
+    void deleteWithoutACopyAsksFirst();
     void setAsideAndReactivateKeepTheScenarioSelected();
     void loadingASetAsideScenarioAsksToReactivateIt();
     void memoOpenedFromTheManagerMarksTheListChanged();
@@ -241,6 +244,38 @@ void ScenarioManagerTest::deleteBacksUpAndSelectsTheRowThatTookItsPlace()
     QVERIFY(w->Tools->isEnabled());
     QVERIFY(w->Close->isEnabled());
     QCOMPARE(ds::PendingAnswers(), 0);
+}
+
+// The deletion question promises a copy of the database: when none can be made (a file stands
+// where the backups folder goes), the user is asked before the scenario goes.
+void ScenarioManagerTest::deleteWithoutACopyAsksFirst()
+{
+    const QString folder = QFileInfo(storage::DatabasePath).absolutePath() + QStringLiteral("/backups");
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    SelectByName(*w, QStringLiteral("Alpha"));
+    ds::QueueAnswer(BoxAnswer::Yes);
+    ds::QueueAnswer(BoxAnswer::No);
+    w->Delete->click();
+    QCOMPARE(ds::Shown().size(), size_t(2));
+    QCOMPARE(ds::Shown()[1].Headline, QStringLiteral("Sauvegarde impossible"));
+    QCOMPARE(ds::Shown()[1].Text, QStringLiteral("La sauvegarde automatique a échoué.\nContinuer la suppression du "
+                                                 "scénario SANS sauvegarde ?"));
+    QCOMPARE(testsupport::ListRowCount(w->List), 4);
+    QCOMPARE(SelectedName(*w), QStringLiteral("Alpha"));
+    QCOMPARE(editing::ScenarioListChanged, 0);
+
+    ds::QueueAnswer(BoxAnswer::Yes);
+    ds::QueueAnswer(BoxAnswer::Yes);
+    w->Delete->click();
+    QCOMPARE(Names(*w), QStringList({QStringLiteral("Bravo"), QStringLiteral("Charlie"), QStringLiteral("C-41 maison")}));
+    QCOMPARE(editing::ScenarioListChanged, 1);
+    QCOMPARE(ds::PendingAnswers(), 0);
+    QFile::remove(folder);
 }
 
 void ScenarioManagerTest::setAsideAndReactivateKeepTheScenarioSelected()

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QDir>
+#include <QFile>
 
 #include "editing/EditorState.h"
 #include "editing/WizardProposal.h"
@@ -541,6 +542,19 @@ TEST_F(WizardLogicTest, NameRefusedOrReplaced)
     const QStringList backups = QDir(db_.Folder() + QStringLiteral("/backups"))
                                     .entryList({QStringLiteral("*_auto_*remplacement*")}, QDir::Files);
     EXPECT_EQ(backups.size(), 1);
+
+    // No copy possible (a file where the backups folder goes): asked first; No replaces nothing.
+    QDir(db_.Folder() + QStringLiteral("/backups")).removeRecursively();
+    QFile blocker(db_.Folder() + QStringLiteral("/backups"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform::dialogscript::Clear();
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::No);
+    EXPECT_EQ(editing::SaveWizardScenario(c, nullptr), 0);
+    EXPECT_EQ(ShownTexts().last(), QStringLiteral("Sauvegarde impossible: La sauvegarde automatique a échoué.\n"
+                                                  "Continuer le remplacement du scénario SANS sauvegarde ?"));
+    EXPECT_EQ(editing::FindScenarioByName(QStringLiteral("Maison")), replacing);
 }
 
 TEST_F(WizardLogicTest, FailedWritesAreReported)
