@@ -317,6 +317,8 @@ int64_t ConfirmSuiteChange()
         ShowActionFailure(EditorHooks.Window, QStringLiteral("Suite modifiée"), suiteNotUpdated);
         return -1;
     }
+    // The suite now holds these steps: a save tried again after a failure asks nothing more.
+    RememberSuiteStepsAsLoaded();
     return EditorSuiteId;
 }
 

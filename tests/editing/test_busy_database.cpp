@@ -125,7 +125,7 @@ TEST_F(BusyDatabaseTest, SuiteActionsSayTheDatabaseIsBusy)
 
 TEST_F(BusyDatabaseTest, BackupRefusedByTheLockStopsTheAction)
 {
-    // No copy for another reason (no database path): the action goes on without one, as before.
+    // No copy for another reason (no database path): not the lock (the user is asked instead).
     EXPECT_FALSE(editing::BackupFailedOnBusyDatabase(QString()));
     EXPECT_FALSE(editing::BackupFailedOnBusyDatabase(QStringLiteral("/tmp/copie.db")));
 
