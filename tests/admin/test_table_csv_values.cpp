@@ -12,6 +12,7 @@
 #include "admin/RowEditorData.h"
 #include "admin/TableCsv.h"
 #include "admin/TableFolders.h"
+#include "storage/ColumnRanges.h"
 #include "storage/Paths.h"
 #include "tests/admin/TableCsvTestSupport.h"
 #include "tests/support/TempDatabase.h"
@@ -52,6 +53,13 @@ const ValueCase kValueCases[] = {
     {"dev_times", "duration_sec", "id", "31", "99999999999999999999", "660", "int32"},
     {"dev_times", "duration_sec", "id", "31", "2147483647", "2147483647", ""},
     {"dev_times", "duration_sec", "id", "31", "1e3", "1000", ""},
+    {"dev_times", "duration_sec", "id", "31", "2.5", "660", "int32"},       // read whole, it would lose its half
+    {"dev_times", "duration_sec", "id", "31", "1,234", "660", "int32"},
+    {"dev_times", "duration_sec", "id", "31", "3.0", "3", ""},              // stored as the integer
+    {"dev_times", "duration_sec", "id", "31", "3e0", "3", ""},
+    {"dev_times", "duration_sec", "id", "31", "3.0000000000000001", "660", "int32"},
+    {"steps", "duration_sec", "id", "1", "0.5", "60", "int32"},
+    {"steps", "duration_sec", "id", "1", "299.6", "60", "int32"},
     {"dev_times", "temperature_c", "id", "31", "1e400", "20.0", "number"},
     {"dev_times", "temperature_c", "id", "31", "-1e999", "20.0", "number"},
     {"dev_times", "temperature_c", "id", "31", "Inf", "20.0", "number"},
@@ -66,6 +74,8 @@ const ValueCase kValueCases[] = {
     {"developments", "memo_last_date", "id", "51", "5000000000", "5000000000", ""},   // 64-bit epoch
     {"developments", "memo_last_date", "id", "51", "9223372036854775808", "0", "int64"},
     {"developments", "memo_last_date", "id", "51", "1e19", "0", "int64"},
+    {"developments", "memo_last_date", "id", "51", "1700000000.5", "0", "int64"},
+    {"developments", "memo_last_date", "id", "51", "9223372036854775807.0", "9223372036854775807", ""},
     {"developments", "memo_last_temp", "id", "51", "1e308", "1.0e+308", ""},
     {"developments", "memo_last_temp", "id", "51", "1e309", "0.0", "number"},
 };
@@ -207,6 +217,13 @@ TEST_F(TableCsvValues, OddFilesIntoTheProgramsTables)
          "id;duration_sec\r\n31;600\r\n32;700\r\n33;5000000000\r\n", false,
          "ligne 4 : La colonne « duration_sec » attend un entier de -2147483648 à 2147483647 : « 5000000000 » refusé.\n",
          "SELECT group_concat(duration_sec, ',') FROM dev_times", "660,1215,390"},
+        {"fractions of seconds into a table of whole seconds", "steps", "id;duration_sec\r\n2;0.4\r\n3;299.6\r\n",
+         false,
+         "ligne 2 : La colonne « duration_sec » attend un entier de -2147483648 à 2147483647 : « 0.4 » refusé.\n"
+         "ligne 3 : La colonne « duration_sec » attend un entier de -2147483648 à 2147483647 : « 299.6 » refusé.\n",
+         "SELECT group_concat(quote(duration_sec), ',') FROM steps", "60,660,1215"},
+        {"whole seconds written with a point", "steps", "id;duration_sec\r\n2;600.0\r\n3;12e1\r\n", true, "",
+         "SELECT group_concat(quote(duration_sec), ',') FROM steps", "60,600,120"},
         {"an id beyond 32 bits", "films", "id;name\r\n4294967296;Large\r\n", false,
          "ligne 2 : La colonne « id » attend un entier de -2147483648 à 2147483647 : « 4294967296 » refusé.\n",
          "SELECT COUNT(*) FROM films", "3"},
@@ -218,7 +235,8 @@ TEST_F(TableCsvValues, OddFilesIntoTheProgramsTables)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM settings; INSERT INTO settings VALUES ('ui_scale', '1.5'), "
-                                        "('mute_melody', '0'); UPDATE developments SET memo_note = '' WHERE id = 51")));
+                                        "('mute_melody', '0'); UPDATE developments SET memo_note = '' WHERE id = 51;"
+                                        "UPDATE steps SET id = id - (SELECT MIN(id) FROM steps) + 1")));
         TableImportResult result;
         const bool committed
             = ImportCsvFileIntoTable(QString::fromLatin1(c.table), WriteFile(QStringLiteral("odd.csv"), c.bytes), false, result);
@@ -309,6 +327,8 @@ TEST_F(TableCsvValues, ExportsFailOnValuesTheirFormatCannotCarry)
 }
 
 // The one value check, by column kind: what SQLite would store as a number the program can hold.
+// The program reads its own integer columns whole, so a fraction is refused there whatever
+// its size; a whole number written with a point or an exponent goes in.
 TEST(ColumnValueCheck, NumbersByColumnKind)
 {
     AdminColumn integer;
@@ -320,61 +340,100 @@ TEST(ColumnValueCheck, NumbersByColumnKind)
     text.Type = QStringLiteral("TEXT");
     AdminColumn seconds = integer;
     seconds.Name = QStringLiteral("duration_sec");
+    AdminColumn epoch = integer;
+    epoch.Name = QStringLiteral("memo_last_date");
     struct Case {
         const char* value;
         bool integer64;   // accepted in an INTEGER column of no program table
         bool integer32;   // accepted in steps.duration_sec
+        bool epoch64;     // accepted in developments.memo_last_date
         bool realNumber;  // accepted in a REAL column
     };
     const Case cases[] = {
-        {"5", true, true, true},
-        {"+5", true, true, true},
-        {" -5 ", true, true, true},
-        {"5.", true, true, true},
-        {".5", true, true, true},
-        {"-.5e-3", true, true, true},
-        {"1,5", true, true, true},
-        {"1E+05", true, true, true},
-        {"2147483647", true, true, true},
-        {"-2147483648", true, true, true},
-        {"2.147483647e9", true, true, true},
-        {"2.147483648e9", true, false, true},
-        {"2147483648", true, false, true},
-        {"9223372036854775807", true, false, true},
-        {"-9223372036854775808", true, false, true},
-        {"9223372036854775808", false, false, true},
-        {"9.3e18", false, false, true},
-        {"1e308", false, false, true},
-        {"1e309", false, false, false},
-        {"1e-400", true, true, true},
+        {"5", true, true, true, true},
+        {"+5", true, true, true, true},
+        {" -5 ", true, true, true, true},
+        {"5.", true, true, true, true},
+        {"3.0", true, true, true, true},
+        {"3e0", true, true, true, true},
+        {"30e-1", true, true, true, true},
+        {"-0.0", true, true, true, true},
+        {"0.000e5", true, true, true, true},
+        {"1E+05", true, true, true, true},
+        {"100000e-5", true, true, true, true},
+        {".5", true, false, false, true},
+        {"-.5e-3", true, false, false, true},
+        {"1,5", true, false, false, true},
+        {"1,234", true, false, false, true},
+        {"0.4", true, false, false, true},
+        {"299.6", true, false, false, true},
+        {"2.5", true, false, false, true},
+        {"3.0000000000000001", true, false, false, true},   // its nearest double is 3
+        {"2147483646.5", true, false, false, true},
+        {"2147483647", true, true, true, true},
+        {"-2147483648", true, true, true, true},
+        {"2.147483647e9", true, true, true, true},
+        {"21474836470e-1", true, true, true, true},
+        {"2.147483648e9", true, false, true, true},
+        {"2147483648", true, false, true, true},
+        {"9223372036854775807", true, false, true, true},
+        {"9223372036854775807.0", true, false, true, true},   // bound as that integer
+        {"9223372036854775806.5", false, false, false, true},  // its nearest double is 2^63
+        {"-9223372036854775808", true, false, true, true},
+        {"9223372036854775808", false, false, false, true},
+        {"9.3e18", false, false, false, true},
+        {"1e18", true, false, true, true},
+        {"1e308", false, false, false, true},
+        {"1e309", false, false, false, false},
+        {"1e-400", true, false, false, true},
         {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001",
-         true, true, true},
-        {"1e99999999999999999999", false, false, false},
-        {"inf", false, false, false},
-        {"-Infinity", false, false, false},
-        {"nan", false, false, false},
-        {"0x10", false, false, false},
-        {"1e", false, false, false},
-        {"e5", false, false, false},
-        {"1.2.3", false, false, false},
-        {".", false, false, false},
-        {"-", false, false, false},
-        {"1 000", false, false, false},
-        {"NULL", true, true, true},   // no value
-        {"", true, true, true},
+         true, false, false, true},
+        {"1e99999999999999999999", false, false, false, false},
+        {"1e-99999999999999999999", true, false, false, true},
+        {"inf", false, false, false, false},
+        {"-Infinity", false, false, false, false},
+        {"nan", false, false, false, false},
+        {"0x10", false, false, false, false},
+        {"1e", false, false, false, false},
+        {"e5", false, false, false, false},
+        {"1.2.3", false, false, false, false},
+        {".", false, false, false, false},
+        {"-", false, false, false, false},
+        {"1 000", false, false, false, false},
+        {"NULL", true, true, true, true},   // no value
+        {"", true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         const QString value = QString::fromLatin1(c.value);
         EXPECT_EQ(ColumnValueAccepted(QStringLiteral("other"), value, integer), c.integer64);
         EXPECT_EQ(ColumnValueAccepted(QStringLiteral("steps"), value, seconds), c.integer32);
+        EXPECT_EQ(ColumnValueAccepted(QStringLiteral("developments"), value, epoch), c.epoch64);
         EXPECT_EQ(ColumnValueAccepted(QStringLiteral("steps"), value, real), c.realNumber);
         EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("steps"), value, text));
     }
     // Quoted, NULL is four letters: no number.
     EXPECT_FALSE(ColumnValueAccepted(QStringLiteral("other"), QStringLiteral("NULL"), integer, nullptr, true));
     EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("other"), QStringLiteral("NULL"), text, nullptr, true));
+}
+
+// Every column the program's schema declares INTEGER is one the check reads whole.
+TEST(ColumnValueCheck, EveryIntegerColumnOfTheProgramIsListed)
+{
+    testsupport::TempDatabase db{testsupport::TempDatabase::Seed::Empty};
+    ASSERT_TRUE(db.Ok());
+    const QStringList columns = QueryColumn(QStringLiteral(
+        "SELECT m.name || '.' || c.name FROM sqlite_master m, pragma_table_info(m.name) c "
+        "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite_%' AND upper(c.type) LIKE '%INT%' ORDER BY 1"));
+    EXPECT_GT(columns.size(), 50);
+    for (const QString& column : columns) {
+        const QString table = column.section(QLatin1Char('.'), 0, 0);
+        const QString name = column.section(QLatin1Char('.'), 1);
+        EXPECT_TRUE(storage::IsIntegerColumn(table, name)) << column.toStdString();
+    }
+    EXPECT_FALSE(storage::IsIntegerColumn(QStringLiteral("dev_times"), QStringLiteral("temperature_c")));
+    EXPECT_TRUE(storage::IsIntegerColumn(QStringLiteral("Developments"), QStringLiteral("MEMO_LAST_DATE")));
 }
