@@ -24,19 +24,10 @@ QString NumberText(const QString& text)
     return out;
 }
 
-// A real at full precision, written the way SQLite writes one ("5.0", "0.30000000000000004").
 QString RealText(double value, const QString& fallback)
 {
-    if (!std::isfinite(value))
-        return fallback;
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (result.ec != std::errc())
-        return fallback;
-    QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
+    const QString text = RealValueText(value);
+    return text.isEmpty() ? fallback : text;
 }
 
 // What a number column would receive from a text: whether SQLite's numeric affinity takes it
@@ -189,6 +180,20 @@ bool ValuesAccepted(const QString& table, const std::vector<const AdminColumn*>&
 }
 
 } // namespace
+
+QString RealValueText(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (result.ec != std::errc())
+        return QString();
+    QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
 
 bool IsIntegerKey(const AdminColumn& column)
 {

@@ -16,6 +16,11 @@ bool IsTextColumn(const AdminColumn& column);
 // Type giving the column SQLite's INTEGER or REAL affinity: such a column must hold a number.
 bool IsNumberColumn(const AdminColumn& column);
 
+// A finite real as the shortest text that reads back as the same double, with "." and, when it
+// would read as an integer, ".0" after it ("0.1", "20.5", "5.0", "1e+21", "5e-324"); "" for an
+// infinity or NaN.
+QString RealValueText(double value);
+
 // What the value rules need to know of a column, worked out once (an import applies them to
 // every value of a file).
 struct ColumnRule {

@@ -1,6 +1,10 @@
 // Values the program cannot hold, NULL written as text and NUL bytes, through the table import,
 // the row editor and every export: odd files replayed against the program's own tables, each
 // case checking what the table holds afterwards.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -245,6 +249,120 @@ TEST_F(TableCsvValues, OddFilesIntoTheProgramsTables)
         EXPECT_EQ(QueryColumn(QString::fromLatin1(c.query)).value(0), QString::fromUtf8(c.expected));
         EXPECT_FALSE(storage::TransactionIsOpen());
     }
+}
+
+namespace {
+
+// The stored doubles of a column in rowid order, bit for bit.
+std::vector<uint64_t> StoredBits(const QString& sql)
+{
+    std::vector<uint64_t> bits;
+    if (storage::StartQuery(sql)) {
+        while (storage::NextRow()) {
+            const double value = storage::ColumnDouble(0);
+            uint64_t word = 0;
+            std::memcpy(&word, &value, sizeof word);
+            bits.push_back(word);
+        }
+    }
+    storage::FinishQuery();
+    return bits;
+}
+
+} // namespace
+
+// A real goes out as the shortest text that reads back as the same double and comes back as
+// that double, a REAL; whole reals keep the text they had ("20.0", "1.0e+21").
+TEST_F(TableCsvValues, RealsGoOutAndComeBackExactly)
+{
+    struct Case {
+        double value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {0.1, "0.1"},
+        {20.5, "20.5"},
+        {20.0, "20.0"},
+        {-2.5, "-2.5"},
+        {100.0, "100.0"},
+        {20.123456789012344, "20.123456789012344"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {1e-300, "1e-300"},
+        {5e-324, "5e-324"},
+        {2.2250738585072014e-308, "2.2250738585072014e-308"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {1.5e300, "1.5e+300"},
+        {1e-07, "1e-07"},
+        {-4.802883472680285e-308, "-4.802883472680285e-308"},   // SQLite's own reading misses it
+        {1e21, "1.0e+21"},
+        {1e15, "1.0e+15"},
+        {123456789012345680000.0, "1.2345678901234568e+20"},   // SQLite writes 1.23456789012346e+20
+        {9007199254740992.0, "9.007199254740992e+15"},
+        {-1e17, "-1.0e+17"},
+        {-0.0, "0.0"},   // the database keeps no sign on a zero
+    };
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE reals (id INTEGER PRIMARY KEY, x REAL)")));
+    for (const Case& c : cases) {
+        storage::BindDouble(1, c.value);
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("INSERT INTO reals (x) VALUES (?)")), 1);
+    }
+    const std::vector<uint64_t> stored = StoredBits(QStringLiteral("SELECT x FROM reals ORDER BY id"));
+    ASSERT_EQ(stored.size(), std::size(cases));
+
+    const QString path = dir.filePath(QStringLiteral("reals.csv"));
+    ASSERT_EQ(ExportTableToCsv(QStringLiteral("reals"), path), static_cast<int64_t>(std::size(cases)));
+    const QStringList lines = QString::fromUtf8(ReadBytes(path).mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(cases)) + 2);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].written);
+        EXPECT_EQ(lines.at(static_cast<qsizetype>(i) + 1).section(QLatin1Char(';'), 1), QString::fromLatin1(cases[i].written));
+    }
+
+    // Replaced from the file: every value the same double, still a REAL.
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE reals SET x = 0")));
+    TableImportResult result;
+    ASSERT_TRUE(ImportCsvFileIntoTable(QStringLiteral("reals"), path, true, result)) << result.Errors.toStdString();
+    EXPECT_EQ(StoredBits(QStringLiteral("SELECT x FROM reals ORDER BY id")), stored);
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT DISTINCT typeof(x) FROM reals")), QStringList{QStringLiteral("real")});
+
+    // Files written before, with 15 digits, read as they always did: the nearest double of the text.
+    const QString old = WriteFile(QStringLiteral("old.csv"), "id;x\r\n1;20.1234567890123\r\n2;1.0e+21\r\n"
+                                                              "3;1.23456789012346e+20\r\n4;0.3\r\n5;7\r\n");
+    ASSERT_TRUE(ImportCsvFileIntoTable(QStringLiteral("reals"), old, false, result)) << result.Errors.toStdString();
+    const std::vector<uint64_t> read = StoredBits(QStringLiteral("SELECT x FROM reals WHERE id <= 5 ORDER BY id"));
+    const double expected[] = {20.1234567890123, 1e21, 1.23456789012346e+20, 0.3, 7.0};
+    ASSERT_EQ(read.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        uint64_t word = 0;
+        std::memcpy(&word, &expected[i], sizeof word);
+        EXPECT_EQ(read[i], word) << i;
+    }
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT DISTINCT typeof(x) FROM reals")), QStringList{QStringLiteral("real")});
+
+    // The program's own tables through a folder, replaced: the reals come back whole.
+    ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE reals; UPDATE dev_times SET temperature_c = 20.123456789012344 WHERE id = 31;"
+                                    "UPDATE developers SET rotary_reduction = 0.30000000000000004 WHERE id = 11")));
+    const QString reals = QStringLiteral("SELECT temperature_c FROM dev_times UNION ALL SELECT rotary_reduction FROM developers");
+    const std::vector<uint64_t> before = StoredBits(reals);
+    const QString folder = dir.filePath(QStringLiteral("all"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(ExportDataTablesToFolder(folder), 8);
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE dev_times SET temperature_c = 20; UPDATE developers SET rotary_reduction = 1")));
+    TableImportResult all;
+    ASSERT_EQ(ImportFolderIntoTables(folder, true, all), 8) << all.Errors.toStdString();
+    EXPECT_EQ(StoredBits(reals), before);
+}
+
+// The text of a real, as the editor shows it and the table export writes it.
+TEST(RealValueText, ShortestTextThatReadsBack)
+{
+    EXPECT_EQ(RealValueText(0.1), QStringLiteral("0.1"));
+    EXPECT_EQ(RealValueText(5.0), QStringLiteral("5.0"));
+    EXPECT_EQ(RealValueText(-0.0), QStringLiteral("-0.0"));
+    EXPECT_EQ(RealValueText(1e21), QStringLiteral("1e+21"));
+    EXPECT_EQ(RealValueText(5e-324), QStringLiteral("5e-324"));
+    EXPECT_EQ(RealValueText(std::numeric_limits<double>::infinity()), QString());
+    EXPECT_EQ(RealValueText(std::nan("")), QString());
 }
 
 // A text NULL goes out quoted and comes back as the same text, in a table and in a folder.
