@@ -389,30 +389,54 @@ TEST_F(TableCsvValues, TextNullSurvivesExportAndImport)
     EXPECT_EQ(QueryColumn(QStringLiteral("SELECT memo_note FROM developments WHERE id = 51")), QStringList{QStringLiteral("NULL")});
 }
 
-// A stored value a file cannot carry: every export fails, leaves no file, and never writes
-// another value.
+// A stored value a file cannot carry: every export fails, leaves no file, never writes another
+// value, and says which file, line, column and value.
 TEST_F(TableCsvValues, ExportsFailOnValuesTheirFormatCannotCarry)
 {
     struct Case {
         const char* what;
         const char* damage;
-        bool table;         // ExportTableToCsv of dev_times or developers fails
-        bool times;         // WriteDevTimesPerDeveloper and WriteDevelopersCsv fail
-        bool coefficients;  // WriteCoefficientsCsv fails
-        bool suites;        // WriteSuitesCsv fails
+        bool table;                // ExportTableToCsv of dev_times or developers fails
+        const char* perDeveloper;  // WriteDevTimesPerDeveloper's sentence; "" when it succeeds
+        const char* developers;    // WriteDevelopersCsv's
+        const char* coefficients;  // WriteCoefficientsCsv's
+        const char* suites;        // WriteSuitesCsv's
     };
+    const char* const end = " du fichier) : ce format ne peut pas l'écrire telle quelle.";
     const Case cases[] = {
-        {"a duration beyond 32 bits", "UPDATE dev_times SET duration_sec = 5000000000 WHERE id = 31", false, true,
-         false, false},
-        {"an infinite temperature", "UPDATE dev_times SET temperature_c = 9e999 WHERE id = 32", true, true, false, false},
-        {"a temperature that is no number", "UPDATE dev_times SET temperature_c = 'chaud' WHERE id = 33", false, true,
-         false, false},
-        {"a duration that is not whole", "UPDATE dev_times SET duration_sec = 390.5 WHERE id = 33", false, true, false,
-         false},
-        {"an infinite coefficient", "UPDATE developers SET push_factor = -9e999 WHERE id = 12", true, false, true, false},
-        {"a suite step beyond 32 bits", "UPDATE sequence_steps SET duration_sec = 5000000000", false, false, false,
-         true},
-        {"nothing wrong", "SELECT 1", false, false, false, false},
+        {"a duration beyond 32 bits", "UPDATE dev_times SET duration_sec = 5000000000 WHERE id = 31", false,
+         "Rodinal.csv : Valeur « 5000000000 » dans la colonne « Temps » (ligne 2",
+         "Revelateurs.csv : Valeur « 5000000000 » dans la colonne « Temps » (ligne 3", "", ""},
+        {"an infinite temperature", "UPDATE dev_times SET temperature_c = 9e999 WHERE id = 32", true,
+         "D-76 _maison_.csv : Valeur « Inf » dans la colonne « Température » (ligne 2",
+         "Revelateurs.csv : Valeur « Inf » dans la colonne « Température » (ligne 2", "", ""},
+        {"a temperature that is no number", "UPDATE dev_times SET temperature_c = 'chaud' WHERE id = 33", false,
+         "Xtol;1+1.csv : Valeur « chaud » dans la colonne « Température » (ligne 2",
+         "Revelateurs.csv : Valeur « chaud » dans la colonne « Température » (ligne 4", "", ""},
+        {"a duration that is not whole", "UPDATE dev_times SET duration_sec = 390.5 WHERE id = 33", false,
+         "Xtol;1+1.csv : Valeur « 390.5 » dans la colonne « Temps » (ligne 2",
+         "Revelateurs.csv : Valeur « 390.5 » dans la colonne « Temps » (ligne 4", "", ""},
+        {"an infinite coefficient", "UPDATE developers SET push_factor = -9e999 WHERE id = 12", true, "", "",
+         "Coefficients.csv : Valeur « -Inf » dans la colonne « Push_par_stop » (ligne 2", ""},
+        {"a flag that is not whole", "UPDATE developers SET auto_corr = 0.5 WHERE id = 13", false, "", "",
+         "Coefficients.csv : Valeur « 0.5 » dans la colonne « Corrections_auto » (ligne 4", ""},
+        {"a suite step beyond 32 bits", "UPDATE sequence_steps SET duration_sec = 5000000000", false, "", "", "",
+         "Suites.csv : Valeur « 5000000000 » dans la colonne « Durée » (ligne 2"},
+        {"a suite step of 30.5 s", "UPDATE sequence_steps SET duration_sec = 30.5 WHERE sequence_id = 41 AND position = 1",
+         false, "", "", "", "Suites.csv : Valeur « 30.5 » dans la colonne « Durée » (ligne 2"},
+        {"a scheduled agitation every 2.5 s",
+         "UPDATE sequence_steps SET agit_every_sec = 2.5 WHERE sequence_id = 41 AND position = 2", false, "", "", "",
+         "Suites.csv : Valeur « 2.5 » dans la colonne « Toutes » (ligne 3"},
+        {"a mode that is not whole", "UPDATE sequence_steps SET agit_mode = 1.5 WHERE sequence_id = 42", false, "", "",
+         "", "Suites.csv : Valeur « 1.5 » dans la colonne « Agitation » (ligne 4"},
+        {"numbers of an agitation that is not scheduled are not written",
+         "UPDATE sequence_steps SET agit_every_sec = 2.5 WHERE sequence_id = 42", false, "", "", "", ""},
+        {"nothing wrong", "SELECT 1", false, "", "", "", ""},
+    };
+    const auto expectWriter = [end](int64_t result, const QString& problem, const char* expected) {
+        const QString sentence = QString::fromUtf8(expected);
+        EXPECT_EQ(result < 0, !sentence.isEmpty());
+        EXPECT_EQ(problem, sentence.isEmpty() ? QString() : sentence + QString::fromUtf8(end));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -423,21 +447,29 @@ TEST_F(TableCsvValues, ExportsFailOnValuesTheirFormatCannotCarry)
         ASSERT_TRUE(Exec(QString::fromLatin1(c.damage)));
         QTemporaryDir out;
         ASSERT_TRUE(out.isValid());
-        const QString table = QString::fromLatin1(c.coefficients ? "developers" : "dev_times");
+        const QString table = QString::fromLatin1(*c.coefficients != '\0' ? "developers" : "dev_times");
         QString problem;
         EXPECT_EQ(ExportTableToCsv(table, out.filePath(QStringLiteral("t.csv")), &problem) < 0, c.table);
         if (c.table) {
             EXPECT_TRUE(problem.startsWith(QStringLiteral("Valeur infinie dans la colonne « "))) << problem.toStdString();
         }
         EXPECT_EQ(ExportDataTablesToFolder(out.path()) < 0, c.table);
-        EXPECT_EQ(WriteDevTimesPerDeveloper(out.path()) < 0, c.times);
-        EXPECT_EQ(WriteDevelopersCsv(out.filePath(QStringLiteral("Revelateurs.csv"))) < 0, c.times);
-        EXPECT_EQ(WriteCoefficientsCsv(out.filePath(QStringLiteral("Coefficients.csv"))) < 0, c.coefficients);
-        EXPECT_EQ(WriteSuitesCsv(out.filePath(QStringLiteral("Suites.csv"))) < 0, c.suites);
+        QString perDeveloper;
+        expectWriter(WriteDevTimesPerDeveloper(out.path(), &perDeveloper), perDeveloper, c.perDeveloper);
+        QString developers;
+        expectWriter(WriteDevelopersCsv(out.filePath(QStringLiteral("Revelateurs.csv")), &developers), developers,
+                     c.developers);
+        QString coefficients;
+        expectWriter(WriteCoefficientsCsv(out.filePath(QStringLiteral("Coefficients.csv")), &coefficients), coefficients,
+                     c.coefficients);
+        QString suites;
+        expectWriter(WriteSuitesCsv(out.filePath(QStringLiteral("Suites.csv")), &suites), suites, c.suites);
+        // The three files together: the first failure's sentence, and no file left.
         QTemporaryDir three;
-        const bool threeFail = c.times || c.coefficients || c.suites;
-        EXPECT_EQ(WriteResourceCsvFiles(three.path()), threeFail ? -1 : 3);
-        if (threeFail) {
+        QString threeProblem;
+        const char* first = *c.developers != '\0' ? c.developers : *c.coefficients != '\0' ? c.coefficients : c.suites;
+        expectWriter(WriteResourceCsvFiles(three.path(), &threeProblem), threeProblem, first);
+        if (*first != '\0') {
             EXPECT_EQ(QDir(three.path()).entryList(QDir::Files), QStringList());
         }
         EXPECT_FALSE(storage::TransactionIsOpen());
