@@ -24,6 +24,7 @@ QString NumberText(const QString& text)
     return out;
 }
 
+// A real at full precision, or the fallback for one that has no such text.
 QString RealText(double value, const QString& fallback)
 {
     const QString text = RealValueText(value);
@@ -37,7 +38,6 @@ QString RealText(double value, const QString& fallback)
 struct NumberReading {
     bool Number = false;        // a finite number
     bool InInt64Range = false;  // its value lies within the 64-bit integers
-    bool Whole = false;         // exactly an integer
     bool WholeInt64 = false;    // exactly an integer of 64 bits: Integer
     int64_t Integer = 0;
     double Real = 0;            // the nearest double; a number too small for one reads as zero
@@ -110,10 +110,9 @@ NumberReading ReadNumberText(const QString& text)
     const std::string significant = digits.substr(first, last - first);
     const int64_t point = pointAt - static_cast<int64_t>(first) + exponent;   // digits before the point
     if (significant.empty()) {
-        out.Whole = true;
         out.WholeInt64 = true;
     } else if (point >= static_cast<int64_t>(significant.size())) {
-        out.Whole = true;
+        // A whole number: 64 bits hold at most 19 digits.
         if (point <= 19) {
             std::string whole = (negative ? "-" : "") + significant;
             whole.append(static_cast<size_t>(point) - significant.size(), '0');
@@ -148,7 +147,7 @@ NumberReading ReadNumberText(const QString& text)
 void BindNumber(int mark, const QString& number, const ColumnRule& rule)
 {
     const NumberReading reading = ReadNumberText(number);
-    if (rule.Integer && reading.WholeInt64)
+    if (reading.Number && rule.Integer && reading.WholeInt64)
         storage::BindInt64(mark, reading.Integer);
     else if (reading.Number)
         storage::BindDouble(mark, reading.Real);
