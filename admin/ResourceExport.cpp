@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 #include <QStringList>
 
+#include "admin/RowEditorData.h"
 #include "admin/TableCsvFile.h"
 #include "csvimport/ResourceImport.h"
 #include "storage/Backups.h"
@@ -18,24 +20,27 @@ namespace admin {
 
 namespace {
 
-// The last column tells whether the duration and the temperature can be written as they are
-// (see TimeValuesWritable).
+// Each numeric field is followed by its type (typeof), so that a value the file cannot carry
+// is caught before it would be written as another.
 const QString kTimesQuery = QStringLiteral(
     "SELECT d.name, f.name, t.dilution, t.iso, t.temperature_c, t.duration_sec, "
-    "typeof(t.duration_sec) = 'integer' AND typeof(t.temperature_c) IN ('integer', 'real') FROM dev_times t "
+    "typeof(t.temperature_c), typeof(t.duration_sec) FROM dev_times t "
     "JOIN developers d ON d.id = t.developer_id JOIN films f ON f.id = t.film_id "
     "ORDER BY d.name COLLATE NOCASE, f.name COLLATE NOCASE, t.dilution, t.temperature_c");
 const QString kDevelopersQuery = QStringLiteral(
     "SELECT d.name, f.name, t.iso, t.dilution, t.duration_sec, t.temperature_c, "
-    "typeof(t.duration_sec) = 'integer' AND typeof(t.temperature_c) IN ('integer', 'real') FROM dev_times t "
+    "typeof(t.duration_sec), typeof(t.temperature_c) FROM dev_times t "
     "JOIN developers d ON d.id = t.developer_id JOIN films f ON f.id = t.film_id "
     "ORDER BY d.name COLLATE NOCASE, f.name COLLATE NOCASE, t.dilution, t.temperature_c");
 const QString kCoefficientsQuery = QStringLiteral(
     "SELECT name, temp_coeff_pct, rotary_reduction, push_factor, pull_factor, dilution_exponent, auto_corr, "
-    "typeof(temp_coeff_pct) IN ('integer', 'real') AND typeof(rotary_reduction) IN ('integer', 'real') "
-    "AND typeof(push_factor) IN ('integer', 'real') AND typeof(pull_factor) IN ('integer', 'real') "
-    "AND typeof(dilution_exponent) IN ('integer', 'real') AND typeof(auto_corr) = 'integer' "
-    "FROM developers ORDER BY name COLLATE NOCASE");
+    "typeof(temp_coeff_pct), typeof(rotary_reduction), typeof(push_factor), typeof(pull_factor), "
+    "typeof(dilution_exponent), typeof(auto_corr) FROM developers ORDER BY name COLLATE NOCASE");
+// The stored step values of one suite, in the order its steps are loaded.
+const QString kSuiteStepValuesQuery = QStringLiteral(
+    "SELECT duration_sec, agit_mode, agit_init_sec, agit_every_sec, agit_dur_sec, agit_mid_sec, "
+    "typeof(duration_sec), typeof(agit_mode), typeof(agit_init_sec), typeof(agit_every_sec), typeof(agit_dur_sec), "
+    "typeof(agit_mid_sec) FROM sequence_steps WHERE sequence_id = ? ORDER BY position, id");
 
 const QString kSemicolon = QStringLiteral(";");
 
@@ -45,22 +50,86 @@ bool LastQueryFailed()
     return !storage::LastDbErrorText().isEmpty();
 }
 
+// A stored value the format cannot carry: the file's column and the value as stored.
+struct Unwritable {
+    QString Column;
+    QString Value;
+};
+
+// The value of a query column as stored, for the user: a real at full precision.
+QString StoredValueText(int column, const QString& type)
+{
+    if (type == u"null")
+        return QStringLiteral("NULL");
+    if (type == u"real") {
+        const QString text = RealValueText(storage::ColumnDouble(column));
+        if (!text.isEmpty())
+            return text;
+    }
+    return storage::ColumnText(column);
+}
+
+bool Refuse(Unwritable& out, const QString& fileColumn, int column, const QString& type)
+{
+    out.Column = fileColumn;
+    out.Value = StoredValueText(column, type);
+    return false;
+}
+
+// A whole number stored as an integer (a real would be cut to its whole part), within what the
+// program reads (32 bits) and, for a duration, from 1 s (what the importers read back).
+bool WholeValueWritable(Unwritable& out, const QString& fileColumn, int column, int typeColumn, int64_t lowest)
+{
+    const QString type = storage::ColumnText(typeColumn);
+    const int64_t value = storage::ColumnInt64(column);
+    if (type != u"integer" || value < lowest || !storage::FitsInt32(value))
+        return Refuse(out, fileColumn, column, type);
+    return true;
+}
+
+// A finite number, from lowest up: the file holds it with the decimals of its format.
+bool DecimalValueWritable(Unwritable& out, const QString& fileColumn, int column, int typeColumn, double lowest)
+{
+    const QString type = storage::ColumnText(typeColumn);
+    const double value = storage::ColumnDouble(column);
+    if ((type != u"integer" && type != u"real") || !std::isfinite(value) || value < lowest)
+        return Refuse(out, fileColumn, column, type);
+    return true;
+}
+
 // A development time the resource formats carry as it is: a whole duration the times importer
 // reads back (1 s up to the 32-bit limit) and a finite temperature it accepts (from -100 °C).
-// Anything else would be written as another value (a clamped duration, "0 °C").
-bool TimeValuesWritable(int durationColumn, int temperatureColumn, int typesColumn)
+bool TimeValuesWritable(Unwritable& out, int durationColumn, int durationType, int temperatureColumn,
+                        int temperatureType)
 {
-    if (storage::ColumnInt(typesColumn) == 0)
-        return false;
-    const int64_t seconds = storage::ColumnInt64(durationColumn);
-    const double temperature = storage::ColumnDouble(temperatureColumn);
-    return seconds >= 1 && storage::FitsInt32(seconds) && std::isfinite(temperature) && temperature >= -100;
+    return WholeValueWritable(out, QStringLiteral("Temps"), durationColumn, durationType, 1)
+        && DecimalValueWritable(out, QStringLiteral("Température"), temperatureColumn, temperatureType, -100);
+}
+
+QString FileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The sentence of a failure caused by a stored value, naming the file, its line and the value.
+QString UnwritableText(const QString& path, int64_t line, const Unwritable& value)
+{
+    return FileNameOf(path) + QStringLiteral(" : Valeur « ") + value.Value + QStringLiteral(" » dans la colonne « ")
+        + value.Column + QStringLiteral(" » (ligne ") + QString::number(line)
+        + QStringLiteral(" du fichier) : ce format ne peut pas l'écrire telle quelle.");
+}
+
+void SetProblem(QString* problem, const QString& text)
+{
+    if (problem != nullptr)
+        *problem = text;
 }
 
 // Runs the query and writes one line per row with lineOfRow, which returns false for a row
 // the format cannot carry; -1 on any failure (no file is left then).
 template <typename LineOfRow>
-int64_t WriteQueryFile(const QString& path, const QString& header, const QString& query, LineOfRow lineOfRow)
+int64_t WriteQueryFile(const QString& path, const QString& header, const QString& query, QString* problem,
+                       LineOfRow lineOfRow)
 {
     std::unique_ptr<CsvFile> file = CreateCsvFile(path);
     if (!file)
@@ -72,9 +141,11 @@ int64_t WriteQueryFile(const QString& path, const QString& header, const QString
     }
     int64_t lines = 0;
     QString line;
+    Unwritable unwritable;
     while (storage::NextRow()) {
-        if (!lineOfRow(line)) {
+        if (!lineOfRow(line, unwritable)) {
             storage::FinishQuery();
+            SetProblem(problem, UnwritableText(path, lines + 2, unwritable));
             return -1;
         }
         WriteCsvLine(*file, line);
@@ -135,7 +206,7 @@ QString PositiveIntOrEmpty(int64_t value)
     return value > 0 ? QString::number(value) : QString();
 }
 
-int64_t WriteDevTimesPerDeveloper(const QString& folder)
+int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem)
 {
     if (!storage::StartQuery(kTimesQuery)) {
         storage::FinishQuery();
@@ -144,17 +215,23 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder)
     int64_t files = 0;
     std::unique_ptr<CsvFile> file;
     QString openDeveloper;
+    int64_t linesInFile = 0;
     QStringList written;
     const auto fail = [&written] {
         storage::FinishQuery();
         RemoveWrittenFiles(written);
         return int64_t{-1};
     };
+    Unwritable unwritable;
     while (storage::NextRow()) {
-        if (!TimeValuesWritable(5, 4, 6))
-            return fail();
         const QString developer = storage::ColumnText(0);
-        if (!file || developer != openDeveloper) {
+        const bool newFile = !file || developer != openDeveloper;
+        if (!TimeValuesWritable(unwritable, 5, 7, 4, 6)) {
+            const QString path = storage::JoinPath(folder, storage::SafeFileName(developer) + QStringLiteral(".csv"));
+            SetProblem(problem, UnwritableText(path, newFile ? 2 : linesInFile + 2, unwritable));
+            return fail();
+        }
+        if (newFile) {
             if (file) {
                 if (!CloseCsvFile(*file))
                     return fail();
@@ -164,6 +241,7 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder)
             if (!file)
                 return fail();
             openDeveloper = developer;
+            linesInFile = 0;
             ++files;
             WriteCsvLine(*file, QStringLiteral("Film;Dilution;ISO;Temps;Température"));
         }
@@ -175,6 +253,7 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder)
             timer::FormatOneDecimal(storage::ColumnDouble(4)) + QStringLiteral(" °C"),
         };
         WriteCsvLine(*file, fields.join(kSemicolon));
+        ++linesInFile;
     }
     if (LastQueryFailed() || (file && !CloseCsvFile(*file)))
         return fail();
@@ -182,10 +261,11 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder)
     return files;
 }
 
-int64_t WriteDevelopersCsv(const QString& path)
+int64_t WriteDevelopersCsv(const QString& path, QString* problem)
 {
-    return WriteQueryFile(path, QStringLiteral("Révélateur;Film;ISO;Dilution;Temps;Température"), kDevelopersQuery, [](QString& line) {
-        if (!TimeValuesWritable(4, 5, 6))
+    return WriteQueryFile(path, QStringLiteral("Révélateur;Film;ISO;Dilution;Temps;Température"), kDevelopersQuery,
+                          problem, [](QString& line, Unwritable& unwritable) {
+        if (!TimeValuesWritable(unwritable, 4, 6, 5, 7))
             return false;
         const QStringList fields{
             QuoteCsvField(storage::ColumnText(0)),
@@ -200,29 +280,68 @@ int64_t WriteDevelopersCsv(const QString& path)
     });
 }
 
-int64_t WriteCoefficientsCsv(const QString& path)
+int64_t WriteCoefficientsCsv(const QString& path, QString* problem)
 {
+    static const char* const kColumns[] = {"Temp_pct_par_C", "Rotatif", "Push_par_stop", "Pull_par_stop",
+                                           "Exposant_dilution"};
     return WriteQueryFile(
         path, QStringLiteral("Révélateur;Temp_pct_par_C;Rotatif;Push_par_stop;Pull_par_stop;Exposant_dilution;Corrections_auto"),
-        kCoefficientsQuery, [](QString& line) {
-            // A coefficient that is not a finite number, or a flag beyond 32 bits, would be
-            // written as another value.
-            if (storage::ColumnInt(7) == 0 || !storage::FitsInt32(storage::ColumnInt64(6)))
-                return false;
+        kCoefficientsQuery, problem, [](QString& line, Unwritable& unwritable) {
+            // A coefficient that is not a finite number, or a flag that is not a whole number of
+            // 32 bits, would be written as another value.
             QStringList fields{QuoteCsvField(storage::ColumnText(0))};
             for (int column = 1; column <= 5; ++column) {
-                const double value = storage::ColumnDouble(column);
-                if (!std::isfinite(value))
+                if (!DecimalValueWritable(unwritable, QLatin1String(kColumns[column - 1]), column, column + 6,
+                                          -std::numeric_limits<double>::max()))
                     return false;
-                fields << FormatTwoDecimals(value);
+                fields << FormatTwoDecimals(storage::ColumnDouble(column));
             }
+            if (!WholeValueWritable(unwritable, QStringLiteral("Corrections_auto"), 6, 12,
+                                    std::numeric_limits<int32_t>::min()))
+                return false;
             fields << QString::number(storage::ColumnInt64(6));
             line = fields.join(kSemicolon);
             return true;
         });
 }
 
-int64_t WriteSuitesCsv(const QString& path)
+namespace {
+
+// Checks the stored values of one suite's steps, in the order they are loaded, before any line
+// of the suite is written. firstLine: the file's line of its first step. False when the steps
+// cannot be read (count: -1) or one holds a value the file cannot carry (problem set).
+bool SuiteStepsWritable(const QString& path, int64_t suiteId, int64_t firstLine, int64_t& count, QString* problem)
+{
+    static const char* const kAgitationColumns[] = {"Début", "Toutes", "Pendant", "Milieu"};
+    count = 0;
+    storage::BindInt64(1, suiteId);
+    if (!storage::StartQuery(kSuiteStepValuesQuery)) {
+        storage::FinishQuery();
+        count = -1;
+        return false;
+    }
+    Unwritable unwritable;
+    bool writable = true;
+    while (writable && storage::NextRow()) {
+        writable = WholeValueWritable(unwritable, QStringLiteral("Durée"), 0, 6, 1)
+            && WholeValueWritable(unwritable, QStringLiteral("Agitation"), 1, 7, std::numeric_limits<int32_t>::min());
+        // The four numbers are written for a scheduled agitation only.
+        for (int i = 0; writable && storage::ColumnInt64(1) == 2 && i < 4; ++i)
+            writable = WholeValueWritable(unwritable, QString::fromUtf8(kAgitationColumns[i]), 2 + i, 8 + i,
+                                          std::numeric_limits<int32_t>::min());
+        if (!writable)
+            SetProblem(problem, UnwritableText(path, firstLine + count, unwritable));
+        ++count;
+    }
+    if (writable && LastQueryFailed())
+        count = -1;
+    storage::FinishQuery();
+    return writable && count >= 0;
+}
+
+} // namespace
+
+int64_t WriteSuitesCsv(const QString& path, QString* problem)
 {
     std::unique_ptr<CsvFile> file = CreateCsvFile(path);
     if (!file)
@@ -239,12 +358,11 @@ int64_t WriteSuitesCsv(const QString& path)
     int64_t lines = 0;
     std::vector<storage::StepDef> steps;
     for (const storage::NamedId& suite : suites) {
-        storage::LoadStepsOfSequence(suite.Id, steps);
-        if (LastQueryFailed())
+        int64_t stored = 0;
+        if (!SuiteStepsWritable(path, suite.Id, lines + 2, stored, problem))
             return -1;
-        storage::BindInt64(1, suite.Id);
-        if (storage::QueryScalarInt64(QStringLiteral("SELECT COUNT(*) FROM sequence_steps WHERE sequence_id = ?"))
-            != static_cast<int64_t>(steps.size()))
+        storage::LoadStepsOfSequence(suite.Id, steps);
+        if (LastQueryFailed() || stored != static_cast<int64_t>(steps.size()))
             return -1;
         int64_t rank = 0;
         for (const storage::StepDef& step : steps) {
@@ -265,17 +383,17 @@ int64_t WriteSuitesCsv(const QString& path)
     return lines;
 }
 
-int64_t WriteResourceCsvFiles(const QString& folder)
+int64_t WriteResourceCsvFiles(const QString& folder, QString* problem)
 {
     const QString developers = storage::JoinPath(folder, QStringLiteral("Revelateurs.csv"));
     const QString coefficients = storage::JoinPath(folder, QStringLiteral("Coefficients.csv"));
-    if (WriteDevelopersCsv(developers) < 0)
+    if (WriteDevelopersCsv(developers, problem) < 0)
         return -1;
-    if (WriteCoefficientsCsv(coefficients) < 0) {
+    if (WriteCoefficientsCsv(coefficients, problem) < 0) {
         RemoveWrittenFiles({developers});
         return -1;
     }
-    if (WriteSuitesCsv(storage::JoinPath(folder, QStringLiteral("Suites.csv"))) < 0) {
+    if (WriteSuitesCsv(storage::JoinPath(folder, QStringLiteral("Suites.csv")), problem) < 0) {
         RemoveWrittenFiles({developers, coefficients});
         return -1;
     }

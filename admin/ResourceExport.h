@@ -26,15 +26,19 @@ QString PositiveIntOrEmpty(int64_t value);
 // in the folder. The number of files, or -1 when the times cannot be read or a file cannot be
 // written (the files written before are deleted again). Two developers whose names give the same file name
 // share it: the later replaces the earlier.
-int64_t WriteDevTimesPerDeveloper(const QString& folder);
+// Every writer fails, as a write error does, on a stored value its format cannot carry as it
+// is: a duration or agitation number that is not a whole number of 32 bits (or a duration below
+// 1 s), a temperature or coefficient that is no finite number; problem, when given, then
+// receives a sentence naming the file, its line, the column and the value.
+int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem = nullptr);
 // Each: the number of data lines written, or -1 when the file cannot be created or written
 // whole, or the data cannot be read.
-int64_t WriteDevelopersCsv(const QString& path);
-int64_t WriteCoefficientsCsv(const QString& path);
-int64_t WriteSuitesCsv(const QString& path);
+int64_t WriteDevelopersCsv(const QString& path, QString* problem = nullptr);
+int64_t WriteCoefficientsCsv(const QString& path, QString* problem = nullptr);
+int64_t WriteSuitesCsv(const QString& path, QString* problem = nullptr);
 // Revelateurs.csv, Coefficients.csv and Suites.csv in the folder, in that order: 3, or -1 at
 // the first that fails (the later ones are not written, the earlier ones deleted again).
-int64_t WriteResourceCsvFiles(const QString& folder);
+int64_t WriteResourceCsvFiles(const QString& folder, QString* problem = nullptr);
 
 // Imports the resource CSV files of the folder as the start-up import orders them, every file
 // whatever its fingerprint, recording none. False when the folder cannot be listed.

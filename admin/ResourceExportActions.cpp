@@ -34,6 +34,14 @@ QString AskExportSubfolder(const QString& caption, const QString& prefix)
     return subfolder;
 }
 
+// A failed export leaves nothing behind, and names the value that was its cause.
+void ShowExportFailure(const QString& subfolder, const QString& problem)
+{
+    RemoveFailedExportSubfolder(subfolder);
+    ShowStop(QStringLiteral("Exporter"), QStringLiteral("L'export a échoué dans :\n") + subfolder
+                                             + (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem));
+}
+
 QString TimesAndSuites(const csvimport::ImportCounters& counters)
 {
     return QString::number(counters.DevTimesAdded + counters.DevTimesUpdated) + QStringLiteral(" temps, ")
@@ -48,9 +56,10 @@ void ExportDevTimes()
         QStringLiteral("Dossier où créer l'export des temps (un sous-dossier daté sera créé)"), QStringLiteral("Velorane_temps"));
     if (subfolder.isEmpty())
         return;
-    const int64_t files = WriteDevTimesPerDeveloper(subfolder);
+    QString problem;
+    const int64_t files = WriteDevTimesPerDeveloper(subfolder, &problem);
     if (files < 0) {
-        ShowStop(QStringLiteral("Exporter"), QStringLiteral("L'export a échoué dans :\n") + subfolder);
+        ShowExportFailure(subfolder, problem);
         return;
     }
     ShowInformation(QStringLiteral("Export terminé"),
@@ -66,9 +75,10 @@ void ExportDevelopmentsAndSuites()
                                                  QStringLiteral("Velorane_dev_suites"));
     if (subfolder.isEmpty())
         return;
-    const int64_t files = WriteResourceCsvFiles(subfolder);
+    QString problem;
+    const int64_t files = WriteResourceCsvFiles(subfolder, &problem);
     if (files < 0) {
-        ShowStop(QStringLiteral("Exporter"), QStringLiteral("L'export a échoué dans :\n") + subfolder);
+        ShowExportFailure(subfolder, problem);
         return;
     }
     ShowInformation(QStringLiteral("Export terminé"),

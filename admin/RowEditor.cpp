@@ -54,6 +54,17 @@ void ShowNoSelection(const QString& headline, const QString& text)
     platform::ShowMessageBox(AdminPageWidget(), headline, text, platform::BoxIcon::Caution, platform::BoxButtons::Ok);
 }
 
+// A value the program's own check refuses is named by the check's line alone: the database
+// never saw it. True when a box was shown.
+bool ShowRefusedValue(const QString& headline, const std::vector<AdminColumn>& columns)
+{
+    const QString refusal = RefusedValueLine(AdminTable, columns);
+    if (refusal.isEmpty())
+        return false;
+    platform::ShowMessageBox(AdminPageWidget(), headline, refusal, platform::BoxIcon::Stop, platform::BoxButtons::Ok);
+    return true;
+}
+
 } // namespace
 
 QString ColumnFieldLabel(const AdminColumn& column)
@@ -178,6 +189,8 @@ void AddOrDuplicateRow(int mode)
     }
     if (EditRowDialog(title, columns, 1) != 1)
         return;
+    if (ShowRefusedValue(QStringLiteral("Ajout impossible"), columns))
+        return;
     if (InsertRowFromValues(AdminTable, columns)) {
         ShowAdminStatus(QStringLiteral("Ligne ajoutée dans ") + AdminTable + QLatin1Char('.'));
         RefreshAdminPage();
@@ -212,6 +225,8 @@ void ModifySelectedRow()
     for (size_t i = 0; i < edited.size(); ++i)
         if (edited[i].Value != stored[i].Value)
             changed.push_back(edited[i]);
+    if (ShowRefusedValue(QStringLiteral("Modification impossible"), changed))
+        return;
     if (UpdateRowByRowid(AdminTable, rowid, changed)) {
         ShowAdminStatus(QStringLiteral("Ligne modifiée dans ") + AdminTable + QLatin1Char('.'));
         RefreshAdminPage();

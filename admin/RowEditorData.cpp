@@ -24,71 +24,27 @@ QString NumberText(const QString& text)
     return out;
 }
 
-// A real at full precision, written the way SQLite writes one ("5.0", "0.30000000000000004").
+// A real at full precision, or the fallback for one that has no such text.
 QString RealText(double value, const QString& fallback)
 {
-    if (!std::isfinite(value))
-        return fallback;
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (result.ec != std::errc())
-        return fallback;
-    QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
+    const QString text = RealValueText(value);
+    return text.isEmpty() ? fallback : text;
 }
 
 // What a number column would receive from a text: whether SQLite's numeric affinity takes it
-// for a number at all (digits, one point, an exponent; no "inf", "nan" or "0x"), and whether
-// that number is finite and an integer of 32 or 64 bits once converted.
+// for a number at all (digits, one point, an exponent; no "inf", "nan" or "0x"), the nearest
+// double, and whether the number written is exactly an integer, worked out on its decimal
+// digits (the nearest double of 3.0000000000000001 is 3, the number is not).
 struct NumberReading {
-    bool Number = false;     // a finite number
-    bool FitsInt64 = false;  // its value lies within the 64-bit integers
-    bool FitsInt32 = false;
+    bool Number = false;        // a finite number
+    bool InInt64Range = false;  // its value lies within the 64-bit integers
+    bool WholeInt64 = false;    // exactly an integer of 64 bits: Integer
+    int64_t Integer = 0;
+    double Real = 0;            // the nearest double; a number too small for one reads as zero
 };
 
-// True when a number written in decimal (already checked) lies far below 1: a result out of
-// range then means too small, not too large.
-bool IsUnderflow(const std::string& number)
-{
-    size_t i = number[0] == '-' ? 1 : 0;
-    int64_t integerDigits = 0;
-    int64_t leadingZeros = 0;
-    bool seenNonZero = false;
-    bool afterPoint = false;
-    for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
-        const char c = number[i];
-        if (c == '.') {
-            afterPoint = true;
-        } else if (!afterPoint) {
-            if (seenNonZero || c != '0') {
-                seenNonZero = true;
-                ++integerDigits;
-            }
-        } else if (!seenNonZero) {
-            if (c == '0')
-                ++leadingZeros;
-            else
-                seenNonZero = true;
-        }
-    }
-    int64_t exponent = 0;
-    if (i < number.size()) {
-        ++i;
-        bool negative = false;
-        if (number[i] == '+' || number[i] == '-')
-            negative = number[i++] == '-';
-        for (; i < number.size(); ++i) {
-            if (exponent < 1000000)
-                exponent = exponent * 10 + (number[i] - '0');
-        }
-        if (negative)
-            exponent = -exponent;
-    }
-    const int64_t magnitude = (integerDigits > 0 ? integerDigits : -leadingZeros) + exponent;
-    return magnitude <= 0;
-}
+// Exponents beyond this only say "far too large" or "far too small".
+constexpr int64_t kExponentCap = 1000000;
 
 NumberReading ReadNumberText(const QString& text)
 {
@@ -96,30 +52,38 @@ NumberReading ReadNumberText(const QString& text)
     const qsizetype size = text.size();
     if (size == 0 || size > 4096)
         return out;
-    std::string latin;
+    std::string latin;           // the text for from_chars: no "+"
+    std::string digits;          // every digit of the number before its exponent
+    int64_t pointAt = -1;        // how many of them stand before the point
+    int64_t exponent = 0;
     latin.reserve(static_cast<size_t>(size));
     qsizetype i = 0;
+    bool negative = false;
     if (text.at(0) == u'+' || text.at(0) == u'-') {
-        if (text.at(0) == u'-')
-            latin.push_back('-');   // from_chars takes no "+"
+        negative = text.at(0) == u'-';
+        if (negative)
+            latin.push_back('-');
         i = 1;
     }
-    int64_t digits = 0;
-    bool point = false;
-    bool exponent = false;
+    bool inExponent = false;
+    bool exponentNegative = false;
     int64_t exponentDigits = 0;
     for (; i < size; ++i) {
         const char16_t c = text.at(i).unicode();
         if (c >= u'0' && c <= u'9') {
-            if (exponent)
+            if (inExponent) {
                 ++exponentDigits;
-            else
-                ++digits;
-        } else if (c == u'.' && !point && !exponent) {
-            point = true;
-        } else if ((c == u'e' || c == u'E') && !exponent && digits > 0) {
-            exponent = true;
+                if (exponent < kExponentCap)
+                    exponent = exponent * 10 + (c - u'0');
+            } else {
+                digits.push_back(static_cast<char>(c));
+            }
+        } else if (c == u'.' && pointAt < 0 && !inExponent) {
+            pointAt = static_cast<int64_t>(digits.size());
+        } else if ((c == u'e' || c == u'E') && !inExponent && !digits.empty()) {
+            inExponent = true;
             if (i + 1 < size && (text.at(i + 1) == u'+' || text.at(i + 1) == u'-')) {
+                exponentNegative = text.at(i + 1) == u'-';
                 latin.push_back('e');
                 latin.push_back(static_cast<char>(text.at(++i).unicode()));
                 continue;
@@ -129,35 +93,66 @@ NumberReading ReadNumberText(const QString& text)
         }
         latin.push_back(static_cast<char>(c));
     }
-    if (digits == 0 || (exponent && exponentDigits == 0))
+    if (digits.empty() || (inExponent && exponentDigits == 0))
         return out;
-    const char* first = latin.data();
-    const char* last = first + latin.size();
-    if (!point && !exponent) {
-        int64_t whole = 0;
-        const auto parsed = std::from_chars(first, last, whole);
-        out.Number = true;   // digits alone always make a finite number
-        out.FitsInt64 = parsed.ec == std::errc() && parsed.ptr == last;
-        out.FitsInt32 = out.FitsInt64 && storage::FitsInt32(whole);
-        return out;
+    if (pointAt < 0)
+        pointAt = static_cast<int64_t>(digits.size());
+    if (exponentNegative)
+        exponent = -exponent;
+
+    // The digits without the zeros around them, and where the point stands among them.
+    size_t first = 0;
+    while (first < digits.size() && digits[first] == '0')
+        ++first;
+    size_t last = digits.size();
+    while (last > first && digits[last - 1] == '0')
+        --last;
+    const std::string significant = digits.substr(first, last - first);
+    const int64_t point = pointAt - static_cast<int64_t>(first) + exponent;   // digits before the point
+    if (significant.empty()) {
+        out.WholeInt64 = true;
+    } else if (point >= static_cast<int64_t>(significant.size())) {
+        // A whole number: 64 bits hold at most 19 digits.
+        if (point <= 19) {
+            std::string whole = (negative ? "-" : "") + significant;
+            whole.append(static_cast<size_t>(point) - significant.size(), '0');
+            const auto parsed = std::from_chars(whole.data(), whole.data() + whole.size(), out.Integer);
+            out.WholeInt64 = parsed.ec == std::errc() && parsed.ptr == whole.data() + whole.size();
+        }
     }
-    double value = 0;
-    const auto parsed = std::from_chars(first, last, value);
-    if (parsed.ptr != last)
+
+    const char* begin = latin.data();
+    const char* end = begin + latin.size();
+    const auto parsed = std::from_chars(begin, end, out.Real);
+    if (parsed.ptr != end)
         return out;
     if (parsed.ec == std::errc::result_out_of_range) {
         // Too large reads as an infinity: unreadable. Too small reads as zero, as SQLite reads it.
-        if (!IsUnderflow(latin))
+        if (!significant.empty() && point > 0)
             return out;
-        value = 0;
-    } else if (parsed.ec != std::errc() || !std::isfinite(value)) {
+        out.Real = negative ? -0.0 : 0.0;
+    } else if (parsed.ec != std::errc() || !std::isfinite(out.Real)) {
         return out;
     }
     out.Number = true;
     // -2^63 and 2^63 are exact doubles: the 64-bit integers are the values in between.
-    out.FitsInt64 = value >= -9223372036854775808.0 && value < 9223372036854775808.0;
-    out.FitsInt32 = value >= -2147483648.0 && value <= 2147483647.0;
+    out.InInt64Range = out.WholeInt64
+        || (out.Real >= -9223372036854775808.0 && out.Real < 9223372036854775808.0);
     return out;
+}
+
+// A number for a column of INTEGER or REAL affinity, bound as what the column will hold: a whole
+// number as that integer in an INTEGER column, any other number as its nearest double (read
+// here, exactly: SQLite's own reading of a text can miss the nearest double by one unit).
+void BindNumber(int mark, const QString& number, const ColumnRule& rule)
+{
+    const NumberReading reading = ReadNumberText(number);
+    if (reading.Number && rule.Integer && reading.WholeInt64)
+        storage::BindInt64(mark, reading.Integer);
+    else if (reading.Number)
+        storage::BindDouble(mark, reading.Real);
+    else
+        storage::BindText(mark, number);
 }
 
 QString MissingRowText(int64_t rowid)
@@ -165,19 +160,39 @@ QString MissingRowText(int64_t rowid)
     return QStringLiteral("La ligne (rowid ") + QString::number(rowid) + QStringLiteral(") n'existe plus.");
 }
 
-bool ValuesAccepted(const QString& table, const std::vector<const AdminColumn*>& columns)
+QString FirstRefusal(const QString& table, const std::vector<const AdminColumn*>& columns)
 {
     for (const AdminColumn* column : columns) {
         QString reason;
-        if (!ColumnValueAccepted(table, column->Value, *column, &reason)) {
-            AdminLastError = reason;
-            return false;
-        }
+        if (!ColumnValueAccepted(table, column->Value, *column, &reason))
+            return reason;
     }
-    return true;
+    return QString();
+}
+
+bool ValuesAccepted(const QString& table, const std::vector<const AdminColumn*>& columns)
+{
+    const QString refusal = FirstRefusal(table, columns);
+    if (!refusal.isEmpty())
+        AdminLastError = refusal;
+    return refusal.isEmpty();
 }
 
 } // namespace
+
+QString RealValueText(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (result.ec != std::errc())
+        return QString();
+    QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
 
 bool IsIntegerKey(const AdminColumn& column)
 {
@@ -210,6 +225,7 @@ ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column)
     rule.Number = IsNumberColumn(column);
     rule.Integer = column.Type.contains(QStringLiteral("INT"), Qt::CaseInsensitive);
     rule.Int32 = rule.Integer && storage::IsInt32Column(table, column.Name);
+    rule.WholeOnly = rule.Integer && storage::IsIntegerColumn(table, column.Name);
     rule.IntegerKey = IsIntegerKey(column);
     return rule;
 }
@@ -228,6 +244,8 @@ void BindColumnValue(int position, const QString& text, const ColumnRule& rule, 
         storage::BindNull(mark);
     else if (rule.Text)
         storage::BindText(mark, text);
+    else if (rule.Number)
+        BindNumber(mark, NumberText(text), rule);
     else
         storage::BindText(mark, NumberText(text));
 }
@@ -245,17 +263,24 @@ bool ColumnValueAccepted(const ColumnRule& rule, const QString& text, const Admi
         return true;
     const NumberReading reading = ReadNumberText(NumberText(text));
     QString refusal;
+    const QString int32Refusal = QStringLiteral(" attend un entier de -2147483648 à 2147483647 : « ");
+    const QString int64Refusal = QStringLiteral(" attend un entier de -9223372036854775808 à 9223372036854775807 : « ");
     if (!reading.Number) {
         // Anything else would be stored as text, or as an infinity, in a column the program
         // reads as a number.
         refusal = QStringLiteral(" attend un nombre : « ");
     } else if (rule.Integer) {
+        // The program reads its own integer columns whole: a fraction would lose its part
+        // after the point, so only a whole number goes in ("3.0" and "3e0" go in as 3).
         if (rule.Int32) {
-            if (!reading.FitsInt32)
-                refusal = QStringLiteral(" attend un entier de -2147483648 à 2147483647 : « ");
-        } else if (!reading.FitsInt64) {
+            if (!reading.WholeInt64 || !storage::FitsInt32(reading.Integer))
+                refusal = int32Refusal;
+        } else if (rule.WholeOnly) {
+            if (!reading.WholeInt64)
+                refusal = int64Refusal;
+        } else if (!reading.InInt64Range) {
             // SQLite would keep it as an approximate real, never the integer written.
-            refusal = QStringLiteral(" attend un entier de -9223372036854775808 à 9223372036854775807 : « ");
+            refusal = int64Refusal;
         }
     }
     if (refusal.isEmpty())
@@ -264,6 +289,14 @@ bool ColumnValueAccepted(const ColumnRule& rule, const QString& text, const Admi
         *reason = QStringLiteral("La colonne « ") + column.Name + QStringLiteral(" »") + refusal + text
             + QStringLiteral(" » refusé.");
     return false;
+}
+
+QString RefusedValueLine(const QString& table, const std::vector<AdminColumn>& columns)
+{
+    std::vector<const AdminColumn*> all;
+    for (const AdminColumn& column : columns)
+        all.push_back(&column);
+    return FirstRefusal(table, all);
 }
 
 void ClearColumnValues(std::vector<AdminColumn>& columns)

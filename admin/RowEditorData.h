@@ -16,6 +16,11 @@ bool IsTextColumn(const AdminColumn& column);
 // Type giving the column SQLite's INTEGER or REAL affinity: such a column must hold a number.
 bool IsNumberColumn(const AdminColumn& column);
 
+// A finite real as the shortest text that reads back as the same double, with "." and, when it
+// would read as an integer, ".0" after it ("0.1", "20.5", "5.0", "1e+21", "5e-324"); "" for an
+// infinity or NaN.
+QString RealValueText(double value);
+
 // What the value rules need to know of a column, worked out once (an import applies them to
 // every value of a file).
 struct ColumnRule {
@@ -23,6 +28,7 @@ struct ColumnRule {
     bool Number = false;    // IsNumberColumn
     bool Integer = false;   // INTEGER affinity (its type contains "INT")
     bool Int32 = false;     // read by the program as 32-bit (storage::IsInt32Column)
+    bool WholeOnly = false; // read by the program as an integer (storage::IsIntegerColumn)
     bool IntegerKey = false;
 };
 ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column);
@@ -30,20 +36,27 @@ ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column);
 // Binds one value to the statement's "?" at position (0 = the first):
 // exactly "NULL" (unless quoted) -> SQL NULL; empty in a column that is not a text column ->
 // NULL; a text column -> the text as it is; any other column -> the text trimmed, "," turned
-// into ".". quoted: the value came from a quoted CSV field, where NULL is four letters.
+// into "."; in a column of INTEGER or REAL affinity a number so written is bound as the value
+// the column stores (a whole number as its integer in an INTEGER column, else the nearest
+// double). quoted: the value came from a quoted CSV field, where NULL is four letters.
 void BindColumnValue(int position, const QString& text, const AdminColumn& column, bool quoted = false);
 void BindColumnValue(int position, const QString& text, const ColumnRule& rule, bool quoted);
 
 // False when the text, bound as above, would put into a column of INTEGER or REAL affinity of
 // the table something the program cannot hold: no number at all ("abc", "12 kg", "inf"), a
-// number that overflows ("1e400"), an integer beyond 64 bits, or beyond 32 bits in a column the
-// program reads as 32-bit (storage::IsInt32Column). The reason, in words for the user naming
+// number that overflows ("1e400"), an integer beyond 64 bits, beyond 32 bits in a column the
+// program reads as 32-bit (storage::IsInt32Column), or a number that is not whole in a column
+// the program reads as an integer (storage::IsIntegerColumn). The reason, in words for the user naming
 // the column, goes to reason when given. The one check of both the row editor and the table
 // import.
 bool ColumnValueAccepted(const QString& table, const QString& text, const AdminColumn& column,
                          QString* reason = nullptr, bool quoted = false);
 bool ColumnValueAccepted(const ColumnRule& rule, const QString& text, const AdminColumn& column, QString* reason,
                          bool quoted);
+
+// The refusal line of the first value of the list that ColumnValueAccepted refuses, or "" when
+// every value passes: what the user is told instead of a database error.
+QString RefusedValueLine(const QString& table, const std::vector<AdminColumn>& columns);
 
 // Every Value emptied.
 void ClearColumnValues(std::vector<AdminColumn>& columns);

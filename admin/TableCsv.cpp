@@ -1,6 +1,9 @@
 #include "admin/TableCsv.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <vector>
 #include <QStringList>
@@ -62,6 +65,38 @@ QString ExportField(const QString& text)
     if (text == QLatin1String("NULL"))
         return QStringLiteral("\"NULL\"");
     return QuoteCsvField(text);
+}
+
+// True when the text reads as exactly that double, its sign included.
+bool ReadsBackAs(const QString& text, double value)
+{
+    const QByteArray latin = text.toLatin1();
+    double read = 0;
+    const auto parsed = std::from_chars(latin.constData(), latin.constData() + latin.size(), read);
+    return parsed.ec == std::errc() && parsed.ptr == latin.constData() + latin.size()
+        && std::memcmp(&read, &value, sizeof read) == 0;
+}
+
+// A real as the shortest text that reads back as the same double ("0.1", "20.123456789012344").
+// A whole real keeps the text SQLite gives it ("20.0", "1.0e+21"), as files written before hold
+// it, when that text reads back as the same double; else it keeps that form with the digits it
+// needs ("1.2345678901234568e+20", where SQLite writes 1.23456789012346e+20).
+QString RealField(double value, const QString& sqliteText)
+{
+    if (!std::isfinite(value))
+        return ExportField(sqliteText);
+    if (value != std::trunc(value))
+        return RealValueText(value);
+    if (ReadsBackAs(sqliteText, value))
+        return sqliteText;
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    if (result.ec != std::errc())
+        return RealValueText(value);
+    QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
+    if (!text.contains(QLatin1Char('.')))
+        text.insert(text.indexOf(QLatin1Char('e')), QStringLiteral(".0"));
+    return text;
 }
 
 // The statement texts for one set of given columns, built once and shared by every record
@@ -330,11 +365,14 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
 
     QStringList header;
     QStringList selected;
+    QStringList reals;
     QStringList infinite;
     for (const AdminColumn& column : columns) {
         const QString quoted = QuoteIdentifier(column.Name);
         header << QuoteCsvField(column.Name);
         selected << QStringLiteral("CAST(") + quoted + QStringLiteral(" AS TEXT)");
+        reals << QStringLiteral("CASE WHEN typeof(") + quoted + QStringLiteral(") = 'real' THEN ") + quoted
+                + QStringLiteral(" END");
         infinite << QStringLiteral("(typeof(") + quoted + QStringLiteral(") = 'real' AND abs(") + quoted
                 + QStringLiteral(") = 9e999)");
     }
@@ -344,10 +382,11 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
     if (rowOrder.isEmpty())
         rowOrder = QStringLiteral("rowid");
 
-    // The last column flags a row holding an infinite real: SQLite writes it "Inf", which no
-    // import reads back as a number.
+    // Each column's text, then each column's value when it is a real (SQLite's text of a real
+    // keeps 15 digits), then a flag for a row holding an infinite real: SQLite writes it "Inf",
+    // which no import reads back as a number.
     if (!storage::StartQuery(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(", ")
-                             + infinite.join(QStringLiteral(" OR ")) + QStringLiteral(" FROM ") + QuoteIdentifier(table)
+                             + reals.join(QStringLiteral(", ")) + QStringLiteral(", ") + infinite.join(QStringLiteral(" OR ")) + QStringLiteral(" FROM ") + QuoteIdentifier(table)
                              + QStringLiteral(" ORDER BY ") + rowOrder)) {
         storage::FinishQuery();
         return -1;
@@ -356,7 +395,7 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
     int64_t rows = 0;
     QString line;
     while (storage::NextRow()) {
-        if (storage::ColumnInt(count) != 0) {
+        if (storage::ColumnInt(2 * count) != 0) {
             if (problem != nullptr) {
                 for (int i = 0; i < count; ++i) {
                     const QString text = storage::ColumnText(i);
@@ -375,7 +414,10 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 line.append(QLatin1Char(';'));
-            line.append(ExportField(storage::ColumnText(i)));
+            if (storage::ColumnIsNull(count + i))
+                line.append(ExportField(storage::ColumnText(i)));
+            else
+                line.append(RealField(storage::ColumnDouble(count + i), storage::ColumnText(i)));
         }
         WriteCsvLine(*file, line);
         ++rows;

@@ -28,6 +28,7 @@ void ExportAllTables()
     QString problem;
     const int64_t count = ExportDataTablesToFolder(subfolder, &problem);
     if (count < 0) {
+        RemoveFailedExportSubfolder(subfolder);
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
                                  QStringLiteral("L'export a échoué dans :\n") + subfolder
                                      + (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem),

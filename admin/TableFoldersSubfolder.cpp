@@ -21,4 +21,11 @@ QString CreateDatedSubfolder(const QString& folder, const QString& prefix)
     return path;
 }
 
+void RemoveFailedExportSubfolder(const QString& subfolder)
+{
+    // rmdir removes an empty folder only.
+    if (!subfolder.isEmpty())
+        QDir().rmdir(subfolder);
+}
+
 } // namespace admin

@@ -9,4 +9,8 @@ namespace admin {
 // or the folder is missing or not writable).
 QString CreateDatedSubfolder(const QString& folder, const QString& prefix);
 
+// After a failed export: removes the subfolder it created when the export left nothing in it
+// (its files are deleted again on failure). Whatever else was put there keeps it.
+void RemoveFailedExportSubfolder(const QString& subfolder);
+
 } // namespace admin

@@ -4,12 +4,12 @@ namespace storage {
 
 namespace {
 
-struct Int32Column {
+struct NamedColumn {
     const char* Table;
     const char* Column;
 };
 
-const Int32Column kInt32Columns[] = {
+const NamedColumn kInt32Columns[] = {
     {"developers", "id"},
     {"developers", "auto_corr"},
     {"developers", "coeff_validated"},
@@ -66,16 +66,36 @@ const Int32Column kInt32Columns[] = {
     {"csv_imports", "skipped"},
 };
 
-} // namespace
+// Seconds since the epoch, read whole as 64-bit integers.
+const NamedColumn kInt64Columns[] = {
+    {"developments", "memo_last_date"},
+    {"run_state", "end_epoch"},
+    {"run_state", "saved_at"},
+    {"run_log", "finished_at"},
+    {"csv_imports", "imported_at"},
+};
 
-bool IsInt32Column(const QString& table, const QString& column)
+template <size_t N>
+bool Listed(const NamedColumn (&list)[N], const QString& table, const QString& column)
 {
-    for (const Int32Column& entry : kInt32Columns) {
+    for (const NamedColumn& entry : list) {
         if (table.compare(QLatin1String(entry.Table), Qt::CaseInsensitive) == 0
             && column.compare(QLatin1String(entry.Column), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool IsInt32Column(const QString& table, const QString& column)
+{
+    return Listed(kInt32Columns, table, column);
+}
+
+bool IsIntegerColumn(const QString& table, const QString& column)
+{
+    return Listed(kInt32Columns, table, column) || Listed(kInt64Columns, table, column);
 }
 
 } // namespace storage

@@ -1,6 +1,10 @@
 // Values the program cannot hold, NULL written as text and NUL bytes, through the table import,
 // the row editor and every export: odd files replayed against the program's own tables, each
 // case checking what the table holds afterwards.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +16,7 @@
 #include "admin/RowEditorData.h"
 #include "admin/TableCsv.h"
 #include "admin/TableFolders.h"
+#include "storage/ColumnRanges.h"
 #include "storage/Paths.h"
 #include "tests/admin/TableCsvTestSupport.h"
 #include "tests/support/TempDatabase.h"
@@ -52,6 +57,13 @@ const ValueCase kValueCases[] = {
     {"dev_times", "duration_sec", "id", "31", "99999999999999999999", "660", "int32"},
     {"dev_times", "duration_sec", "id", "31", "2147483647", "2147483647", ""},
     {"dev_times", "duration_sec", "id", "31", "1e3", "1000", ""},
+    {"dev_times", "duration_sec", "id", "31", "2.5", "660", "int32"},       // read whole, it would lose its half
+    {"dev_times", "duration_sec", "id", "31", "1,234", "660", "int32"},
+    {"dev_times", "duration_sec", "id", "31", "3.0", "3", ""},              // stored as the integer
+    {"dev_times", "duration_sec", "id", "31", "3e0", "3", ""},
+    {"dev_times", "duration_sec", "id", "31", "3.0000000000000001", "660", "int32"},
+    {"steps", "duration_sec", "id", "1", "0.5", "60", "int32"},
+    {"steps", "duration_sec", "id", "1", "299.6", "60", "int32"},
     {"dev_times", "temperature_c", "id", "31", "1e400", "20.0", "number"},
     {"dev_times", "temperature_c", "id", "31", "-1e999", "20.0", "number"},
     {"dev_times", "temperature_c", "id", "31", "Inf", "20.0", "number"},
@@ -66,6 +78,8 @@ const ValueCase kValueCases[] = {
     {"developments", "memo_last_date", "id", "51", "5000000000", "5000000000", ""},   // 64-bit epoch
     {"developments", "memo_last_date", "id", "51", "9223372036854775808", "0", "int64"},
     {"developments", "memo_last_date", "id", "51", "1e19", "0", "int64"},
+    {"developments", "memo_last_date", "id", "51", "1700000000.5", "0", "int64"},
+    {"developments", "memo_last_date", "id", "51", "9223372036854775807.0", "9223372036854775807", ""},
     {"developments", "memo_last_temp", "id", "51", "1e308", "1.0e+308", ""},
     {"developments", "memo_last_temp", "id", "51", "1e309", "0.0", "number"},
 };
@@ -207,6 +221,13 @@ TEST_F(TableCsvValues, OddFilesIntoTheProgramsTables)
          "id;duration_sec\r\n31;600\r\n32;700\r\n33;5000000000\r\n", false,
          "ligne 4 : La colonne « duration_sec » attend un entier de -2147483648 à 2147483647 : « 5000000000 » refusé.\n",
          "SELECT group_concat(duration_sec, ',') FROM dev_times", "660,1215,390"},
+        {"fractions of seconds into a table of whole seconds", "steps", "id;duration_sec\r\n2;0.4\r\n3;299.6\r\n",
+         false,
+         "ligne 2 : La colonne « duration_sec » attend un entier de -2147483648 à 2147483647 : « 0.4 » refusé.\n"
+         "ligne 3 : La colonne « duration_sec » attend un entier de -2147483648 à 2147483647 : « 299.6 » refusé.\n",
+         "SELECT group_concat(quote(duration_sec), ',') FROM steps", "60,660,1215"},
+        {"whole seconds written with a point", "steps", "id;duration_sec\r\n2;600.0\r\n3;12e1\r\n", true, "",
+         "SELECT group_concat(quote(duration_sec), ',') FROM steps", "60,600,120"},
         {"an id beyond 32 bits", "films", "id;name\r\n4294967296;Large\r\n", false,
          "ligne 2 : La colonne « id » attend un entier de -2147483648 à 2147483647 : « 4294967296 » refusé.\n",
          "SELECT COUNT(*) FROM films", "3"},
@@ -218,7 +239,8 @@ TEST_F(TableCsvValues, OddFilesIntoTheProgramsTables)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM settings; INSERT INTO settings VALUES ('ui_scale', '1.5'), "
-                                        "('mute_melody', '0'); UPDATE developments SET memo_note = '' WHERE id = 51")));
+                                        "('mute_melody', '0'); UPDATE developments SET memo_note = '' WHERE id = 51;"
+                                        "UPDATE steps SET id = id - (SELECT MIN(id) FROM steps) + 1")));
         TableImportResult result;
         const bool committed
             = ImportCsvFileIntoTable(QString::fromLatin1(c.table), WriteFile(QStringLiteral("odd.csv"), c.bytes), false, result);
@@ -227,6 +249,120 @@ TEST_F(TableCsvValues, OddFilesIntoTheProgramsTables)
         EXPECT_EQ(QueryColumn(QString::fromLatin1(c.query)).value(0), QString::fromUtf8(c.expected));
         EXPECT_FALSE(storage::TransactionIsOpen());
     }
+}
+
+namespace {
+
+// The stored doubles of a column in rowid order, bit for bit.
+std::vector<uint64_t> StoredBits(const QString& sql)
+{
+    std::vector<uint64_t> bits;
+    if (storage::StartQuery(sql)) {
+        while (storage::NextRow()) {
+            const double value = storage::ColumnDouble(0);
+            uint64_t word = 0;
+            std::memcpy(&word, &value, sizeof word);
+            bits.push_back(word);
+        }
+    }
+    storage::FinishQuery();
+    return bits;
+}
+
+} // namespace
+
+// A real goes out as the shortest text that reads back as the same double and comes back as
+// that double, a REAL; whole reals keep the text they had ("20.0", "1.0e+21").
+TEST_F(TableCsvValues, RealsGoOutAndComeBackExactly)
+{
+    struct Case {
+        double value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {0.1, "0.1"},
+        {20.5, "20.5"},
+        {20.0, "20.0"},
+        {-2.5, "-2.5"},
+        {100.0, "100.0"},
+        {20.123456789012344, "20.123456789012344"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {1e-300, "1e-300"},
+        {5e-324, "5e-324"},
+        {2.2250738585072014e-308, "2.2250738585072014e-308"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {1.5e300, "1.5e+300"},
+        {1e-07, "1e-07"},
+        {-4.802883472680285e-308, "-4.802883472680285e-308"},   // SQLite's own reading misses it
+        {1e21, "1.0e+21"},
+        {1e15, "1.0e+15"},
+        {123456789012345680000.0, "1.2345678901234568e+20"},   // SQLite writes 1.23456789012346e+20
+        {9007199254740992.0, "9.007199254740992e+15"},
+        {-1e17, "-1.0e+17"},
+        {-0.0, "0.0"},   // the database keeps no sign on a zero
+    };
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE reals (id INTEGER PRIMARY KEY, x REAL)")));
+    for (const Case& c : cases) {
+        storage::BindDouble(1, c.value);
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("INSERT INTO reals (x) VALUES (?)")), 1);
+    }
+    const std::vector<uint64_t> stored = StoredBits(QStringLiteral("SELECT x FROM reals ORDER BY id"));
+    ASSERT_EQ(stored.size(), std::size(cases));
+
+    const QString path = dir.filePath(QStringLiteral("reals.csv"));
+    ASSERT_EQ(ExportTableToCsv(QStringLiteral("reals"), path), static_cast<int64_t>(std::size(cases)));
+    const QStringList lines = QString::fromUtf8(ReadBytes(path).mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(cases)) + 2);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].written);
+        EXPECT_EQ(lines.at(static_cast<qsizetype>(i) + 1).section(QLatin1Char(';'), 1), QString::fromLatin1(cases[i].written));
+    }
+
+    // Replaced from the file: every value the same double, still a REAL.
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE reals SET x = 0")));
+    TableImportResult result;
+    ASSERT_TRUE(ImportCsvFileIntoTable(QStringLiteral("reals"), path, true, result)) << result.Errors.toStdString();
+    EXPECT_EQ(StoredBits(QStringLiteral("SELECT x FROM reals ORDER BY id")), stored);
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT DISTINCT typeof(x) FROM reals")), QStringList{QStringLiteral("real")});
+
+    // Files written before, with 15 digits, read as they always did: the nearest double of the text.
+    const QString old = WriteFile(QStringLiteral("old.csv"), "id;x\r\n1;20.1234567890123\r\n2;1.0e+21\r\n"
+                                                              "3;1.23456789012346e+20\r\n4;0.3\r\n5;7\r\n");
+    ASSERT_TRUE(ImportCsvFileIntoTable(QStringLiteral("reals"), old, false, result)) << result.Errors.toStdString();
+    const std::vector<uint64_t> read = StoredBits(QStringLiteral("SELECT x FROM reals WHERE id <= 5 ORDER BY id"));
+    const double expected[] = {20.1234567890123, 1e21, 1.23456789012346e+20, 0.3, 7.0};
+    ASSERT_EQ(read.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        uint64_t word = 0;
+        std::memcpy(&word, &expected[i], sizeof word);
+        EXPECT_EQ(read[i], word) << i;
+    }
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT DISTINCT typeof(x) FROM reals")), QStringList{QStringLiteral("real")});
+
+    // The program's own tables through a folder, replaced: the reals come back whole.
+    ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE reals; UPDATE dev_times SET temperature_c = 20.123456789012344 WHERE id = 31;"
+                                    "UPDATE developers SET rotary_reduction = 0.30000000000000004 WHERE id = 11")));
+    const QString reals = QStringLiteral("SELECT temperature_c FROM dev_times UNION ALL SELECT rotary_reduction FROM developers");
+    const std::vector<uint64_t> before = StoredBits(reals);
+    const QString folder = dir.filePath(QStringLiteral("all"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(ExportDataTablesToFolder(folder), 8);
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE dev_times SET temperature_c = 20; UPDATE developers SET rotary_reduction = 1")));
+    TableImportResult all;
+    ASSERT_EQ(ImportFolderIntoTables(folder, true, all), 8) << all.Errors.toStdString();
+    EXPECT_EQ(StoredBits(reals), before);
+}
+
+// The text of a real, as the editor shows it and the table export writes it.
+TEST(RealValueText, ShortestTextThatReadsBack)
+{
+    EXPECT_EQ(RealValueText(0.1), QStringLiteral("0.1"));
+    EXPECT_EQ(RealValueText(5.0), QStringLiteral("5.0"));
+    EXPECT_EQ(RealValueText(-0.0), QStringLiteral("-0.0"));
+    EXPECT_EQ(RealValueText(1e21), QStringLiteral("1e+21"));
+    EXPECT_EQ(RealValueText(5e-324), QStringLiteral("5e-324"));
+    EXPECT_EQ(RealValueText(std::numeric_limits<double>::infinity()), QString());
+    EXPECT_EQ(RealValueText(std::nan("")), QString());
 }
 
 // A text NULL goes out quoted and comes back as the same text, in a table and in a folder.
@@ -253,30 +389,54 @@ TEST_F(TableCsvValues, TextNullSurvivesExportAndImport)
     EXPECT_EQ(QueryColumn(QStringLiteral("SELECT memo_note FROM developments WHERE id = 51")), QStringList{QStringLiteral("NULL")});
 }
 
-// A stored value a file cannot carry: every export fails, leaves no file, and never writes
-// another value.
+// A stored value a file cannot carry: every export fails, leaves no file, never writes another
+// value, and says which file, line, column and value.
 TEST_F(TableCsvValues, ExportsFailOnValuesTheirFormatCannotCarry)
 {
     struct Case {
         const char* what;
         const char* damage;
-        bool table;         // ExportTableToCsv of dev_times or developers fails
-        bool times;         // WriteDevTimesPerDeveloper and WriteDevelopersCsv fail
-        bool coefficients;  // WriteCoefficientsCsv fails
-        bool suites;        // WriteSuitesCsv fails
+        bool table;                // ExportTableToCsv of dev_times or developers fails
+        const char* perDeveloper;  // WriteDevTimesPerDeveloper's sentence; "" when it succeeds
+        const char* developers;    // WriteDevelopersCsv's
+        const char* coefficients;  // WriteCoefficientsCsv's
+        const char* suites;        // WriteSuitesCsv's
     };
+    const char* const end = " du fichier) : ce format ne peut pas l'écrire telle quelle.";
     const Case cases[] = {
-        {"a duration beyond 32 bits", "UPDATE dev_times SET duration_sec = 5000000000 WHERE id = 31", false, true,
-         false, false},
-        {"an infinite temperature", "UPDATE dev_times SET temperature_c = 9e999 WHERE id = 32", true, true, false, false},
-        {"a temperature that is no number", "UPDATE dev_times SET temperature_c = 'chaud' WHERE id = 33", false, true,
-         false, false},
-        {"a duration that is not whole", "UPDATE dev_times SET duration_sec = 390.5 WHERE id = 33", false, true, false,
-         false},
-        {"an infinite coefficient", "UPDATE developers SET push_factor = -9e999 WHERE id = 12", true, false, true, false},
-        {"a suite step beyond 32 bits", "UPDATE sequence_steps SET duration_sec = 5000000000", false, false, false,
-         true},
-        {"nothing wrong", "SELECT 1", false, false, false, false},
+        {"a duration beyond 32 bits", "UPDATE dev_times SET duration_sec = 5000000000 WHERE id = 31", false,
+         "Rodinal.csv : Valeur « 5000000000 » dans la colonne « Temps » (ligne 2",
+         "Revelateurs.csv : Valeur « 5000000000 » dans la colonne « Temps » (ligne 3", "", ""},
+        {"an infinite temperature", "UPDATE dev_times SET temperature_c = 9e999 WHERE id = 32", true,
+         "D-76 _maison_.csv : Valeur « Inf » dans la colonne « Température » (ligne 2",
+         "Revelateurs.csv : Valeur « Inf » dans la colonne « Température » (ligne 2", "", ""},
+        {"a temperature that is no number", "UPDATE dev_times SET temperature_c = 'chaud' WHERE id = 33", false,
+         "Xtol;1+1.csv : Valeur « chaud » dans la colonne « Température » (ligne 2",
+         "Revelateurs.csv : Valeur « chaud » dans la colonne « Température » (ligne 4", "", ""},
+        {"a duration that is not whole", "UPDATE dev_times SET duration_sec = 390.5 WHERE id = 33", false,
+         "Xtol;1+1.csv : Valeur « 390.5 » dans la colonne « Temps » (ligne 2",
+         "Revelateurs.csv : Valeur « 390.5 » dans la colonne « Temps » (ligne 4", "", ""},
+        {"an infinite coefficient", "UPDATE developers SET push_factor = -9e999 WHERE id = 12", true, "", "",
+         "Coefficients.csv : Valeur « -Inf » dans la colonne « Push_par_stop » (ligne 2", ""},
+        {"a flag that is not whole", "UPDATE developers SET auto_corr = 0.5 WHERE id = 13", false, "", "",
+         "Coefficients.csv : Valeur « 0.5 » dans la colonne « Corrections_auto » (ligne 4", ""},
+        {"a suite step beyond 32 bits", "UPDATE sequence_steps SET duration_sec = 5000000000", false, "", "", "",
+         "Suites.csv : Valeur « 5000000000 » dans la colonne « Durée » (ligne 2"},
+        {"a suite step of 30.5 s", "UPDATE sequence_steps SET duration_sec = 30.5 WHERE sequence_id = 41 AND position = 1",
+         false, "", "", "", "Suites.csv : Valeur « 30.5 » dans la colonne « Durée » (ligne 2"},
+        {"a scheduled agitation every 2.5 s",
+         "UPDATE sequence_steps SET agit_every_sec = 2.5 WHERE sequence_id = 41 AND position = 2", false, "", "", "",
+         "Suites.csv : Valeur « 2.5 » dans la colonne « Toutes » (ligne 3"},
+        {"a mode that is not whole", "UPDATE sequence_steps SET agit_mode = 1.5 WHERE sequence_id = 42", false, "", "",
+         "", "Suites.csv : Valeur « 1.5 » dans la colonne « Agitation » (ligne 4"},
+        {"numbers of an agitation that is not scheduled are not written",
+         "UPDATE sequence_steps SET agit_every_sec = 2.5 WHERE sequence_id = 42", false, "", "", "", ""},
+        {"nothing wrong", "SELECT 1", false, "", "", "", ""},
+    };
+    const auto expectWriter = [end](int64_t result, const QString& problem, const char* expected) {
+        const QString sentence = QString::fromUtf8(expected);
+        EXPECT_EQ(result < 0, !sentence.isEmpty());
+        EXPECT_EQ(problem, sentence.isEmpty() ? QString() : sentence + QString::fromUtf8(end));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,21 +447,29 @@ TEST_F(TableCsvValues, ExportsFailOnValuesTheirFormatCannotCarry)
         ASSERT_TRUE(Exec(QString::fromLatin1(c.damage)));
         QTemporaryDir out;
         ASSERT_TRUE(out.isValid());
-        const QString table = QString::fromLatin1(c.coefficients ? "developers" : "dev_times");
+        const QString table = QString::fromLatin1(*c.coefficients != '\0' ? "developers" : "dev_times");
         QString problem;
         EXPECT_EQ(ExportTableToCsv(table, out.filePath(QStringLiteral("t.csv")), &problem) < 0, c.table);
         if (c.table) {
             EXPECT_TRUE(problem.startsWith(QStringLiteral("Valeur infinie dans la colonne « "))) << problem.toStdString();
         }
         EXPECT_EQ(ExportDataTablesToFolder(out.path()) < 0, c.table);
-        EXPECT_EQ(WriteDevTimesPerDeveloper(out.path()) < 0, c.times);
-        EXPECT_EQ(WriteDevelopersCsv(out.filePath(QStringLiteral("Revelateurs.csv"))) < 0, c.times);
-        EXPECT_EQ(WriteCoefficientsCsv(out.filePath(QStringLiteral("Coefficients.csv"))) < 0, c.coefficients);
-        EXPECT_EQ(WriteSuitesCsv(out.filePath(QStringLiteral("Suites.csv"))) < 0, c.suites);
+        QString perDeveloper;
+        expectWriter(WriteDevTimesPerDeveloper(out.path(), &perDeveloper), perDeveloper, c.perDeveloper);
+        QString developers;
+        expectWriter(WriteDevelopersCsv(out.filePath(QStringLiteral("Revelateurs.csv")), &developers), developers,
+                     c.developers);
+        QString coefficients;
+        expectWriter(WriteCoefficientsCsv(out.filePath(QStringLiteral("Coefficients.csv")), &coefficients), coefficients,
+                     c.coefficients);
+        QString suites;
+        expectWriter(WriteSuitesCsv(out.filePath(QStringLiteral("Suites.csv")), &suites), suites, c.suites);
+        // The three files together: the first failure's sentence, and no file left.
         QTemporaryDir three;
-        const bool threeFail = c.times || c.coefficients || c.suites;
-        EXPECT_EQ(WriteResourceCsvFiles(three.path()), threeFail ? -1 : 3);
-        if (threeFail) {
+        QString threeProblem;
+        const char* first = *c.developers != '\0' ? c.developers : *c.coefficients != '\0' ? c.coefficients : c.suites;
+        expectWriter(WriteResourceCsvFiles(three.path(), &threeProblem), threeProblem, first);
+        if (*first != '\0') {
             EXPECT_EQ(QDir(three.path()).entryList(QDir::Files), QStringList());
         }
         EXPECT_FALSE(storage::TransactionIsOpen());
@@ -309,6 +477,8 @@ TEST_F(TableCsvValues, ExportsFailOnValuesTheirFormatCannotCarry)
 }
 
 // The one value check, by column kind: what SQLite would store as a number the program can hold.
+// The program reads its own integer columns whole, so a fraction is refused there whatever
+// its size; a whole number written with a point or an exponent goes in.
 TEST(ColumnValueCheck, NumbersByColumnKind)
 {
     AdminColumn integer;
@@ -320,61 +490,100 @@ TEST(ColumnValueCheck, NumbersByColumnKind)
     text.Type = QStringLiteral("TEXT");
     AdminColumn seconds = integer;
     seconds.Name = QStringLiteral("duration_sec");
+    AdminColumn epoch = integer;
+    epoch.Name = QStringLiteral("memo_last_date");
     struct Case {
         const char* value;
         bool integer64;   // accepted in an INTEGER column of no program table
         bool integer32;   // accepted in steps.duration_sec
+        bool epoch64;     // accepted in developments.memo_last_date
         bool realNumber;  // accepted in a REAL column
     };
     const Case cases[] = {
-        {"5", true, true, true},
-        {"+5", true, true, true},
-        {" -5 ", true, true, true},
-        {"5.", true, true, true},
-        {".5", true, true, true},
-        {"-.5e-3", true, true, true},
-        {"1,5", true, true, true},
-        {"1E+05", true, true, true},
-        {"2147483647", true, true, true},
-        {"-2147483648", true, true, true},
-        {"2.147483647e9", true, true, true},
-        {"2.147483648e9", true, false, true},
-        {"2147483648", true, false, true},
-        {"9223372036854775807", true, false, true},
-        {"-9223372036854775808", true, false, true},
-        {"9223372036854775808", false, false, true},
-        {"9.3e18", false, false, true},
-        {"1e308", false, false, true},
-        {"1e309", false, false, false},
-        {"1e-400", true, true, true},
+        {"5", true, true, true, true},
+        {"+5", true, true, true, true},
+        {" -5 ", true, true, true, true},
+        {"5.", true, true, true, true},
+        {"3.0", true, true, true, true},
+        {"3e0", true, true, true, true},
+        {"30e-1", true, true, true, true},
+        {"-0.0", true, true, true, true},
+        {"0.000e5", true, true, true, true},
+        {"1E+05", true, true, true, true},
+        {"100000e-5", true, true, true, true},
+        {".5", true, false, false, true},
+        {"-.5e-3", true, false, false, true},
+        {"1,5", true, false, false, true},
+        {"1,234", true, false, false, true},
+        {"0.4", true, false, false, true},
+        {"299.6", true, false, false, true},
+        {"2.5", true, false, false, true},
+        {"3.0000000000000001", true, false, false, true},   // its nearest double is 3
+        {"2147483646.5", true, false, false, true},
+        {"2147483647", true, true, true, true},
+        {"-2147483648", true, true, true, true},
+        {"2.147483647e9", true, true, true, true},
+        {"21474836470e-1", true, true, true, true},
+        {"2.147483648e9", true, false, true, true},
+        {"2147483648", true, false, true, true},
+        {"9223372036854775807", true, false, true, true},
+        {"9223372036854775807.0", true, false, true, true},   // bound as that integer
+        {"9223372036854775806.5", false, false, false, true},  // its nearest double is 2^63
+        {"-9223372036854775808", true, false, true, true},
+        {"9223372036854775808", false, false, false, true},
+        {"9.3e18", false, false, false, true},
+        {"1e18", true, false, true, true},
+        {"1e308", false, false, false, true},
+        {"1e309", false, false, false, false},
+        {"1e-400", true, false, false, true},
         {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001",
-         true, true, true},
-        {"1e99999999999999999999", false, false, false},
-        {"inf", false, false, false},
-        {"-Infinity", false, false, false},
-        {"nan", false, false, false},
-        {"0x10", false, false, false},
-        {"1e", false, false, false},
-        {"e5", false, false, false},
-        {"1.2.3", false, false, false},
-        {".", false, false, false},
-        {"-", false, false, false},
-        {"1 000", false, false, false},
-        {"NULL", true, true, true},   // no value
-        {"", true, true, true},
+         true, false, false, true},
+        {"1e99999999999999999999", false, false, false, false},
+        {"1e-99999999999999999999", true, false, false, true},
+        {"inf", false, false, false, false},
+        {"-Infinity", false, false, false, false},
+        {"nan", false, false, false, false},
+        {"0x10", false, false, false, false},
+        {"1e", false, false, false, false},
+        {"e5", false, false, false, false},
+        {"1.2.3", false, false, false, false},
+        {".", false, false, false, false},
+        {"-", false, false, false, false},
+        {"1 000", false, false, false, false},
+        {"NULL", true, true, true, true},   // no value
+        {"", true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         const QString value = QString::fromLatin1(c.value);
         EXPECT_EQ(ColumnValueAccepted(QStringLiteral("other"), value, integer), c.integer64);
         EXPECT_EQ(ColumnValueAccepted(QStringLiteral("steps"), value, seconds), c.integer32);
+        EXPECT_EQ(ColumnValueAccepted(QStringLiteral("developments"), value, epoch), c.epoch64);
         EXPECT_EQ(ColumnValueAccepted(QStringLiteral("steps"), value, real), c.realNumber);
         EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("steps"), value, text));
     }
     // Quoted, NULL is four letters: no number.
     EXPECT_FALSE(ColumnValueAccepted(QStringLiteral("other"), QStringLiteral("NULL"), integer, nullptr, true));
     EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("other"), QStringLiteral("NULL"), text, nullptr, true));
+}
+
+// Every column the program's schema declares INTEGER is one the check reads whole.
+TEST(ColumnValueCheck, EveryIntegerColumnOfTheProgramIsListed)
+{
+    testsupport::TempDatabase db{testsupport::TempDatabase::Seed::Empty};
+    ASSERT_TRUE(db.Ok());
+    const QStringList columns = QueryColumn(QStringLiteral(
+        "SELECT m.name || '.' || c.name FROM sqlite_master m, pragma_table_info(m.name) c "
+        "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite_%' AND upper(c.type) LIKE '%INT%' ORDER BY 1"));
+    EXPECT_GT(columns.size(), 50);
+    for (const QString& column : columns) {
+        const QString table = column.section(QLatin1Char('.'), 0, 0);
+        const QString name = column.section(QLatin1Char('.'), 1);
+        EXPECT_TRUE(storage::IsIntegerColumn(table, name)) << column.toStdString();
+    }
+    EXPECT_FALSE(storage::IsIntegerColumn(QStringLiteral("dev_times"), QStringLiteral("temperature_c")));
+    EXPECT_TRUE(storage::IsIntegerColumn(QStringLiteral("Developments"), QStringLiteral("MEMO_LAST_DATE")));
 }

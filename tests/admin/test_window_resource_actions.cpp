@@ -33,6 +33,8 @@ private slots:
     void cleanup();
 
     void resourceExports();
+    void failedExportsLeaveNothingAndNameTheValue_data();
+    void failedExportsLeaveNothingAndNameTheValue();
     void reimportResources();
     void importDevelopmentsAndSuites_data();
     void importDevelopmentsAndSuites();
@@ -97,6 +99,57 @@ void ResourceActionsTest::resourceExports()
     QueuePath(QString());
     admin::AdminWindow->ExportDevSuitesButton->click();
     QCOMPARE(platform::dialogscript::Shown().size(), shown + 1);
+}
+
+void ResourceActionsTest::failedExportsLeaveNothingAndNameTheValue_data()
+{
+    QTest::addColumn<int>("button");   // 0 Exporter tout, 1 Exporter les temps, 2 Exporter dév. + suites
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("all tables, an infinite coefficient")
+        << 0 << "UPDATE developers SET push_factor = 9e999 WHERE id = 12" << "Velorane_export_"
+        << "developers : Valeur infinie dans la colonne « push_factor » (ligne 3 du fichier) : elle ne peut pas être "
+           "écrite en CSV.";
+    QTest::newRow("times, a duration that is not whole")
+        << 1 << "UPDATE dev_times SET duration_sec = 390.5 WHERE id = 33" << "Velorane_temps_"
+        << "Xtol;1+1.csv : Valeur « 390.5 » dans la colonne « Temps » (ligne 2 du fichier) : ce format ne peut pas "
+           "l'écrire telle quelle.";
+    QTest::newRow("developers and suites, a step of 30.5 s")
+        << 2 << "UPDATE sequence_steps SET duration_sec = 30.5 WHERE sequence_id = 41 AND position = 1"
+        << "Velorane_dev_suites_"
+        << "Suites.csv : Valeur « 30.5 » dans la colonne « Durée » (ligne 2 du fichier) : ce format ne peut pas "
+           "l'écrire telle quelle.";
+    QTest::newRow("developers and suites, agitation every 2.5 s")
+        << 2 << "UPDATE sequence_steps SET agit_every_sec = 2.5 WHERE sequence_id = 41 AND position = 2"
+        << "Velorane_dev_suites_"
+        << "Suites.csv : Valeur « 2.5 » dans la colonne « Toutes » (ligne 3 du fichier) : ce format ne peut pas "
+           "l'écrire telle quelle.";
+}
+
+void ResourceActionsTest::failedExportsLeaveNothingAndNameTheValue()
+{
+    QFETCH(int, button);
+    QFETCH(QString, damage);
+    QFETCH(QString, prefix);
+    QFETCH(QString, problem);
+    QVERIFY(csvtest::Exec(damage));
+    const QString folder = page_.Out->filePath(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(csvtest::WriteBytes(storage::JoinPath(folder, QStringLiteral("already.txt")), "kept"));
+    QPushButton* buttons[] = {admin::AdminWindow->ExportAllButton, admin::AdminWindow->ExportDevTimesButton,
+                              admin::AdminWindow->ExportDevSuitesButton};
+    QueuePath(folder);
+    QueueAnswer(BoxAnswer::Ok);
+    buttons[button]->click();
+    QCOMPARE(LastShown().Headline, QStringLiteral("Exporter"));
+    QCOMPARE(LastShown().Icon, BoxIcon::Stop);
+    const QString start = QStringLiteral("L'export a échoué dans :\n") + storage::JoinPath(folder, prefix);
+    QVERIFY2(LastShown().Text.startsWith(start), qPrintable(LastShown().Text));
+    QVERIFY2(LastShown().Text.endsWith(QStringLiteral("\n\n") + problem), qPrintable(LastShown().Text));
+    // The dated subfolder went with its files; what was there before stays.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("already.txt")});
+    QCOMPARE(Status(), QString());
 }
 
 void ResourceActionsTest::reimportResources()

@@ -275,10 +275,24 @@ void RowEditorTest::refusedEdits_data()
     const QString modify = QStringLiteral(
         "Modification impossible | La base a refusé la modification (contrainte non respectée ?).\n\n");
     const QString add = QStringLiteral("Ajout impossible | La base a refusé la ligne (contrainte non respectée ?).\n\n");
+    // The program's own check: its line alone, the database never saw the value.
     QTest::newRow("letters in an integer column")
-        << "t" << "qty" << "abc" << 0 << modify + QStringLiteral("La colonne « qty » attend un nombre : « abc » refusé.");
+        << "t" << "qty" << "abc" << 0 << QStringLiteral("Modification impossible | La colonne « qty » attend un nombre : « abc » refusé.");
     QTest::newRow("letters in a real column on add")
-        << "t" << "price" << "1.5 mm" << 1 << add + QStringLiteral("La colonne « price » attend un nombre : « 1.5 mm » refusé.");
+        << "t" << "price" << "1.5 mm" << 1 << QStringLiteral("Ajout impossible | La colonne « price » attend un nombre : « 1.5 mm » refusé.");
+    const QString wholeSeconds = QStringLiteral(" attend un entier de -2147483648 à 2147483647 : « ");
+    QTest::newRow("half a second in a step")
+        << "steps" << "duration_sec" << "0.5" << 0
+        << QStringLiteral("Modification impossible | La colonne « duration_sec »") + wholeSeconds + QStringLiteral("0.5 » refusé.");
+    QTest::newRow("a fraction in a development time")
+        << "dev_times" << "duration_sec" << "2.5" << 0
+        << QStringLiteral("Modification impossible | La colonne « duration_sec »") + wholeSeconds + QStringLiteral("2.5 » refusé.");
+    QTest::newRow("a decimal comma in a development time")
+        << "dev_times" << "duration_sec" << "1,234" << 0
+        << QStringLiteral("Modification impossible | La colonne « duration_sec »") + wholeSeconds + QStringLiteral("1,234 » refusé.");
+    QTest::newRow("a fraction in a step added")
+        << "steps" << "duration_sec" << "2.5" << 1
+        << QStringLiteral("Ajout impossible | La colonne « duration_sec »") + wholeSeconds + QStringLiteral("2.5 » refusé.");
     QTest::newRow("NOT NULL") << "t" << "name" << "NULL" << 0 << modify + QStringLiteral("NOT NULL constraint failed: t.name");
     QTest::newRow("foreign key") << "steps" << "development_id" << "999" << 0
                                  << modify + QStringLiteral("FOREIGN KEY constraint failed");
@@ -293,6 +307,12 @@ void RowEditorTest::refusedEdits()
     QFETCH(QString, typed);
     QFETCH(int, mode);
     QFETCH(QString, box);
+    if (table == u"dev_times" && Column(QStringLiteral("SELECT COUNT(*) FROM dev_times")) == QStringList{QStringLiteral("0")}) {
+        QVERIFY(Exec(QStringLiteral(
+            "INSERT INTO developers (name) VALUES ('Rodinal'); INSERT INTO films (name) VALUES ('HP5');"
+            "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) "
+            "SELECT f.id, d.id, '1+50', '400', 20, 660 FROM films f, developers d LIMIT 1")));
+    }
     ChooseTable(table);
     const QStringList before = Column(QStringLiteral("SELECT * FROM ") + table);
     const QStringList beforeCount = Column(QStringLiteral("SELECT COUNT(*) FROM ") + table);
