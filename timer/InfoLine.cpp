@@ -82,10 +82,11 @@ QString DevelopmentInfoLine()
             if (!t.isEmpty())
                 t += separator;
             t += QStringLiteral("dernier ") + FormatDuration(d.MemoLastSec);
-            if (d.MemoLastDate > 0)
-                t += QStringLiteral(" (")
-                    + platform::FormatLocalEpoch(d.MemoLastDate, QStringLiteral("%dd/%mm"))
-                    + QLatin1Char(')');
+            // A date the calendar cannot show (a damaged row) is left out, as no date is.
+            const QString date =
+                d.MemoLastDate > 0 ? platform::FormatLocalEpoch(d.MemoLastDate, QStringLiteral("%dd/%mm")) : QString();
+            if (!date.isEmpty())
+                t += QStringLiteral(" (") + date + QLatin1Char(')');
         }
     }
     if (d.MemoFilms > 0) {

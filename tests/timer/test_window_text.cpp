@@ -1,4 +1,6 @@
 // The formatters, the scenario information line and the stock-developer warning.
+#include <limits>
+
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Format.h"
@@ -129,6 +131,11 @@ void TextTest::infoLine()
     d.MemoLastDate = 1709681400;
     QCOMPARE(timer::DevelopmentInfoLine(),
              QStringLiteral("Temps d'origine 08:00   |   dernier 07:00 (05/03)   |   2 film(s)"));
+    // A date the calendar cannot show is left out, as no date is.
+    for (const int64_t date : {std::numeric_limits<int64_t>::max(), int64_t(253402300800)}) {
+        d.MemoLastDate = date;
+        QCOMPARE(timer::DevelopmentInfoLine(), QStringLiteral("Temps d'origine 08:00   |   dernier 07:00   |   2 film(s)"));
+    }
     d = timer::DevelopmentRecord{};
     QCOMPARE(timer::DevelopmentInfoLine(), QString());
 }
