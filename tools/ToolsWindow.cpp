@@ -433,8 +433,10 @@ void ComputeToolsCorrection(ToolsWindow& w)
         actualUsed = actual;
     }
     const double p = PushPullFactor(stops, c.PushFactor, c.PullFactor);
-    // 0 when the product is no duration at all (beyond 2,147,483,647 s): treated as no time.
-    const int64_t corrected = start > 0 ? CorrectedSeconds(static_cast<double>(start) * t * p, factor, adjust, added) : 0;
+    // 0 when the product is no duration at all (beyond 2,147,483,647 s, or no number: a push or
+    // pull factor of -inf from stored coefficients): treated as no time, no "x-inf" shown.
+    const double product = static_cast<double>(start) * t * p;
+    const int64_t corrected = start > 0 && std::isfinite(product) ? CorrectedSeconds(product, factor, adjust, added) : 0;
     if (corrected <= 0) {
         w.CorrectionResult->setText(
             QStringLiteral("Saisissez le temps de départ (ex. 6:30 ; un nombre seul est compté en minutes)."));

@@ -265,6 +265,10 @@ void ToolsWindowTest::capacityAndPushPullFollowTheirFields()
                  qPrintable(w->PushPullResult->text()));
         QVERIFY(!w->PushPullResult->text().contains(QStringLiteral("inf")));
     }
+    // The same coefficients in the correction tab (the scenario's developer): no time, no "x-inf".
+    w->CorrStops->setCurrentIndex(6);
+    QCOMPARE(w->CorrectionResult->text(), kStartHint);
+    QVERIFY(!w->Copy->isEnabled());
 }
 
 void ToolsWindowTest::correctionAppliedToTheDeveloperStep()
