@@ -168,6 +168,16 @@ void TextTest::stockNotice()
     timer::CurrentDevelopment.MemoFilms = 1;
     QCOMPARE(timer::StockDeveloperNotice(),
              QStringLiteral("Révélateur stock déjà utilisé : 1 film(s). Temps suggéré 10:30 au lieu de 10:00 (+5.0 %)."));
+
+    // A percentage that gives no time a step could hold, or no number at all: no suggestion.
+    for (const char* pct : {"1e308", "1e10"}) {
+        storage::ExecSql(QStringLiteral("UPDATE developers SET stock_film_pct = %1 WHERE name = 'ID-11'")
+                             .arg(QLatin1String(pct)));
+        timer::CurrentDevelopment.MemoFilms = 3;
+        timer::ForgetStockNotice();
+        QCOMPARE(timer::StockDeveloperNotice(),
+                 QStringLiteral("Révélateur stock déjà utilisé : 3 film(s) traité(s). Temps à allonger."));
+    }
 }
 
 void TextTest::stockNoticeIsWorkedOutAgainAfterSelection()
