@@ -15,7 +15,7 @@
 namespace storage {
 
 // The character at `at` and the position after it: a surrogate pair is one character, a lone
-// surrogate reads as U+FFFD, which is what reaches the database in its place.
+// surrogate reads as "?", which is what the text's conversion to UTF-8 gives the database.
 char32_t CodePointAt(QStringView text, qsizetype at, qsizetype& next);
 
 // A character as NOCASE sees it: "A" to "Z" become "a" to "z", every other one is unchanged.
