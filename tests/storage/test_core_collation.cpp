@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "storage/Collation.h"
+#include "storage/ColumnRanges.h"
 #include "storage/Db.h"
 #include "tests/support/TempDatabase.h"
 
@@ -182,4 +183,26 @@ TEST(CollationTest, SortAndUniqueAsTheDatabase)
     // The lone surrogate is stored as the "?" it is written as.
     kept.replaceInStrings(QString(QChar(0xD800)), QStringLiteral("?"));
     EXPECT_EQ(kept, databaseKept);
+}
+
+// Table and column names of the program's 32-bit columns are found as the database finds
+// identifiers: ASCII letters without their case, nothing else folded (a long s or a Kelvin sign
+// is another name to the database, though Unicode folds them to "s" and "k").
+TEST(CollationTest, ColumnNamesFoundAsTheDatabaseFindsThem)
+{
+    struct Case {
+        QString Table;
+        QString Column;
+        bool Listed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("dev_times"), QStringLiteral("duration_sec"), true},
+        {QStringLiteral("DEV_TIMES"), QStringLiteral("Duration_Sec"), true},
+        {QStringLiteral("dev_times"), QStringLiteral("duration_\u017fec"), false},
+        {QStringLiteral("dev_time\u017f"), QStringLiteral("duration_sec"), false},
+        {QStringLiteral("run_steps"), QStringLiteral("position"), true},
+        {QStringLiteral("steps"), QStringLiteral("temperature_c"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(storage::IsInt32Column(c.Table, c.Column), c.Listed) << Shown(c.Table) << "." << Shown(c.Column);
 }
