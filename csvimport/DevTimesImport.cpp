@@ -11,6 +11,7 @@
 
 #include "csvimport/Csv.h"
 #include "csvimport/ImportReport.h"
+#include "storage/Collation.h"
 #include "storage/Db.h"
 #include "storage/DevTimes.h"
 #include "storage/Parsers.h"
@@ -79,10 +80,11 @@ struct ViewEqual {
 template <typename Value>
 using ViewMap = std::unordered_map<QString, Value, ViewHash, ViewEqual>;
 
-// The call's cache of names: ids under lower-cased names, asking the database once per name.
-// Names as written are remembered too, so that the usual line costs no lower-casing.
+// The call's cache of names: ids under the names as the name column compares them (NOCASE:
+// "Éclair" and "éclair" are two films, "HP5" and "hp5" one), asking the database once per
+// name. Names as written are remembered too, so that the usual line costs no folding.
 struct NameCache {
-    QHash<QString, int64_t> Lower;
+    QHash<QString, int64_t> Folded;
     ViewMap<int64_t> Exact;
 };
 
@@ -94,17 +96,17 @@ int64_t CachedNamedId(NameCache& cache, storage::NamedTable table, QStringView w
         return exact->second;
     }
     const QString name = written.toString();
-    const QString key = name.toLower();
-    const auto found = cache.Lower.constFind(key);
+    const QString key = storage::NoCaseKey(name);
+    const auto found = cache.Folded.constFind(key);
     int64_t id = 0;
-    if (found != cache.Lower.constEnd()) {
+    if (found != cache.Folded.constEnd()) {
         id = found.value();
     } else {
         id = storage::GetOrCreateNamedId(table, name);
         if (id <= 0) {
             return id;
         }
-        cache.Lower.insert(key, id);
+        cache.Folded.insert(key, id);
     }
     cache.Exact.emplace(name, id);
     return id;

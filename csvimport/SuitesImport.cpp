@@ -9,6 +9,7 @@
 #include "csvimport/CoefficientsImport.h"
 #include "csvimport/Csv.h"
 #include "csvimport/ImportReport.h"
+#include "storage/Collation.h"
 #include "storage/Db.h"
 #include "storage/Parsers.h"
 #include "storage/Steps.h"
@@ -28,18 +29,6 @@ struct SuiteLines {
     std::vector<AcceptedLine> Lines;
 };
 
-// The name as SQLite's NOCASE compares it: ASCII letters folded, every other character kept.
-QString NoCaseKey(const QString& name)
-{
-    QString key = name;
-    for (QChar& c : key) {
-        if (c >= u'A' && c <= u'Z') {
-            c = QChar(c.unicode() + (u'a' - u'A'));
-        }
-    }
-    return key;
-}
-
 // The stored suites by NOCASE name, read in one query: looking each suite of a large file up
 // by a NOCASE comparison would scan the table once per suite (the name index is not NOCASE).
 // The first suite in id order wins, as a look-up would find it; an id beyond 32 bits reads as 0.
@@ -48,7 +37,7 @@ QHash<QString, int64_t> StoredSuiteIds()
     QHash<QString, int64_t> ids;
     if (storage::StartQuery(QStringLiteral("SELECT id, name FROM sequences ORDER BY id"))) {
         while (storage::NextRow()) {
-            const QString key = NoCaseKey(storage::ColumnText(1));
+            const QString key = storage::NoCaseKey(storage::ColumnText(1));
             if (!ids.contains(key)) {
                 ids.insert(key, storage::ColumnId(0));
             }
@@ -151,7 +140,8 @@ int ImportSuitesCsv(const QString& text, int protectUserEdits, ImportCounters& c
         line.Step.DurationSec = duration;
         line.Step.Kind = 0;
         storage::CopyAgitationPlan(line.Step.Agit, plan);
-        const QString key = name.toLower();
+        // Grouped as the stored suite is then looked up: only ASCII letters without their case.
+        const QString key = storage::NoCaseKey(name);
         const auto found = suiteOfKey.constFind(key);
         size_t index = 0;
         if (found == suiteOfKey.constEnd()) {
@@ -203,7 +193,7 @@ int ImportSuitesCsv(const QString& text, int protectUserEdits, ImportCounters& c
         }
         const QString& name = suite.Name;
 
-        const int64_t id = storedIds.value(NoCaseKey(name), 0);
+        const int64_t id = storedIds.value(storage::NoCaseKey(name), 0);
         if (id <= 0) {
             if (nextSortOrder == 0) {
                 nextSortOrder = storage::NextSequenceSortOrder();
@@ -212,7 +202,7 @@ int ImportSuitesCsv(const QString& text, int protectUserEdits, ImportCounters& c
             if (created > 0) {
                 ++counters.SuitesAdded;
                 ++nextSortOrder;
-                storedIds.insert(NoCaseKey(name), created);
+                storedIds.insert(storage::NoCaseKey(name), created);
             } else if (storage::LastErrorEndsWork()) {
                 return refuse();
             } else {

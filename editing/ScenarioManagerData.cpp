@@ -106,7 +106,8 @@ QString DescribeScenario(const timer::DevelopmentRecord& record)
             text += QStringLiteral("Dernier temps utilisé : ") + timer::FormatDuration(record.MemoLastSec)
                     + DeviationFromOrigin(record.MemoLastSec, record.MemoOrigSec) + QLatin1Char('\n');
     }
-    if (record.MemoLastDate > 0) {
+    // A date the calendar cannot show (a damaged row) is no date at all.
+    if (record.MemoLastDate > 0 && platform::IsCalendarEpoch(record.MemoLastDate)) {
         text += QStringLiteral("Dernier développement : ") + FormatMemoDate(record.MemoLastDate);
         if (record.MemoLastTemp > 0)
             text += QStringLiteral(" à ") + timer::FormatOneDecimal(record.MemoLastTemp) + QStringLiteral(" °C");
@@ -119,9 +120,9 @@ QString DescribeScenario(const timer::DevelopmentRecord& record)
 
 QString FormatMemoDate(int64_t seconds)
 {
-    if (seconds <= 0)
-        return QStringLiteral("-");
-    return platform::FormatLocalEpoch(seconds, QStringLiteral("%dd/%mm/%yyyy à %hh:%ii"));
+    const QString date =
+        seconds > 0 ? platform::FormatLocalEpoch(seconds, QStringLiteral("%dd/%mm/%yyyy à %hh:%ii")) : QString();
+    return date.isEmpty() ? QStringLiteral("-") : date;
 }
 
 QString SuiteNameOf(int64_t suiteId)

@@ -27,7 +27,8 @@ void LoadScenarioListRows(tools::CompactRows& rows);
 // Several lines, each ended by a line feed: the film and developer (or the process and its
 // temperature), the origin and last times, the last development.
 QString DescribeScenario(const timer::DevelopmentRecord& record);
-// "-" for 0 or less, else "dd/mm/yyyy à hh:mm" of a local-epoch value.
+// "dd/mm/yyyy à hh:mm" of a local-epoch value; "-" for 0 or less and for a value the calendar
+// cannot show.
 QString FormatMemoDate(int64_t seconds);
 // The suite's name, "" when there is none.
 QString SuiteNameOf(int64_t suiteId);

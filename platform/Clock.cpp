@@ -120,8 +120,17 @@ void ResetLocalUtcOffset() { g_offsetKnown = false; }
 
 int64_t LocalEpochSeconds() { return UtcSeconds() + LocalUtcOffsetSeconds(); }
 
+bool IsCalendarEpoch(int64_t localEpoch)
+{
+    constexpr int64_t kFirst = -62135596800;   // 0001-01-01 00:00:00
+    constexpr int64_t kLast = 253402300799;    // 9999-12-31 23:59:59
+    return localEpoch >= kFirst && localEpoch <= kLast;
+}
+
 QString FormatLocalEpoch(int64_t localEpoch, const QString& mask)
 {
+    if (!IsCalendarEpoch(localEpoch))
+        return QString();
     // The value already holds the zone's offset: shown as UTC so it is not applied twice.
     const QDateTime dt = QDateTime::fromSecsSinceEpoch(localEpoch, QTimeZone::utc());
     const QDate d = dt.date();

@@ -45,9 +45,15 @@ int64_t LocalUtcOffsetSeconds();
 void SetLocalUtcOffsetSeconds(int64_t offset);
 void ResetLocalUtcOffset();
 
+// True when the local-epoch value is a moment of the calendar the program shows: from
+// 0001-01-01 00:00:00 to 9999-12-31 23:59:59 (a four-digit year).
+bool IsCalendarEpoch(int64_t localEpoch);
+
 // Formats a local-epoch value with a mask such as "%yyyy%mm%dd_%hh%ii%ss"
 // (%yyyy year, %mm month, %dd day, %hh hour, %ii minute, %ss second, zero-padded;
 // any other character is copied). The value is shown as UTC so the offset is not applied twice.
+// A value outside the calendar (IsCalendarEpoch) is no date: the result is empty, and the
+// caller shows what it shows when there is no date.
 QString FormatLocalEpoch(int64_t localEpoch, const QString& mask);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "storage/ColumnRanges.h"
 
+#include "storage/Collation.h"
+
 namespace storage {
 
 namespace {
@@ -79,8 +81,10 @@ template <size_t N>
 bool Listed(const NamedColumn (&list)[N], const QString& table, const QString& column)
 {
     for (const NamedColumn& entry : list) {
-        if (table.compare(QLatin1String(entry.Table), Qt::CaseInsensitive) == 0
-            && column.compare(QLatin1String(entry.Column), Qt::CaseInsensitive) == 0)
+        // Identifiers fold their ASCII letters only, as the database's do: "duration_ſec" is
+        // another column.
+        if (CompareNoCase(table, QString::fromLatin1(entry.Table)) == 0
+            && CompareNoCase(column, QString::fromLatin1(entry.Column)) == 0)
             return true;
     }
     return false;

@@ -52,13 +52,20 @@ void LoadDeveloperCoefficients(const QString& developerName, DeveloperCoefficien
             "auto_corr, stock_film_pct, coeff_validated FROM developers WHERE name = ?")))
         return;
     if (NextRow()) {
-        coefficients.TempCoeffPct = ColumnDouble(0);
-        coefficients.RotaryReduction = ColumnDouble(1);
-        coefficients.PushFactor = ColumnDouble(2);
-        coefficients.PullFactor = ColumnDouble(3);
-        coefficients.DilutionExponent = ColumnDouble(4);
+        // A stored value that is no number (infinite, from another program) is as unreadable
+        // as a missing one: the default stands, and no window shows "inf".
+        const auto read = [](int column, double& target) {
+            const double value = ColumnDouble(column);
+            if (std::isfinite(value))
+                target = value;
+        };
+        read(0, coefficients.TempCoeffPct);
+        read(1, coefficients.RotaryReduction);
+        read(2, coefficients.PushFactor);
+        read(3, coefficients.PullFactor);
+        read(4, coefficients.DilutionExponent);
         coefficients.AutoCorr = ColumnInt64(5) != 0 ? 1 : 0;
-        coefficients.StockFilmPct = ColumnDouble(6);
+        read(6, coefficients.StockFilmPct);
         coefficients.CoeffValidated = ColumnInt64(7) != 0 ? 1 : 0;
     }
     FinishQuery();

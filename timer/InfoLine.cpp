@@ -1,5 +1,7 @@
 #include "timer/InfoLine.h"
 
+#include <cmath>
+
 #include "platform/Clock.h"
 #include "storage/Db.h"
 #include "storage/DevTimes.h"
@@ -41,19 +43,17 @@ QString StockDeveloperNotice()
     const bool devTimeRead = pct > 0 && d.DevTimeId > 0 && storage::LoadDevTime(d.DevTimeId, devTime);
     if (pct > 0 && d.DevTimeId > 0 && !devTimeRead && storage::LastErrorIsBusy())
         StockNoticeKey.clear();
-    if (devTimeRead) {
+    const double added = pct * static_cast<double>(films);
+    const double lengthened = static_cast<double>(devTime.DurationSec) * (added / 100.0 + 1.0) + 0.5;
+    // Absurd coefficients give no time a step could hold, or no number at all: the notice then
+    // goes without a suggestion, as when no time is known, rather than show an impossible one.
+    if (devTimeRead && std::isfinite(added) && lengthened >= 0 && lengthened <= 2147483647.0) {
         const int64_t base = devTime.DurationSec;
-        double lengthened = static_cast<double>(base) * (pct / 100.0 * static_cast<double>(films) + 1.0) + 0.5;
-        // Absurd coefficients must not overflow the conversion; the time shown is then capped.
-        if (!(lengthened < 9.0e15))
-            lengthened = 9.0e15;
-        if (lengthened < 0)
-            lengthened = 0;
         const int64_t suggested = static_cast<int64_t>(lengthened);
         StockNoticeText = QStringLiteral("Révélateur stock déjà utilisé : ") + QString::number(films)
             + QStringLiteral(" film(s). Temps suggéré ") + FormatDuration(suggested)
             + QStringLiteral(" au lieu de ") + FormatDuration(base) + QStringLiteral(" (+")
-            + QString::number(pct * static_cast<double>(films), 'f', 1) + QStringLiteral(" %).");
+            + QString::number(added, 'f', 1) + QStringLiteral(" %).");
     }
     return StockNoticeText;
 }
@@ -82,10 +82,11 @@ QString DevelopmentInfoLine()
             if (!t.isEmpty())
                 t += separator;
             t += QStringLiteral("dernier ") + FormatDuration(d.MemoLastSec);
-            if (d.MemoLastDate > 0)
-                t += QStringLiteral(" (")
-                    + platform::FormatLocalEpoch(d.MemoLastDate, QStringLiteral("%dd/%mm"))
-                    + QLatin1Char(')');
+            // A date the calendar cannot show (a damaged row) is left out, as no date is.
+            const QString date =
+                d.MemoLastDate > 0 ? platform::FormatLocalEpoch(d.MemoLastDate, QStringLiteral("%dd/%mm")) : QString();
+            if (!date.isEmpty())
+                t += QStringLiteral(" (") + date + QLatin1Char(')');
         }
     }
     if (d.MemoFilms > 0) {

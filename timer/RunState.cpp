@@ -20,6 +20,23 @@ bool ValidRunIndex(int64_t index)
     return index >= 0 && index < RunStepCount();
 }
 
+// to - from, held to the 64-bit range: the stored times may be anything a damaged row holds.
+int64_t SecondsBetween(int64_t from, int64_t to)
+{
+    int64_t difference = 0;
+    if (__builtin_sub_overflow(to, from, &difference))
+        return to > from ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return difference;
+}
+
+// What the counting step of the saved run has left at `now`: the question shows what the
+// resumption counts. A stored end far away (a damaged row) is held to the range of a duration,
+// so that the end on the millisecond clock cannot overflow.
+int64_t SavedRestSeconds(int64_t now)
+{
+    return Clamp(SecondsBetween(now, SavedRunState.EndEpoch), std::numeric_limits<int64_t>::min() / 2, INT32_MAX);
+}
+
 // Writes or deletes the snapshot, waiting for another program's lock only as long as the scope
 // around allows; what could not be done is left pending for the next tick.
 void WriteOrDeleteSnapshot()
@@ -209,12 +226,14 @@ QString ResumePromptText()
             ++finished;
     }
     const int64_t now = platform::LocalEpochSeconds();
-    QString text = QStringLiteral("Une session interrompue a été retrouvée (") + FormatAge(now - SavedRunState.SavedAt)
+    // A snapshot time the calendar cannot show tells no age: 0, as one in the future does.
+    const int64_t age = platform::IsCalendarEpoch(SavedRunState.SavedAt) ? SecondsBetween(SavedRunState.SavedAt, now) : 0;
+    QString text = QStringLiteral("Une session interrompue a été retrouvée (") + FormatAge(age)
                  + QStringLiteral(" depuis le dernier enregistrement).\n\nScénario : ") + name
                  + QStringLiteral("\nÉtapes terminées : ") + QString::number(finished) + QStringLiteral(" / ")
                  + QString::number(static_cast<qulonglong>(SavedRunSteps.size())) + QStringLiteral("\n");
     if (SavedRunState.RunningIndex >= 0) {
-        const int64_t rest = SavedRunState.EndEpoch - now;
+        const int64_t rest = SavedRestSeconds(now);
         text += QStringLiteral("Étape en cours : ") + label;
         if (rest > 0)
             text += QStringLiteral(" (il reste ") + FormatDuration(rest) + QStringLiteral(")\n");
@@ -278,10 +297,7 @@ QString ApplySavedRunState()
     if (ValidRunIndex(SavedRunState.RunningIndex)) {
         const int running = static_cast<int>(SavedRunState.RunningIndex);
         RunStep& step = RunSteps[static_cast<size_t>(running)];
-        // A stored end far away (a damaged row) is held to the range of a duration, so the
-        // end time on the millisecond clock cannot overflow.
-        const int64_t rest = Clamp(SavedRunState.EndEpoch - platform::LocalEpochSeconds(),
-                                   std::numeric_limits<int64_t>::min() / 2, INT32_MAX);
+        const int64_t rest = SavedRestSeconds(platform::LocalEpochSeconds());
         if (rest > 0) {
             step.RemainingSec = rest;
             step.Finished = 0;

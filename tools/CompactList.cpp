@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QTableView>
 
+#include "storage/Collation.h"
 #include "timer/Format.h"
 
 namespace tools {
@@ -33,26 +34,10 @@ QStringView UpToNul(const QString& text)
     return end < 0 ? QStringView(text) : QStringView(text).left(end);
 }
 
-// The character at `at` and the position after it (a surrogate pair is one character).
-char32_t CodePointAt(QStringView s, qsizetype at, qsizetype& next)
-{
-    const QChar c = s[at];
-    if (c.isHighSurrogate() && at + 1 < s.size() && s[at + 1].isLowSurrogate()) {
-        next = at + 2;
-        return QChar::surrogateToUcs4(c, s[at + 1]);
-    }
-    next = at + 1;
-    return c.unicode();
-}
-
-char32_t AsciiLower(char32_t c)
-{
-    return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
-}
-
+// The database's LIKE folds the ASCII letters of both sides and nothing else, as NOCASE does.
 bool SameCharacter(char32_t p, char32_t t)
 {
-    return p == t || (p < 0x80 && t < 0x80 && AsciiLower(p) == AsciiLower(t));
+    return storage::FoldNoCase(p) == storage::FoldNoCase(t);
 }
 
 // A list's view, its column widths and the rule that fits its last column.
@@ -236,7 +221,7 @@ bool LikeMatches(const QString& pattern, const QString& text)
     while (ti < t.size()) {
         if (pi < p.size()) {
             qsizetype pNext = 0;
-            const char32_t pc = CodePointAt(p, pi, pNext);
+            const char32_t pc = storage::CodePointAt(p, pi, pNext);
             if (pc == U'%') {
                 starP = pNext;
                 starT = ti;
@@ -244,7 +229,7 @@ bool LikeMatches(const QString& pattern, const QString& text)
                 continue;
             }
             qsizetype tNext = 0;
-            const char32_t tc = CodePointAt(t, ti, tNext);
+            const char32_t tc = storage::CodePointAt(t, ti, tNext);
             if (pc == U'_' || SameCharacter(pc, tc)) {
                 pi = pNext;
                 ti = tNext;
@@ -255,7 +240,7 @@ bool LikeMatches(const QString& pattern, const QString& text)
             return false;
         // The last "%" takes one more character.
         qsizetype after = 0;
-        CodePointAt(t, starT, after);
+        storage::CodePointAt(t, starT, after);
         starT = after;
         ti = starT;
         pi = starP;
@@ -263,41 +248,6 @@ bool LikeMatches(const QString& pattern, const QString& text)
     while (pi < p.size() && p[pi] == u'%')
         ++pi;
     return pi == p.size();
-}
-
-namespace {
-
-int CompareTexts(QStringView a, QStringView b, bool noCase)
-{
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        qsizetype ni = 0, nj = 0;
-        char32_t ca = CodePointAt(a, i, ni);
-        char32_t cb = CodePointAt(b, j, nj);
-        if (noCase) {
-            ca = AsciiLower(ca);
-            cb = AsciiLower(cb);
-        }
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        i = ni;
-        j = nj;
-    }
-    if (i < a.size())
-        return 1;
-    return j < b.size() ? -1 : 0;
-}
-
-} // namespace
-
-int CompareBinary(QStringView a, QStringView b)
-{
-    return CompareTexts(a, b, false);
-}
-
-int CompareNoCase(QStringView a, QStringView b)
-{
-    return CompareTexts(a, b, true);
 }
 
 void SortRows(CompactRows& rows, std::initializer_list<SortKey> keys)
@@ -310,13 +260,14 @@ void SortRows(CompactRows& rows, std::initializer_list<SortKey> keys)
         byText[t] = static_cast<uint32_t>(t);
     const auto ranks = [&rows, &byText](bool noCase) {
         std::vector<uint32_t> order = byText;
-        std::sort(order.begin(), order.end(), [&rows, noCase](uint32_t a, uint32_t b) {
-            return CompareTexts(rows.Texts[a], rows.Texts[b], noCase) < 0;
+        const auto compare = noCase ? storage::CompareNoCase : storage::CompareBinary;
+        std::sort(order.begin(), order.end(), [&rows, compare](uint32_t a, uint32_t b) {
+            return compare(rows.Texts[a], rows.Texts[b]) < 0;
         });
         std::vector<uint32_t> rank(order.size());
         uint32_t current = 0;
         for (size_t k = 0; k < order.size(); ++k) {
-            if (k > 0 && CompareTexts(rows.Texts[order[k - 1]], rows.Texts[order[k]], noCase) != 0)
+            if (k > 0 && compare(rows.Texts[order[k - 1]], rows.Texts[order[k]]) != 0)
                 current = static_cast<uint32_t>(k);
             rank[order[k]] = current;
         }

@@ -71,12 +71,8 @@ QString ElidedCellText(const QString& text);
 // The database's LIKE: "%" any run of characters, "_" one character, ASCII letters compared
 // without case, no escape character; a pattern longer than the database accepts matches nothing.
 bool LikeMatches(const QString& pattern, const QString& text);
-// The database's orders of texts: BINARY compares characters by their code; NOCASE the same
-// after folding the ASCII letters. Negative, 0 or positive.
-int CompareBinary(QStringView a, QStringView b);
-int CompareNoCase(QStringView a, QStringView b);
-
-// One key of a row order: a text column in one of those orders, or a number column.
+// One key of a row order: a text column in the database's BINARY or NOCASE order
+// (storage/Collation.h), or a number column.
 struct SortKey {
     int Column = 0;
     bool NoCase = false;

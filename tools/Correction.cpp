@@ -131,7 +131,9 @@ void ComputeCorrection(const CorrectionInput& input, CorrectionResult& result)
 
     const double x = static_cast<double>(input.BaseSec) * result.TempFactor * result.DilutionFactor
         * result.AgitationFactor * result.PushPullFactor * m;
-    result.ResultSec = RoundedDurationSeconds(x);
+    // An infinite product either way (a factor of -inf from a stored coefficient) is no time at
+    // all, not the shortest one.
+    result.ResultSec = std::isfinite(x) ? RoundedDurationSeconds(x) : 0;
 
     if (automatic && (input.TempC < kLowReliableTempC || input.TempC > kHighReliableTempC)) {
         AppendCorrectionNote(result, QStringLiteral("Température hors de ") + QString::number(kLowReliableTempC)

@@ -27,8 +27,9 @@ struct CorrectionInput {
 };
 
 struct CorrectionResult {
-    // Corrected time, at least 1; 0 when it cannot be represented (not a number, or above
-    // 2,147,483,647 s), so that callers keep it out of a duration.
+    // Corrected time, at least 1; 0 when it cannot be represented (not a number, infinite, or
+    // above 2,147,483,647 s), so that callers keep it out of a duration. Every factor of a
+    // result with a time is a number.
     int64_t ResultSec = 0;
     double TempFactor = 1;
     double DilutionFactor = 1;

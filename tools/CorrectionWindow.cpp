@@ -240,11 +240,14 @@ void RecomputeCorrectionWindow(CorrectionWindow& w)
     // A product beyond any duration is no time at all: say so rather than show 00:00.
     w.Result->setText(r.ResultSec > 0 ? QStringLiteral("Temps corrigé : ") + timer::FormatDuration(r.ResultSec)
                                       : UncomputableTimeText());
-    w.Factors->setText(QStringLiteral("Facteurs : température x") + Fixed(r.TempFactor, 2)
-                       + QStringLiteral("  |  dilution x") + Fixed(r.DilutionFactor, 2)
-                       + QStringLiteral("  |  agitation x") + Fixed(r.AgitationFactor, 2)
-                       + QStringLiteral("  |  push/pull x") + Fixed(r.PushPullFactor, 2)
-                       + QStringLiteral("  |  manuel x") + Fixed(r.ManualFactor, 2));
+    // No time means a factor that is no number (an infinite or undefined product): the hint
+    // stands for the factors too, rather than "xinf" or "xnan".
+    w.Factors->setText(r.ResultSec > 0 ? QStringLiteral("Facteurs : température x") + Fixed(r.TempFactor, 2)
+                               + QStringLiteral("  |  dilution x") + Fixed(r.DilutionFactor, 2)
+                               + QStringLiteral("  |  agitation x") + Fixed(r.AgitationFactor, 2)
+                               + QStringLiteral("  |  push/pull x") + Fixed(r.PushPullFactor, 2)
+                               + QStringLiteral("  |  manuel x") + Fixed(r.ManualFactor, 2)
+                                       : UncomputableTimeText());
     w.Notes->setText(r.Notes);
     // A time no duration can hold (beyond 2,147,483,647 s) cannot be stored.
     w.Use->setEnabled(r.ResultSec > 0);

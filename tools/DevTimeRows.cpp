@@ -186,6 +186,9 @@ QString PushedIsoLabel(const QString& iso, int stops)
     // Read as a double: an ISO of many digits gives a large number, never an overflow.
     const double n = storage::ReadDecimalNumber(QStringView(iso).mid(start, end - start));
     const double scaled = stops > 0 ? std::ldexp(n, stops) : std::floor(std::ldexp(n, stops) + 0.5);
+    // Digits beyond any double give no number to write: the text stays as it is, tagged.
+    if (!std::isfinite(scaled))
+        return (iso + suffix).trimmed();
     return iso.left(start) + WholeNumberText(scaled) + iso.mid(end) + suffix;
 }
 

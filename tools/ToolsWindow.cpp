@@ -25,6 +25,7 @@
 #include "timer/RunSteps.h"
 #include "timer/State.h"
 #include "tools/Calculations.h"
+#include "tools/Correction.h"
 #include "tools/State.h"
 #include "tools/WindowParts.h"
 
@@ -378,7 +379,11 @@ void ComputePushPullTab(ToolsWindow& w)
     storage::LoadDeveloperCoefficients(name, c);
     const double f = PushPullFactor(stops, c.PushFactor, c.PullFactor);
     QString text = QStringLiteral("Facteur : x") + Fixed(f, 2);
-    if (stops > 0)
+    // Coefficients stored by another program may make a factor that is no number: the hint,
+    // never "xinf" or "xnan".
+    if (!std::isfinite(f))
+        text = UncomputableTimeText();
+    else if (stops > 0)
         text += QStringLiteral("  (") + QString::number(stops) + QStringLiteral(" stop(s) de poussée, x")
             + Fixed(c.PushFactor, 2) + QStringLiteral(" par stop)");
     else if (stops < 0)
@@ -386,7 +391,7 @@ void ComputePushPullTab(ToolsWindow& w)
             + Fixed(c.PullFactor, 2) + QStringLiteral(" par stop)");
     else
         text += QStringLiteral("  (pas de poussée ni de retrait)");
-    if (base > 0) {
+    if (base > 0 && std::isfinite(f)) {
         // A product the duration cannot hold shows no time.
         const int64_t pushed = RoundedDurationSeconds(static_cast<double>(base) * f);
         if (pushed > 0)
@@ -428,8 +433,10 @@ void ComputeToolsCorrection(ToolsWindow& w)
         actualUsed = actual;
     }
     const double p = PushPullFactor(stops, c.PushFactor, c.PullFactor);
-    // 0 when the product is no duration at all (beyond 2,147,483,647 s): treated as no time.
-    const int64_t corrected = start > 0 ? CorrectedSeconds(static_cast<double>(start) * t * p, factor, adjust, added) : 0;
+    // 0 when the product is no duration at all (beyond 2,147,483,647 s, or no number: a push or
+    // pull factor of -inf from stored coefficients): treated as no time, no "x-inf" shown.
+    const double product = static_cast<double>(start) * t * p;
+    const int64_t corrected = start > 0 && std::isfinite(product) ? CorrectedSeconds(product, factor, adjust, added) : 0;
     if (corrected <= 0) {
         w.CorrectionResult->setText(
             QStringLiteral("Saisissez le temps de départ (ex. 6:30 ; un nombre seul est compté en minutes)."));

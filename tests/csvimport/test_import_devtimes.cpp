@@ -1,6 +1,8 @@
 // The development-times importer against a fresh database.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <sqlite3.h>
 
 #include "csvimport/DevTimesImport.h"
@@ -103,6 +105,52 @@ TEST_F(DevTimesImport, RepeatedKeysInOneFile)
     ASSERT_EQ(Import(text, QStringLiteral("Ilford ID-11")), 1);
     ExpectCounters(counters, 3, 3, 1, 0, 0);
     EXPECT_EQ(CountRows(QStringLiteral("dev_times")), 6);
+}
+
+// Names are one film or one developer exactly when the name column (NOCASE) takes them for one:
+// ASCII capitals fold, accented, Turkish and German letters do not. Each line's name, looked up
+// by the database afterwards, finds the time its group's last line wrote.
+TEST_F(DevTimesImport, NamesFoldAsTheNameColumnDoes)
+{
+    ASSERT_TRUE(db.Ok());
+    struct Line {
+        QString Developer;
+        QString Film;
+        int64_t Stored;   // seconds the database then finds for this line's names
+    };
+    const Line lines[] = {
+        {QStringLiteral("Rodinal"), QStringLiteral("\u00c9clair"), 420},
+        {QStringLiteral("Rodinal"), QStringLiteral("\u00e9clair"), 540},
+        {QStringLiteral("RODINAL"), QStringLiteral("\u00c9CLAIR"), 420},
+        {QStringLiteral("Rodinal"), QStringLiteral("Ilford"), 330},
+        {QStringLiteral("rodinal"), QStringLiteral("ILFORD"), 330},
+        {QStringLiteral("Rodinal"), QStringLiteral("Stra\u00dfe"), 240},
+        {QStringLiteral("Rodinal"), QStringLiteral("STRASSE"), 270},
+        {QStringLiteral("Rodinal"), QStringLiteral("\u0130lford"), 180},
+        {QStringLiteral("Rodinal"), QStringLiteral("\u0131lford"), 210},
+        {QStringLiteral("\u00c5dol"), QStringLiteral("HP5"), 600},
+        {QStringLiteral("\u00e5dol"), QStringLiteral("HP5"), 660},
+    };
+    const QStringList times{QStringLiteral("6:00"), QStringLiteral("9:00"), QStringLiteral("7:00"),
+                            QStringLiteral("5:00"), QStringLiteral("5:30"), QStringLiteral("4:00"),
+                            QStringLiteral("4:30"), QStringLiteral("3:00"), QStringLiteral("3:30"),
+                            QStringLiteral("10:00"), QStringLiteral("11:00")};
+    QString text = QStringLiteral("R\u00e9v\u00e9lateur;Film;Dilution;ISO;Temps;Temp\u00e9rature\n");
+    for (size_t k = 0; k < std::size(lines); ++k)
+        text += lines[k].Developer + QLatin1Char(';') + lines[k].Film + QStringLiteral(";1+9;400;")
+            + times[static_cast<qsizetype>(k)] + QStringLiteral(";20\n");
+    ASSERT_EQ(Import(text), 1);
+    ExpectCounters(counters, 9, 2, 0, 0, 0);
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT name FROM films ORDER BY id")),
+              (QStringList{QStringLiteral("\u00c9clair"), QStringLiteral("\u00e9clair"), QStringLiteral("Ilford"),
+                           QStringLiteral("Stra\u00dfe"), QStringLiteral("STRASSE"), QStringLiteral("\u0130lford"),
+                           QStringLiteral("\u0131lford"), QStringLiteral("HP5")}));
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT name FROM developers ORDER BY id")),
+              (QStringList{QStringLiteral("Rodinal"), QStringLiteral("\u00c5dol"), QStringLiteral("\u00e5dol")}));
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.Film.toStdString() + " / " + line.Developer.toStdString());
+        EXPECT_EQ(Stored(line.Film, line.Developer), line.Stored);
+    }
 }
 
 TEST_F(DevTimesImport, UnreadableAndZeroTimeLines)

@@ -73,6 +73,35 @@ TEST_F(SuitesImport, MinimalFileAndGrouping)
     EXPECT_EQ(counters.SuitesAdded + counters.SuitesUpdated, 0);
 }
 
+// Lines belong to one suite exactly when the stored suite would be found for both names (only
+// ASCII letters without their case): "Éclair" and "éclair" are two suites, "ÉCLAIR" joins
+// "Éclair".
+TEST_F(SuitesImport, NamesGroupAsTheLookUpFindsThem)
+{
+    ASSERT_TRUE(db.Ok());
+    Import(QStringLiteral("Suite;\u00c9tape;Dur\u00e9e\n"
+                          "\u00c9clair;a;1\n\u00e9clair;b;2\n\u00c9CLAIR;c;3\n"
+                          "Stra\u00dfe;d;1\nSTRASSE;e;2\n\u0130lford;f;1\nilford;g;2\nILFORD;h;3\n"),
+           1);
+    EXPECT_EQ(counters.SuitesAdded, 6);
+    struct Case {
+        QString Name;
+        QStringList Steps;
+    };
+    const Case cases[] = {
+        {QStringLiteral("\u00c9clair"), {QStringLiteral("a/60/0/0/0/0/0"), QStringLiteral("c/180/0/0/0/0/0")}},
+        {QStringLiteral("\u00e9clair"), {QStringLiteral("b/120/0/0/0/0/0")}},
+        {QStringLiteral("Stra\u00dfe"), {QStringLiteral("d/60/0/0/0/0/0")}},
+        {QStringLiteral("STRASSE"), {QStringLiteral("e/120/0/0/0/0/0")}},
+        {QStringLiteral("\u0130lford"), {QStringLiteral("f/60/0/0/0/0/0")}},
+        {QStringLiteral("ilford"), {QStringLiteral("g/120/0/0/0/0/0"), QStringLiteral("h/180/0/0/0/0/0")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        EXPECT_EQ(StepsOf(c.Name), c.Steps);
+    }
+}
+
 TEST_F(SuitesImport, OrderColumn)
 {
     ASSERT_TRUE(db.Ok());

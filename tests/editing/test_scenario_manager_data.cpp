@@ -1,5 +1,7 @@
 // The scenario manager's data side and the memo writers: descriptions, the list of every
 // scenario, copies, deletions behind a backup, and the memo columns.
+#include <limits>
+
 #include <QDir>
 
 #include "editing/MemoDialog.h"
@@ -118,6 +120,20 @@ TEST(DescribeScenario, ProcessScenario)
     r.TempTol = 0.3;
     EXPECT_EQ(editing::DescribeScenario(r),
               QStringLiteral("Procédé (suite seule, sans révélateur)\nAucun développement terminé pour l'instant.\n"));
+}
+
+// A last date the calendar cannot show (a damaged row) is no last development at all.
+TEST(DescribeScenario, DateOutsideTheCalendarIsNoDevelopment)
+{
+    const int64_t dates[] = {std::numeric_limits<int64_t>::max(), 253402300800, 9000000000000000000};
+    for (const int64_t date : dates) {
+        timer::DevelopmentRecord r = DeveloperScenario(0, 0);
+        r.MemoLastDate = date;
+        r.MemoLastTemp = 20;
+        EXPECT_TRUE(editing::DescribeScenario(r).endsWith(QStringLiteral("\nAucun développement terminé pour l'instant.\n")))
+            << editing::DescribeScenario(r).toStdString();
+        EXPECT_EQ(editing::FormatMemoDate(date), QStringLiteral("-")) << date;
+    }
 }
 
 TEST(FormatMemoDate, DashWhenUnsetElseLocalDate)

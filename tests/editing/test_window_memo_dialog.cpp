@@ -136,6 +136,16 @@ void MemoDialogTest::windowShowsTheScenarioAndItsMemo()
     QCOMPARE(w->Reset->geometry(), QRect(370, 190, 255, 30));
     QCOMPARE(w->Close->geometry(), QRect(545, 505, 80, 34));
     QVERIFY(testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("memo_dialog")));
+
+    // A last date no calendar holds (another program's row) reads as no development yet.
+    storage::BindInt(1, static_cast<int32_t>(id));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET memo_last_date = 9223372036854775807 WHERE id = ?"));
+    std::unique_ptr<editing::MemoWindow> damaged = editing::BuildMemoWindow(id, nullptr);
+    QVERIFY(damaged != nullptr);
+    QCOMPARE(damaged->Description->text(),
+             QStringLiteral("HP5 Plus - ID-11 1+1\nTemps d'origine : 06:30 (20 °C)\n"
+                            "Dernier temps utilisé : 07:00  (+8 % par rapport à l'origine)\n"
+                            "Aucun développement terminé pour l'instant.\n"));
 }
 
 void MemoDialogTest::filmCountFromTheStoredValueNeverBelowZero()

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -53,6 +55,28 @@ TEST_F(ClockTest, FormatsMasksAsUtcWithZeroPadding)
     for (const Case& c : cases)
         EXPECT_EQ(FormatLocalEpoch(c.Value, QString::fromLatin1(c.Mask)), QString::fromLatin1(c.Expected))
             << c.Mask << " of " << c.Value;
+}
+
+// A value the calendar cannot show (beyond year 9999, before year 1, a damaged row's extremes)
+// is no date: an empty text, never "00/00/0000 à -1:-1".
+TEST_F(ClockTest, ValuesOutsideTheCalendarAreNoDate)
+{
+    struct Case { int64_t Value; bool Calendar; const char* Expected; };
+    const Case cases[] = {
+        {253402300799, true, "31/12/9999 à 23:59"},
+        {253402300800, false, ""},
+        {-62135596800, true, "01/01/0001 à 00:00"},
+        {-62135596801, false, ""},
+        {-86400, true, "31/12/1969 à 00:00"},
+        {std::numeric_limits<int64_t>::max(), false, ""},
+        {std::numeric_limits<int64_t>::min(), false, ""},
+        {9000000000000000000, false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsCalendarEpoch(c.Value), c.Calendar) << c.Value;
+        EXPECT_EQ(FormatLocalEpoch(c.Value, QStringLiteral("%dd/%mm/%yyyy à %hh:%ii")), QString::fromUtf8(c.Expected))
+            << c.Value;
+    }
 }
 
 // Both editions: a date after January 2038 is formatted, read back and stored as a file date.

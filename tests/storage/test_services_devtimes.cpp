@@ -144,6 +144,17 @@ TEST_F(DevTimesTest, DeveloperCoefficientsComeFromTheRowOrTheDefaults)
     EXPECT_EQ(c.AutoCorr, 0);
     EXPECT_DOUBLE_EQ(c.StockFilmPct, 2.5);
     EXPECT_EQ(c.CoeffValidated, 1);   // any non-zero value reads as 1
+
+    // Values another program stored that are no numbers read as the defaults, one by one.
+    ASSERT_EQ(storage::ExecSql(QStringLiteral(
+                  "UPDATE developers SET temp_coeff_pct = 1e999, push_factor = -1e999, stock_film_pct = 1e999 "
+                  "WHERE name = 'Xtol'")), 1);
+    storage::LoadDeveloperCoefficients(QStringLiteral("Xtol"), c);
+    EXPECT_DOUBLE_EQ(c.TempCoeffPct, 7);
+    EXPECT_DOUBLE_EQ(c.RotaryReduction, 0.9);
+    EXPECT_DOUBLE_EQ(c.PushFactor, 1.23);
+    EXPECT_DOUBLE_EQ(c.PullFactor, 0.75);
+    EXPECT_DOUBLE_EQ(c.StockFilmPct, 0);
 }
 
 TEST_F(DevTimesTest, UpsertKeepsTheRowAndItsId)

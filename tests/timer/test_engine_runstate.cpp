@@ -302,6 +302,44 @@ TEST_F(RunStateTest, DamagedSnapshotsAreReadSafely)
     EXPECT_FALSE(ReadSnapshot().Present);
 }
 
+// Snapshot times at the extremes of the column: no overflow, and the question shows what the
+// resumption then does. A snapshot time the calendar cannot show tells no age.
+TEST_F(RunStateTest, SnapshotTimesAtTheExtremes)
+{
+    struct Case {
+        const char* Update;
+        const char* Age;
+        const char* Step;     // the running step's part of the question
+        int64_t Remaining;    // what the step then counts, 0 when it ended
+    };
+    const Case cases[] = {
+        {"saved_at = -9223372036854775808", "(0 s depuis", "Révélateur (il reste 04:59)\n", 299},
+        {"saved_at = -9000000000000000000", "(0 s depuis", "Révélateur (il reste 04:59)\n", 299},
+        {"saved_at = 9223372036854775807", "(0 s depuis", "Révélateur (il reste 04:59)\n", 299},
+        {"end_epoch = 9223372036854775807", nullptr, "Révélateur (il reste 596523:14:07)\n", INT32_MAX},
+        {"end_epoch = -9223372036854775808", nullptr, "Révélateur (terminée pendant l'interruption)\n", 0},
+    };
+    SetUpScenario();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Update);
+        timer::StartCountdown();
+        Run(1'000);
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE run_state SET ") + QString::fromLatin1(c.Update)), 1);
+        ASSERT_EQ(Restart(0), 1);
+        const QString prompt = timer::ResumePromptText();
+        if (c.Age != nullptr) {
+            EXPECT_TRUE(prompt.contains(QString::fromUtf8(c.Age))) << prompt.toStdString();
+        }
+        EXPECT_TRUE(prompt.contains(QStringLiteral("Étape en cours : ") + QString::fromUtf8(c.Step)))
+            << prompt.toStdString();
+        platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+        timer::OfferResume();
+        EXPECT_EQ(Step(0).RemainingSec, c.Remaining);
+        EXPECT_EQ(timer::RunningStepIndex, c.Remaining > 0 ? 0 : -1);
+        timer::ResetRunStep(0);
+    }
+}
+
 TEST_F(RunStateTest, FailedWriteKeepsThePreviousSnapshot)
 {
     SetUpScenario();

@@ -1,4 +1,6 @@
 // The formatters, the scenario information line and the stock-developer warning.
+#include <limits>
+
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Format.h"
@@ -129,6 +131,11 @@ void TextTest::infoLine()
     d.MemoLastDate = 1709681400;
     QCOMPARE(timer::DevelopmentInfoLine(),
              QStringLiteral("Temps d'origine 08:00   |   dernier 07:00 (05/03)   |   2 film(s)"));
+    // A date the calendar cannot show is left out, as no date is.
+    for (const int64_t date : {std::numeric_limits<int64_t>::max(), int64_t(253402300800)}) {
+        d.MemoLastDate = date;
+        QCOMPARE(timer::DevelopmentInfoLine(), QStringLiteral("Temps d'origine 08:00   |   dernier 07:00   |   2 film(s)"));
+    }
     d = timer::DevelopmentRecord{};
     QCOMPARE(timer::DevelopmentInfoLine(), QString());
 }
@@ -161,6 +168,16 @@ void TextTest::stockNotice()
     timer::CurrentDevelopment.MemoFilms = 1;
     QCOMPARE(timer::StockDeveloperNotice(),
              QStringLiteral("Révélateur stock déjà utilisé : 1 film(s). Temps suggéré 10:30 au lieu de 10:00 (+5.0 %)."));
+
+    // A percentage that gives no time a step could hold, or no number at all: no suggestion.
+    for (const char* pct : {"1e308", "1e10"}) {
+        storage::ExecSql(QStringLiteral("UPDATE developers SET stock_film_pct = %1 WHERE name = 'ID-11'")
+                             .arg(QLatin1String(pct)));
+        timer::CurrentDevelopment.MemoFilms = 3;
+        timer::ForgetStockNotice();
+        QCOMPARE(timer::StockDeveloperNotice(),
+                 QStringLiteral("Révélateur stock déjà utilisé : 3 film(s) traité(s). Temps à allonger."));
+    }
 }
 
 void TextTest::stockNoticeIsWorkedOutAgainAfterSelection()

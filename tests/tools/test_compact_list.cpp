@@ -39,7 +39,9 @@ TEST(CompactListTest, LikeAnswersAsTheDatabase)
         QString(), QStringLiteral("x"), QStringLiteral("Tri-X 400"), QStringLiteral("tri_x"), QStringLiteral("HP5+"),
         QStringLiteral("Ilford Delta 100"), QStringLiteral("ÉTÉ"), QStringLiteral("été"), QStringLiteral("a%b"),
         QStringLiteral("abcabc"), QStringLiteral("aXbXc"), QStringLiteral("😀x"), QStringLiteral("x😀"),
-        QStringLiteral("aaaaaaaaab"), QStringLiteral("Ab")};
+        QStringLiteral("aaaaaaaaab"), QStringLiteral("Ab"), QStringLiteral("\u00c9clair"), QStringLiteral("Stra\u00dfe"),
+        QStringLiteral("\u0130lford"), QStringLiteral("\u0131lford"), QStringLiteral("Ilford"), QStringLiteral("\u212a"),
+        QStringLiteral("\u03a9\u03bc\u03ad\u03b3\u03b1")};
     const QStringList patterns{
         QString(), QStringLiteral("%"), QStringLiteral("%%"), QStringLiteral("_"), QStringLiteral("__"),
         QStringLiteral("%tri%"), QStringLiteral("%TRI%"), QStringLiteral("%_%"), QStringLiteral("t_i%"),
@@ -47,7 +49,9 @@ TEST(CompactListTest, LikeAnswersAsTheDatabase)
         QStringLiteral("%a%b%c"), QStringLiteral("%😀%"), QStringLiteral("_x"), QStringLiteral("x_"),
         QStringLiteral("%%x%"), QStringLiteral("a%c%"), QStringLiteral("%abc"), QStringLiteral("%a%a%a%b"),
         QStringLiteral("%i_%"), QStringLiteral("d%1"), QStringLiteral("%%%"), QStringLiteral("aB"),
-        QStringLiteral("%b%"), QStringLiteral("%x 4%")};
+        QStringLiteral("%b%"), QStringLiteral("%x 4%"), QStringLiteral("%\u00e9clair%"), QStringLiteral("%ECLAIR%"),
+        QStringLiteral("%strasse%"), QStringLiteral("%STRA\u00dfE%"), QStringLiteral("%ILF%"), QStringLiteral("%ilford"),
+        QStringLiteral("k"), QStringLiteral("%\u03c9\u03bc%")};
     for (const QString& pattern : patterns)
         for (const QString& text : texts)
             EXPECT_EQ(tools::LikeMatches(pattern, text) ? 1 : 0, DatabaseLike(pattern, text))
@@ -178,7 +182,9 @@ TEST(CompactListTest, RowsInTheDatabaseOrder)
     tools::PurgeUnusedFilmsAndDevelopers();
     const QStringList names{QStringLiteral("b"), QStringLiteral("B1"), QStringLiteral("a"), QStringLiteral("É"),
                             QStringLiteral("é2"), QStringLiteral("z"), QStringLiteral("😀"), QString(QChar(0xE000)),
-                            QStringLiteral("_x"), QStringLiteral("["), QStringLiteral("Zz"), QStringLiteral("ab")};
+                            QStringLiteral("_x"), QStringLiteral("["), QStringLiteral("Zz"), QStringLiteral("ab"),
+                            QStringLiteral("\u00c9clair"), QStringLiteral("\u00e9clair"), QStringLiteral("Stra\u00dfe"),
+                            QStringLiteral("STRASSE"), QStringLiteral("\u0130lford"), QStringLiteral("\u0131lford")};
     const QStringList dilutions{QStringLiteral("1+1"), QStringLiteral("Stock"), QStringLiteral("stock"),
                                 QStringLiteral("1+10"), QString(), QStringLiteral("😀"), QString(QChar(0xE000))};
     const double temperatures[] = {20, 18.5, -3};

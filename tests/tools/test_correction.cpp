@@ -349,6 +349,8 @@ TEST(ComputeCorrection, HugeAndNonNumericInputsGiveADefinedResult)
          }, 0},
         {"percent per degree not a number", [](auto& in) { in.TempC = 22; in.Coeffs.TempCoeffPct = nan; }, 0},
         {"huge push factor", [](auto& in) { in.PushPullStops = 3; in.Coeffs.PushFactor = 1e200; }, 0},
+        // A factor of -inf: no time at all, not the shortest one.
+        {"huge negative push factor", [](auto& in) { in.PushPullStops = 3; in.Coeffs.PushFactor = -1e200; }, 0},
         {"most negative stop count", [](auto& in) { in.PushPullStops = INT_MIN; }, 1},
         {"largest stop count", [](auto& in) { in.PushPullStops = INT_MAX; }, 0},
         {"huge published time", [](auto& in) {
@@ -369,6 +371,12 @@ TEST(ComputeCorrection, HugeAndNonNumericInputsGiveADefinedResult)
         // A refused time is not reported as a short one.
         if (r.ResultSec == 0) {
             EXPECT_FALSE(r.Notes.contains(kNoteShort)) << c.Name;
+        }
+        // A time comes only with factors that are numbers: the windows show them as they are.
+        if (r.ResultSec > 0) {
+            for (const double factor : {r.TempFactor, r.DilutionFactor, r.AgitationFactor, r.PushPullFactor,
+                                        r.ManualFactor})
+                EXPECT_TRUE(std::isfinite(factor)) << c.Name;
         }
     }
 }

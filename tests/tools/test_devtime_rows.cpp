@@ -122,6 +122,11 @@ TEST(DevTimeLabelsTest, PushedIsoLabelScalesTheFirstNumber)
         SCOPED_TRACE(c.Expected);
         EXPECT_EQ(tools::PushedIsoLabel(QString::fromUtf8(c.Iso), c.Stops), QString::fromUtf8(c.Expected));
     }
+    // More digits than any double holds: no number to write ("inf"), the text stays, tagged.
+    const QString digits(400, QLatin1Char('9'));
+    EXPECT_EQ(tools::PushedIsoLabel(digits, 1), digits + QStringLiteral(" (push +1)"));
+    EXPECT_EQ(tools::PushedIsoLabel(QStringLiteral("ISO ") + digits + QStringLiteral("/21"), -2),
+              QStringLiteral("ISO ") + digits + QStringLiteral("/21 (pull -2)"));
 }
 
 TEST(DevTimeLabelsTest, DefaultAgitationTextIsFiveIntegers)

@@ -299,6 +299,9 @@ void CorrectionWindowTest::timeBeyondWhatADurationHoldsCannotBeUsed_data()
                                           << QStringLiteral("1");
     QTest::newRow("dilution exponent 1e400") << QStringLiteral("1+1") << QStringLiteral("1+3")
                                              << QStringLiteral("1e400") << QStringLiteral("1");
+    // (100 / 1)^1400: an infinite dilution factor.
+    QTest::newRow("1+99 exponent 1e400") << QStringLiteral("Stock") << QStringLiteral("1+99")
+                                         << QStringLiteral("1e400") << QStringLiteral("1");
 }
 
 void CorrectionWindowTest::timeBeyondWhatADurationHoldsCannotBeUsed()
@@ -315,11 +318,14 @@ void CorrectionWindowTest::timeBeyondWhatADurationHoldsCannotBeUsed()
     TypeInto(w->Dilution, dilution);
     TypeInto(w->ManualFactor, manual);
     QCOMPARE(w->Result->text(), QStringLiteral("Temps incalculable : vérifiez la dilution et les coefficients."));
+    // No factor of a time that cannot be computed: never "xinf" nor "xnan".
+    QCOMPARE(w->Factors->text(), QStringLiteral("Temps incalculable : vérifiez la dilution et les coefficients."));
     QVERIFY(!w->Use->isEnabled());
     testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("correction-no-time"));
     TypeInto(w->ManualFactor, QStringLiteral("2"));
     TypeInto(w->Dilution, baseDilution);
     QCOMPARE(w->Result->text(), QStringLiteral("Temps corrigé : 15:00"));
+    QVERIFY(w->Factors->text().endsWith(QStringLiteral("  |  manuel x2.00")));
     QVERIFY(w->Use->isEnabled());
     QCOMPARE(ShownTexts(), QStringList{});
 }

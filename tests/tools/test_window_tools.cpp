@@ -255,6 +255,20 @@ void ToolsWindowTest::capacityAndPushPullFollowTheirFields()
     // A base time beyond what a duration holds shows no time.
     TypeInto(w->BaseTime, QStringLiteral("99999999"));
     QVERIFY(!w->PushPullResult->text().contains(QStringLiteral("Temps :")));
+    // Coefficients another program stored, whose factor is no number: the hint, no "xinf".
+    for (const char* push : {"1e200", "-1e200"}) {
+        QVERIFY(storage::ExecSql(QStringLiteral("UPDATE developers SET push_factor = %1 WHERE name = 'Dev A'")
+                                     .arg(QLatin1String(push))));
+        TypeInto(w->BaseTime, QStringLiteral("6:30"));
+        QVERIFY2(w->PushPullResult->text().startsWith(QStringLiteral(
+                     "Temps incalculable : vérifiez la dilution et les coefficients.\n\nFacteur générique")),
+                 qPrintable(w->PushPullResult->text()));
+        QVERIFY(!w->PushPullResult->text().contains(QStringLiteral("inf")));
+    }
+    // The same coefficients in the correction tab (the scenario's developer): no time, no "x-inf".
+    w->CorrStops->setCurrentIndex(6);
+    QCOMPARE(w->CorrectionResult->text(), kStartHint);
+    QVERIFY(!w->Copy->isEnabled());
 }
 
 void ToolsWindowTest::correctionAppliedToTheDeveloperStep()
