@@ -302,6 +302,15 @@ public:
 
     TextSize Measure(const QFont& font, const QString& text) { return MeasureText(device_, font, text); }
 
+    // The text as it fits in `width`: whole, or its beginning followed by "…", never cut silently
+    // by the text beside it or the window's edge.
+    QString Fitted(const QFont& font, const QString& text, int width)
+    {
+        if (Measure(font, text).Width <= width)
+            return text;
+        return MetricsOf(device_, font).elidedText(text, Qt::ElideRight, std::max(0, width));
+    }
+
     // The text with the top-left corner of its box at (x, y); the box is filled with black
     // first unless the text is transparent.
     void Text(int x, int y, const QString& text, const QFont& font, const QColor& colour, bool opaque,
@@ -547,7 +556,13 @@ void LayOutMainPicture(Surface& surface, int W, int H)
     const QFont& textFont = *ScaledTextFont;
 
     surface.Fill(0, 0, W, H, QColor(kBackground));
-    surface.Text(px(30), px(24), CurrentDevelopmentName, headingFont, kAmber);
+    // The scenario's name stops short of the "n / N" counter at its right.
+    const QString counter = ActiveDevelopments.size() > 1 && !RunSteps.empty()
+        ? QString::number(CurrentDevelopmentIndex + 1) + QStringLiteral(" / ") + QString::number(ActiveDevelopments.size())
+        : QString();
+    const int nameRight = counter.isEmpty() ? W - px(30) : W - px(30) - surface.Measure(textFont, counter).Width - px(16);
+    surface.Text(px(30), px(24), surface.Fitted(headingFont, CurrentDevelopmentName, nameRight - px(30)), headingFont,
+                 kAmber);
 
     if (RunSteps.empty()) {
         surface.Centred(0, 0, W, H, QStringLiteral("Aucune étape pour ce développement"),
@@ -564,11 +579,8 @@ void LayOutMainPicture(Surface& surface, int W, int H)
     const bool blink = BlinkOn() == 1;
     const RunStep* running = (run >= 0 && run < RunStepCount()) ? &RunSteps[run] : nullptr;
 
-    if (ActiveDevelopments.size() > 1)
-        surface.TextRight(W - px(30), px(32),
-                          QString::number(CurrentDevelopmentIndex + 1) + QStringLiteral(" / ")
-                          + QString::number(ActiveDevelopments.size()),
-                          textFont, kGrey);
+    if (!counter.isEmpty())
+        surface.TextRight(W - px(30), px(32), counter, textFont, kGrey);
 
     surface.Text(px(30), px(46),
                  QStringLiteral("Haut/Bas : étape   Gauche/Droite scénario   Espace : démarrer/arrêter   Entrée : réinit.   M : muet   Échap : quitter"),
@@ -594,7 +606,8 @@ void LayOutMainPicture(Surface& surface, int W, int H)
     surface.Fill(px(30), px(100), W - px(60), px(200),
                  QColor(selAgitating && blink ? kPanelAgitation : kPanel));
 
-    surface.Text(px(50), px(118), QStringLiteral("Étape sélectionnée : ") + sel.Label,
+    surface.Text(px(50), px(118),
+                 surface.Fitted(headingFont, QStringLiteral("Étape sélectionnée : ") + sel.Label, W - px(100)),
                  headingFont, kWhite);
 
     if (selAgitating) {
@@ -675,7 +688,10 @@ void LayOutMainPicture(Surface& surface, int W, int H)
             colour = kRed;
         else if (i == SelectedStepIndex)
             colour = kWhite;
-        surface.Text(px(48), y + px(4), TwoDigits(i + 1) + QStringLiteral(". ") + step.Label,
+        // The label stops short of the agitation mark and the time at its right.
+        surface.Text(px(48), y + px(4),
+                     surface.Fitted(textFont, TwoDigits(i + 1) + QStringLiteral(". ") + step.Label,
+                                    W - px(260) - px(12) - px(48)),
                      textFont, colour);
         if (step.Agit.Mode != 0)
             surface.Text(W - px(260), y + px(4), QStringLiteral("agit."), textFont, kGrey);
@@ -727,9 +743,10 @@ void DrawChooser(Surface& surface, int W, int H)
             surface.Fill(left + px(12), y - px(4), pw - px(24), rowH, QColor(kSelectedRow));
             colour = kWhite;
         }
-        QString name = ActiveDevelopments[i].Name;
-        if (ActiveDevelopments[i].Id == CurrentDevelopmentId)
-            name += QStringLiteral("   (actif)");
+        // A long name ends with "…" inside the panel, keeping its "(actif)" mark.
+        const QString mark = ActiveDevelopments[i].Id == CurrentDevelopmentId ? QStringLiteral("   (actif)") : QString();
+        const int room = pw - px(30) - px(24) - surface.Measure(*ChooserRowFont, mark).Width;
+        const QString name = surface.Fitted(*ChooserRowFont, ActiveDevelopments[i].Name, room) + mark;
         surface.Text(left + px(30), y + px(4), name, *ChooserRowFont, colour, false);
     }
 

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include "platform/CloseRequest.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
+#include "platform/Labels.h"
 #include "platform/ModalRunner.h"
 #include "platform/TickGate.h"
 #include "tests/platform/ModalTestSupport.h"
@@ -287,6 +289,40 @@ private slots:
     {
         SetClipboardText(QStringLiteral("Temps corrigé : 9 min 30 s"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Temps corrigé : 9 min 30 s"));
+    }
+
+    // A one-line label shows a value of any length: whole when it fits, else its beginning and
+    // "…" within the label's width, followed again when the label is resized; its text() stays
+    // whole. Labels of several lines are left to Qt.
+    void elidingLabelNeverCutsSilently()
+    {
+        QWidget window;
+        window.resize(700, 200);
+        auto* label = new ElidingLabel(&window);
+        label->setGeometry(10, 10, 200, 22);
+        const QString value = QStringLiteral("Durée totale : ") + QString(50, QLatin1Char('9'));
+        label->setText(value);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(label->text(), value);
+        QString shown = ShownLabelText(label);
+        QVERIFY2(shown.endsWith(QStringLiteral("…")) && shown.startsWith(QStringLiteral("Durée totale : 99")),
+                 qPrintable(shown));
+        QVERIFY(QFontMetrics(label->font()).horizontalAdvance(shown) <= label->width());
+        QVERIFY(!label->grab().isNull());   // painted elided
+
+        label->resize(690, 22);
+        QCOMPARE(ShownLabelText(label), value);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->resize(120, 22);
+        QVERIFY(ShownLabelText(label).endsWith(QStringLiteral("…")));
+
+        label->setText(QStringLiteral("Court"));
+        QCOMPARE(ShownLabelText(label), QStringLiteral("Court"));
+        label->setText(value);
+        label->setWordWrap(true);
+        QCOMPARE(ShownLabelText(label), value);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
     void scriptedBoxesShowNothingEvenWithAnApplication()
