@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QStyle>
 
@@ -319,22 +320,58 @@ protected:
     }
 };
 
-// Wide enough for the title (the window manager's bar also holds an icon and its buttons) and
-// for the proposed text, or 60 characters, whichever is wider; never wider than the screen.
-void WidenInputBox(QInputDialog& dialog, const QString& headline, const QString& initialText)
+// The text with a line break wherever a line would be wider than `width` in that font: at a
+// word boundary, else anywhere in a word or value longer than a line.
+QString WrapLines(const QString& text, const QFont& font, int width)
 {
-    const QRect area = AvailableScreenArea(dialog.parentWidget());
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (QFontMetrics(font).horizontalAdvance(line) <= width) {
+            lines << line;
+            continue;
+        }
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine part = layout.createLine(); part.isValid(); part = layout.createLine()) {
+            part.setLineWidth(width);
+            lines << line.mid(part.textStart(), part.textLength());
+        }
+        layout.endLayout();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Room beside an input box's prompt and field: the field's frame and the box's margins.
+constexpr int kFieldAllowance = 60;
+
+// The widest an input box may be.
+int InputBoxWidthLimit(const QWidget* parent)
+{
+    return AvailableScreenArea(parent).width() * 9 / 10;
+}
+
+// Wide enough for the title (the window manager's bar also holds an icon and its buttons), for
+// the prompt's lines and for the proposed text, or 60 characters, whichever is wider; never
+// wider than the screen.
+void WidenInputBox(QInputDialog& dialog, const QString& headline, const QString& prompt, const QString& initialText)
+{
     const QFontMetrics metrics(dialog.font());
     QFont titleFont = dialog.font();
     titleFont.setBold(true);
     const QFontMetrics titleMetrics(titleFont);
     constexpr int kTitleBarAllowance = 160;   // icon and the window's buttons
-    constexpr int kFieldAllowance = 60;       // the field's frame and the box's margins
+    int forPrompt = 0;
+    for (const QString& line : prompt.split(QLatin1Char('\n')))
+        forPrompt = std::max(forPrompt, metrics.horizontalAdvance(line) + kFieldAllowance);
     const int forText =
         std::max(metrics.horizontalAdvance(initialText), metrics.horizontalAdvance(QLatin1Char('x')) * 60)
         + kFieldAllowance;
     const int forTitle = titleMetrics.horizontalAdvance(headline) + kTitleBarAllowance;
-    const int width = std::min(std::max({dialog.sizeHint().width(), forText, forTitle}), area.width() * 9 / 10);
+    const int width = std::min(std::max({dialog.sizeHint().width(), forPrompt, forText, forTitle}),
+                               InputBoxWidthLimit(dialog.parentWidget()));
     dialog.setMinimumWidth(width);
     dialog.resize(width, dialog.sizeHint().height());
 }
@@ -371,13 +408,16 @@ InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString
     QInputDialog dialog(parent);
     dialog.setWindowTitle(headline);
     dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setLabelText(prompt);
+    // A prompt line wider than the box can be (a long folder or table name) is broken, so that
+    // none of it is cut at the box's edge.
+    const QString shownPrompt = WrapLines(prompt, dialog.font(), InputBoxWidthLimit(parent) - kFieldAllowance);
+    dialog.setLabelText(shownPrompt);
     dialog.setTextValue(initialText);
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
     if (buttons == InputButtons::OkOnly)
         dialog.installEventFilter(new CancelButtonRemover(&dialog));
-    WidenInputBox(dialog, headline, initialText);
+    WidenInputBox(dialog, headline, shownPrompt, initialText);
     int result = 0;
     {
         TickGateScope gate(TickMode::Blocked);

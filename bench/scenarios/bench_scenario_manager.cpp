@@ -51,13 +51,13 @@ void Print(const QString& line)
 
 bool Fill(int scenarios)
 {
-    storage::BeginTransaction();
     std::vector<storage::StepDef> suite(3);
     for (size_t i = 0; i < suite.size(); ++i) {
         suite[i].Label = QStringLiteral("Suite ") + QString::number(i + 1);
         suite[i].DurationSec = 60;
     }
     const int64_t suiteId = storage::CreateSequence(QStringLiteral("Suite du banc d'essai"), suite, 1);
+    storage::BeginTransaction();
     storage::BindInt(1, scenarios);
     storage::BindInt(2, static_cast<int32_t>(suiteId));
     const bool ok =
@@ -108,7 +108,7 @@ void Settle()
 int Measure(int scenarios)
 {
     if (!OpenDatabase(scenarios)) {
-        std::fputs("no database\n", stderr);
+        std::fputs(("no database: " + storage::LastDbErrorText() + QLatin1Char('\n')).toUtf8().constData(), stderr);
         return 1;
     }
     platform::dialogscript::Enable(true);
@@ -127,8 +127,10 @@ int Measure(int scenarios)
         w->Dialog->show();
         Settle();
     });
+    tools::CompactRows rows;
+    const double queryMs = Ms([&] { editing::LoadScenarioListRows(rows); });
     std::vector<timer::DevelopmentRecord> records;
-    const double queryMs = Ms([&] { editing::LoadAllScenarios(records); });
+    const double recordsMs = Ms([&] { editing::LoadAllScenarios(records); });
 
     const auto action = [&](const std::function<void()>& run) {
         return Ms([&] {
@@ -150,7 +152,8 @@ int Measure(int scenarios)
     platform::dialogscript::Clear();
 
     Print(QString::number(scenarios).rightJustified(6) + QStringLiteral(" scenarios: G to the list ") + Number(openMs)
-          + QStringLiteral(" ms (list query ") + Number(queryMs) + QStringLiteral(" ms); Mettre de côté ")
+          + QStringLiteral(" ms (list query ") + Number(queryMs) + QStringLiteral(" ms, as full records ")
+          + Number(recordsMs) + QStringLiteral(" ms); Mettre de côté ")
           + Number(asideMs) + QStringLiteral(" ms, Réactiver ") + Number(reactivateMs) + QStringLiteral(" ms, Dupliquer ")
           + Number(duplicateMs) + QStringLiteral(" ms, Supprimer (with its copy of the base) ") + Number(deleteMs)
           + QStringLiteral(" ms, refill alone ") + Number(refillMs) + QStringLiteral(" ms; list of key S ")

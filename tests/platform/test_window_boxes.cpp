@@ -253,6 +253,38 @@ private slots:
         QVERIFY(boxWidth <= ScreenArea().width());
     }
 
+    // A prompt naming a long folder: every line of it shows whole within the box.
+    void inputBoxPromptShowsWhole()
+    {
+        const QString folder = QStringLiteral("/home/utilisateur/") + QString(300, QLatin1Char('d'));
+        const QString prompt = QStringLiteral("ATTENTION : le contenu actuel du dossier « ") + folder
+            + QStringLiteral(" » sera SUPPRIMÉ puis remplacé par le fichier.\nPour confirmer, tapez : REMPLACER");
+        QString fault = QStringLiteral("no box");
+        QString shown;
+        WhenModalShown<QInputDialog>([&](QInputDialog* dialog) {
+            QTest::qWait(20);
+            dialog->grab().save(testsupport::ArtifactsDir() + QStringLiteral("/box-input-long-prompt.png"));
+            fault.clear();
+            if (dialog->frameGeometry().width() > ScreenArea().width())
+                fault = QStringLiteral("box wider than the screen");
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty())
+                    continue;
+                shown = label->text();
+                const QRect placed(label->mapTo(dialog, QPoint(0, 0)), label->size());
+                if (!dialog->rect().contains(placed))
+                    fault = QStringLiteral("label outside the box");
+                for (const QString& line : label->text().split(QLatin1Char('\n')))
+                    if (QFontMetrics(label->font()).horizontalAdvance(line) > label->width())
+                        fault = QStringLiteral("cut line: ") + line.left(60);
+            }
+            dialog->reject();
+        });
+        AskInputLine(nullptr, QStringLiteral("Remplacer le contenu"), prompt, QString(), InputButtons::OkOnly);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(QString(shown).remove(QLatin1Char('\n')), QString(prompt).remove(QLatin1Char('\n')));
+    }
+
     // The typed word of a replacement: OK only; Escape still closes the box unconfirmed.
     void confirmationWordBoxHasOkOnly()
     {
