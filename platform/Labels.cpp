@@ -4,11 +4,15 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStringList>
 #include <QStyle>
+#include <QTextLayout>
 
 namespace platform {
 
 namespace {
+
+const QChar kEllipsis(0x2026);
 
 // The room the label's text has, as QLabel lays plain text out: the contents less the margin
 // and the indent.
@@ -22,9 +26,44 @@ int TextRoom(const QLabel* label)
     return label->contentsRect().width() - 2 * label->margin() - (indented ? indent : 0);
 }
 
-bool IsOneLine(const QLabel* label)
+// The lines of the text wrapped at `width`: at a word boundary, else anywhere in a word or
+// value longer than a line.
+QStringList WrappedLines(const QString& text, const QFont& font, int width, bool* brokeAWord)
 {
-    return !label->wordWrap() && label->textFormat() == Qt::PlainText && !label->text().contains(QLatin1Char('\n'));
+    QStringList lines;
+    const QFontMetrics metrics(font);
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        if (metrics.horizontalAdvance(paragraph) <= width) {
+            lines << paragraph;
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const int end = line.textStart() + line.textLength();
+            // A line that ends inside a word: Qt's own word wrap would have cut it.
+            if (end < paragraph.size() && !paragraph.at(end - 1).isSpace() && !paragraph.at(end).isSpace())
+                *brokeAWord = true;
+            QString part = paragraph.mid(line.textStart(), line.textLength());
+            while (part.size() > 1 && part.back().isSpace())
+                part.chop(1);
+            lines << part;
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+// The line cut where it fits `width` with "…" after it.
+QString EndWithEllipsis(QString line, const QFontMetrics& metrics, int width)
+{
+    while (!line.isEmpty() && metrics.horizontalAdvance(line + kEllipsis) > width)
+        line.chop(1);
+    return line + kEllipsis;
 }
 
 } // namespace
@@ -56,13 +95,29 @@ void ElidingLabel::paintEvent(QPaintEvent* event)
 QString ShownLabelText(const QLabel* label)
 {
     const QString text = label->text();
-    if (!IsOneLine(label))
+    if (label->textFormat() != Qt::PlainText)
         return text;
     const QFontMetrics metrics(label->font());
-    const int room = std::max(0, TextRoom(label));
-    if (metrics.horizontalAdvance(text) <= room)
+    const int room = std::max(1, TextRoom(label));
+    if (!label->wordWrap()) {
+        if (text.contains(QLatin1Char('\n')) || metrics.horizontalAdvance(text) <= room)
+            return text;
+        return metrics.elidedText(text, Qt::ElideRight, room);
+    }
+    // Several lines: a word longer than a line breaks anywhere, and a text taller than the
+    // label ends with "…" on its last whole line.
+    bool brokeAWord = false;
+    QStringList lines = WrappedLines(text, label->font(), room, &brokeAWord);
+    const int height = label->contentsRect().height() - 2 * label->margin();
+    const int fitting = std::max(1, (height - metrics.height()) / std::max(1, metrics.lineSpacing()) + 1);
+    const bool tooTall = lines.size() > fitting;
+    if (!brokeAWord && !tooTall)
         return text;
-    return metrics.elidedText(text, Qt::ElideRight, room);
+    if (tooTall) {
+        lines = lines.mid(0, fitting);
+        lines.back() = EndWithEllipsis(lines.back(), metrics, room);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace platform

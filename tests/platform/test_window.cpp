@@ -291,9 +291,10 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Temps corrigé : 9 min 30 s"));
     }
 
-    // A one-line label shows a value of any length: whole when it fits, else its beginning and
-    // "…" within the label's width, followed again when the label is resized; its text() stays
-    // whole. Labels of several lines are left to Qt.
+    // A label shows a value of any length: on one line, whole when it fits, else its beginning
+    // and "…" within the label's width, followed again when the label is resized; on several
+    // lines, a word longer than a line breaks anywhere and a text too tall ends with "…". Its
+    // text() stays whole.
     void elidingLabelNeverCutsSilently()
     {
         QWidget window;
@@ -319,10 +320,26 @@ private slots:
 
         label->setText(QStringLiteral("Court"));
         QCOMPARE(ShownLabelText(label), QStringLiteral("Court"));
-        label->setText(value);
-        label->setWordWrap(true);
-        QCOMPARE(ShownLabelText(label), value);
         QCOMPARE(label->textFormat(), Qt::PlainText);
+
+        // Several lines: the number longer than a line breaks anywhere; too tall, the last line
+        // shown ends with "…".
+        label->setText(value);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(true);
+        label->resize(120, 200);
+        shown = ShownLabelText(label);
+        const auto squeezed = [](QString t) { return t.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')); };
+        QCOMPARE(squeezed(shown), squeezed(value));
+        QVERIFY(shown.count(QLatin1Char('\n')) >= 2);
+        for (const QString& line : shown.split(QLatin1Char('\n')))
+            QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(line) <= label->width(), qPrintable(line));
+        label->resize(120, 40);
+        shown = ShownLabelText(label);
+        QVERIFY2(shown.endsWith(QStringLiteral("…")) && shown.count(QLatin1Char('\n')) <= 2, qPrintable(shown));
+        QVERIFY(!label->grab().isNull());
+        label->setText(QStringLiteral("Deux lignes\nqui tiennent"));
+        QCOMPARE(ShownLabelText(label), label->text());
     }
 
     void scriptedBoxesShowNothingEvenWithAnApplication()
