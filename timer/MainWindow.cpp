@@ -589,19 +589,22 @@ void LayOutMainPicture(Surface& surface, int W, int H)
                  QStringLiteral("S : choisir   G : gérer   N : nouveau   W : assistant   I : mémo   T : outils   A : admin"),
                  textFont, kGrey);
 
+    // The status or information line stops short of the muted notice at its right.
+    const QString mutedNotice = MelodyMuted ? QStringLiteral("Mélodie d'agitation coupée (M)") : QString();
+    const int lineRoom = (mutedNotice.isEmpty() ? W - px(30) : W - px(30) - surface.Measure(textFont, mutedNotice).Width - px(16))
+        - px(30);
     if (!StatusText.isEmpty() && platform::MillisecondClock() < StatusExpiresMs) {
-        surface.Text(px(30), px(80), StatusText, textFont, kAmber);
+        surface.Text(px(30), px(80), surface.Fitted(textFont, StatusText, lineRoom), textFont, kAmber);
     } else {
         const QString notice = StockDeveloperNotice();
         if (!notice.isEmpty())
-            surface.Text(px(30), px(80), notice, textFont, kRed);
+            surface.Text(px(30), px(80), surface.Fitted(textFont, notice, lineRoom), textFont, kRed);
         else
-            surface.Text(px(30), px(80), DevelopmentInfoLine(), textFont, kGrey);
+            surface.Text(px(30), px(80), surface.Fitted(textFont, DevelopmentInfoLine(), lineRoom), textFont, kGrey);
     }
 
-    if (MelodyMuted)
-        surface.TextRight(W - px(30), px(80), QStringLiteral("Mélodie d'agitation coupée (M)"),
-                          textFont, kOrange);
+    if (!mutedNotice.isEmpty())
+        surface.TextRight(W - px(30), px(80), mutedNotice, textFont, kOrange);
 
     surface.Fill(px(30), px(100), W - px(60), px(200),
                  QColor(selAgitating && blink ? kPanelAgitation : kPanel));
@@ -647,9 +650,13 @@ void LayOutMainPicture(Surface& surface, int W, int H)
                         QColor(colour), true);
     }
 
+    // The agitation line shares its row with the other running step's line, right of it.
+    const bool otherRunning = running != nullptr && run != SelectedStepIndex;
     if (sel.Agit.Mode != 0)
         surface.Text(px(50), px(276),
-                     QStringLiteral("Agitation : ") + DescribeAgitation(sel.Agit), textFont, kGrey);
+                     surface.Fitted(textFont, QStringLiteral("Agitation : ") + DescribeAgitation(sel.Agit),
+                                    otherRunning ? (W - px(100)) / 2 - px(16) : W - px(100)),
+                     textFont, kGrey);
 
     if (sel.Corrected)
         surface.TextRight(W - px(30), px(330) - px(28),
@@ -657,9 +664,11 @@ void LayOutMainPicture(Surface& surface, int W, int H)
                           + FormatDuration(sel.OriginalSec) + QLatin1Char(')'),
                           textFont, kAmber);
 
-    if (running != nullptr && run != SelectedStepIndex) {
-        const QString t = QStringLiteral("Autre étape en cours : ") + running->Label
-            + QStringLiteral("  [") + FormatDuration(running->RemainingSec) + QLatin1Char(']');
+    if (otherRunning) {
+        // The step's label gives way so that its time stays in view, right of the agitation line.
+        const QString time = QStringLiteral("  [") + FormatDuration(running->RemainingSec) + QLatin1Char(']');
+        const int room = (W - px(100)) / 2 - surface.Measure(textFont, time).Width;
+        const QString t = surface.Fitted(textFont, QStringLiteral("Autre étape en cours : ") + running->Label, room) + time;
         if (scheduled && blink)
             surface.TextRight(W - px(50), px(276), QStringLiteral("AGITATION - ") + t,
                               textFont, kOrange);

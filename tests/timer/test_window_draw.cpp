@@ -309,6 +309,15 @@ void DrawTest::longTextsEndBeforeWhatStandsBesideThem()
     QCOMPARE(CountNear(image, QRect(834, 20, 66, 32), kAmber, 60), 0);
     // The first step's label stops before the "agit." mark and the time at x 640 and 720.
     QCOMPARE(CountOther(image, QRect(630, 334, 8, 20), kSelectedRow), 0);
+
+    // A status of hundreds of characters stops before the muted notice at its right.
+    timer::MelodyMuted = 1;
+    timer::ShowStatus(QStringLiteral("La base de données est occupée par un autre programme. ") + name);
+    const QImage status = Render(QStringLiteral("long_status_and_muted"));
+    QVERIFY(CountNear(status, QRect(30, 80, 500, 14), kAmber, 20) > 100);
+    QVERIFY(CountNear(status, QRect(700, 80, 170, 14), kOrange, 20) > 10);
+    QCOMPARE(CountNear(status, QRect(694, 78, 206, 18), kAmber, 20), 0);
+    timer::MelodyMuted = 0;
 }
 
 QTEST_MAIN(DrawTest)
