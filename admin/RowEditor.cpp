@@ -119,6 +119,8 @@ std::unique_ptr<RowEditorWindow> BuildRowEditorWindow(QWidget* opener, const QSt
         w.Fields.push_back(field);
         w.ShownTexts.push_back(field->text());
     }
+    // A form reads as one: its labels share a size.
+    FitLabelsTogether(w.Labels);
     w.Scroll->setWidget(inner);
     w.Scroll->verticalScrollBar()->setSingleStep(20);
 

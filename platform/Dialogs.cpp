@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -16,7 +17,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextEdit>
 #include <QStyle>
 
 #include "platform/TickGate.h"
@@ -142,20 +145,38 @@ QRect AvailableScreenArea(const QWidget* parent)
 // Room a box needs around its text: title bar, margins, icon row and buttons.
 constexpr int kBoxFrameAllowance = 220;
 
-// A text too tall for the screen (a report of thousands of lines), or with a line too long for
-// it, scrolls inside the box, so that the box and its buttons stay on the screen and every line
-// stays whole and readable.
-void FitTextToScreen(QMessageBox& box, const QString& text, int labelWidth, bool tooWide, const QRect& area)
+// The widest a box may be: Qt's message box never grows past its own limit (the screen's width
+// up to 1024 pixels, else that width less 480, at most 1000) and squeezes what is wider, so a
+// text must fit within it; nor is a box wider than 80 % of the screen.
+int BoxWidthLimit(const QRect& area)
+{
+    const int qtLimit = area.width() <= 1024 ? area.width() : std::min(area.width() - 480, 1000);
+    return std::min(qtLimit, area.width() * 8 / 10);
+}
+
+// The box's width beside its text: margins, the icon and the space after it.
+int RoomBesideText(QMessageBox& box)
+{
+    int room = 16;   // a few pixels of slack
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins margins = grid->contentsMargins();
+        room += margins.left() + margins.right() + std::max(0, grid->horizontalSpacing());
+    }
+    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")); icon != nullptr)
+        room += icon->sizeHint().width();
+    return room;
+}
+
+// A text with a line too wide for the box, or too tall for the screen (a report of thousands of
+// lines), is shown in a read-only text view in place of the box's label: its lines wrap within
+// the view (at a word boundary, or anywhere in a word or value longer than a line) and it scrolls
+// vertically when taller than the screen allows, so that every line shows whole and the box and
+// its buttons stay on the screen. The view is never wider than the box.
+void ShowTextInView(QMessageBox& box, const QString& text, int widest, int textLimit, int roomHeight)
 {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (label == nullptr || grid == nullptr)
-        return;
-    const QFontMetrics metrics(label->font());
-    const int textHeight =
-        metrics.boundingRect(QRect(0, 0, labelWidth, 1 << 24), Qt::TextWordWrap | Qt::AlignLeft, text).height();
-    const int roomHeight = std::max(120, area.height() - kBoxFrameAllowance);
-    if (textHeight <= roomHeight && !tooWide)
         return;
     const int index = grid->indexOf(label);
     if (index < 0)
@@ -163,18 +184,41 @@ void FitTextToScreen(QMessageBox& box, const QString& text, int labelWidth, bool
     int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
     grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
     grid->removeWidget(label);
-    auto* scroll = new QScrollArea(&box);
-    scroll->setObjectName(QStringLiteral("velorane_msgbox_scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(label);
-    label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
-    const int scrollBar = box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
-    const int widthLimit = area.width() * 8 / 10;
-    const int height = std::min(textHeight + (tooWide ? scrollBar + 4 : 0), roomHeight);
-    scroll->setMinimumSize(std::min(labelWidth + scrollBar + 4, widthLimit), height);
-    scroll->setMaximumHeight(roomHeight);
-    grid->addWidget(scroll, row, column, rowSpan, columnSpan);
+    label->hide();
+
+    auto* view = new QTextEdit(&box);
+    view->setObjectName(QStringLiteral("velorane_msgbox_text"));
+    view->setReadOnly(true);
+    view->setAcceptRichText(false);
+    view->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Return, Space and Escape keep answering the box.
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setFrameShape(QFrame::NoFrame);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, box.palette().color(QPalette::Window));
+    view->setPalette(palette);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->setLineWrapMode(QTextEdit::WidgetWidth);
+    view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view->document()->setDocumentMargin(2);
+    view->setPlainText(text);
+
+    const int scrollBar = box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    const int width = std::min(widest + 8 + scrollBar, textLimit);
+    // Measured on a copy laid out at the width the text will have: without a scroll bar when it
+    // fits, else beside one.
+    QTextDocument measure;
+    measure.setDefaultFont(view->font());
+    measure.setDocumentMargin(view->document()->documentMargin());
+    measure.setDefaultTextOption(view->document()->defaultTextOption());
+    measure.setPlainText(text);
+    measure.setTextWidth(width);
+    int height = static_cast<int>(std::ceil(measure.size().height()));
+    if (height > roomHeight)
+        height = roomHeight;
+    view->setFixedSize(width, height);
+    grid->addWidget(view, row, column, rowSpan, columnSpan);
 }
 
 BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString& text, BoxIcon icon,
@@ -201,24 +245,6 @@ BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString&
     // File, film and suite names must show as typed, never as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
-    // The texts carry their own line breaks; Qt would wrap them again at about 500 pixels,
-    // breaking sentences mid-line. Give the label the width of its longest line instead.
-    const QRect area = AvailableScreenArea(parent);
-    int textWidth = 0;
-    int widest = 0;
-    bool tooWide = false;
-    {
-        const QFontMetrics metrics(box.font());
-        for (const QString& line : text.split(QLatin1Char('\n')))
-            widest = std::max(widest, metrics.horizontalAdvance(line));
-        // A line wider than the screen allows keeps its width too: it then scrolls inside the
-        // box (below) rather than being cut.
-        tooWide = widest + 8 > area.width() * 8 / 10;
-        textWidth = tooWide ? widest + 8 : std::min(widest + 8, area.width() * 8 / 10);
-        // Set before the box is laid out for good: a style change rebuilds the box's layout.
-        box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: ") + QString::number(textWidth)
-                          + QStringLiteral("px; }"));
-    }
     switch (icon) {
     case BoxIcon::Caution: box.setIcon(QMessageBox::Warning); break;
     case BoxIcon::Stop: box.setIcon(QMessageBox::Critical); break;
@@ -234,7 +260,28 @@ BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString&
     }
     box.setDefaultButton(StandardOf(choice.Default));
     box.setEscapeButton(StandardOf(choice.Escape));
-    FitTextToScreen(box, text, textWidth, tooWide, area);
+    // The texts carry their own line breaks; Qt would wrap them again at about 500 pixels,
+    // breaking sentences mid-line. The label gets the width of its longest line instead, when
+    // the box can be that wide and the text fits the screen's height; otherwise the text goes
+    // into a view that wraps and scrolls.
+    const QRect area = AvailableScreenArea(parent);
+    const int textLimit = BoxWidthLimit(area) - RoomBesideText(box);
+    const int roomHeight = std::max(120, area.height() - kBoxFrameAllowance);
+    const QFontMetrics metrics(box.font());
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int labelWidth = widest + 8;
+    const int textHeight = labelWidth <= textLimit
+        ? metrics.boundingRect(QRect(0, 0, labelWidth, 1 << 24), Qt::TextWordWrap | Qt::AlignLeft, text).height()
+        : roomHeight + 1;
+    if (labelWidth <= textLimit && textHeight <= roomHeight) {
+        // Set before the box is laid out for good: a style change rebuilds the box's layout.
+        box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: ") + QString::number(labelWidth)
+                          + QStringLiteral("px; }"));
+    } else {
+        ShowTextInView(box, text, widest, textLimit, roomHeight);
+    }
     int clicked = 0;
     {
         TickGateScope gate(TickMode::Blocked);
@@ -273,22 +320,58 @@ protected:
     }
 };
 
-// Wide enough for the title (the window manager's bar also holds an icon and its buttons) and
-// for the proposed text, or 60 characters, whichever is wider; never wider than the screen.
-void WidenInputBox(QInputDialog& dialog, const QString& headline, const QString& initialText)
+// The text with a line break wherever a line would be wider than `width` in that font: at a
+// word boundary, else anywhere in a word or value longer than a line.
+QString WrapLines(const QString& text, const QFont& font, int width)
 {
-    const QRect area = AvailableScreenArea(dialog.parentWidget());
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (QFontMetrics(font).horizontalAdvance(line) <= width) {
+            lines << line;
+            continue;
+        }
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine part = layout.createLine(); part.isValid(); part = layout.createLine()) {
+            part.setLineWidth(width);
+            lines << line.mid(part.textStart(), part.textLength());
+        }
+        layout.endLayout();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Room beside an input box's prompt and field: the field's frame and the box's margins.
+constexpr int kFieldAllowance = 60;
+
+// The widest an input box may be.
+int InputBoxWidthLimit(const QWidget* parent)
+{
+    return AvailableScreenArea(parent).width() * 9 / 10;
+}
+
+// Wide enough for the title (the window manager's bar also holds an icon and its buttons), for
+// the prompt's lines and for the proposed text, or 60 characters, whichever is wider; never
+// wider than the screen.
+void WidenInputBox(QInputDialog& dialog, const QString& headline, const QString& prompt, const QString& initialText)
+{
     const QFontMetrics metrics(dialog.font());
     QFont titleFont = dialog.font();
     titleFont.setBold(true);
     const QFontMetrics titleMetrics(titleFont);
     constexpr int kTitleBarAllowance = 160;   // icon and the window's buttons
-    constexpr int kFieldAllowance = 60;       // the field's frame and the box's margins
+    int forPrompt = 0;
+    for (const QString& line : prompt.split(QLatin1Char('\n')))
+        forPrompt = std::max(forPrompt, metrics.horizontalAdvance(line) + kFieldAllowance);
     const int forText =
         std::max(metrics.horizontalAdvance(initialText), metrics.horizontalAdvance(QLatin1Char('x')) * 60)
         + kFieldAllowance;
     const int forTitle = titleMetrics.horizontalAdvance(headline) + kTitleBarAllowance;
-    const int width = std::min(std::max({dialog.sizeHint().width(), forText, forTitle}), area.width() * 9 / 10);
+    const int width = std::min(std::max({dialog.sizeHint().width(), forPrompt, forText, forTitle}),
+                               InputBoxWidthLimit(dialog.parentWidget()));
     dialog.setMinimumWidth(width);
     dialog.resize(width, dialog.sizeHint().height());
 }
@@ -325,13 +408,16 @@ InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString
     QInputDialog dialog(parent);
     dialog.setWindowTitle(headline);
     dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setLabelText(prompt);
+    // A prompt line wider than the box can be (a long folder or table name) is broken, so that
+    // none of it is cut at the box's edge.
+    const QString shownPrompt = WrapLines(prompt, dialog.font(), InputBoxWidthLimit(parent) - kFieldAllowance);
+    dialog.setLabelText(shownPrompt);
     dialog.setTextValue(initialText);
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
     if (buttons == InputButtons::OkOnly)
         dialog.installEventFilter(new CancelButtonRemover(&dialog));
-    WidenInputBox(dialog, headline, initialText);
+    WidenInputBox(dialog, headline, shownPrompt, initialText);
     int result = 0;
     {
         TickGateScope gate(TickMode::Blocked);

@@ -226,6 +226,7 @@ int OpenAndMigrateDatabase(const QString& path)
     for (const AddedColumn& column : kAddedColumns)
         AddColumnIfMissing(column.Owner, QString::fromLatin1(column.Name), QString::fromLatin1(column.Declaration));
     AddStepKinds();
+    CreateIndexes();
 
     // A count that failed is no empty table: seeding a damaged or locked database would write
     // into a file that must stay as it is.

@@ -124,6 +124,14 @@ const TableText kTables[] = {
      "imported_at INTEGER NOT NULL DEFAULT 0)"},
 };
 
+// Every scenario's steps and every suite's steps are looked up by their owner, once per
+// scenario in a list of all of them: without these indexes each look-up reads the whole table,
+// and a list of 50,000 scenarios takes minutes.
+const char* const kIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS steps_development ON steps (development_id, position)",
+    "CREATE INDEX IF NOT EXISTS sequence_steps_sequence ON sequence_steps (sequence_id, position)",
+};
+
 } // namespace
 
 QString TableName(Table table)
@@ -161,6 +169,14 @@ bool CreateTables()
     bool all = true;
     for (const TableText& t : kTables)
         all = ExecSql(QString::fromLatin1(t.Create)) == 1 && all;
+    return all;
+}
+
+bool CreateIndexes()
+{
+    bool all = true;
+    for (const char* text : kIndexes)
+        all = ExecSql(QString::fromLatin1(text)) == 1 && all;
     return all;
 }
 

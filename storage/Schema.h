@@ -33,4 +33,9 @@ const std::vector<Table>& AllTables();
 // true when every one succeeded.
 bool CreateTables();
 
+// Runs the "CREATE INDEX IF NOT EXISTS" statements of the indexes the program's reads need (the
+// steps of a scenario, the steps of a suite); an index changes no stored row. True when every
+// one succeeded.
+bool CreateIndexes();
+
 } // namespace storage

@@ -302,6 +302,15 @@ public:
 
     TextSize Measure(const QFont& font, const QString& text) { return MeasureText(device_, font, text); }
 
+    // The text as it fits in `width`: whole, or its beginning followed by "…", never cut silently
+    // by the text beside it or the window's edge.
+    QString Fitted(const QFont& font, const QString& text, int width)
+    {
+        if (Measure(font, text).Width <= width)
+            return text;
+        return MetricsOf(device_, font).elidedText(text, Qt::ElideRight, std::max(0, width));
+    }
+
     // The text with the top-left corner of its box at (x, y); the box is filled with black
     // first unless the text is transparent.
     void Text(int x, int y, const QString& text, const QFont& font, const QColor& colour, bool opaque,
@@ -547,7 +556,13 @@ void LayOutMainPicture(Surface& surface, int W, int H)
     const QFont& textFont = *ScaledTextFont;
 
     surface.Fill(0, 0, W, H, QColor(kBackground));
-    surface.Text(px(30), px(24), CurrentDevelopmentName, headingFont, kAmber);
+    // The scenario's name stops short of the "n / N" counter at its right.
+    const QString counter = ActiveDevelopments.size() > 1 && !RunSteps.empty()
+        ? QString::number(CurrentDevelopmentIndex + 1) + QStringLiteral(" / ") + QString::number(ActiveDevelopments.size())
+        : QString();
+    const int nameRight = counter.isEmpty() ? W - px(30) : W - px(30) - surface.Measure(textFont, counter).Width - px(16);
+    surface.Text(px(30), px(24), surface.Fitted(headingFont, CurrentDevelopmentName, nameRight - px(30)), headingFont,
+                 kAmber);
 
     if (RunSteps.empty()) {
         surface.Centred(0, 0, W, H, QStringLiteral("Aucune étape pour ce développement"),
@@ -564,11 +579,8 @@ void LayOutMainPicture(Surface& surface, int W, int H)
     const bool blink = BlinkOn() == 1;
     const RunStep* running = (run >= 0 && run < RunStepCount()) ? &RunSteps[run] : nullptr;
 
-    if (ActiveDevelopments.size() > 1)
-        surface.TextRight(W - px(30), px(32),
-                          QString::number(CurrentDevelopmentIndex + 1) + QStringLiteral(" / ")
-                          + QString::number(ActiveDevelopments.size()),
-                          textFont, kGrey);
+    if (!counter.isEmpty())
+        surface.TextRight(W - px(30), px(32), counter, textFont, kGrey);
 
     surface.Text(px(30), px(46),
                  QStringLiteral("Haut/Bas : étape   Gauche/Droite scénario   Espace : démarrer/arrêter   Entrée : réinit.   M : muet   Échap : quitter"),
@@ -577,24 +589,28 @@ void LayOutMainPicture(Surface& surface, int W, int H)
                  QStringLiteral("S : choisir   G : gérer   N : nouveau   W : assistant   I : mémo   T : outils   A : admin"),
                  textFont, kGrey);
 
+    // The status or information line stops short of the muted notice at its right.
+    const QString mutedNotice = MelodyMuted ? QStringLiteral("Mélodie d'agitation coupée (M)") : QString();
+    const int lineRoom = (mutedNotice.isEmpty() ? W - px(30) : W - px(30) - surface.Measure(textFont, mutedNotice).Width - px(16))
+        - px(30);
     if (!StatusText.isEmpty() && platform::MillisecondClock() < StatusExpiresMs) {
-        surface.Text(px(30), px(80), StatusText, textFont, kAmber);
+        surface.Text(px(30), px(80), surface.Fitted(textFont, StatusText, lineRoom), textFont, kAmber);
     } else {
         const QString notice = StockDeveloperNotice();
         if (!notice.isEmpty())
-            surface.Text(px(30), px(80), notice, textFont, kRed);
+            surface.Text(px(30), px(80), surface.Fitted(textFont, notice, lineRoom), textFont, kRed);
         else
-            surface.Text(px(30), px(80), DevelopmentInfoLine(), textFont, kGrey);
+            surface.Text(px(30), px(80), surface.Fitted(textFont, DevelopmentInfoLine(), lineRoom), textFont, kGrey);
     }
 
-    if (MelodyMuted)
-        surface.TextRight(W - px(30), px(80), QStringLiteral("Mélodie d'agitation coupée (M)"),
-                          textFont, kOrange);
+    if (!mutedNotice.isEmpty())
+        surface.TextRight(W - px(30), px(80), mutedNotice, textFont, kOrange);
 
     surface.Fill(px(30), px(100), W - px(60), px(200),
                  QColor(selAgitating && blink ? kPanelAgitation : kPanel));
 
-    surface.Text(px(50), px(118), QStringLiteral("Étape sélectionnée : ") + sel.Label,
+    surface.Text(px(50), px(118),
+                 surface.Fitted(headingFont, QStringLiteral("Étape sélectionnée : ") + sel.Label, W - px(100)),
                  headingFont, kWhite);
 
     if (selAgitating) {
@@ -634,9 +650,13 @@ void LayOutMainPicture(Surface& surface, int W, int H)
                         QColor(colour), true);
     }
 
+    // The agitation line shares its row with the other running step's line, right of it.
+    const bool otherRunning = running != nullptr && run != SelectedStepIndex;
     if (sel.Agit.Mode != 0)
         surface.Text(px(50), px(276),
-                     QStringLiteral("Agitation : ") + DescribeAgitation(sel.Agit), textFont, kGrey);
+                     surface.Fitted(textFont, QStringLiteral("Agitation : ") + DescribeAgitation(sel.Agit),
+                                    otherRunning ? (W - px(100)) / 2 - px(16) : W - px(100)),
+                     textFont, kGrey);
 
     if (sel.Corrected)
         surface.TextRight(W - px(30), px(330) - px(28),
@@ -644,9 +664,11 @@ void LayOutMainPicture(Surface& surface, int W, int H)
                           + FormatDuration(sel.OriginalSec) + QLatin1Char(')'),
                           textFont, kAmber);
 
-    if (running != nullptr && run != SelectedStepIndex) {
-        const QString t = QStringLiteral("Autre étape en cours : ") + running->Label
-            + QStringLiteral("  [") + FormatDuration(running->RemainingSec) + QLatin1Char(']');
+    if (otherRunning) {
+        // The step's label gives way so that its time stays in view, right of the agitation line.
+        const QString time = QStringLiteral("  [") + FormatDuration(running->RemainingSec) + QLatin1Char(']');
+        const int room = (W - px(100)) / 2 - surface.Measure(textFont, time).Width;
+        const QString t = surface.Fitted(textFont, QStringLiteral("Autre étape en cours : ") + running->Label, room) + time;
         if (scheduled && blink)
             surface.TextRight(W - px(50), px(276), QStringLiteral("AGITATION - ") + t,
                               textFont, kOrange);
@@ -675,7 +697,10 @@ void LayOutMainPicture(Surface& surface, int W, int H)
             colour = kRed;
         else if (i == SelectedStepIndex)
             colour = kWhite;
-        surface.Text(px(48), y + px(4), TwoDigits(i + 1) + QStringLiteral(". ") + step.Label,
+        // The label stops short of the agitation mark and the time at its right.
+        surface.Text(px(48), y + px(4),
+                     surface.Fitted(textFont, TwoDigits(i + 1) + QStringLiteral(". ") + step.Label,
+                                    W - px(260) - px(12) - px(48)),
                      textFont, colour);
         if (step.Agit.Mode != 0)
             surface.Text(W - px(260), y + px(4), QStringLiteral("agit."), textFont, kGrey);
@@ -727,9 +752,10 @@ void DrawChooser(Surface& surface, int W, int H)
             surface.Fill(left + px(12), y - px(4), pw - px(24), rowH, QColor(kSelectedRow));
             colour = kWhite;
         }
-        QString name = ActiveDevelopments[i].Name;
-        if (ActiveDevelopments[i].Id == CurrentDevelopmentId)
-            name += QStringLiteral("   (actif)");
+        // A long name ends with "…" inside the panel, keeping its "(actif)" mark.
+        const QString mark = ActiveDevelopments[i].Id == CurrentDevelopmentId ? QStringLiteral("   (actif)") : QString();
+        const int room = pw - px(30) - px(24) - surface.Measure(*ChooserRowFont, mark).Width;
+        const QString name = surface.Fitted(*ChooserRowFont, ActiveDevelopments[i].Name, room) + mark;
         surface.Text(left + px(30), y + px(4), name, *ChooserRowFont, colour, false);
     }
 

@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "platform/Labels.h"
+
 namespace tools {
 
 QLabel* PlaceLabel(QWidget* parent, const QString& text, int x, int y, int w, int h)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    // A value too long for the label ends with "…" rather than being cut.
+    auto* label = new platform::ElidingLabel(parent);
     label->setText(text);
     label->setGeometry(x, y, w, h);
     return label;

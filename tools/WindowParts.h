@@ -15,6 +15,7 @@ class QWidget;
 
 namespace tools {
 
+// A plain-text label; on one line, a text wider than the label ends with "…" (platform::ElidingLabel).
 QLabel* PlaceLabel(QWidget* parent, const QString& text, int x, int y, int w, int h);
 // A label of several lines, text from the top left, wrapped at its width.
 QLabel* PlaceTextBlock(QWidget* parent, const QString& text, int x, int y, int w, int h);

@@ -1,11 +1,14 @@
 // The scenario manager's data side and the memo writers: descriptions, the list of every
 // scenario, copies, deletions behind a backup, and the memo columns.
 #include <limits>
+#include <functional>
 
 #include <QDir>
+#include <sqlite3.h>
 
 #include "editing/MemoDialog.h"
 #include "editing/ScenarioManagerData.h"
+#include "editing/EditorState.h"
 #include "storage/Steps.h"
 #include "tests/timer/test_engine_fixture.h"
 
@@ -305,6 +308,126 @@ TEST_F(ScenarioManagerDataTest, MemoWriters)
     EXPECT_EQ(ReadMemo(other).Films, 3);
     ASSERT_EQ(timer::LoadDevelopment(other, r), 1);
     EXPECT_EQ(r.MemoNote, QStringLiteral("garder"));
+}
+
+// Counts the virtual-machine steps of the statements the program's connection runs: the database
+// work an action does, whatever the machine's speed.
+class WorkMeter {
+public:
+    WorkMeter() { sqlite3_trace_v2(storage::DbHandle(), SQLITE_TRACE_PROFILE, &WorkMeter::Profile, this); }
+    ~WorkMeter() { sqlite3_trace_v2(storage::DbHandle(), 0, nullptr, nullptr); }
+    WorkMeter(const WorkMeter&) = delete;
+    WorkMeter& operator=(const WorkMeter&) = delete;
+    int64_t Of(const std::function<void()>& action)
+    {
+        steps_ = 0;
+        action();
+        return steps_;
+    }
+
+private:
+    static int Profile(unsigned, void* context, void* statement, void*)
+    {
+        static_cast<WorkMeter*>(context)->steps_ +=
+            sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    }
+    int64_t steps_ = 0;
+};
+
+// Scenarios up to `count`, each with four steps of its own, every other one on a suite of three.
+void GrowScenarios(int count, int64_t suite)
+{
+    storage::BindInt(1, count);
+    storage::BindInt(2, static_cast<int32_t>(suite));
+    ASSERT_EQ(storage::ExecSql(QStringLiteral(
+                  "WITH RECURSIVE n(i) AS (SELECT (SELECT COUNT(*) FROM developments) + 1 UNION ALL "
+                  "SELECT i + 1 FROM n WHERE i < ?1) "
+                  "INSERT INTO developments (name, sort_order, sequence_id) "
+                  "SELECT 'Scénario ' || i, i, CASE WHEN i % 2 = 0 THEN ?2 END FROM n")),
+              1);
+    ASSERT_EQ(storage::ExecSql(QStringLiteral(
+                  "WITH p(p) AS (VALUES (1), (2), (3), (4)) "
+                  "INSERT INTO steps (development_id, position, label, duration_sec, kind) "
+                  "SELECT d.id, p.p, 'Étape ' || p.p, 60 * p.p, 0 FROM developments d, p "
+                  "WHERE NOT EXISTS (SELECT 1 FROM steps s WHERE s.development_id = d.id) ORDER BY d.id, p.p")),
+              1);
+}
+
+// Every look-up of the scenarios, measured on 100 and on 400 of them: a list of all of them does
+// four times the work at most (one pass, not one pass per scenario), a look-up of one of them the
+// same work. Each step list and each suite is read by its owner's id through an index.
+TEST_F(ScenarioManagerDataTest, ScenarioLookUpsGrowWithTheCountNotItsSquare)
+{
+    std::vector<storage::StepDef> suiteSteps(3);
+    for (size_t i = 0; i < suiteSteps.size(); ++i) {
+        suiteSteps[i].Label = QStringLiteral("Suite ") + QString::number(i);
+        suiteSteps[i].DurationSec = 30;
+    }
+    const int64_t suite = storage::CreateSequence(QStringLiteral("Suite mesurée"), suiteSteps, 1);
+    ASSERT_GT(suite, 0);
+
+    struct LookUp {
+        const char* Name;
+        bool OverAll;   // reads every scenario
+        std::function<void()> Action;
+        int64_t Small = 0;
+        int64_t Large = 0;
+    };
+    int64_t middle = 0;   // a scenario of both sizes, on the suite
+    std::vector<LookUp> lookUps = {
+        {"manager's list", true,
+         [] {
+             std::vector<timer::DevelopmentRecord> list;
+             EXPECT_GE(editing::LoadAllScenarios(list), 100);
+         }},
+        {"manager's list rows", true,
+         [] {
+             tools::CompactRows rows;
+             editing::LoadScenarioListRows(rows);
+         }},
+        {"active scenarios (chooser)", true,
+         [] {
+             std::vector<storage::NamedId> list;
+             EXPECT_GE(timer::LoadActiveDevelopments(list), 100);
+         }},
+        {"one scenario", false,
+         [&middle] {
+             timer::DevelopmentRecord record;
+             EXPECT_EQ(timer::LoadDevelopment(middle, record), 1);
+             EXPECT_EQ(record.TotalSec, 600 + 90);
+         }},
+        {"its steps", false,
+         [&middle] {
+             std::vector<storage::StepDef> steps;
+             EXPECT_EQ(storage::LoadStepsOfDevelopment(middle, steps), 7);
+         }},
+        {"Left / Right", false, [] { EXPECT_EQ(timer::SelectDevelopmentAt(40), 1); }},
+        {"copy and deletion", true,
+         [&middle] {
+             const int64_t copy = editing::CopyScenario(middle, QStringLiteral("Copie mesurée"));
+             EXPECT_GT(copy, 0);
+             storage::BeginTransaction();
+             EXPECT_EQ(editing::DeleteScenarioRows(copy), 1);
+             EXPECT_TRUE(storage::CommitTransaction());
+         }},
+    };
+    GrowScenarios(100, suite);
+    ASSERT_EQ(timer::ReloadActiveDevelopments(), 100);
+    middle = Count(QStringLiteral("SELECT id FROM developments WHERE name = 'Scénario 50'"));
+    ASSERT_GT(middle, 0);
+    WorkMeter meter;
+    for (LookUp& l : lookUps)
+        l.Small = meter.Of(l.Action);
+    GrowScenarios(400, suite);
+    ASSERT_EQ(timer::ReloadActiveDevelopments(), 400);
+    for (LookUp& l : lookUps)
+        l.Large = meter.Of(l.Action);
+    for (const LookUp& l : lookUps) {
+        ASSERT_GT(l.Small, 0) << l.Name;
+        const double growth = static_cast<double>(l.Large) / static_cast<double>(l.Small);
+        EXPECT_LT(growth, l.OverAll ? 5.0 : 1.5) << l.Name << ": " << l.Small << " then " << l.Large << " steps";
+    }
 }
 
 } // namespace

@@ -4,15 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 
 #include "editing/ScenarioManager.h"
 #include "editing/ScenarioManagerData.h"
+#include "platform/Labels.h"
 #include "tests/editing/ModalScript.h"
 #include "tests/support/ListViews.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/WindowArtifacts.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Countdown.h"
 #include "timer/WindowCommands.h"
@@ -85,6 +88,7 @@ private slots:
     void selectionStaysInViewAfterEveryRefill();
     void clickOnTheSelectedRowShowsTheStoredState();
     void totalOfLongStepsIsNotWrapped();
+    void longDescriptionShowsWhereItIsCut();
     void mainWindowAfterTheManagerCloses();
     void keyGOpensTheManagerOnlyWhileNothingCounts();
 
@@ -427,6 +431,26 @@ void ScenarioManagerTest::totalOfLongStepsIsNotWrapped()
     timer::DevelopmentRecord record;
     QCOMPARE(timer::LoadDevelopment(longest, record), 1);
     QCOMPARE(record.TotalSec, int64_t(4294967294));
+}
+
+// Notes of thousands of characters and a word longer than the detail's width: the word breaks
+// within the detail and the text ends with "…" where the detail stops.
+void ScenarioManagerTest::longDescriptionShowsWhereItIsCut()
+{
+    storage::BindText(1, QString(400, QLatin1Char('N')) + QStringLiteral(" ") + QString(3000, QLatin1Char('n')));
+    storage::BindInt(2, static_cast<int32_t>(process_));
+    QCOMPARE(storage::ExecSql(QStringLiteral("UPDATE developments SET notes = ? WHERE id = ?")), 1);
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    SelectByName(*w, QStringLiteral("C-41 maison"));
+    QVERIFY(w->Detail->text().contains(QString(3000, QLatin1Char('n'))));
+    const QString shown = platform::ShownLabelText(w->Detail);
+    QVERIFY2(shown.startsWith(QStringLiteral("Procédé (suite seule, sans révélateur)\n")) && shown.endsWith(QStringLiteral("…")),
+             qPrintable(shown.left(200)));
+    const QFontMetrics metrics(w->Detail->font());
+    for (const QString& line : shown.split(QLatin1Char('\n')))
+        QVERIFY2(metrics.horizontalAdvance(line) <= w->Detail->width(), qPrintable(line.left(60)));
+    QVERIFY(shown.count(QLatin1Char('\n')) * metrics.lineSpacing() <= w->Detail->height());
+    QVERIFY(testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("scenario_manager_long_notes")));
 }
 
 void ScenarioManagerTest::mainWindowAfterTheManagerCloses()

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include "platform/CloseRequest.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
+#include "platform/Labels.h"
 #include "platform/ModalRunner.h"
 #include "platform/TickGate.h"
 #include "tests/platform/ModalTestSupport.h"
@@ -287,6 +289,57 @@ private slots:
     {
         SetClipboardText(QStringLiteral("Temps corrigé : 9 min 30 s"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Temps corrigé : 9 min 30 s"));
+    }
+
+    // A label shows a value of any length: on one line, whole when it fits, else its beginning
+    // and "…" within the label's width, followed again when the label is resized; on several
+    // lines, a word longer than a line breaks anywhere and a text too tall ends with "…". Its
+    // text() stays whole.
+    void elidingLabelNeverCutsSilently()
+    {
+        QWidget window;
+        window.resize(700, 200);
+        auto* label = new ElidingLabel(&window);
+        label->setGeometry(10, 10, 200, 22);
+        const QString value = QStringLiteral("Durée totale : ") + QString(50, QLatin1Char('9'));
+        label->setText(value);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(label->text(), value);
+        QString shown = ShownLabelText(label);
+        QVERIFY2(shown.endsWith(QStringLiteral("…")) && shown.startsWith(QStringLiteral("Durée totale : 99")),
+                 qPrintable(shown));
+        QVERIFY(QFontMetrics(label->font()).horizontalAdvance(shown) <= label->width());
+        QVERIFY(!label->grab().isNull());   // painted elided
+
+        label->resize(690, 22);
+        QCOMPARE(ShownLabelText(label), value);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->resize(120, 22);
+        QVERIFY(ShownLabelText(label).endsWith(QStringLiteral("…")));
+
+        label->setText(QStringLiteral("Court"));
+        QCOMPARE(ShownLabelText(label), QStringLiteral("Court"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+
+        // Several lines: the number longer than a line breaks anywhere; too tall, the last line
+        // shown ends with "…".
+        label->setText(value);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(true);
+        label->resize(120, 200);
+        shown = ShownLabelText(label);
+        const auto squeezed = [](QString t) { return t.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')); };
+        QCOMPARE(squeezed(shown), squeezed(value));
+        QVERIFY(shown.count(QLatin1Char('\n')) >= 2);
+        for (const QString& line : shown.split(QLatin1Char('\n')))
+            QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(line) <= label->width(), qPrintable(line));
+        label->resize(120, 40);
+        shown = ShownLabelText(label);
+        QVERIFY2(shown.endsWith(QStringLiteral("…")) && shown.count(QLatin1Char('\n')) <= 2, qPrintable(shown));
+        QVERIFY(!label->grab().isNull());
+        label->setText(QStringLiteral("Deux lignes\nqui tiennent"));
+        QCOMPARE(ShownLabelText(label), label->text());
     }
 
     void scriptedBoxesShowNothingEvenWithAnApplication()

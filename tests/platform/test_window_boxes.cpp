@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -18,6 +19,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -26,6 +29,7 @@
 #include "platform/ModalRunner.h"
 #include "platform/TickGate.h"
 #include "tests/platform/ModalTestSupport.h"
+#include "tests/support/BoxGeometry.h"
 #include "tests/support/WindowArtifacts.h"
 
 using namespace platform;
@@ -89,50 +93,104 @@ private slots:
                  answer);
     }
 
-    // A report of thousands of lines: the box fits the screen, the text scrolls inside it,
-    // and OK can be reached.
-    void tallTextScrollsInsideABoxThatFitsTheScreen_data()
+    // Texts too wide or too tall for an ordinary box: every line shows whole, wrapped within the
+    // box (a long word or value breaks anywhere) and scrolling inside it when taller than the
+    // screen; the box and its buttons stay on the screen.
+    void everyLineOfABoxShowsWhole_data()
     {
-        QTest::addColumn<int>("lines");
-        QTest::addColumn<int>("lineLength");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("tall");
         QTest::addColumn<QString>("picture");
-        QTest::newRow("3000 lines") << 3000 << 20 << QStringLiteral("box-tall-report");
-        QTest::newRow("one line of 3000 characters") << 1 << 3000 << QStringLiteral("box-wide-line");
-        QTest::newRow("1000 lines of 300 characters") << 1000 << 300 << QStringLiteral("box-tall-wide");
+        const auto question = [](const QString& name) {
+            return QStringLiteral("Supprimer définitivement le scénario :\n« ") + name
+                + QStringLiteral(" »\n\nSon mémo (temps, nombre de films, notes) sera perdu aussi.\n"
+                                 "Pour le garder sans l'encombrer, utilisez plutôt « Mettre de côté ».\n\n"
+                                 "Une sauvegarde de la base est faite avant. Supprimer ?");
+        };
+        QString words;
+        while (words.size() < 129)
+            words += QStringLiteral("Ilford HP5 Plus poussé 1600 ");
+        QTest::newRow("deletion, a name of 129 characters")
+            << question(words.left(129)) << false << QStringLiteral("box-delete-long-name");
+        QTest::newRow("deletion, a name of 129 letters without a space")
+            << question(QString(129, QLatin1Char('W'))) << false << QStringLiteral("box-delete-long-word");
+        QTest::newRow("a refused value")
+            << (QStringLiteral("2 ligne(s) refusée(s), aucune donnée n'a été modifiée.\n\nligne 3 : La colonne « "
+                               "duration_sec » attend un nombre : « ")
+                + QString(120, QLatin1Char('9')) + QStringLiteral("x » refusé.\nligne 4 : La colonne « temperature_c » "
+                                                                  "attend un nombre : « vingt » refusé."))
+            << false << QStringLiteral("box-refused-value");
+        QString headers = QStringLiteral("Import terminé : 1 ligne(s) importée(s).\n\nEn-têtes ignorés : ");
+        for (int i = 0; i < 20; ++i)
+            headers += (i > 0 ? QStringLiteral(", ") : QString()) + QStringLiteral("colonne_") + QString::number(i)
+                + QString(5000, QLatin1Char('x'));
+        headers += QStringLiteral(" … et 99980 autre(s).");
+        QTest::newRow("100,000 headers") << headers << true << QStringLiteral("box-many-headers");
+        QString report = QStringLiteral("En-têtes ignorés :\n");
+        for (int i = 0; i < 3000; ++i)
+            report += QStringLiteral("colonne_inconnue_") + QString::number(i) + QLatin1Char('\n');
+        QTest::newRow("3000 lines") << report << true << QStringLiteral("box-tall-report");
+        QString wide;
+        for (int i = 0; i < 1000; ++i)
+            wide += (QStringLiteral("colonne_inconnue_") + QString::number(i) + QString(300, QLatin1Char('x'))).left(300)
+                + QLatin1Char('\n');
+        QTest::newRow("1000 lines of 300 characters") << wide << true << QStringLiteral("box-tall-wide");
     }
 
-    void tallTextScrollsInsideABoxThatFitsTheScreen()
+    void everyLineOfABoxShowsWhole()
     {
-        QFETCH(int, lines);
-        QFETCH(int, lineLength);
+        QFETCH(QString, text);
+        QFETCH(bool, tall);
         QFETCH(QString, picture);
-        QString text = QStringLiteral("En-têtes ignorés :\n");
-        for (int i = 0; i < lines; ++i)
-            text += (QStringLiteral("colonne_inconnue_") + QString::number(i) + QString(lineLength, QLatin1Char('x')))
-                        .left(lineLength)
-                + QLatin1Char('\n');
         QRect frame;
         QRect okButton;
+        QString fault = QStringLiteral("no box");
         bool scrolls = false;
         WhenModalShown<QMessageBox>([&](QMessageBox* box) {
             QTest::qWait(20);
             frame = box->frameGeometry();
             QAbstractButton* ok = box->button(QMessageBox::Ok);
             okButton = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
-            auto* scroll = box->findChild<QScrollArea*>();
-            scrolls = scroll != nullptr
-                && (scroll->verticalScrollBar()->maximum() > 0 || scroll->horizontalScrollBar()->maximum() > 0);
             box->grab().save(testsupport::ArtifactsDir() + QLatin1Char('/') + picture + QStringLiteral(".png"));
+            fault = testsupport::BoxTextFault(box);
+            auto* view = box->findChild<QTextEdit*>();
+            scrolls = view != nullptr && view->isVisible() && view->verticalScrollBar()->maximum() > 0;
             ok->click();
         });
         QCOMPARE(ShowMessageBox(nullptr, QStringLiteral("Import terminé"), text, BoxIcon::Information, BoxButtons::Ok),
                  BoxAnswer::Ok);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         const QRect area = ScreenArea();
         QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("box %1x%2 at %3,%4")
                                                       .arg(frame.width()).arg(frame.height())
                                                       .arg(frame.x()).arg(frame.y())));
         QVERIFY(area.contains(okButton));
-        QVERIFY(scrolls);
+        QCOMPARE(scrolls, tall);
+    }
+
+    // Every width of a single line, up to wider than the screen: it shows whole.
+    void aLineOfAnyWidthShowsWhole()
+    {
+        const QFontMetrics metrics(QApplication::font());
+        const int step = metrics.horizontalAdvance(QStringLiteral("Révélateur "));
+        QString line;
+        QStringList faults;
+        while (metrics.horizontalAdvance(line) < ScreenArea().width() + 200) {
+            line += QStringLiteral("Révélateur ");
+            if (metrics.horizontalAdvance(line) < 600)
+                continue;
+            QString fault = QStringLiteral("no box");
+            WhenModalShown<QMessageBox>([&](QMessageBox* box) {
+                fault = testsupport::BoxTextFault(box);
+                box->button(QMessageBox::Ok)->click();
+            });
+            ShowMessageBox(nullptr, QStringLiteral("Enregistrer"), QStringLiteral("Nom :\n") + line, BoxIcon::Stop,
+                           BoxButtons::Ok);
+            if (!fault.isEmpty())
+                faults << QString::number(metrics.horizontalAdvance(line)) + QStringLiteral(" px: ") + fault;
+        }
+        QVERIFY(step > 0);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // An ordinary box keeps its text as a plain label, without a scroll area.
@@ -193,6 +251,38 @@ private slots:
                      QString(5000, QLatin1Char('W')));
         QVERIFY(boxWidth > 0);
         QVERIFY(boxWidth <= ScreenArea().width());
+    }
+
+    // A prompt naming a long folder: every line of it shows whole within the box.
+    void inputBoxPromptShowsWhole()
+    {
+        const QString folder = QStringLiteral("/home/utilisateur/") + QString(300, QLatin1Char('d'));
+        const QString prompt = QStringLiteral("ATTENTION : le contenu actuel du dossier « ") + folder
+            + QStringLiteral(" » sera SUPPRIMÉ puis remplacé par le fichier.\nPour confirmer, tapez : REMPLACER");
+        QString fault = QStringLiteral("no box");
+        QString shown;
+        WhenModalShown<QInputDialog>([&](QInputDialog* dialog) {
+            QTest::qWait(20);
+            dialog->grab().save(testsupport::ArtifactsDir() + QStringLiteral("/box-input-long-prompt.png"));
+            fault.clear();
+            if (dialog->frameGeometry().width() > ScreenArea().width())
+                fault = QStringLiteral("box wider than the screen");
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty())
+                    continue;
+                shown = label->text();
+                const QRect placed(label->mapTo(dialog, QPoint(0, 0)), label->size());
+                if (!dialog->rect().contains(placed))
+                    fault = QStringLiteral("label outside the box");
+                for (const QString& line : label->text().split(QLatin1Char('\n')))
+                    if (QFontMetrics(label->font()).horizontalAdvance(line) > label->width())
+                        fault = QStringLiteral("cut line: ") + line.left(60);
+            }
+            dialog->reject();
+        });
+        AskInputLine(nullptr, QStringLiteral("Remplacer le contenu"), prompt, QString(), InputButtons::OkOnly);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(QString(shown).remove(QLatin1Char('\n')), QString(prompt).remove(QLatin1Char('\n')));
     }
 
     // The typed word of a replacement: OK only; Escape still closes the box unconfirmed.
@@ -328,6 +418,15 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    // A screen of 1280 x 1024, as the boxes meet it on a desktop: Qt's message box then stops at
+    // 800 pixels while 80 % of the screen is 1024.
+    QTemporaryFile screenFile(QDir::temp().filePath(QStringLiteral("velorane-box-screen-XXXXXX.json")));
+    if (screenFile.open()) {
+        screenFile.write("{ \"screens\": [ { \"name\": \"desk\", \"x\": 0, \"y\": 0, \"width\": 1280, "
+                         "\"height\": 1024, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }");
+        screenFile.flush();
+        qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + screenFile.fileName()).toLocal8Bit());
+    }
     static char program[] = "platform_box_tests";
     static char* fakeArgv[] = {program, nullptr};
     static int fakeArgc = 1;

@@ -170,6 +170,25 @@ TEST_F(OpenFiles, MissingFileBecomesANewDatabase)
     EXPECT_EQ(CountDevelopments(), 1);
 }
 
+// A database made before the step look-ups had their indexes gets them at its next opening,
+// its rows unchanged.
+TEST_F(OpenFiles, StepIndexesAreAddedAtOpening)
+{
+    const QString path = PathOf("before-indexes.db");
+    ASSERT_EQ(OpenAndMigrateDatabase(path), 1);
+    ASSERT_EQ(ExecSql("DROP INDEX steps_development; DROP INDEX sequence_steps_sequence"), 1);
+    const auto rows = [] {
+        return QueryScalarInt64("SELECT (SELECT COUNT(*) FROM steps) * 1000 + (SELECT COUNT(*) FROM sequence_steps)");
+    };
+    const int64_t before = rows();
+    ShutDownDatabase();
+    ASSERT_EQ(OpenAndMigrateDatabase(path), 1);
+    EXPECT_EQ(QueryScalarInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
+                             "AND name IN ('steps_development', 'sequence_steps_sequence')"),
+              2);
+    EXPECT_EQ(rows(), before);
+}
+
 TEST_F(OpenFiles, ZeroByteFileBecomesANewDatabase)
 {
     const QString path = PathOf("empty.db");

@@ -201,10 +201,18 @@ TEST(NewDatabase, HasExactlyTheTwelveTablesWithTheirColumns)
     EXPECT_EQ(UserTables(), expectedNames);
     for (const auto& [name, columns] : ExpectedSchema())
         EXPECT_EQ(TableInfo(name), columns) << "table " << name.toStdString();
-    // Nothing beyond the tables: no index of our own, no view, no trigger.
-    EXPECT_EQ(QueryScalarInt("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('view', 'trigger') "
-                             "OR (type = 'index' AND name NOT LIKE 'sqlite_autoindex_%')"),
-              0);
+    // Nothing beyond the tables but the indexes of the step look-ups: no view, no trigger.
+    EXPECT_EQ(QueryScalarInt("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('view', 'trigger')"), 0);
+    std::vector<QString> indexes;
+    if (StartQuery("SELECT m.name || ' ON ' || m.tbl_name || ' (' || group_concat(i.name, ', ') || ')' "
+                   "FROM sqlite_master m, pragma_index_info(m.name) i "
+                   "WHERE m.type = 'index' AND m.name NOT LIKE 'sqlite_autoindex_%' GROUP BY m.name ORDER BY m.name")) {
+        while (NextRow())
+            indexes.push_back(ColumnText(0));
+        FinishQuery();
+    }
+    EXPECT_EQ(indexes, (std::vector<QString>{QStringLiteral("sequence_steps_sequence ON sequence_steps (sequence_id, position)"),
+                                             QStringLiteral("steps_development ON steps (development_id, position)")}));
 }
 
 TEST(NewDatabase, TableEnumMatchesTheDatabase)

@@ -85,6 +85,7 @@ private slots:
     void statusLineHidesInfoLineForThreeSeconds();
     void wantedScaleEnlargesTheLayout();
     void baseScaleOfArialIsOne();
+    void longTextsEndBeforeWhatStandsBesideThem();
 
 private:
     std::unique_ptr<Environment> env_;
@@ -282,6 +283,41 @@ void DrawTest::baseScaleOfArialIsOne()
     QVERIFY(timer::CountdownFont->bold());
     QCOMPARE(timer::ScaledTextFont->pixelSize(), 12);
     QCOMPARE(timer::DetectBackingScale(), 1.0);   // no window, no surface to measure
+}
+
+// A scenario name and a step label of hundreds of characters end with "…" before the "n / N"
+// counter and before the step's time, instead of running over them.
+void DrawTest::longTextsEndBeforeWhatStandsBesideThem()
+{
+    QString name;
+    while (name.size() < 639)
+        name += QStringLiteral("Tri-X 400 poussé 1600 Rodinal 1+50 ");
+    name.truncate(639);
+    const int64_t id = AddScenario(name, 0);
+    QString label;
+    while (label.size() < 300)
+        label += QStringLiteral("Révélateur maison ");
+    AddStep(id, 1, label, 600, 2);
+    AddStep(id, 2, QStringLiteral("Arrêt"), 30, 0);
+    timer::ReloadActiveDevelopments();
+    QCOMPARE(timer::SelectDevelopmentById(id), 1);
+    const QImage image = Render(QStringLiteral("long_name_and_label"));
+
+    QVERIFY(CountNear(image, QRect(30, 24, 600, 24), kAmber, 20) > 100);   // the name is there
+    QVERIFY(CountNear(image, QRect(780, 32, 90, 14), kGrey, 20) > 5);     // "1 / 2" too
+    // Nothing of the name from a little before the counter to the window's edge.
+    QCOMPARE(CountNear(image, QRect(834, 20, 66, 32), kAmber, 60), 0);
+    // The first step's label stops before the "agit." mark and the time at x 640 and 720.
+    QCOMPARE(CountOther(image, QRect(630, 334, 8, 20), kSelectedRow), 0);
+
+    // A status of hundreds of characters stops before the muted notice at its right.
+    timer::MelodyMuted = 1;
+    timer::ShowStatus(QStringLiteral("La base de données est occupée par un autre programme. ") + name);
+    const QImage status = Render(QStringLiteral("long_status_and_muted"));
+    QVERIFY(CountNear(status, QRect(30, 80, 500, 14), kAmber, 20) > 100);
+    QVERIFY(CountNear(status, QRect(700, 80, 170, 14), kOrange, 20) > 10);
+    QCOMPARE(CountNear(status, QRect(694, 78, 206, 18), kAmber, 20), 0);
+    timer::MelodyMuted = 0;
 }
 
 QTEST_MAIN(DrawTest)

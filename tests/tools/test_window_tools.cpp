@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QTabWidget>
 
+#include "platform/Labels.h"
 #include "tests/tools/WindowFixture.h"
 #include "timer/Countdown.h"
 #include "timer/Keys.h"
@@ -47,6 +48,7 @@ private slots:
     void applyIsRefusedWhileAStepCounts();
     void openedFromAnotherWindowCannotApply();
     void otherStepHasNoTemperature();
+    void longStepLabelEndsWithAnEllipsis();
     void shortTimeWarning();
     void unreadableCorrectionInput_data();
     void unreadableCorrectionInput();
@@ -368,6 +370,20 @@ void ToolsWindowTest::otherStepHasNoTemperature()
     QCOMPARE(tools::ToolsDeveloperName, QString());
     TypeInto(w->ActualTemp, QStringLiteral("24"));   // no reference: no temperature factor
     QVERIFY(w->CorrectionResult->text().startsWith(QStringLiteral("Temps corrigé : 01:00")));
+}
+
+// A step label longer than the line: the label shows its beginning and "…", never a cut text.
+void ToolsWindowTest::longStepLabelEndsWithAnEllipsis()
+{
+    timer::SelectedStepIndex = 1;
+    timer::RunSteps[1].Label = QString(300, QLatin1Char('W'));
+    auto w = Build();
+    QCOMPARE(w->StepLabel->text(), QStringLiteral("Étape : ") + QString(300, QLatin1Char('W')));
+    const QString shown = platform::ShownLabelText(w->StepLabel);
+    QVERIFY2(shown.startsWith(QStringLiteral("Étape : WWW")) && shown.endsWith(QStringLiteral("…")), qPrintable(shown));
+    QVERIFY(QFontMetrics(w->StepLabel->font()).horizontalAdvance(shown) <= w->StepLabel->width());
+    w->Tabs->setCurrentIndex(4);
+    QVERIFY(testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("tools_long_step_label")));
 }
 
 void ToolsWindowTest::shortTimeWarning()

@@ -1,0 +1,28 @@
+#pragma once
+// Labels that show a value of any length: a one-line label never cuts its text silently.
+#include <QLabel>
+#include <QString>
+
+class QPaintEvent;
+class QWidget;
+
+namespace platform {
+
+// A plain-text label whose text() keeps the whole value while what it draws is never cut
+// silently. On one line (no word wrap, no line break in the text), a text wider than the label
+// is drawn up to where it fits, ending with "…". With word wrap, a word or value longer than a
+// line breaks anywhere, and a text taller than the label ends with "…" on its last line. It is
+// measured again at each paint, so a resize or a font change is followed.
+class ElidingLabel : public QLabel {
+public:
+    explicit ElidingLabel(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// What the label shows of its text (lines separated by "\n"): the whole text, or the text as
+// ElidingLabel draws it where QLabel would cut it.
+QString ShownLabelText(const QLabel* label);
+
+} // namespace platform
