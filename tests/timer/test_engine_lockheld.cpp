@@ -10,6 +10,7 @@
 #include "test_engine_fixture.h"
 #include "timer/InfoLine.h"
 #include "timer/Keys.h"
+#include "timer/PendingWrites.h"
 #include "timer/StartUp.h"
 #include "timer/StepEnd.h"
 
@@ -96,13 +97,14 @@ TEST_F(LockHeldTest, TheCountdownGoesOnAndWhatWasNotWrittenIsWrittenOnceTheLockG
         EXPECT_EQ(other.Count("SELECT COUNT(*) FROM run_state"), 0);
         EXPECT_EQ(timer::PendingStepEnds.size(), 1u);
 
-        // The quit question does not promise a resume that the database does not hold.
+        // The run waits in the file beside the database: the quit question can promise a resume.
+        EXPECT_TRUE(QFile::exists(timer::PendingWritesFilePath()));
         platform::dialogscript::Clear();
         platform::dialogscript::QueueAnswer(platform::BoxAnswer::No);
         EXPECT_EQ(timer::ConfirmQuit(), 0);
         ASSERT_EQ(platform::dialogscript::Shown().size(), 1u);
         EXPECT_TRUE(platform::dialogscript::Shown()[0].Text.contains(
-            QStringLiteral("Il n'a pas pu être enregistré et ne pourra pas être repris.")));
+            QStringLiteral("Il pourra être repris au prochain lancement.")));
 
         // The lock goes: the next tick writes the finished step's trace and the run.
         other.Release();
@@ -110,6 +112,7 @@ TEST_F(LockHeldTest, TheCountdownGoesOnAndWhatWasNotWrittenIsWrittenOnceTheLockG
         timer::RunTick();
         EXPECT_EQ(timer::RunStateSavePending, 0);
         EXPECT_TRUE(timer::PendingStepEnds.empty());
+        EXPECT_FALSE(QFile::exists(timer::PendingWritesFilePath()));
         const std::vector<LogRow> log = ReadRunLog();
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].StepLabel, QStringLiteral("Révélateur"));
@@ -142,7 +145,7 @@ TEST_F(LockHeldTest, TracesOfStepsThatEndedUnderTheLockKeepTheirOrderAndAreWritt
         Run(60'100, 10'000);
         EXPECT_EQ(timer::PendingStepEnds.size(), 2u);
     }
-    timer::WritePendingStepEnds();
+    timer::FlushPendingWrites(storage::kTickBusyWaitMs);
     std::vector<LogRow> log = ReadRunLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].StepLabel, QStringLiteral("Révélateur"));

@@ -197,7 +197,7 @@ class StartUpTest : public QObject {
 private slots:
     void firstStartCreatesDatabaseAndQuitsWithEscape();
     void noticeComesBeforeResumeAndCountingRunSurvivesQuit();
-    void pausedRunIsDiscardedAtQuit();
+    void pausedRunIsKeptAtQuit();
     void declinedLockLeavesOtherLockAndSavedRun();
     void acceptedLockIsTakenOverAndReleased();
     void olderSchemaIsArchivedBesideNewDatabase();
@@ -303,11 +303,11 @@ void StartUpTest::noticeComesBeforeResumeAndCountingRunSurvivesQuit()
     QCOMPARE(saved.Steps, 4);
 }
 
-void StartUpTest::pausedRunIsDiscardedAtQuit()
+void StartUpTest::pausedRunIsKeptAtQuit()
 {
     Environment env;
     const QString db = env.PathOf(QStringLiteral("Velorane.db"));
-    // A crash while a step was paused; the resume question is declined.
+    // A crash while a step was paused; the resume question names it and is declined.
     PrepareDatabase(db, [&] {
         storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
         SaveRunRow(SampleScenarioId(), 1, -1, 0, env.LocalNow() - 600, {{0, 1}, {12, 0}, {300, 0}, {600, 0}});
@@ -331,12 +331,17 @@ void StartUpTest::pausedRunIsDiscardedAtQuit()
     QVERIFY(RunGuarded());
 
     QCOMPARE(ShownTexts().size(), 1);
-    QVERIFY(ShownTexts()[0].contains(QStringLiteral("Étapes terminées : 1 / 4\n")));
+    QVERIFY(ShownTexts()[0].contains(QStringLiteral("Étapes terminées : 1 / 4 (Révélateur)\n"
+                                                    "Étape en pause : Bain d'arrêt (il reste 00:12)\n")));
     QVERIFY(!ShownTexts()[0].contains(QStringLiteral("Étape en cours")));
     QVERIFY(freshRun);
     QVERIFY(!savedAtLoopStart);
     QVERIFY(savedWhilePaused);
-    QVERIFY(!ReadSavedRun(db).Present);
+    // The paused step is kept for the next start, nothing counting.
+    const SavedRunInFile saved = ReadSavedRun(db);
+    QVERIFY(saved.Present);
+    QCOMPARE(saved.Running, int64_t(-1));
+    QCOMPARE(saved.Steps, 4);
 }
 
 void StartUpTest::declinedLockLeavesOtherLockAndSavedRun()
