@@ -303,7 +303,9 @@ PendingOutcome FlushPendingWrites(int busyWaitMs)
     if (storage::TransactionIsOpen())
         return PendingOutcome::Kept;
     storage::BusyWaitScope scope(busyWaitMs);
-    storage::BeginTransaction();
+    // The write lock from the start: the wait covers the whole transaction, and the read of the
+    // record below cannot leave it unable to write.
+    storage::ExecSql(QStringLiteral("BEGIN IMMEDIATE"));
     if (!storage::TransactionIsOpen())
         return PendingOutcome::Kept;
 

@@ -7,7 +7,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "test_engine_fixture.h"
 #include "timer/InfoLine.h"
@@ -258,6 +260,40 @@ TEST_F(LockHeldTest, WhatTheLockKeptOutSurvivesAQuitOrACrash)
         EXPECT_TRUE(prompt.contains(QStringLiteral("Étapes terminées : 3 / 4 (Révélateur, Bain d'arrêt, Fixateur)\n\n")))
             << prompt.toStdString();
         EXPECT_FALSE(prompt.contains(QStringLiteral("Étape en cours")));
+    }
+}
+
+// A lock that goes during the quit's one wait: everything is written then, nothing is left.
+TEST_F(LockHeldTest, TheQuitsWaitWritesWhatTheLockKeptOutWhenItGoes)
+{
+    const char* const locks[] = {"BEGIN EXCLUSIVE", "BEGIN IMMEDIATE", "BEGIN; SELECT COUNT(*) FROM run_log"};
+    SetUpScenario();
+    for (const char* lock : locks) {
+        SCOPED_TRACE(lock);
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("DELETE FROM run_log")), 1);
+        timer::RunStateSaving = 1;
+        timer::ResetRunStep(0);
+        timer::SelectedStepIndex = 0;
+        OtherProgram other(db.Path(), lock);
+        ASSERT_TRUE(other.Locked());
+        timer::StartCountdown();
+        Run(2'100, 700);
+        ASSERT_EQ(timer::PendingStepEnds.size(), 1u);
+        std::thread releaser([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.Release();
+        });
+        {
+            storage::BusyWaitScope shutdown(storage::kActionBusyWaitMs);
+            timer::SaveRunStateAtExit();
+        }
+        releaser.join();
+        EXPECT_TRUE(timer::PendingStepEnds.empty());
+        EXPECT_FALSE(timer::PendingRunState.has_value());
+        EXPECT_FALSE(QFile::exists(timer::PendingWritesFilePath()));
+        EXPECT_EQ(ReadRunLog().size(), 1u);
+        // The finished developer step while the fixer remains: the run is kept.
+        EXPECT_TRUE(ReadSnapshot().Present);
     }
 }
 
