@@ -194,6 +194,16 @@ void LoadPendingWritesFile()
         PendingWritesSequence = std::max(PendingWritesSequence, end.Sequence);
     if (PendingRunState)
         PendingWritesSequence = std::max(PendingWritesSequence, PendingRunState->Sequence);
+    PendingWritesFileHighest = PendingWritesSequence;
+}
+
+// The highest sequence number among what waits.
+int64_t HighestWaiting()
+{
+    int64_t highest = PendingRunState ? PendingRunState->Sequence : 0;
+    for (const PendingStepEnd& end : PendingStepEnds)
+        highest = std::max(highest, end.Sequence);
+    return highest;
 }
 
 // ---- The record of what a file's writes reached
@@ -274,6 +284,7 @@ bool SavePendingWritesFile()
         if (PendingWritesInFile == 1)
             platform::DeleteFile(path);
         PendingWritesInFile = 0;
+        PendingWritesFileHighest = 0;
         PendingWritesToken.clear();
         return true;
     }
@@ -292,6 +303,7 @@ bool SavePendingWritesFile()
     if (!platform::WriteWholeFile(path, QJsonDocument(root).toJson(QJsonDocument::Compact)))
         return false;
     PendingWritesInFile = 1;
+    PendingWritesFileHighest = HighestWaiting();
     return true;
 }
 
@@ -360,7 +372,9 @@ PendingOutcome FlushPendingWrites(int busyWaitMs)
             snapshotRefused = true;
         }
     }
-    if (PendingWritesInFile == 1 && !WriteDoneMark(highest))
+    // The record covers only what the file holds: a write numbered after it (joined since, or
+    // after a restart that read this file again) is never taken for done.
+    if (PendingWritesInFile == 1 && !WriteDoneMark(std::max(done, std::min(highest, PendingWritesFileHighest))))
         return KeepForLater();
     if (!storage::CommitTransaction())
         return PendingOutcome::Kept;
@@ -377,6 +391,7 @@ PendingOutcome FlushPendingWrites(int busyWaitMs)
         // Should the removal fail, the record written above keeps a replay from writing twice.
         platform::DeleteFile(PendingWritesFilePath());
         PendingWritesInFile = 0;
+        PendingWritesFileHighest = 0;
         PendingWritesToken.clear();
     }
     // The info line shows the new memo at the next drawing; the run steps are not touched.

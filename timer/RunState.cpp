@@ -220,6 +220,11 @@ int OfferSavedRunWhenReadable(int readWaitMs)
         // question below drops the saved run without a word).
         if (ActiveDevelopments.empty() && SelectInitialDevelopment() == 0 && storage::LastDbErrorCode() != 0)
             return 0;
+        // A run that cannot be offered is dropped without a word, and without a wait.
+        if (ResumePromptText().isEmpty()) {
+            DiscardSavedRunState();
+            return 1;
+        }
     }
     // The question settles the saved run before any save of the current run.
     const int saving = RunStateSaving;

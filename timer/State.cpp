@@ -40,6 +40,7 @@ std::optional<PendingRunSnapshot> PendingRunState;
 QString PendingWritesToken;
 int64_t PendingWritesSequence = 0;
 int PendingWritesInFile = 0;
+int64_t PendingWritesFileHighest = 0;
 int SavedRunUnread = 0;
 SavedRunStateRow SavedRunState;
 std::vector<SavedRunStep> SavedRunSteps;
@@ -107,6 +108,7 @@ void ResetProcessState()
     PendingWritesToken.clear();
     PendingWritesSequence = 0;
     PendingWritesInFile = 0;
+    PendingWritesFileHighest = 0;
     SavedRunUnread = 0;
     SavedRunState = SavedRunStateRow{};
     SavedRunSteps.clear();

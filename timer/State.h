@@ -160,6 +160,8 @@ extern std::optional<PendingRunSnapshot> PendingRunState;
 extern QString PendingWritesToken;
 extern int64_t PendingWritesSequence;
 extern int PendingWritesInFile;
+// The highest sequence number the file holds.
+extern int64_t PendingWritesFileHighest;
 // 1 while the saved run could not be read (another program's lock, a damaged table): it is kept,
 // read again, and no save of the current run may replace it meanwhile.
 extern int SavedRunUnread;

@@ -298,7 +298,7 @@ TEST_F(LockHeldTest, TheQuitsWaitWritesWhatTheLockKeptOutWhenItGoes)
 }
 
 // A crash between the commit that wrote the waiting writes and the removal of their file: the
-// file read again at the next start writes nothing twice.
+// file read again at the next start writes nothing twice, and loses nothing that ends after it.
 TEST_F(LockHeldTest, AFileLeftAfterItsWritesIsNotWrittenTwice)
 {
     SetUpScenario();
@@ -307,31 +307,46 @@ TEST_F(LockHeldTest, AFileLeftAfterItsWritesIsNotWrittenTwice)
     {
         OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
         ASSERT_TRUE(other.Locked());
-        timer::StartCountdown();
-        Run(2'100);
+        timer::RecordStepEnd(0);
         ASSERT_EQ(timer::PendingStepEnds.size(), 1u);
         leftBehind = testsupport::FileBytes(file);
         ASSERT_FALSE(leftBehind.isEmpty());
     }
-    timer::FlushPendingWrites(storage::kTickBusyWaitMs);
+    // The lock gone, the next step's end writes both at once (the second one never in the file).
+    timer::RecordStepEnd(1);
+    EXPECT_TRUE(timer::PendingStepEnds.empty());
     EXPECT_FALSE(QFile::exists(file));
-    ASSERT_EQ(ReadRunLog().size(), 1u);
+    ASSERT_EQ(ReadRunLog().size(), 2u);
     ASSERT_EQ(ReadMemo(scenario).Films, 1);
 
-    // The file comes back as the crash left it; the next start replays it.
+    // The file comes back as the crash left it. The next start reads it under another lock, and a
+    // step ends before that lock goes.
     ASSERT_TRUE(testsupport::WriteFileBytes(file, leftBehind));
     timer::ResetProcessState();
-    EXPECT_EQ(timer::LoadSavedRunState(), 1);
+    Select(scenario);
+    {
+        OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(other.Locked());
+        storage::BusyWaitScope startUp(100);
+        EXPECT_EQ(timer::LoadSavedRunState(), 0);
+        EXPECT_EQ(timer::SavedRunUnread, 1);
+        timer::RecordStepEnd(1);
+        EXPECT_EQ(timer::PendingStepEnds.size(), 2u);
+    }
+    EXPECT_EQ(timer::FlushPendingWrites(storage::kTickBusyWaitMs), timer::PendingOutcome::Written);
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_EQ(ReadRunLog().size(), 1u);
+    const std::vector<LogRow> log = ReadRunLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[2].StepLabel, QStringLiteral("Fixateur"));
     EXPECT_EQ(ReadMemo(scenario).Films, 1);
 
     // A file that is not one of ours is left alone, and the start goes on.
     ASSERT_TRUE(testsupport::WriteFileBytes(file, "{\"format\": 1, \"token\": \"x\", \"step_ends\": [{}]}"));
     timer::ResetProcessState();
-    EXPECT_EQ(timer::LoadSavedRunState(), 1);
+    EXPECT_EQ(timer::LoadSavedRunState(), 0);
+    EXPECT_EQ(timer::SavedRunUnread, 0);
     EXPECT_TRUE(QFile::exists(file));
-    EXPECT_EQ(ReadRunLog().size(), 1u);
+    EXPECT_EQ(ReadRunLog().size(), 3u);
 }
 
 // No cap gives up a finished step, however long the lock lasts.
