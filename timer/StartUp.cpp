@@ -129,7 +129,9 @@ void ShutDownSequence()
             const QString reason = storage::LastErrorIsBusy()
                 ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
                 : storage::LastDbErrorText();
-            stillWaiting = (reason.isEmpty() ? QString() : reason + QStringLiteral("\n\n")) + QString::number(static_cast<qulonglong>(PendingStepEnds.size()))
+            if (!reason.isEmpty())
+                stillWaiting = reason + QStringLiteral("\n\n");
+            stillWaiting += QString::number(static_cast<qulonglong>(PendingStepEnds.size()))
                 + QStringLiteral(" étape(s) terminée(s) seront inscrites au prochain démarrage.");
         }
     }
