@@ -220,11 +220,14 @@ int OfferSavedRunWhenReadable(int readWaitMs)
         // question below drops the saved run without a word).
         if (ActiveDevelopments.empty() && SelectInitialDevelopment() == 0 && storage::LastDbErrorCode() != 0)
             return 0;
-        // A run that cannot be offered is dropped without a word, and without a wait.
+        // A run that cannot be offered is dropped without a word, and without a wait; one whose
+        // steps could not be read yet waits.
         if (ResumePromptText().isEmpty()) {
             DiscardSavedRunState();
             return 1;
         }
+        if (storage::LastErrorIsBusy())
+            return 0;
     }
     // The question settles the saved run before any save of the current run.
     const int saving = RunStateSaving;
@@ -335,7 +338,13 @@ void OfferResume()
         return;
     }
     const QString status = ApplySavedRunState();
-    if (status.isEmpty()) {
+    if (status.isEmpty() && SavedRunStatePresent == 1) {
+        // The scenario could not be read for another program's lock: the run is kept and
+        // offered again once it can be read.
+        platform::ShowMessageBox(MainWindowWidget(), kWindowTitle,
+                                 storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText(),
+                                 platform::BoxIcon::Information, platform::BoxButtons::Ok);
+    } else if (status.isEmpty()) {
         platform::ShowMessageBox(MainWindowWidget(), kWindowTitle,
                                  QStringLiteral("Cette session ne peut pas être reprise (le scénario a changé ou n'existe plus)."),
                                  platform::BoxIcon::Information, platform::BoxButtons::Ok);
@@ -352,6 +361,11 @@ QString ApplySavedRunState()
     if (SelectDevelopmentById(SavedRunState.DevelopmentId) != 1
         || CurrentDevelopmentId != SavedRunState.DevelopmentId
         || static_cast<int64_t>(SavedRunSteps.size()) != RunStepCount()) {
+        // A scenario another program's lock kept from being read has not changed.
+        if (storage::LastErrorIsBusy()) {
+            SavedRunStatePresent = 1;
+            return QString();
+        }
         DeleteSavedRunState();
         return QString();
     }

@@ -447,6 +447,45 @@ TEST_F(LockHeldTest, ASavedRunThatCannotBeReadAtStartIsKeptAndOfferedLater)
     }
 }
 
+// Yes to the resume question while another program holds the database: the scenario cannot be
+// read, which is not a changed scenario. The run is kept and asked about again once readable.
+TEST_F(LockHeldTest, AResumeTheLockKeepsFromApplyingIsKeptAndAskedAgain)
+{
+    SetUpScenario();
+    timer::SelectedStepIndex = 1;
+    timer::StartCountdown();
+    Run(10'000, 5'000);
+    timer::ResetProcessState();
+    ASSERT_EQ(timer::LoadSavedRunState(), 1);
+    timer::SelectInitialDevelopment();
+    {
+        OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(other.Locked());
+        storage::BusyWaitScope startUp(200);
+        platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+        platform::dialogscript::QueueAnswer(platform::BoxAnswer::Ok);
+        timer::OfferResume();
+        ASSERT_EQ(platform::dialogscript::Shown().size(), 2u);
+        EXPECT_TRUE(platform::dialogscript::Shown()[1].Text.startsWith(
+            QStringLiteral("La base de données est occupée par un autre programme. ")))
+            << platform::dialogscript::Shown()[1].Text.toStdString();
+        EXPECT_TRUE(timer::SavedRunOutstanding());
+        timer::RunStateSaving = 1;
+        timer::SaveRunState();
+        // While it stays locked the question is not asked again.
+        EXPECT_EQ(timer::OfferSavedRunWhenReadable(0), 0);
+        EXPECT_EQ(platform::dialogscript::Shown().size(), 2u);
+    }
+    Run(1'000);
+    ASSERT_TRUE(ReadSnapshot().Present);
+    platform::dialogscript::Clear();
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    EXPECT_EQ(timer::OfferSavedRunWhenReadable(0), 1);
+    EXPECT_EQ(platform::dialogscript::Shown().size(), 1u);
+    EXPECT_EQ(timer::RunningStepIndex, 1);
+    EXPECT_FALSE(timer::SavedRunOutstanding());
+}
+
 // The keys that work while a step counts, and the drawing's own reads, answer at once.
 TEST_F(LockHeldTest, KeysWhileCountingAndTheDrawingDoNotWaitForTheLock)
 {
