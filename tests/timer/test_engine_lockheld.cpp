@@ -349,6 +349,49 @@ TEST_F(LockHeldTest, AFileLeftAfterItsWritesIsNotWrittenTwice)
     EXPECT_EQ(ReadRunLog().size(), 3u);
 }
 
+// What the file keeps is what the database would have had: every column of the row and of the
+// memo, texts and decimals exactly.
+TEST_F(LockHeldTest, AStepReadBackFromTheFileIsWrittenAsItEnded)
+{
+    const int64_t devTime = AddDevTime(QStringLiteral("D-76 « stock »"), QStringLiteral("Tri-X \"400\""),
+                                       QStringLiteral("1+1"), 20.25, 600);
+    scenario = AddScenario(QStringLiteral("D-76 Tri-X ; été"), 1, devTime);
+    AddStep(scenario, 0, QStringLiteral("Révélateur"), 600, 2);
+    AddStep(scenario, 1, QStringLiteral("Fixateur"), 300, 0);
+    Select(scenario);
+    Step(0).DurationSec = 540;
+    Step(0).Corrected = 1;
+    Step(0).CorrectedTempC = 21.7;
+    const int64_t endedAt = LocalNow();
+    {
+        OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(other.Locked());
+        timer::RecordStepEnd(0);
+        timer::ResetProcessState();   // killed
+    }
+    clock.SleepSeconds(3'600);
+    EXPECT_EQ(timer::LoadSavedRunState(), 0);
+    const std::vector<LogRow> log = ReadRunLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].FinishedAt, endedAt);
+    EXPECT_EQ(log[0].ScenarioId, scenario);
+    EXPECT_EQ(log[0].ScenarioName, QStringLiteral("D-76 Tri-X ; été"));
+    EXPECT_EQ(log[0].StepLabel, QStringLiteral("Révélateur"));
+    EXPECT_EQ(log[0].ChemKind, QStringLiteral("developer"));
+    EXPECT_EQ(log[0].DurationSec, 540);
+    EXPECT_EQ(log[0].TempC, 21.7);
+    EXPECT_EQ(log[0].Developer, QStringLiteral("D-76 « stock »"));
+    EXPECT_EQ(log[0].Film, QStringLiteral("Tri-X \"400\""));
+    EXPECT_EQ(log[0].Dilution, QStringLiteral("1+1"));
+    EXPECT_EQ(log[0].Corrected, 1);
+    const Memo memo = ReadMemo(scenario);
+    EXPECT_EQ(memo.Films, 1);
+    EXPECT_EQ(memo.LastSec, 540);
+    EXPECT_EQ(memo.OrigSec, 600);
+    EXPECT_EQ(memo.LastTemp, 21.7);
+    EXPECT_EQ(memo.LastDate, endedAt);
+}
+
 // No cap gives up a finished step, however long the lock lasts.
 TEST_F(LockHeldTest, EveryStepThatEndsUnderTheLockIsKept)
 {
