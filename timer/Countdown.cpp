@@ -5,6 +5,7 @@
 #include "storage/Db.h"
 #include "storage/LockFile.h"
 #include "timer/Agitation.h"
+#include "timer/PendingWrites.h"
 #include "timer/RunState.h"
 #include "timer/RunSteps.h"
 #include "timer/State.h"
@@ -39,7 +40,7 @@ void RunTick()
     CatchUpSleep();
     UpdateCountdown();
     RefreshAgitation();
-    WritePendingStepEnds();
+    FlushPendingWrites(storage::kTickBusyWaitMs);
     RetryPendingRunStateSave();
 }
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <QStringList>
+
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "storage/Db.h"
@@ -9,6 +11,7 @@
 #include "timer/Countdown.h"
 #include "timer/Format.h"
 #include "timer/MainWindow.h"
+#include "timer/PendingWrites.h"
 #include "timer/RunSteps.h"
 
 namespace timer {
@@ -37,25 +40,25 @@ int64_t SavedRestSeconds(int64_t now)
     return Clamp(SecondsBetween(now, SavedRunState.EndEpoch), std::numeric_limits<int64_t>::min() / 2, INT32_MAX);
 }
 
-// Writes or deletes the snapshot, waiting for another program's lock only as long as the scope
-// around allows; what could not be done is left pending for the next tick.
-void WriteOrDeleteSnapshot()
+// The snapshot of the run as it stands, or its deletion when a fresh or completed run leaves
+// nothing to resume.
+PendingRunSnapshot SnapshotOfRun()
 {
-    RunStateSaveFailed = 0;
+    PendingRunSnapshot snapshot;
     if (CurrentDevelopmentId == 0 || RunSteps.empty()) {
-        RunStateSavePending = DeleteSavedRunState() == 1 ? 0 : 1;
-        return;
+        snapshot.Delete = true;
+        return snapshot;
     }
     const int64_t nowEpoch = platform::LocalEpochSeconds();
     const int64_t nowMs = platform::MillisecondClock();
-    SavedRunStateRow row;
+    SavedRunStateRow& row = snapshot.Row;
     row.DevelopmentId = CurrentDevelopmentId;
     row.SelectedIndex = SelectedStepIndex;
     row.RunningIndex = RunningStepIndex;
     row.EndEpoch = 0;
     row.SavedAt = nowEpoch;
 
-    std::vector<SavedRunStep> steps;
+    std::vector<SavedRunStep>& steps = snapshot.Steps;
     steps.reserve(RunSteps.size());
     bool allFinished = true;
     bool progress = false;
@@ -73,35 +76,57 @@ void WriteOrDeleteSnapshot()
         }
         steps.push_back(saved);
     }
-    if (progress && (RunningStepIndex >= 0 || !allFinished)) {
-        RunStateSaveFailed = WriteRunState(row, steps) == 1 ? 0 : 1;
-        RunStateSavePending = RunStateSaveFailed;
-    } else {
-        RunStateSavePending = DeleteSavedRunState() == 1 ? 0 : 1;
+    snapshot.Delete = !(progress && (RunningStepIndex >= 0 || !allFinished));
+    if (snapshot.Delete) {
+        snapshot.Row = SavedRunStateRow{};
+        snapshot.Steps.clear();
     }
+    return snapshot;
+}
+
+// Hands the snapshot to the writes that wait: written at once when the database is free, else
+// kept in the file beside it. The latest snapshot replaces one that still waits.
+void StoreSnapshotOfRun()
+{
+    PendingRunState = SnapshotOfRun();
+    PendingRunState->Sequence = NextPendingSequence();
+    RunStateSavePending = 1;
+    const bool kept = WriteOrKeepPendingWrites();
+    // A quit must not promise a resume that neither the database nor the file holds.
+    RunStateSaveFailed = !kept && PendingRunState && !PendingRunState->Delete ? 1 : 0;
 }
 
 } // namespace
+
+bool SavedRunOutstanding()
+{
+    return SavedRunUnread == 1 || SavedRunStatePresent == 1;
+}
 
 void SaveRunState()
 {
     if (RunStateSaving == 0)
         return;
+    // A saved run not yet read or offered is never replaced: this save waits for its question.
+    if (SavedRunOutstanding()) {
+        RunStateSavePending = 1;
+        return;
+    }
     // The countdown, its cues and the redraws must not stop for another program's lock: a save
-    // that cannot be made at once is made at the next change or tick.
-    storage::BusyWaitScope scope(storage::kTickBusyWaitMs);
-    WriteOrDeleteSnapshot();
+    // that cannot be made at once is kept in the file and written at a later tick.
+    StoreSnapshotOfRun();
 }
 
 void RetryPendingRunStateSave()
 {
-    if (RunStateSaving == 1 && RunStateSavePending == 1)
+    // A snapshot that waits is written by the waiting writes' own flush; here only a save that
+    // could not even be taken (the saved run's question pending) is made again.
+    if (RunStateSaving == 1 && RunStateSavePending == 1 && !PendingRunState)
         SaveRunState();
 }
 
-int WriteRunState(const SavedRunStateRow& row, const std::vector<SavedRunStep>& steps)
+int InsertRunStateRows(const SavedRunStateRow& row, const std::vector<SavedRunStep>& steps)
 {
-    storage::BeginTransaction();
     storage::ExecSql(QStringLiteral("DELETE FROM run_steps"));
     storage::BindInt(1, storage::ClampToInt32(row.DevelopmentId));
     storage::BindInt(2, storage::ClampToInt32(row.SelectedIndex));
@@ -110,10 +135,8 @@ int WriteRunState(const SavedRunStateRow& row, const std::vector<SavedRunStep>& 
     storage::BindInt64(5, row.SavedAt);
     if (storage::ExecSql(QStringLiteral(
             "INSERT OR REPLACE INTO run_state (id, development_id, selected_index, running_index, end_epoch, saved_at) "
-            "VALUES (1, ?, ?, ?, ?, ?)")) != 1) {
-        storage::RollbackTransaction();
+            "VALUES (1, ?, ?, ?, ?, ?)")) != 1)
         return 0;
-    }
     for (const SavedRunStep& step : steps) {
         storage::BindInt(1, storage::ClampToInt32(step.Position));
         storage::BindInt(2, storage::ClampToInt32(step.RemainingSec));
@@ -122,10 +145,19 @@ int WriteRunState(const SavedRunStateRow& row, const std::vector<SavedRunStep>& 
         if (storage::ExecSql(QStringLiteral(
                 "INSERT OR REPLACE INTO run_steps (position, remaining_sec, finished, duration_sec) VALUES (?, ?, ?, ?)"))
             != 1) {
-            // A snapshot with steps missing could never be resumed: keep the previous one.
-            storage::RollbackTransaction();
+            // A snapshot with steps missing could never be resumed: the caller keeps the previous one.
             return 0;
         }
+    }
+    return 1;
+}
+
+int WriteRunState(const SavedRunStateRow& row, const std::vector<SavedRunStep>& steps)
+{
+    storage::BeginTransaction();
+    if (InsertRunStateRows(row, steps) != 1) {
+        storage::RollbackTransaction();
+        return 0;
     }
     return storage::CommitTransaction() ? 1 : 0;
 }
@@ -133,10 +165,12 @@ int WriteRunState(const SavedRunStateRow& row, const std::vector<SavedRunStep>& 
 int ReadSavedRunState(SavedRunStateRow& row, std::vector<SavedRunStep>& steps)
 {
     steps.clear();
+    // A query that fails (another program's lock, a damaged table) is not an empty table.
     bool found = false;
-    if (storage::StartQuery(QStringLiteral(
-            "SELECT development_id, selected_index, running_index, end_epoch, saved_at FROM run_state WHERE id = 1"))
-        && storage::NextRow()) {
+    if (!storage::StartQuery(QStringLiteral(
+            "SELECT development_id, selected_index, running_index, end_epoch, saved_at FROM run_state WHERE id = 1")))
+        return -1;
+    if (storage::NextRow()) {
         row.DevelopmentId = storage::ColumnInt(0);
         row.SelectedIndex = storage::ColumnInt(1);
         row.RunningIndex = storage::ColumnInt(2);
@@ -145,31 +179,82 @@ int ReadSavedRunState(SavedRunStateRow& row, std::vector<SavedRunStep>& steps)
         found = true;
     }
     storage::FinishQuery();
+    if (storage::LastDbErrorCode() != 0)
+        return -1;
     if (!found)
         return 0;
-    if (storage::StartQuery(QStringLiteral(
-            "SELECT position, remaining_sec, finished, duration_sec FROM run_steps ORDER BY position"))) {
-        while (storage::NextRow()) {
-            SavedRunStep step;
-            step.Position = storage::ColumnInt(0);
-            step.RemainingSec = storage::ColumnInt(1);
-            step.Finished = storage::ColumnInt(2);
-            step.DurationSec = storage::ColumnInt(3);
-            steps.push_back(step);
-        }
+    if (!storage::StartQuery(QStringLiteral(
+            "SELECT position, remaining_sec, finished, duration_sec FROM run_steps ORDER BY position")))
+        return -1;
+    while (storage::NextRow()) {
+        SavedRunStep step;
+        step.Position = storage::ColumnInt(0);
+        step.RemainingSec = storage::ColumnInt(1);
+        step.Finished = storage::ColumnInt(2);
+        step.DurationSec = storage::ColumnInt(3);
+        steps.push_back(step);
     }
     storage::FinishQuery();
+    if (storage::LastDbErrorCode() != 0) {
+        steps.clear();
+        return -1;
+    }
     return 1;
 }
 
 int LoadSavedRunState()
 {
-    SavedRunStatePresent = ReadSavedRunState(SavedRunState, SavedRunSteps);
+    SavedRunStatePresent = 0;
+    SavedRunUnread = 1;
+    // What an earlier run could not write goes in first, so that the run read is the latest.
+    if (ReplayPendingWritesFile(storage::kActionBusyWaitMs) != 1)
+        return 0;
+    const int read = ReadSavedRunState(SavedRunState, SavedRunSteps);
+    if (read < 0)
+        return 0;
+    SavedRunUnread = 0;
+    SavedRunStatePresent = read;
     if (SavedRunStatePresent == 1 && SavedRunSteps.empty()) {
         SavedRunStatePresent = 0;
         DeleteSavedRunState();
     }
     return SavedRunStatePresent;
+}
+
+int OfferSavedRunWhenReadable(int readWaitMs)
+{
+    if (!SavedRunOutstanding())
+        return 1;
+    {
+        // Only the reads wait here; the answer to the question is the user's own action.
+        storage::BusyWaitScope reads(readWaitMs);
+        if (SavedRunUnread == 1 && LoadSavedRunState() == 0 && SavedRunUnread == 1)
+            return 0;
+        if (SavedRunStatePresent == 0)
+            return 1;
+        // Scenarios that could not be read are not missing: the question waits for them, and
+        // once they can be read the scenario chosen at start is loaded (with none active, the
+        // question below drops the saved run without a word).
+        if (ActiveDevelopments.empty() && SelectInitialDevelopment() == 0 && storage::LastDbErrorCode() != 0)
+            return 0;
+        // A run that cannot be offered is dropped without a word, and without a wait; one whose
+        // steps could not be read yet waits.
+        if (ResumePromptText().isEmpty()) {
+            DiscardSavedRunState();
+            return 1;
+        }
+        if (storage::LastErrorIsBusy())
+            return 0;
+    }
+    // The question settles the saved run before any save of the current run.
+    const int saving = RunStateSaving;
+    RunStateSaving = 0;
+    OfferResume();
+    if (saving == 1 && RunStateSaving == 0) {
+        RunStateSaving = 1;
+        SaveRunState();
+    }
+    return 1;
 }
 
 int DeleteSavedRunState()
@@ -212,18 +297,28 @@ QString ResumePromptText()
     if (!listed)
         return QString();
 
-    QString label;
-    if (SavedRunState.RunningIndex >= 0) {
-        std::vector<storage::StepDef> defs;
-        storage::LoadStepsOfDevelopment(SavedRunState.DevelopmentId, defs);
-        if (SavedRunState.RunningIndex < static_cast<int64_t>(defs.size()))
-            label = defs[static_cast<size_t>(SavedRunState.RunningIndex)].Label;
-    }
+    std::vector<storage::StepDef> defs;
+    storage::LoadStepsOfDevelopment(SavedRunState.DevelopmentId, defs);
+    auto labelAt = [&defs](int64_t index) {
+        return index >= 0 && index < static_cast<int64_t>(defs.size()) ? defs[static_cast<size_t>(index)].Label
+                                                                        : QString();
+    };
+    const QString label = labelAt(SavedRunState.RunningIndex);
 
+    // The steps done are named, and so is each step paused part-way with its time left: a run
+    // with nothing counting is worth resuming for them.
     int64_t finished = 0;
+    QStringList finishedLabels;
+    QString paused;
     for (const SavedRunStep& step : SavedRunSteps) {
-        if (step.Finished == 1)
+        if (step.Finished == 1) {
             ++finished;
+            finishedLabels << labelAt(step.Position);
+        } else if (step.Position != SavedRunState.RunningIndex && step.RemainingSec > 0
+                   && step.RemainingSec < step.DurationSec) {
+            paused += QStringLiteral("Étape en pause : ") + labelAt(step.Position) + QStringLiteral(" (il reste ")
+                    + FormatDuration(step.RemainingSec) + QStringLiteral(")\n");
+        }
     }
     const int64_t now = platform::LocalEpochSeconds();
     // A snapshot time the calendar cannot show tells no age: 0, as one in the future does.
@@ -231,7 +326,10 @@ QString ResumePromptText()
     QString text = QStringLiteral("Une session interrompue a été retrouvée (") + FormatAge(age)
                  + QStringLiteral(" depuis le dernier enregistrement).\n\nScénario : ") + name
                  + QStringLiteral("\nÉtapes terminées : ") + QString::number(finished) + QStringLiteral(" / ")
-                 + QString::number(static_cast<qulonglong>(SavedRunSteps.size())) + QStringLiteral("\n");
+                 + QString::number(static_cast<qulonglong>(SavedRunSteps.size()));
+    if (finished > 0)
+        text += QStringLiteral(" (") + finishedLabels.join(QStringLiteral(", ")) + QLatin1Char(')');
+    text += QStringLiteral("\n") + paused;
     if (SavedRunState.RunningIndex >= 0) {
         const int64_t rest = SavedRestSeconds(now);
         text += QStringLiteral("Étape en cours : ") + label;
@@ -259,7 +357,13 @@ void OfferResume()
         return;
     }
     const QString status = ApplySavedRunState();
-    if (status.isEmpty()) {
+    if (status.isEmpty() && SavedRunStatePresent == 1) {
+        // The scenario could not be read for another program's lock: the run is kept and
+        // offered again once it can be read.
+        platform::ShowMessageBox(MainWindowWidget(), kWindowTitle,
+                                 storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText(),
+                                 platform::BoxIcon::Information, platform::BoxButtons::Ok);
+    } else if (status.isEmpty()) {
         platform::ShowMessageBox(MainWindowWidget(), kWindowTitle,
                                  QStringLiteral("Cette session ne peut pas être reprise (le scénario a changé ou n'existe plus)."),
                                  platform::BoxIcon::Information, platform::BoxButtons::Ok);
@@ -276,6 +380,11 @@ QString ApplySavedRunState()
     if (SelectDevelopmentById(SavedRunState.DevelopmentId) != 1
         || CurrentDevelopmentId != SavedRunState.DevelopmentId
         || static_cast<int64_t>(SavedRunSteps.size()) != RunStepCount()) {
+        // A scenario another program's lock kept from being read has not changed.
+        if (storage::LastErrorIsBusy()) {
+            SavedRunStatePresent = 1;
+            return QString();
+        }
         DeleteSavedRunState();
         return QString();
     }
@@ -325,14 +434,16 @@ QString ApplySavedRunState()
 
 void SaveRunStateAtExit()
 {
-    // The last chance to leave the run right in the database: the wait of the shutdown around
-    // it, not a tick's.
-    if (RunStateSaving == 1) {
-        if (RunningStepIndex < 0)
-            DeleteSavedRunState();
-        else
-            WriteOrDeleteSnapshot();
+    // A run in progress is kept as during the run (counting, paused, or with steps finished while
+    // others remain); a fresh or completed run leaves nothing. What another program's lock kept
+    // out gets the shutdown's one wait, not a tick's, then stays in the file for the next start.
+    if (RunStateSaving == 1 && !SavedRunOutstanding()) {
+        PendingRunState = SnapshotOfRun();
+        PendingRunState->Sequence = NextPendingSequence();
+        RunStateSavePending = 1;
     }
+    if (FlushPendingWrites(storage::kActionBusyWaitMs) == PendingOutcome::Kept)
+        SavePendingWritesFile();
     RunStateSaving = 0;
 }
 

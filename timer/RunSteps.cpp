@@ -104,7 +104,9 @@ void ReloadCurrentDevelopment()
         return;
     RunSteps.clear();
     ActiveDevelopments.clear();
-    DeleteSavedRunState();
+    // A saved run still to be read or offered is settled by its question, not dropped here.
+    if (!SavedRunOutstanding())
+        DeleteSavedRunState();
     CurrentDevelopmentId = 0;
     CurrentDevelopmentIndex = 0;
     CurrentDevelopmentName = QStringLiteral("Aucun scénario actif");

@@ -119,13 +119,26 @@ void ShutDownSequence()
 {
     SetKeepAwake(0);
     StopMelody();
+    QString stillWaiting;
     {
         // What the countdown could not write while another program held the database gets one
         // last wait, shared by the traces of finished steps and the run.
         storage::BusyWaitScope scope(storage::kActionBusyWaitMs);
-        WritePendingStepEnds(storage::kActionBusyWaitMs);
         SaveRunStateAtExit();
+        if (!PendingStepEnds.empty()) {
+            const QString reason = storage::LastErrorIsBusy()
+                ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
+                : storage::LastDbErrorText();
+            if (!reason.isEmpty())
+                stillWaiting = reason + QStringLiteral("\n\n");
+            stillWaiting += QString::number(static_cast<qulonglong>(PendingStepEnds.size()))
+                + QStringLiteral(" étape(s) terminée(s) seront inscrites au prochain démarrage.");
+        }
     }
+    // Kept in the file beside the database: nothing is lost, the user is only told.
+    if (!stillWaiting.isEmpty())
+        platform::ShowMessageBox(MainWindowWidget(), kWindowTitle, stillWaiting, platform::BoxIcon::Information,
+                                 platform::BoxButtons::Ok);
     storage::ShutDownDatabase();
     ReleaseLockFile();
 }
@@ -169,7 +182,9 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
     if (StopIfDamaged(databasePath))
         return StartOutcome::Ended;
 
-    int resume = LoadSavedRunState();
+    // A saved run that cannot be read now (another program's lock) is read again and offered
+    // later, never taken for none.
+    LoadSavedRunState();
     if (StopIfDamaged(databasePath))
         return StartOutcome::Ended;
     const int selected = SelectInitialDevelopment();
@@ -181,7 +196,6 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
             ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
             : QString();
         ReloadCurrentDevelopment();
-        resume = 0;
         startStatus = !busy.isEmpty()
             ? busy
             : QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un.");
@@ -197,8 +211,8 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
     if (!startStatus.isEmpty())
         ShowStatus(startStatus);
     ShowDisclaimerOnce();
-    if (resume) {
-        OfferResume();
+    if (SavedRunOutstanding()) {
+        OfferSavedRunWhenReadable(storage::kActionBusyWaitMs);
         ForgetStockNotice();
         DrawMainWindow();
     }
@@ -286,6 +300,10 @@ void HandleTimerEvent()
         StartAwaitingStatus();
         RunTick();
         RefreshLockHeartbeat();
+        // A saved run another program's lock kept unread at start is offered once it can be
+        // read; the tick never waits for it.
+        if (StartUpInProgress == 0 && SavedRunOutstanding() && OfferSavedRunWhenReadable(0) == 1)
+            ForgetStockNotice();
         if (SleepCaughtUpSec > 0) {
             ShowStatus(QStringLiteral("L'ordinateur s'est mis en veille ") + FormatDuration(SleepCaughtUpSec)
                        + QStringLiteral(" : le décompte a été rattrapé, vérifiez vos temps"));

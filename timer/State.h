@@ -79,6 +79,7 @@ struct SavedRunStateRow {
 // The trace of a finished step not yet in the database (another program held it): its run_log
 // row and, when due, its memo update, written together once the database is free.
 struct PendingStepEnd {
+    int64_t Sequence = 0;        // order among the writes that wait (see PendingWritesSequence)
     int64_t ScenarioId = 0;
     QString ScenarioName;
     QString StepLabel;
@@ -103,6 +104,14 @@ struct SavedRunStep {
     int64_t RemainingSec = 0;
     int64_t Finished = 0;
     int64_t DurationSec = 0;
+};
+
+// The snapshot of the run (or its deletion) that waits for the database.
+struct PendingRunSnapshot {
+    int64_t Sequence = 0;
+    bool Delete = false;         // the run leaves nothing to resume: the saved run goes
+    SavedRunStateRow Row;
+    std::vector<SavedRunStep> Steps;
 };
 
 // ---- Current scenario and run steps
@@ -143,6 +152,19 @@ extern int RunStateSaveFailed;
 extern int RunStateSavePending;
 // Finished steps whose trace waits for the database, oldest first.
 extern std::vector<PendingStepEnd> PendingStepEnds;
+// The run's snapshot that waits for the database, if any.
+extern std::optional<PendingRunSnapshot> PendingRunState;
+// What waits is also kept in a file beside the database (timer/PendingWrites.h): the file's name
+// for this generation of waiting writes, the last sequence number given to a write, and 1 while
+// the file holds them.
+extern QString PendingWritesToken;
+extern int64_t PendingWritesSequence;
+extern int PendingWritesInFile;
+// The highest sequence number the file holds.
+extern int64_t PendingWritesFileHighest;
+// 1 while the saved run could not be read (another program's lock, a damaged table): it is kept,
+// read again, and no save of the current run may replace it meanwhile.
+extern int SavedRunUnread;
 extern SavedRunStateRow SavedRunState;
 extern std::vector<SavedRunStep> SavedRunSteps;
 extern int SavedRunStatePresent;

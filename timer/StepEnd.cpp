@@ -3,6 +3,7 @@
 #include "csvimport/Csv.h"
 #include "platform/Clock.h"
 #include "storage/Db.h"
+#include "timer/PendingWrites.h"
 #include "timer/RunSteps.h"
 #include "timer/State.h"
 
@@ -19,32 +20,6 @@ double StepTemperature(const RunStep& step)
     if (step.Corrected == 1 && step.CorrectedTempC != 0)
         return step.CorrectedTempC;
     return CurrentDevelopment.TemperatureC;
-}
-
-// More finished steps than a darkroom session has: beyond, the oldest trace is given up.
-constexpr size_t kMostPendingStepEnds = 256;
-
-// The row and the memo of one finished step, together or not at all, so that a retry never
-// counts a film twice. 1 when written.
-int WriteStepEnd(const PendingStepEnd& end)
-{
-    // Inside another's transaction the trace waits: committing here would commit that one too.
-    if (storage::TransactionIsOpen())
-        return 0;
-    storage::BeginTransaction();
-    if (!storage::TransactionIsOpen())
-        return 0;
-    if (InsertRunLog(end.ScenarioId, end.ScenarioName, end.StepLabel, end.ChemKind, end.DurationSec,
-                     end.Developer, end.TemperatureC, end.Film, end.Dilution, end.Corrected, end.FinishedAt)
-            != 1
-        || (end.MemoDue
-            && UpdateDevelopmentMemo(end.ScenarioId, end.MemoLastSec, end.MemoFirstSec, end.MemoDate,
-                                     end.MemoTemperature)
-                != 1)) {
-        storage::RollbackTransaction();
-        return 0;
-    }
-    return storage::CommitTransaction() ? 1 : 0;
 }
 
 } // namespace
@@ -146,38 +121,9 @@ void RecordStepEnd(int64_t index)
     if (end.MemoDue)
         end.MemoDate = platform::LocalEpochSeconds();
 
-    if (PendingStepEnds.size() >= kMostPendingStepEnds)
-        PendingStepEnds.erase(PendingStepEnds.begin());
+    end.Sequence = NextPendingSequence();
     PendingStepEnds.push_back(std::move(end));
-    WritePendingStepEnds();
-}
-
-void WritePendingStepEnds(int busyWaitMs)
-{
-    if (PendingStepEnds.empty())
-        return;
-    // What another program's lock kept out is written at a later call.
-    storage::BusyWaitScope scope(busyWaitMs);
-    bool reload = false;
-    size_t done = 0;
-    while (done < PendingStepEnds.size()) {
-        const PendingStepEnd& end = PendingStepEnds[done];
-        if (WriteStepEnd(end) != 1) {
-            // Only a lock passes; any other failure loses this trace, as it always did.
-            if (storage::LastErrorIsBusy() || storage::TransactionIsOpen())
-                break;
-        } else if (end.MemoDue && end.ScenarioId == CurrentDevelopmentId) {
-            reload = true;
-        }
-        ++done;
-    }
-    PendingStepEnds.erase(PendingStepEnds.begin(), PendingStepEnds.begin() + static_cast<std::ptrdiff_t>(done));
-    // The info line shows the new memo at the next drawing; the run steps are not touched.
-    if (reload) {
-        LoadDevelopment(CurrentDevelopmentId, CurrentDevelopment);
-        if (MemoCountersWritten)
-            MemoCountersWritten(CurrentDevelopmentId);
-    }
+    WriteOrKeepPendingWrites();
 }
 
 } // namespace timer

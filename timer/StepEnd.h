@@ -8,12 +8,9 @@
 
 namespace timer {
 
-// Keeps the trace of the step that just ended and writes it (see WritePendingStepEnds).
+// Keeps the trace of the step that just ended and writes it, or keeps it waiting in the file
+// beside the database while another program holds the database (timer/PendingWrites.h).
 void RecordStepEnd(int64_t index);
-// Writes the traces of finished steps that wait for the database, oldest first, each run_log row
-// with its memo update in one transaction. Another program's lock is waited for at most
-// busyWaitMs (a tick's budget on the timer's path); what it keeps out stays for the next call.
-void WritePendingStepEnds(int busyWaitMs = storage::kTickBusyWaitMs);
 // Told, with the scenario's id, once a finished step has written that scenario's memo counters,
 // so that a memo on screen meanwhile can show them. Empty while no memo is shown.
 extern std::function<void(int64_t)> MemoCountersWritten;

@@ -1,6 +1,8 @@
 // The saved run: when it is written or deleted, and its resumption at the next start.
 #include "tests/timer/test_engine_fixture.h"
 
+#include <functional>
+
 #include "timer/Format.h"
 
 using namespace enginetest;
@@ -181,7 +183,7 @@ TEST_F(RunStateTest, AnsweringNoDeletesTheSavedRunAndKeepsTheScenario)
     EXPECT_EQ(Step(0).RemainingSec, 300);
 }
 
-TEST_F(RunStateTest, PausedRunSurvivesACrashButNotANormalQuit)
+TEST_F(RunStateTest, PausedRunSurvivesACrash)
 {
     SetUpScenario();
     timer::StartCountdown();
@@ -197,11 +199,91 @@ TEST_F(RunStateTest, PausedRunSurvivesACrashButNotANormalQuit)
     EXPECT_EQ(timer::StatusText, QStringLiteral("Session reprise (aucun décompte en cours)"));
     EXPECT_EQ(Step(0).RemainingSec, 290);
     EXPECT_EQ(timer::RunningStepIndex, -1);
+}
 
-    // A normal quit while paused: nothing to resume.
-    NormalExit();
-    EXPECT_FALSE(ReadSnapshot().Present);
-    EXPECT_EQ(Restart(5), 0);
+// A normal quit keeps a run in progress as a crash would; the question says what was paused
+// and what is done, and resuming leaves nothing counting. A fresh or completed run leaves nothing.
+TEST_F(RunStateTest, NormalQuitKeepsARunInProgress)
+{
+    struct Case {
+        const char* Name;
+        std::function<void()> Play;
+        const char* Lines;        // after "Scénario : HP5 Rodinal\n"; empty: nothing is kept
+        int Selected;
+        std::vector<int64_t> Remaining;
+        std::vector<int> Finished;
+    };
+    auto finishFirst = [this] {
+        timer::StartCountdown();
+        Run(300'100);
+    };
+    const Case cases[] = {
+        {"a paused step",
+         [this] {
+             timer::StartCountdown();
+             Run(260'000);
+             timer::StopCountdown();
+         },
+         "Étapes terminées : 0 / 3\nÉtape en pause : Révélateur (il reste 00:40)\n", 0, {40, 60, 240}, {0, 0, 0}},
+        {"a finished step, others to come", finishFirst, "Étapes terminées : 1 / 3 (Révélateur)\n", 0,
+         {0, 60, 240}, {1, 0, 0}},
+        {"a finished step and the next one paused",
+         [&] {
+             finishFirst();
+             timer::MoveSelectedStep(+1);
+             timer::StartCountdown();
+             Run(20'000);
+             timer::StopCountdown();
+         },
+         "Étapes terminées : 1 / 3 (Révélateur)\nÉtape en pause : Bain d'arrêt (il reste 00:40)\n", 1,
+         {0, 40, 240}, {1, 0, 0}},
+        {"a fresh run", [] {}, "", 0, {}, {}},
+        {"a completed run",
+         [&] {
+             for (int i = 0; i < 3; ++i) {
+                 timer::SelectedStepIndex = i;
+                 timer::StartCountdown();
+                 Run(300'100);
+             }
+         },
+         "", 0, {}, {}},
+    };
+    SetUpScenario();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        timer::ResetProcessState();
+        timer::LoadSounds(soundDir.path());
+        timer::RunStateSaving = 1;
+        Select(scenario);
+        c.Play();
+        NormalExit();
+
+        const QString lines = QString::fromUtf8(c.Lines);
+        ASSERT_EQ(Restart(30), lines.isEmpty() ? 0 : 1);
+        if (lines.isEmpty()) {
+            EXPECT_FALSE(ReadSnapshot().Present);
+            continue;
+        }
+        EXPECT_EQ(timer::ResumePromptText(),
+                  QStringLiteral("Une session interrompue a été retrouvée (30 s depuis le dernier enregistrement).\n\n"
+                                 "Scénario : HP5 Rodinal\n")
+                      + lines + QStringLiteral("\nReprendre là où elle s'était arrêtée ?"));
+        platform::dialogscript::Clear();
+        platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+        timer::OfferResume();
+        EXPECT_EQ(timer::StatusText, QStringLiteral("Session reprise (aucun décompte en cours)"));
+        EXPECT_EQ(timer::RunningStepIndex, -1);
+        EXPECT_EQ(timer::SelectedStepIndex, c.Selected);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Step(i).RemainingSec, c.Remaining[static_cast<size_t>(i)]) << i;
+            EXPECT_EQ(Step(i).Finished, c.Finished[static_cast<size_t>(i)]) << i;
+        }
+        // Nothing counts, and the run stays kept for a further quit.
+        Run(1'000);
+        EXPECT_EQ(timer::RunningStepIndex, -1);
+        NormalExit();
+        EXPECT_TRUE(ReadSnapshot().Present);
+    }
 }
 
 TEST_F(RunStateTest, CountingRunSurvivesACrash)
@@ -222,11 +304,7 @@ TEST_F(RunStateTest, CorrectedDurationIsResumedButNotItsTemperature)
     Step(0).CorrectedTempC = 22.0;
     timer::SaveRunState();            // as the tools window does after applying a time
     ASSERT_TRUE(ReadSnapshot().Present);
-    NormalExit();                     // nothing counts: deleted at a normal quit...
-    EXPECT_FALSE(ReadSnapshot().Present);
-
-    timer::RunStateSaving = 1;        // ...so take the crash path instead
-    timer::SaveRunState();
+    NormalExit();                     // a corrected run is kept like any run in progress
     ASSERT_EQ(Restart(5), 1);
     platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
     timer::OfferResume();

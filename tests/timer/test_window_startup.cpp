@@ -197,7 +197,7 @@ class StartUpTest : public QObject {
 private slots:
     void firstStartCreatesDatabaseAndQuitsWithEscape();
     void noticeComesBeforeResumeAndCountingRunSurvivesQuit();
-    void pausedRunIsDiscardedAtQuit();
+    void pausedRunIsKeptAtQuit();
     void declinedLockLeavesOtherLockAndSavedRun();
     void acceptedLockIsTakenOverAndReleased();
     void olderSchemaIsArchivedBesideNewDatabase();
@@ -206,6 +206,7 @@ private slots:
     void damagedDatabaseStopsUntouched_data();
     void damagedDatabaseStopsUntouched();
     void quitQuestionTellsWhenTheRunCouldNotBeSaved();
+    void finishedStepsALockKeptOutAreWrittenAtTheNextStart();
     void noActiveScenarioSkipsResumeAndDeletesSavedRun();
     void closeButtonAsksOnlyWhileCounting();
     void importLineIsSeenOnceTheStartUpIsOver_data();
@@ -303,11 +304,11 @@ void StartUpTest::noticeComesBeforeResumeAndCountingRunSurvivesQuit()
     QCOMPARE(saved.Steps, 4);
 }
 
-void StartUpTest::pausedRunIsDiscardedAtQuit()
+void StartUpTest::pausedRunIsKeptAtQuit()
 {
     Environment env;
     const QString db = env.PathOf(QStringLiteral("Velorane.db"));
-    // A crash while a step was paused; the resume question is declined.
+    // A crash while a step was paused; the resume question names it and is declined.
     PrepareDatabase(db, [&] {
         storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
         SaveRunRow(SampleScenarioId(), 1, -1, 0, env.LocalNow() - 600, {{0, 1}, {12, 0}, {300, 0}, {600, 0}});
@@ -331,12 +332,17 @@ void StartUpTest::pausedRunIsDiscardedAtQuit()
     QVERIFY(RunGuarded());
 
     QCOMPARE(ShownTexts().size(), 1);
-    QVERIFY(ShownTexts()[0].contains(QStringLiteral("Étapes terminées : 1 / 4\n")));
+    QVERIFY(ShownTexts()[0].contains(QStringLiteral("Étapes terminées : 1 / 4 (Révélateur)\n"
+                                                    "Étape en pause : Bain d'arrêt (il reste 00:12)\n")));
     QVERIFY(!ShownTexts()[0].contains(QStringLiteral("Étape en cours")));
     QVERIFY(freshRun);
     QVERIFY(!savedAtLoopStart);
     QVERIFY(savedWhilePaused);
-    QVERIFY(!ReadSavedRun(db).Present);
+    // The paused step is kept for the next start, nothing counting.
+    const SavedRunInFile saved = ReadSavedRun(db);
+    QVERIFY(saved.Present);
+    QCOMPARE(saved.Running, int64_t(-1));
+    QCOMPARE(saved.Steps, 4);
 }
 
 void StartUpTest::declinedLockLeavesOtherLockAndSavedRun()
@@ -546,6 +552,58 @@ void StartUpTest::quitQuestionTellsWhenTheRunCouldNotBeSaved()
     QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Un décompte est en cours. Quitter quand même ?\n\n"
                                                       "Il n'a pas pu être enregistré et ne pourra pas être repris.")});
     QVERIFY(!ReadSavedRun(db).Present);
+}
+
+// A step ends while another program holds the database, and the lock outlasts the quit's one
+// wait: the program says the finished step will be written at the next start, and it is.
+void StartUpTest::finishedStepsALockKeptOutAreWrittenAtTheNextStart()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    PrepareDatabase(db, [] { storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1")); });
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+
+    std::unique_ptr<testsupport::OtherProgramLock> other;
+    bool ended = false;
+    WhenLoopRuns([&] {
+        PressKey(Qt::Key_Space);
+        other = std::make_unique<testsupport::OtherProgramLock>(db);
+        env.Clock.AdvanceMs(391'000);
+        timer::HandleTimerEvent();
+        ended = timer::RunSteps[0].Finished == 1;
+        QueueAnswer(BoxAnswer::Ok);
+        PressKey(Qt::Key_Escape);   // nothing counts: no question
+    });
+    QVERIFY(RunGuarded());
+    QVERIFY(other && other->Locked());
+    QVERIFY(ended);
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("La base de données est occupée par un autre programme. "
+                                                      "database is locked\n\n"
+                                                      "1 étape(s) terminée(s) seront inscrites au prochain démarrage.")});
+    QCOMPARE(platform::dialogscript::Shown()[0].Icon, platform::BoxIcon::Information);
+    QCOMPARE(other->Count("SELECT COUNT(*) FROM run_log"), int64_t(0));
+    QVERIFY(QFileInfo::exists(db + QStringLiteral(".pending")));
+    other.reset();
+
+    // The next start writes it before its question, which offers the run as it was left.
+    platform::dialogscript::Clear();
+    timer::ResetProcessState();
+    QueueAnswer(BoxAnswer::Yes);
+    int64_t logged = -1;
+    int64_t films = -1;
+    WhenLoopRuns([&] {
+        logged = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM run_log WHERE chem_kind = 'developer'"));
+        films = storage::QueryScalarInt(QStringLiteral("SELECT memo_films FROM developments WHERE id = ")
+                                        + QString::number(SampleScenarioId()));
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+    QCOMPARE(logged, int64_t(1));
+    QCOMPARE(films, int64_t(1));
+    QVERIFY(!QFileInfo::exists(db + QStringLiteral(".pending")));
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY2(ShownTexts()[0].contains(QStringLiteral("Étapes terminées : 1 / 4 (Révélateur)\n\nReprendre")),
+             qPrintable(ShownTexts()[0]));
 }
 
 void StartUpTest::noActiveScenarioSkipsResumeAndDeletesSavedRun()
