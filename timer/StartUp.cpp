@@ -1,5 +1,7 @@
 #include "timer/StartUp.h"
 
+#include <optional>
+
 #include <QCoreApplication>
 
 #include "csvimport/ResourceImport.h"
@@ -142,6 +144,26 @@ QString ImportAtStart()
             + QStringLiteral(" fichier(s) non importé(s) (") + storage::LastDbErrorText() + QLatin1Char(')');
     return csvimport::ImportSummaryText(importRun, 1);
 }
+
+// While a step counts, one event of the main window (a key, the close button) waits for another
+// program's lock at most a tick in all, whatever it does and whatever it opens: the countdown is
+// drawn by the next tick. What the event could not do for the lock, it says in the status line.
+class CountingEventScope {
+public:
+    CountingEventScope()
+    {
+        if (IsCountdownRunning())
+            scope_.emplace(storage::kTickBusyWaitMs);
+    }
+    void SayIfTheDatabaseWasHeld()
+    {
+        if (scope_ && scope_->LockMet)
+            ShowStatus(storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText());
+    }
+
+private:
+    std::optional<storage::BusyWaitScope> scope_;
+};
 
 enum class StartOutcome {
     Ended,      // the program ends at once, without the shutdown sequence
@@ -308,10 +330,14 @@ void HandleShortcut(int id)
     if (platform::CurrentTickMode() != platform::TickMode::Full)
         return;
     int quit = 0;
-    if (ChooserOpen)
-        HandleChooserKey(id);
-    else
-        quit = HandleMainKey(id);
+    {
+        CountingEventScope scope;
+        if (ChooserOpen)
+            HandleChooserKey(id);
+        else
+            quit = HandleMainKey(id);
+        scope.SayIfTheDatabaseWasHeld();
+    }
     DrawMainWindow();
     if (quit)
         RequestQuit();
@@ -321,7 +347,13 @@ void HandleCloseRequest()
 {
     if (platform::CurrentTickMode() != platform::TickMode::Full)
         return;
-    if (ConfirmQuit())
+    bool quit = false;
+    {
+        CountingEventScope scope;
+        quit = ConfirmQuit() == 1;
+        scope.SayIfTheDatabaseWasHeld();
+    }
+    if (quit)
         RequestQuit();
 }
 
