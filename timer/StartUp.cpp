@@ -83,10 +83,11 @@ bool OpenDatabaseAtStart(const QString& databasePath)
             && storage::OpenAndMigrateDatabase(databasePath) == 1)
             return true;
     }
-    platform::ShowMessageBox(MainWindowWidget(), kWindowTitle,
-                             QStringLiteral("Impossible d'ouvrir ou de créer la base SQLite :\n")
-                                 + databasePath,
-                             platform::BoxIcon::Stop, platform::BoxButtons::Ok);
+    // Another program's lock is named as the cause, with the database's own words.
+    QString text = QStringLiteral("Impossible d'ouvrir ou de créer la base SQLite :\n") + databasePath;
+    if (storage::LastErrorIsBusy())
+        text += QStringLiteral("\n\n") + storage::BusyDatabaseSentence() + QLatin1Char('\n') + storage::LastDbErrorText();
+    platform::ShowMessageBox(MainWindowWidget(), kWindowTitle, text, platform::BoxIcon::Stop, platform::BoxButtons::Ok);
     return false;
 }
 
@@ -165,6 +166,25 @@ private:
     std::optional<storage::BusyWaitScope> scope_;
 };
 
+QString BusyStatusText()
+{
+    return storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText();
+}
+
+// The end of the start-up, once the scenarios are read: the first-run notice, the resume
+// question when a run was read (resume), then snapshots are written from here on.
+void EndStartUpWithScenarios(int resume)
+{
+    ShowDisclaimerOnce();
+    if (resume) {
+        OfferResume();
+        ForgetStockNotice();
+        DrawMainWindow();
+    }
+    RunStateSaving = 1;
+    SaveRunState();
+}
+
 enum class StartOutcome {
     Ended,      // the program ends at once, without the shutdown sequence
     ShutDown,   // no main window: straight to the shutdown sequence
@@ -197,16 +217,17 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
     const int selected = SelectInitialDevelopment();
     if (StopIfDamaged(databasePath))
         return StartOutcome::Ended;
-    if (selected == 0) {
-        // Scenarios that another program's lock kept from being read are not missing.
-        const QString busy = storage::LastErrorIsBusy()
-            ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
-            : QString();
+    if (selected == 0 && storage::LastErrorIsBusy()) {
+        // Scenarios that another program's lock kept from being read are not missing: nothing is
+        // deleted, and the main loop reads them again until it can (ReadScenariosAgainWhileUnread).
+        ScenariosUnread = 1;
+        ScenariosReadAgainAtMs = 0;
+        resume = 0;
+        startStatus = BusyStatusText();
+    } else if (selected == 0) {
         ReloadCurrentDevelopment();
         resume = 0;
-        startStatus = !busy.isEmpty()
-            ? busy
-            : QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un.");
+        startStatus = QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un.");
     }
     ForgetStockNotice();
 
@@ -218,14 +239,9 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
     // Seen from the main loop's first drawing on, once the boxes below are closed.
     if (!startStatus.isEmpty())
         ShowStatus(startStatus);
-    ShowDisclaimerOnce();
-    if (resume) {
-        OfferResume();
-        ForgetStockNotice();
-        DrawMainWindow();
-    }
-    RunStateSaving = 1;
-    SaveRunState();
+    // Without the scenarios nothing is offered and nothing of the saved run is written yet.
+    if (ScenariosUnread == 0)
+        EndStartUpWithScenarios(resume);
     return StartOutcome::MainLoop;
 }
 
@@ -268,7 +284,9 @@ void RunApplication()
 
 void ShowDisclaimerOnce()
 {
-    if (storage::ReadSetting(QStringLiteral("disclaimer_ack"), QString()) == QLatin1String("1"))
+    // A setting that could not be read (another program's lock) is no notice never shown.
+    const QString acknowledged = storage::ReadSetting(QStringLiteral("disclaimer_ack"), QString());
+    if (acknowledged == QLatin1String("1") || storage::LastDbErrorCode() != 0)
         return;
     platform::ShowMessageBox(
         MainWindowWidget(), kWindowTitle,
@@ -301,11 +319,42 @@ void ReleaseLockFile()
     storage::LockHeld = 0;
 }
 
+void ReadScenariosAgainWhileUnread()
+{
+    if (ScenariosUnread == 0 || platform::MillisecondClock() < ScenariosReadAgainAtMs)
+        return;
+    ScenariosReadAgainAtMs = platform::MillisecondClock() + 1000;
+    int selected = 0;
+    int resume = 0;
+    {
+        // A tick's wait at most: the window answers while the lock lasts.
+        storage::BusyWaitScope scope(storage::kTickBusyWaitMs);
+        selected = SelectInitialDevelopment();
+        if (selected == 0 && storage::LastErrorIsBusy()) {
+            ShowStatus(BusyStatusText());
+            return;
+        }
+        ScenariosUnread = 0;
+        if (selected == 1)
+            resume = LoadSavedRunState();
+    }
+    ForgetStockNotice();
+    if (selected == 0) {
+        ReloadCurrentDevelopment();
+        ShowStatus(QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un."));
+    } else {
+        StatusExpiresMs = 0;   // the lock is gone: its sentence goes too
+    }
+    DrawMainWindow();
+    EndStartUpWithScenarios(resume);
+}
+
 void HandleTimerEvent()
 {
     switch (platform::CurrentTickMode()) {
     case platform::TickMode::Full:
         StartAwaitingStatus();
+        ReadScenariosAgainWhileUnread();
         RunTick();
         RefreshLockHeartbeat();
         if (SleepCaughtUpSec > 0) {
