@@ -146,6 +146,11 @@ QString ImportAtStart()
     return csvimport::ImportSummaryText(importRun, 1);
 }
 
+QString BusyStatusText()
+{
+    return storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText();
+}
+
 // While a step counts, one event of the main window (a key, the close button) waits for another
 // program's lock at most a tick in all, whatever it does and whatever it opens: the countdown is
 // drawn by the next tick. What the event could not do for the lock, it says in the status line.
@@ -159,17 +164,12 @@ public:
     void SayIfTheDatabaseWasHeld()
     {
         if (scope_ && scope_->LockMet)
-            ShowStatus(storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText());
+            ShowStatus(BusyStatusText());
     }
 
 private:
     std::optional<storage::BusyWaitScope> scope_;
 };
-
-QString BusyStatusText()
-{
-    return storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText();
-}
 
 // The end of the start-up, once the scenarios are read: the first-run notice, the resume
 // question when a run was read (resume), then snapshots are written from here on.
@@ -284,7 +284,8 @@ void RunApplication()
 
 void ShowDisclaimerOnce()
 {
-    // A setting that could not be read (another program's lock) is no notice never shown.
+    // A setting that could not be read (another program's lock) does not say that the notice was
+    // never acknowledged.
     const QString acknowledged = storage::ReadSetting(QStringLiteral("disclaimer_ack"), QString());
     if (acknowledged == QLatin1String("1") || storage::LastDbErrorCode() != 0)
         return;
@@ -325,7 +326,6 @@ void ReadScenariosAgainWhileUnread()
         return;
     ScenariosReadAgainAtMs = platform::MillisecondClock() + 1000;
     int selected = 0;
-    int resume = 0;
     {
         // A tick's wait at most: the window answers while the lock lasts.
         storage::BusyWaitScope scope(storage::kTickBusyWaitMs);
@@ -334,16 +334,18 @@ void ReadScenariosAgainWhileUnread()
             ShowStatus(BusyStatusText());
             return;
         }
-        ScenariosUnread = 0;
-        if (selected == 1)
-            resume = LoadSavedRunState();
     }
+    ScenariosUnread = 0;
+    // The rest of the start-up, as one action: one wait for the lock should it come back.
+    storage::BusyWaitScope endOfStartUp(storage::kActionBusyWaitMs);
+    int resume = 0;
     ForgetStockNotice();
     if (selected == 0) {
         ReloadCurrentDevelopment();
         ShowStatus(QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un."));
     } else {
         StatusExpiresMs = 0;   // the lock is gone: its sentence goes too
+        resume = LoadSavedRunState();
     }
     DrawMainWindow();
     EndStartUpWithScenarios(resume);

@@ -758,6 +758,7 @@ void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes()
     QStringList textsWhileLocked;
     int running = -2;
     int64_t remaining = -1;
+    qint64 ticksMs = -1;
     WhenLoopRuns([&] {
         QVERIFY(other && other->Locked());
         // The status line is drawn without any scenario to show.
@@ -774,10 +775,13 @@ void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes()
         drawnAtLoop = picture() != withStatus;
         timer::StatusExpiresMs = expires;
 
+        QElapsedTimer ticks;
+        ticks.start();
         for (int second = 0; second < 3; ++second) {
             env.Clock.AdvanceMs(1000);
             timer::HandleTimerEvent();
         }
+        ticksMs = ticks.elapsed();
         statusASecondLater = platform::MillisecondClock() < timer::StatusExpiresMs ? timer::StatusText : QString();
         currentWhileLocked = timer::CurrentDevelopmentId;
         savedRunsWhileLocked = other->Count("SELECT COUNT(*) FROM run_state");
@@ -799,6 +803,8 @@ void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes()
     QCOMPARE(statusAtLoop, busy);
     QVERIFY(drawnAtLoop);
     QCOMPARE(statusASecondLater, busy);
+    // Each try waits a tick at most: the window answers while the lock lasts.
+    QVERIFY2(ticksMs >= 0 && ticksMs < 1500, qPrintable(QString::number(ticksMs)));
     QCOMPARE(currentWhileLocked, int64_t(0));
     QCOMPARE(savedRunsWhileLocked, int64_t(1));
     QCOMPARE(textsWhileLocked, QStringList{LockQuestion(db)});
