@@ -29,14 +29,13 @@ bool ReadRunSource(int64_t developmentId, RunSource& source)
     if (storage::LastDbErrorCode() != 0)
         return false;
     storage::LoadStepsOfDevelopment(developmentId, source.Steps);
-    if (storage::LastDbErrorCode() != 0)
-        return false;
-    source.Known = true;
-    return true;
+    source.Known = storage::LastDbErrorCode() == 0;
+    return source.Known;
 }
 
-// The scenario as the run uses it. The memo columns are left out: the end of each step writes
-// them while the run goes on, and the run never reads them.
+// The scenario as its run was built from it. The memo columns are left out: the end of each step
+// writes them while the run goes on, and what the main window shows of them is read again
+// without a fresh run.
 bool SameScenario(const DevelopmentRecord& a, const DevelopmentRecord& b)
 {
     return a.Id == b.Id && a.Name == b.Name && a.Active == b.Active && a.ProcKind == b.ProcKind
