@@ -422,25 +422,21 @@ void OpenAdministrationFromMain()
         return;
     }
     QWidget* opener = timer::MainWindowWidget();
-    DatabaseStamp before;
+    // Opening and closing the page are one action of the key: one wait for another program's
+    // lock in all, the closing taking what the opening left.
+    int waitLeft = AdminActionBusyWaitMs;
     {
-        // The opening is one action: one wait for another program's lock in all.
         storage::BusyWaitScope scope(AdminActionBusyWaitMs);
-        before = ReadDatabaseStamp();
         BuildAdminPageWindow(opener);
+        waitLeft = scope.RemainingMs;
     }
     platform::RunModalWindow(*AdminWindow->Dialog, opener);
     DestroyAdminPageWindow();
-    storage::BusyWaitScope scope(AdminActionBusyWaitMs);
-    // The page may have deleted or changed the current scenario; when nothing changed, the run
-    // stays as it was (a paused step keeps its time, the saved run is kept). Other programs'
-    // commits are looked for only when the opening could read their version.
-    DatabaseStamp after = before;
-    after.OwnChanges = ReadDatabaseStamp(false).OwnChanges;
-    if (after.OwnChanges == before.OwnChanges && before.OthersKnown)
-        after = ReadDatabaseStamp();
-    if (DatabaseChanged(before, after))
-        timer::ReloadCurrentDevelopment();
+    // The page may have deleted or changed the current scenario. Only a change of the scenario
+    // itself starts a fresh run: a paused step keeps its time and the saved run is kept after
+    // anything else (reading, copying, an action rolled back, a change to another table).
+    storage::BusyWaitScope scope(waitLeft);
+    timer::ReloadCurrentDevelopmentIfChanged();
 }
 
 void SelectAdminTable(const QString& table)

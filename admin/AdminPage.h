@@ -77,7 +77,8 @@ struct AdminPageWindow {
 extern std::unique_ptr<AdminPageWindow> AdminWindow;
 
 // The A key after its counting check: asks for the access word, then opens the page and,
-// once it is closed, selects the current scenario again from the database.
+// once it is closed, selects the current scenario again when the scenario itself changed
+// (otherwise the run is kept and the main window shows the scenario as it now stands).
 void OpenAdministrationFromMain();
 // Builds the page over the main window, runs it until it is closed, then destroys it.
 void OpenAdministrationWindow();

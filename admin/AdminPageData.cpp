@@ -85,14 +85,14 @@ QString RowidNameOf(const QString& table)
     return RowidNameOf(table, columns);
 }
 
-DatabaseStamp ReadDatabaseStamp(bool withOthers)
+DatabaseStamp ReadDatabaseStamp()
 {
     DatabaseStamp stamp;
     sqlite3* db = storage::DbHandle();
     if (!db)
         return stamp;
     stamp.OwnChanges = sqlite3_total_changes64(db);
-    if (withOthers && storage::StartQuery(QStringLiteral("PRAGMA data_version"))) {
+    if (storage::StartQuery(QStringLiteral("PRAGMA data_version"))) {
         if (storage::NextRow()) {
             stamp.OthersVersion = storage::ColumnInt64(0);
             stamp.OthersKnown = true;

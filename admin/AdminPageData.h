@@ -33,15 +33,16 @@ int LoadTableColumns(const QString& table, std::vector<AdminColumn>& columns);
 QString RowidNameOf(const QString& table, const std::vector<AdminColumn>& columns);
 QString RowidNameOf(const QString& table);
 
-// What tells whether the database changed between two moments: the rows changed by the
-// program's own connection, and the version that other connections' commits move on.
+// What tells whether the database may have changed between two moments: the rows changed by the
+// program's own connection (rolled-back statements count too: enough to know that a cached row
+// order must be read again, never to say that data changed), and the version that other
+// connections' commits move on.
 struct DatabaseStamp {
     int64_t OwnChanges = 0;
     int64_t OthersVersion = 0;
     bool OthersKnown = false;   // false when the version could not be read (busy base)
 };
-// withOthers false reads the program's own count alone (no statement, no wait).
-DatabaseStamp ReadDatabaseStamp(bool withOthers = true);
+DatabaseStamp ReadDatabaseStamp();
 // True when the program changed rows since the first stamp, or another program committed
 // (as far as both versions could be read).
 bool DatabaseChanged(const DatabaseStamp& before, const DatabaseStamp& after);

@@ -2,11 +2,8 @@
 
 #include <vector>
 
-#include <QFileInfo>
-
 #include "admin/AdminPageData.h"
 #include "admin/AdminPageState.h"
-#include "platform/Clock.h"
 #include "storage/Agitation.h"
 #include "storage/Backups.h"
 #include "storage/Db.h"
@@ -76,12 +73,7 @@ QString CopyDatabaseToBackup()
     const QString databasePath = storage::DatabasePath;
     if (databasePath.isEmpty())
         return {};
-    const qsizetype slash = databasePath.lastIndexOf(QLatin1Char('/'));
-    const QString folderPart = databasePath.left(slash + 1);
-    const QString target = folderPart + QFileInfo(databasePath.mid(slash + 1)).completeBaseName()
-        + QStringLiteral("_backup_")
-        + platform::FormatLocalEpoch(platform::LocalEpochSeconds(), QStringLiteral("%yyyy%mm%dd_%hh%ii%ss"))
-        + QStringLiteral(".db");
+    const QString target = storage::BesideCopyPath(databasePath);
     return storage::CopyOpenDatabase(target) ? target : QString();
 }
 

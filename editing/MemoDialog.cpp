@@ -13,6 +13,8 @@
 #include "platform/CloseRequest.h"
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
+#include "storage/Db.h"
+#include "timer/Format.h"
 #include "timer/MainWindow.h"
 #include "timer/RunSteps.h"
 #include "timer/StepEnd.h"
@@ -148,8 +150,12 @@ std::unique_ptr<MemoWindow> BuildMemoWindow(int64_t developmentId, QWidget* open
 int OpenMemoDialog(int64_t developmentId, QWidget* opener)
 {
     std::unique_ptr<MemoWindow> w = BuildMemoWindow(developmentId, opener);
-    if (!w)
+    if (!w) {
+        // Opened from the main window, whose status line says why nothing opened.
+        if (opener == nullptr && storage::LastErrorIsBusy())
+            timer::ShowStatus(storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText());
         return 0;
+    }
     // A developer step that ends behind the memo adds its film and date: shown at once, the
     // typed free text left as it is.
     MemoWindow* self = w.get();

@@ -53,7 +53,7 @@ QString TypedMemoNote(const MemoWindow& w);
 
 // Runs the memo of the scenario modally over the opener (nullptr = the main window).
 // 1 when it wrote anything (film count, reset, free text), else 0; 0 at once when the scenario
-// cannot be loaded.
+// cannot be loaded (over the main window, its status line then names another program's lock).
 int OpenMemoDialog(int64_t developmentId, QWidget* opener);
 
 } // namespace editing

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -31,6 +32,7 @@ namespace {
 // Globals of the dialog module: the test script's queues and its record.
 bool g_scripted = false;
 std::deque<BoxAnswer> g_answers;
+std::deque<std::function<void()>> g_answerActions;   // beside each answer, maybe empty
 std::deque<InputAnswer> g_inputs;
 std::deque<QString> g_paths;
 std::vector<dialogscript::ShownDialog> g_shown;
@@ -235,6 +237,10 @@ BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString&
             FailUnanswered(shown, "no answer queued");
         const BoxAnswer answer = g_answers.front();
         g_answers.pop_front();
+        const std::function<void()> whileShown = std::move(g_answerActions.front());
+        g_answerActions.pop_front();
+        if (whileShown)
+            whileShown();
         if (!AnswerFits(answer, choice.Buttons))
             FailUnanswered(shown, "the queued answer is not one of its buttons");
         return answer;
@@ -471,7 +477,12 @@ namespace dialogscript {
 
 void Enable(bool on) { g_scripted = on; }
 bool Enabled() { return g_scripted; }
-void QueueAnswer(BoxAnswer answer) { g_answers.push_back(answer); }
+void QueueAnswer(BoxAnswer answer) { QueueAnswer(answer, nullptr); }
+void QueueAnswer(BoxAnswer answer, std::function<void()> whileShown)
+{
+    g_answers.push_back(answer);
+    g_answerActions.push_back(std::move(whileShown));
+}
 void QueueInput(const QString& text, bool confirmed) { g_inputs.push_back(InputAnswer{text, confirmed}); }
 void QueuePath(const QString& path) { g_paths.push_back(path); }
 const std::vector<ShownDialog>& Shown() { return g_shown; }
@@ -480,6 +491,7 @@ int PendingAnswers() { return static_cast<int>(g_answers.size() + g_inputs.size(
 void Clear()
 {
     g_answers.clear();
+    g_answerActions.clear();
     g_inputs.clear();
     g_paths.clear();
     g_shown.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // Every message box, input box and file dialog of the program goes through here: plain text,
 // a Blocked tick gate while open, and scriptable for tests.
+#include <functional>
 #include <vector>
 #include <QString>
 
@@ -64,6 +65,9 @@ struct ShownDialog {
 void Enable(bool on);
 bool Enabled();
 void QueueAnswer(BoxAnswer answer);
+// The same, running the action while the box is shown, before it is answered (what happens
+// meanwhile: another program taking the database...).
+void QueueAnswer(BoxAnswer answer, std::function<void()> whileShown);
 void QueueInput(const QString& text, bool confirmed);
 void QueuePath(const QString& path);   // for the three file dialogs; empty = cancelled
 const std::vector<ShownDialog>& Shown();

@@ -96,12 +96,41 @@ const QRegularExpression& CopyPattern()
     return pattern;
 }
 
-const QRegularExpression& PartialCopyPattern()
+// The partial files of the program's two kinds of copies of a database: automatic copies in the
+// "backups" folder, and the copies the user asks for beside the database,
+// <database name>_backup_<yyyymmdd>_<hhmmss>.db. Both groups capture the database's name.
+const QRegularExpression& PartialAutomaticCopyPattern()
 {
     static const QRegularExpression pattern(
         QStringLiteral("^(.*)_auto_[0-9]{8}_[0-9]{6}_.*\\.db\\.part(-journal|-wal|-shm)?$"),
         QRegularExpression::DotMatchesEverythingOption);
     return pattern;
+}
+
+const QRegularExpression& PartialBesideCopyPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(.*)_backup_[0-9]{8}_[0-9]{6}\\.db\\.part(-journal|-wal|-shm)?$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    return pattern;
+}
+
+// Deletes the files of the folder whose name matches the pattern with the database's name.
+void RemoveMatchingFiles(const QString& folder, const QRegularExpression& pattern, const QString& databaseBaseName)
+{
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+        if (entry.Kind != platform::FileKind::File)
+            continue;
+        const QRegularExpressionMatch match = pattern.match(entry.Name);
+        if (match.hasMatch() && match.captured(1) == databaseBaseName)
+            platform::DeleteFile(JoinPath(folder, entry.Name));
+    }
+}
+
+// The folder part of a path, up to and including its last "/" (empty for a bare file name).
+QString FolderPartOf(const QString& path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 } // namespace
@@ -155,6 +184,10 @@ bool CopyOpenDatabase(const QString& target)
         sqlite3_busy_handler(separate.Db, WaitForLock, nullptr);
         source = separate.Db;
     }
+
+    // A copy cut short (the program ended while writing it) leaves its partial files behind; a
+    // copy of any kind clears those of every kind, so none stays for good.
+    RemoveStalePartialCopies(DatabasePath);
 
     // Written under a temporary name and renamed, so the target is a complete copy or untouched.
     const QString partial = target + QStringLiteral(".part");
@@ -221,15 +254,23 @@ void PruneAutomaticBackups(const QString& folder, const QString& databaseBaseNam
     }
 }
 
-void RemoveStalePartialCopies(const QString& folder, const QString& databaseBaseName)
+void RemoveStalePartialCopies(const QString& databasePath)
 {
-    for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
-        if (entry.Kind != platform::FileKind::File)
-            continue;
-        const QRegularExpressionMatch match = PartialCopyPattern().match(entry.Name);
-        if (match.hasMatch() && match.captured(1) == databaseBaseName)
-            platform::DeleteFile(JoinPath(folder, entry.Name));
-    }
+    if (databasePath.isEmpty())
+        return;
+    const QString folderPart = FolderPartOf(databasePath);
+    const QString baseName = NameWithoutExtension(databasePath.mid(folderPart.size()));
+    const QString beside = folderPart.isEmpty() ? QStringLiteral(".") : folderPart;
+    RemoveMatchingFiles(beside, PartialBesideCopyPattern(), baseName);
+    RemoveMatchingFiles(JoinPath(folderPart, QStringLiteral("backups")), PartialAutomaticCopyPattern(), baseName);
+}
+
+QString BesideCopyPath(const QString& databasePath)
+{
+    const QString folderPart = FolderPartOf(databasePath);
+    return folderPart + NameWithoutExtension(databasePath.mid(folderPart.size())) + QStringLiteral("_backup_")
+        + platform::FormatLocalEpoch(platform::LocalEpochSeconds(), QStringLiteral("%yyyy%mm%dd_%hh%ii%ss"))
+        + QStringLiteral(".db");
 }
 
 QString MakeAutomaticBackup(const QString& reason)
@@ -256,8 +297,6 @@ QString MakeAutomaticBackup(const QString& reason)
         + platform::FormatLocalEpoch(platform::LocalEpochSeconds(), QStringLiteral("%yyyy%mm%dd_%hh%ii%ss"))
         + QStringLiteral("_") + SafeFileName(cleanedReason) + QStringLiteral(".db");
     const QString target = JoinPath(folder, name);
-    // A copy cut short (the program ended while writing it) leaves its partial files behind.
-    RemoveStalePartialCopies(folder, baseName);
     if (!CopyOpenDatabase(target))
         return {};
     PruneAutomaticBackups(folder, baseName, name);

@@ -7,7 +7,7 @@ namespace storage {
 
 // Copies the open database into <folder of DatabasePath>/backups/
 // <name>_auto_<yyyymmdd_hhmmss>_<reason>.db and keeps the 20 newest copies of this database.
-// Partial files left by a copy that was cut short are removed first (this database's only).
+// Partial files left by copies that were cut short are removed first (this database's only).
 // Returns the copy's path, or an empty text when no copy was made: LastErrorIsBusy() then tells
 // whether another program's lock prevented it, and LastDbErrorText() gives the reason.
 // The wait for such a lock is the current BusyWaitScope's (one wait for the whole action).
@@ -22,12 +22,17 @@ bool CopyFileIfExists(const QString& source, const QString& target);
 
 // A consistent copy of the open database (committed data only) into a new file at the target,
 // replacing it; the target is the complete copy or left as it was. False on failure, with the
-// reason readable as for MakeAutomaticBackup.
+// reason readable as for MakeAutomaticBackup. RemoveStalePartialCopies(DatabasePath) runs first.
 bool CopyOpenDatabase(const QString& target);
 
-// Deletes the partial files (<copy>.part, <copy>.part-journal...) of automatic copies of the
-// database named databaseBaseName; another database's files are left alone.
-void RemoveStalePartialCopies(const QString& folder, const QString& databaseBaseName);
+// <folder of the database><its name without extension>_backup_<yyyymmdd_hhmmss>.db (local time):
+// the copy the user asks for, beside the database.
+QString BesideCopyPath(const QString& databasePath);
+
+// Deletes the partial files (<copy>.part, <copy>.part-journal, -wal, -shm) left by any copy of
+// the database at that path that was cut short: automatic copies in its "backups" folder and
+// copies beside it (BesideCopyPath). Another database's files are left alone.
+void RemoveStalePartialCopies(const QString& databasePath);
 
 // Deletes the oldest automatic copies of the database named databaseBaseName (file name without
 // extension) in the folder until 20 remain; keepName, when given, is never deleted.

@@ -107,6 +107,8 @@ int BusyHandler(void*, int count)
 void NoteErrorCode(int code)
 {
     g_lastErrorCode = code & 0xff;
+    if (g_busyScope && (g_lastErrorCode == SQLITE_BUSY || g_lastErrorCode == SQLITE_LOCKED))
+        g_busyScope->LockMet = true;
     if (g_lastErrorCode == SQLITE_CORRUPT || g_lastErrorCode == SQLITE_NOTADB)
         g_damageSeen = true;
 }

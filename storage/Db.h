@@ -100,6 +100,9 @@ struct BusyWaitScope {
     BusyWaitScope& operator=(const BusyWaitScope&) = delete;
     int RemainingMs = 0;
     BusyWaitScope* Outer = nullptr;
+    // Set when a statement run inside this scope, and not inside a scope nested in it, failed on
+    // another program's lock: the action can say so.
+    bool LockMet = false;
 };
 // The wait of a statement outside any scope (5000 ms unless changed); tests shorten it.
 void SetStatementBusyWaitMs(int ms);

@@ -68,11 +68,7 @@ void StartWizard()
 void ToggleMuteFromKey()
 {
     ToggleMute();
-    {
-        // Pressed while a step counts: another program's lock must not hold the countdown up.
-        storage::BusyWaitScope scope(storage::kTickBusyWaitMs);
-        storage::WriteSetting(QStringLiteral("mute_melody"), QString::number(MelodyMuted));
-    }
+    storage::WriteSetting(QStringLiteral("mute_melody"), QString::number(MelodyMuted));
     if (MelodySound == 0)
         ShowStatus(QStringLiteral("melody.wav introuvable ou illisible (WAV PCM 16 bits) : bip de repli"));
     else if (MelodyMuted)
@@ -208,6 +204,9 @@ void SwitchDevelopment(int delta)
 
 void NewScenarioByPreference()
 {
+    // Refused before the preference is read: the database is not needed for that.
+    if (RefusedWhileCounting(QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario")))
+        return;
     if (SettingIsNonZero(QStringLiteral("new_expert"), QStringLiteral("0")))
         NewScenarioInEditor();
     else
@@ -238,9 +237,11 @@ void OpenMemoOfCurrent()
         if (WindowCommands.OpenMemoDialog)
             changed = WindowCommands.OpenMemoDialog(CurrentDevelopmentId);
     });
-    // The run steps stay as they are: the memo may be open while a step counts.
-    if (changed)
-        LoadDevelopment(CurrentDevelopmentId, CurrentDevelopment);
+    // The run steps stay as they are: the memo may be open while a step counts. A record that
+    // cannot be read again (another program's lock) stays as it was shown.
+    DevelopmentRecord record;
+    if (changed && LoadDevelopment(CurrentDevelopmentId, record) == 1)
+        CurrentDevelopment = record;
 }
 
 bool SettingIsNonZero(const QString& key, const QString& defaultValue)

@@ -565,6 +565,9 @@ void LayOutMainPicture(Surface& surface, int W, int H)
                  kAmber);
 
     if (RunSteps.empty()) {
+        // The status line shows in every state: without steps it may be what says why.
+        if (!StatusText.isEmpty() && platform::MillisecondClock() < StatusExpiresMs)
+            surface.Text(px(30), px(80), StatusText, textFont, kAmber);
         surface.Centred(0, 0, W, H, QStringLiteral("Aucune étape pour ce développement"),
                         headingFont, QColor(kWhite), true);
         DrawChooser(surface, W, H);

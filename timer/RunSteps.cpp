@@ -7,6 +7,56 @@
 
 namespace timer {
 
+namespace {
+
+// What the current run was built from: the scenario's row and its steps as read when it was
+// selected. Known is false when either read failed.
+struct RunSource {
+    int64_t DevelopmentId = 0;
+    bool Known = false;
+    DevelopmentRecord Row;
+    std::vector<storage::StepDef> Steps;
+};
+RunSource g_runSource;
+
+// The scenario's row and steps as they stand in the database (a row that is gone reads as a
+// cleared record); false when a read failed.
+bool ReadRunSource(int64_t developmentId, RunSource& source)
+{
+    source = RunSource{};
+    source.DevelopmentId = developmentId;
+    LoadDevelopment(developmentId, source.Row);
+    if (storage::LastDbErrorCode() != 0)
+        return false;
+    storage::LoadStepsOfDevelopment(developmentId, source.Steps);
+    source.Known = storage::LastDbErrorCode() == 0;
+    return source.Known;
+}
+
+// The scenario as its run was built from it. The memo columns are left out: the end of each step
+// writes them while the run goes on, and what the main window shows of them is read again
+// without a fresh run.
+bool SameScenario(const DevelopmentRecord& a, const DevelopmentRecord& b)
+{
+    return a.Id == b.Id && a.Name == b.Name && a.Active == b.Active && a.ProcKind == b.ProcKind
+        && a.DevTimeId == b.DevTimeId && a.SequenceId == b.SequenceId && a.TargetTemp == b.TargetTemp
+        && a.TempTol == b.TempTol && a.Notes == b.Notes;
+}
+
+bool SameSteps(const std::vector<storage::StepDef>& a, const std::vector<storage::StepDef>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].Label != b[i].Label || a[i].DurationSec != b[i].DurationSec || a[i].Kind != b[i].Kind
+            || a[i].FromSuite != b[i].FromSuite || !storage::AgitationPlansEqual(a[i].Agit, b[i].Agit))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int64_t Clamp(int64_t value, int64_t low, int64_t high)
 {
     if (value < low)
@@ -70,6 +120,10 @@ int SelectDevelopmentAt(int64_t index)
     CurrentDevelopmentId = ActiveDevelopments[static_cast<size_t>(at)].Id;
     CurrentDevelopmentName = ActiveDevelopments[static_cast<size_t>(at)].Name;
     LoadDevelopment(CurrentDevelopmentId, CurrentDevelopment);
+    g_runSource = RunSource{};
+    g_runSource.DevelopmentId = CurrentDevelopmentId;
+    g_runSource.Known = storage::LastDbErrorCode() == 0;
+    g_runSource.Row = CurrentDevelopment;
     BuildRunSteps(CurrentDevelopmentId);
     SelectedStepIndex = 0;
     RunningStepIndex = -1;
@@ -116,6 +170,35 @@ void ReloadCurrentDevelopment()
     LastBeepSecond = -999;
     EndSoundPlayed = 0;
     RefreshAgitation();
+}
+
+bool CurrentScenarioChangedSinceBuild()
+{
+    if (CurrentDevelopmentId == 0 || g_runSource.DevelopmentId != CurrentDevelopmentId || !g_runSource.Known)
+        return true;
+    RunSource now;
+    if (!ReadRunSource(CurrentDevelopmentId, now))
+        return false;
+    return !SameScenario(g_runSource.Row, now.Row) || !SameSteps(g_runSource.Steps, now.Steps);
+}
+
+void ReloadCurrentDevelopmentIfChanged()
+{
+    if (CurrentScenarioChangedSinceBuild()) {
+        ReloadCurrentDevelopment();
+        return;
+    }
+    // The run stays; what the main window shows of the scenario and of the list follows the
+    // database, as far as it can be read.
+    std::vector<storage::NamedId> active;
+    LoadActiveDevelopments(active);
+    if (storage::LastDbErrorCode() == 0) {
+        ActiveDevelopments = std::move(active);
+        CurrentDevelopmentIndex = FindDevelopmentIndex(CurrentDevelopmentId);
+    }
+    DevelopmentRecord record;
+    if (LoadDevelopment(CurrentDevelopmentId, record) == 1)
+        CurrentDevelopment = record;
 }
 
 void ClearDevelopmentRecord(DevelopmentRecord& record)
@@ -183,6 +266,10 @@ int BuildRunSteps(int64_t developmentId)
     RunSteps.clear();
     std::vector<storage::StepDef> defs;
     storage::LoadStepsOfDevelopment(developmentId, defs);
+    if (g_runSource.DevelopmentId == developmentId) {
+        g_runSource.Known = g_runSource.Known && storage::LastDbErrorCode() == 0;
+        g_runSource.Steps = defs;
+    }
     RunSteps.reserve(defs.size());
     for (const storage::StepDef& def : defs) {
         RunStep step;

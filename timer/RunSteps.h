@@ -21,6 +21,14 @@ int SelectDevelopmentAt(int64_t index);
 int SelectInitialDevelopment();
 int SelectDevelopmentById(int64_t developmentId);
 void ReloadCurrentDevelopment();
+// True when the current scenario differs from what its run was built from: its row (the memo
+// columns aside, which the run itself writes) or its steps changed, it is gone, or the build
+// could not read it. A read that fails now (another program's lock) tells nothing: false.
+bool CurrentScenarioChangedSinceBuild();
+// After a window that may have changed the database: selects the current scenario again (a fresh
+// run) when it changed; otherwise the run stays as it is, and only the list of scenarios and the
+// scenario's record shown by the main window are read again.
+void ReloadCurrentDevelopmentIfChanged();
 
 void ClearDevelopmentRecord(DevelopmentRecord& record);
 // The SELECT of one scenario with its development time, developer and film; no WHERE clause,

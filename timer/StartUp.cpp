@@ -1,5 +1,7 @@
 #include "timer/StartUp.h"
 
+#include <optional>
+
 #include <QCoreApplication>
 
 #include "csvimport/ResourceImport.h"
@@ -81,10 +83,11 @@ bool OpenDatabaseAtStart(const QString& databasePath)
             && storage::OpenAndMigrateDatabase(databasePath) == 1)
             return true;
     }
-    platform::ShowMessageBox(MainWindowWidget(), kWindowTitle,
-                             QStringLiteral("Impossible d'ouvrir ou de créer la base SQLite :\n")
-                                 + databasePath,
-                             platform::BoxIcon::Stop, platform::BoxButtons::Ok);
+    // Another program's lock is named as the cause, with the database's own words.
+    QString text = QStringLiteral("Impossible d'ouvrir ou de créer la base SQLite :\n") + databasePath;
+    if (storage::LastErrorIsBusy())
+        text += QStringLiteral("\n\n") + storage::BusyDatabaseSentence() + QLatin1Char('\n') + storage::LastDbErrorText();
+    platform::ShowMessageBox(MainWindowWidget(), kWindowTitle, text, platform::BoxIcon::Stop, platform::BoxButtons::Ok);
     return false;
 }
 
@@ -156,6 +159,46 @@ QString ImportAtStart()
     return csvimport::ImportSummaryText(importRun, 1);
 }
 
+QString BusyStatusText()
+{
+    return storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText();
+}
+
+// While a step counts, one event of the main window (a key, the close button) waits for another
+// program's lock at most a tick in all, whatever it does and whatever it opens: the countdown is
+// drawn by the next tick. What the event could not do for the lock, it says in the status line.
+class CountingEventScope {
+public:
+    CountingEventScope()
+    {
+        if (IsCountdownRunning())
+            scope_.emplace(storage::kTickBusyWaitMs);
+    }
+    void SayIfTheDatabaseWasHeld()
+    {
+        if (scope_ && scope_->LockMet)
+            ShowStatus(BusyStatusText());
+    }
+
+private:
+    std::optional<storage::BusyWaitScope> scope_;
+};
+
+// The end of the start-up, once the scenarios are read: the first-run notice, the resume
+// question for a saved run (offered later should another program's lock keep it unread), then
+// snapshots are written from here on.
+void EndStartUpWithScenarios()
+{
+    ShowDisclaimerOnce();
+    if (SavedRunOutstanding()) {
+        OfferSavedRunWhenReadable(storage::kActionBusyWaitMs);
+        ForgetStockNotice();
+        DrawMainWindow();
+    }
+    RunStateSaving = 1;
+    SaveRunState();
+}
+
 enum class StartOutcome {
     Ended,      // the program ends at once, without the shutdown sequence
     ShutDown,   // no main window: straight to the shutdown sequence
@@ -190,15 +233,15 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
     const int selected = SelectInitialDevelopment();
     if (StopIfDamaged(databasePath))
         return StartOutcome::Ended;
-    if (selected == 0) {
-        // Scenarios that another program's lock kept from being read are not missing.
-        const QString busy = storage::LastErrorIsBusy()
-            ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
-            : QString();
+    if (selected == 0 && storage::LastErrorIsBusy()) {
+        // Scenarios that another program's lock kept from being read are not missing: nothing is
+        // deleted, and the main loop reads them again until it can (ReadScenariosAgainWhileUnread).
+        ScenariosUnread = 1;
+        ScenariosReadAgainAtMs = 0;
+        startStatus = BusyStatusText();
+    } else if (selected == 0) {
         ReloadCurrentDevelopment();
-        startStatus = !busy.isEmpty()
-            ? busy
-            : QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un.");
+        startStatus = QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un.");
     }
     ForgetStockNotice();
 
@@ -210,14 +253,9 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
     // Seen from the main loop's first drawing on, once the boxes below are closed.
     if (!startStatus.isEmpty())
         ShowStatus(startStatus);
-    ShowDisclaimerOnce();
-    if (SavedRunOutstanding()) {
-        OfferSavedRunWhenReadable(storage::kActionBusyWaitMs);
-        ForgetStockNotice();
-        DrawMainWindow();
-    }
-    RunStateSaving = 1;
-    SaveRunState();
+    // Without the scenarios nothing is offered and nothing of the saved run is written yet.
+    if (ScenariosUnread == 0)
+        EndStartUpWithScenarios();
     return StartOutcome::MainLoop;
 }
 
@@ -260,7 +298,10 @@ void RunApplication()
 
 void ShowDisclaimerOnce()
 {
-    if (storage::ReadSetting(QStringLiteral("disclaimer_ack"), QString()) == QLatin1String("1"))
+    // A setting that could not be read (another program's lock) does not say that the notice was
+    // never acknowledged.
+    const QString acknowledged = storage::ReadSetting(QStringLiteral("disclaimer_ack"), QString());
+    if (acknowledged == QLatin1String("1") || storage::LastDbErrorCode() != 0)
         return;
     platform::ShowMessageBox(
         MainWindowWidget(), kWindowTitle,
@@ -293,16 +334,48 @@ void ReleaseLockFile()
     storage::LockHeld = 0;
 }
 
+void ReadScenariosAgainWhileUnread()
+{
+    if (ScenariosUnread == 0 || platform::MillisecondClock() < ScenariosReadAgainAtMs)
+        return;
+    ScenariosReadAgainAtMs = platform::MillisecondClock() + 1000;
+    int selected = 0;
+    {
+        // A tick's wait at most: the window answers while the lock lasts.
+        storage::BusyWaitScope scope(storage::kTickBusyWaitMs);
+        selected = SelectInitialDevelopment();
+        if (selected == 0 && storage::LastErrorIsBusy()) {
+            ShowStatus(BusyStatusText());
+            return;
+        }
+    }
+    ScenariosUnread = 0;
+    // The rest of the start-up, as one action: one wait for the lock should it come back.
+    storage::BusyWaitScope endOfStartUp(storage::kActionBusyWaitMs);
+    ForgetStockNotice();
+    if (selected == 0) {
+        ReloadCurrentDevelopment();
+        ShowStatus(QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un."));
+    } else {
+        StatusExpiresMs = 0;   // the lock is gone: its sentence goes too
+        LoadSavedRunState();
+    }
+    DrawMainWindow();
+    EndStartUpWithScenarios();
+}
+
 void HandleTimerEvent()
 {
     switch (platform::CurrentTickMode()) {
     case platform::TickMode::Full:
         StartAwaitingStatus();
+        ReadScenariosAgainWhileUnread();
         RunTick();
         RefreshLockHeartbeat();
         // A saved run another program's lock kept unread at start is offered once it can be
         // read; the tick never waits for it.
-        if (StartUpInProgress == 0 && SavedRunOutstanding() && OfferSavedRunWhenReadable(0) == 1)
+        if (StartUpInProgress == 0 && ScenariosUnread == 0 && SavedRunOutstanding()
+            && OfferSavedRunWhenReadable(0) == 1)
             ForgetStockNotice();
         if (SleepCaughtUpSec > 0) {
             ShowStatus(QStringLiteral("L'ordinateur s'est mis en veille ") + FormatDuration(SleepCaughtUpSec)
@@ -326,10 +399,14 @@ void HandleShortcut(int id)
     if (platform::CurrentTickMode() != platform::TickMode::Full)
         return;
     int quit = 0;
-    if (ChooserOpen)
-        HandleChooserKey(id);
-    else
-        quit = HandleMainKey(id);
+    {
+        CountingEventScope scope;
+        if (ChooserOpen)
+            HandleChooserKey(id);
+        else
+            quit = HandleMainKey(id);
+        scope.SayIfTheDatabaseWasHeld();
+    }
     DrawMainWindow();
     if (quit)
         RequestQuit();
@@ -339,7 +416,13 @@ void HandleCloseRequest()
 {
     if (platform::CurrentTickMode() != platform::TickMode::Full)
         return;
-    if (ConfirmQuit())
+    bool quit = false;
+    {
+        CountingEventScope scope;
+        quit = ConfirmQuit() == 1;
+        scope.SayIfTheDatabaseWasHeld();
+    }
+    if (quit)
         RequestQuit();
 }
 

@@ -14,6 +14,11 @@ int ConfirmQuit();
 // Deletes this program's lock file.
 void ReleaseLockFile();
 
+// While the scenarios could not be read at start for another program's lock (ScenariosUnread),
+// reads them again, once a second at most; once read, ends the start-up as it would have: the
+// first-run notice, the resume question of a saved run read then, and the saving of the run.
+void ReadScenariosAgainWhileUnread();
+
 // What the main loop does with the main window's events.
 void HandleTimerEvent();
 void HandleShortcut(int id);

@@ -45,6 +45,8 @@ int SavedRunUnread = 0;
 SavedRunStateRow SavedRunState;
 std::vector<SavedRunStep> SavedRunSteps;
 int SavedRunStatePresent = 0;
+int ScenariosUnread = 0;
+int64_t ScenariosReadAgainAtMs = 0;
 
 QString StatusText;
 int64_t StatusExpiresMs = 0;
@@ -113,6 +115,8 @@ void ResetProcessState()
     SavedRunState = SavedRunStateRow{};
     SavedRunSteps.clear();
     SavedRunStatePresent = 0;
+    ScenariosUnread = 0;
+    ScenariosReadAgainAtMs = 0;
 
     StatusText.clear();
     StatusExpiresMs = 0;

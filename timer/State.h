@@ -169,6 +169,11 @@ extern SavedRunStateRow SavedRunState;
 extern std::vector<SavedRunStep> SavedRunSteps;
 extern int SavedRunStatePresent;
 
+// 1 while the scenarios could not be read at start for another program's lock: the main loop
+// reads them again each second, then ends the start-up (notice, resume question, saving).
+extern int ScenariosUnread;
+extern int64_t ScenariosReadAgainAtMs;   // millisecond clock of the next try
+
 // ---- Main window, status line and chooser
 extern QString StatusText;
 extern int64_t StatusExpiresMs;

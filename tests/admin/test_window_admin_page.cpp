@@ -422,10 +422,16 @@ void AdminPageTest::runKeptUnlessTheDatabaseChanged_data()
     QTest::addColumn<bool>("kept");
     QTest::newRow("nothing changed") << QString() << true;
     QTest::newRow("only read and copied") << QStringLiteral("read") << true;
-    QTest::newRow("a row changed on the page") << QStringLiteral("page") << false;
-    QTest::newRow("a row changed by another program") << QStringLiteral("other") << false;
+    QTest::newRow("an import refused at its third line, rolled back") << QStringLiteral("cancelled import") << true;
+    QTest::newRow("another table changed on the page") << QStringLiteral("page") << true;
+    QTest::newRow("another table changed by another program") << QStringLiteral("other") << true;
+    QTest::newRow("the scenario's memo changed") << QStringLiteral("memo") << true;
+    QTest::newRow("the scenario's row changed on the page") << QStringLiteral("row") << false;
+    QTest::newRow("one of its steps changed on the page") << QStringLiteral("step") << false;
+    QTest::newRow("the scenario changed by another program") << QStringLiteral("other row") << false;
 }
 
+// Closing the page starts a fresh run only when the current scenario itself changed.
 void AdminPageTest::runKeptUnlessTheDatabaseChanged()
 {
     QFETCH(QString, change);
@@ -447,30 +453,68 @@ void AdminPageTest::runKeptUnlessTheDatabaseChanged()
 
     QueueInput(QStringLiteral("CONFIRMEZACCES"), true);
     const QString path = db_->Path();
-    QTimer::singleShot(0, [change, path] {
+    const QString csv = db_->Folder() + QStringLiteral("/films.csv");
+    QStringList boxes;
+    QTimer::singleShot(0, [&, id] {
+        const auto inAnother = [&path](const char* sql) {
+            sqlite3* other = nullptr;
+            sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
+            sqlite3_close_v2(other);
+        };
+        const QString where = QStringLiteral(" WHERE development_id = ") + QString::number(id);
         if (change == QStringLiteral("read")) {
             admin::AdminWindow->SortCombo->setCurrentIndex(1);
             admin::AdminWindow->SearchField->setText(QStringLiteral("x"));
             admin::AdminWindow->SearchButton->click();
             platform::dialogscript::QueueAnswer(platform::BoxAnswer::Ok);
             admin::AdminWindow->BackupButton->click();
+        } else if (change == QStringLiteral("cancelled import")) {
+            // Two rows written, then the third refused: the whole import is rolled back.
+            QFile file(csv);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("id;name\n500;Pan F\n501;Delta 400\n502;pan f\n");
+            file.close();
+            ChooseTable(QStringLiteral("films"));
+            platform::dialogscript::QueuePath(csv);
+            platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);   // add or update
+            platform::dialogscript::QueueAnswer(platform::BoxAnswer::Ok);    // "Import annulé"
+            admin::AdminWindow->ImportTableButton->click();
+            boxes = Boxes();
         } else if (change == QStringLiteral("page")) {
             Exec(QStringLiteral("UPDATE films SET name = name"));
             Exec(QStringLiteral("INSERT INTO films (name) VALUES ('Tri-X')"));
         } else if (change == QStringLiteral("other")) {
-            sqlite3* other = nullptr;
-            sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
-            sqlite3_exec(other, "INSERT INTO films (name) VALUES ('Delta')", nullptr, nullptr, nullptr);
-            sqlite3_close_v2(other);
+            inAnother("INSERT INTO films (name) VALUES ('Delta')");
+        } else if (change == QStringLiteral("memo")) {
+            Exec(QStringLiteral("UPDATE developments SET memo_films = 3, memo_note = 'bain neuf' WHERE id = ")
+                 + QString::number(id));
+        } else if (change == QStringLiteral("row")) {
+            Exec(QStringLiteral("UPDATE developments SET notes = 'dilué' WHERE id = ") + QString::number(id));
+        } else if (change == QStringLiteral("step")) {
+            Exec(QStringLiteral("UPDATE steps SET duration_sec = 540") + where + QStringLiteral(" AND position = 2"));
+        } else if (change == QStringLiteral("other row")) {
+            inAnother(qPrintable(QStringLiteral("UPDATE developments SET name = 'HP5 ID-11 1+1' WHERE id = ")
+                                 + QString::number(id)));
         }
         admin::AdminWindow->Dialog->close();
     });
     PressKey(Qt::Key_A);
+    if (change == QStringLiteral("cancelled import")) {
+        QVERIFY2(!boxes.isEmpty() && boxes.last().startsWith(QStringLiteral("Import annulé | ")),
+                 qPrintable(boxes.join(QLatin1Char('\n'))));
+        QCOMPARE(Column(QStringLiteral("SELECT COUNT(*) FROM films WHERE id >= 500")), QStringList{"0"});
+    }
     QCOMPARE(timer::CurrentDevelopmentId, id);
     QCOMPARE(timer::SelectedStepIndex, kept ? 1 : 0);
-    QCOMPARE(timer::RunSteps[1].RemainingSec, kept ? int64_t(408) : int64_t(600));
-    if (kept)
-        QCOMPARE(Column(QStringLiteral("SELECT selected_index FROM run_state")), QStringList{"1"});
+    QCOMPARE(timer::RunSteps[1].RemainingSec, kept ? int64_t(408) : int64_t(change == "step" ? 540 : 600));
+    QCOMPARE(Column(QStringLiteral("SELECT selected_index FROM run_state")),
+             kept ? QStringList{"1"} : QStringList{});
+    // What the main window shows of the scenario follows the database either way.
+    if (change == QStringLiteral("memo"))
+        QCOMPARE(timer::CurrentDevelopment.MemoFilms, int64_t(3));
+    if (change == QStringLiteral("other row"))
+        QCOMPARE(timer::CurrentDevelopmentName, QStringLiteral("HP5 ID-11 1+1"));
 }
 
 void AdminPageTest::pageOpenedUnderAnotherProgramsLockSaysSoAndListsTheTablesLater()

@@ -9,6 +9,7 @@
 #include "editing/ScenarioManagerData.h"
 #include "tests/editing/ModalScript.h"
 #include "storage/LockFile.h"
+#include "tests/support/OtherProgramLock.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Countdown.h"
@@ -71,6 +72,7 @@ private slots:
     void freeTextThatCannotBeWrittenStaysInTheWindow();
     void stepEndingBehindTheMemoEndsAsWithoutIt();
     void countersFollowAStepEndingBehindTheMemo();
+    void memoKeyUnderAnotherProgramsLockOpensNothingAndSaysSo();
 
 private:
     int64_t AddDeveloperScenario(const QString& name, int64_t seconds);
@@ -95,6 +97,46 @@ void MemoDialogTest::cleanup()
     storage::LockFilePath.clear();
     db_.reset();
     env_.reset();
+}
+
+// The memo cannot read its scenario while another program holds the database: nothing opens,
+// and the main window's status line says why, whether a step counts (one tick's wait) or not.
+void MemoDialogTest::memoKeyUnderAnotherProgramsLockOpensNothingAndSaysSo()
+{
+    const int64_t id = AddDeveloperScenario(QStringLiteral("HP5"), 420);
+    QCOMPARE(timer::SelectDevelopmentById(id), 1);
+    Environment::OpenWindow();
+    timer::WindowCommands.OpenMemoDialog = [](int64_t developmentId) {
+        return editing::OpenMemoDialog(developmentId, nullptr) == 1;
+    };
+    // A memo that opened anyway is closed at once and noted.
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&opened] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            d->reject();
+        }
+    });
+    poll.start();
+    storage::SetStatementBusyWaitMs(200);
+    for (const bool counting : {false, true}) {
+        if (counting)
+            PressKey(Qt::Key_Space);
+        testsupport::OtherProgramLock other(db_->Path());
+        QVERIFY(other.Locked());
+        timer::StatusText.clear();
+        PressKey(Qt::Key_I);
+        other.Release();
+        QVERIFY(!opened);
+        QCOMPARE(timer::StatusText,
+                 QStringLiteral("La base de données est occupée par un autre programme. database is locked"));
+        QCOMPARE(timer::CurrentDevelopment.Name, QStringLiteral("HP5"));
+        QCOMPARE(timer::IsCountdownRunning() == 1, counting);
+    }
+    storage::SetStatementBusyWaitMs(5000);
+    QCOMPARE(ds::Shown().size(), size_t(0));
 }
 
 int64_t MemoDialogTest::AddDeveloperScenario(const QString& name, int64_t seconds)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <string>
 
 #include <sqlite3.h>
 
@@ -63,6 +65,15 @@ std::set<QString> FilesIn(const QString& folder)
     for (const platform::FolderEntry& e : platform::ListFolder(folder))
         names.insert(e.Name);
     return names;
+}
+
+// The names one a line, for a readable failure.
+std::string Listed(const std::set<QString>& names)
+{
+    std::string text;
+    for (const QString& name : names)
+        text += name.toStdString() + '\n';
+    return text;
 }
 
 bool Touch(const QString& path)
@@ -249,33 +260,87 @@ TEST_F(BackupsTest, NoCopyWithoutADatabaseFile)
     EXPECT_TRUE(QFileInfo(backups).isFile());
 }
 
-TEST_F(BackupsTest, PartialFilesOfACopyCutShortAreRemovedByTheNextCopy)
+// A copy cut short (the program killed while writing it) leaves its partial files behind, in the
+// backups folder for an automatic copy and beside the database for a copy the user asked for.
+// Whichever copy comes next clears those of both kinds, this database's only.
+TEST_F(BackupsTest, PartialFilesOfEveryCopyCutShortAreRemovedByTheNextCopyOfAnyKind)
 {
-    ASSERT_TRUE(QDir().mkpath(backups));
-    // What a copy cut short leaves behind, this database's and others'.
-    const std::set<QString> stale = {
+    struct Case {
+        const char* Name;
+        std::function<QString()> Copy;
+    };
+    const Case cases[] = {
+        {"automatic copy", [] { return storage::MakeAutomaticBackup(QStringLiteral("r")); }},
+        {"copy beside the database", [] {
+             const QString target = storage::BesideCopyPath(storage::DatabasePath);
+             return storage::CopyOpenDatabase(target) ? target : QString();
+         }},
+    };
+    const QString beside = db.Folder();
+    const std::set<QString> staleInBackups = {
         QStringLiteral("Velorane_auto_20000101_000000_suppression_suite.db.part"),
         QStringLiteral("Velorane_auto_20000101_000000_suppression_suite.db.part-journal"),
         QStringLiteral("Velorane_auto_20000101_000001_x.db.part-wal"),
     };
-    const std::set<QString> kept = {
+    const std::set<QString> keptInBackups = {
         QStringLiteral("Archive_auto_20000101_000000_x.db.part"),
         QStringLiteral("Archive_auto_20000101_000000_x.db.part-journal"),
         QStringLiteral("Velorane_test_auto_20000101_000000_x.db.part"),
         QStringLiteral("Velorane_auto_20000101_000000_x.db.partial"),
         QStringLiteral("Velorane.db.part"),
         QStringLiteral("notes.part"),
+        QStringLiteral("Velorane_backup_20000101_000000.db.part"),
     };
-    for (const QString& name : stale)
-        ASSERT_TRUE(Touch(backups + QLatin1Char('/') + name));
-    for (const QString& name : kept)
-        ASSERT_TRUE(Touch(backups + QLatin1Char('/') + name));
+    const std::set<QString> staleBeside = {
+        QStringLiteral("Velorane_backup_20000101_000000.db.part"),
+        QStringLiteral("Velorane_backup_20000101_000000.db.part-journal"),
+        QStringLiteral("Velorane_backup_20000101_000001.db.part-wal"),
+        QStringLiteral("Velorane_backup_20000101_000001.db.part-shm"),
+    };
+    const std::set<QString> keptBeside = {
+        QStringLiteral("Archive_backup_20000101_000000.db.part"),
+        QStringLiteral("Archive_backup_20000101_000000.db.part-journal"),
+        QStringLiteral("Velorane_test_backup_20000101_000000.db.part"),
+        // The copies of a database that is itself a copy of this one are that database's.
+        QStringLiteral("Velorane_backup_20000101_000000_backup_20000102_000000.db.part"),
+        QStringLiteral("Velorane_backup_20000101_000000_x.db.part"),
+        QStringLiteral("Velorane_backup_20000101_000000.db.partial"),
+        QStringLiteral("Velorane_backup_20000101_000000.db"),
+        QStringLiteral("Velorane_auto_20000101_000000_x.db.part"),
+        QStringLiteral("Velorane.db.part"),
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(QDir().mkpath(backups));
+        const std::set<QString> before = FilesIn(beside);
+        for (const std::set<QString>* names : {&staleInBackups, &keptInBackups})
+            for (const QString& name : *names)
+                ASSERT_TRUE(Touch(backups + QLatin1Char('/') + name));
+        for (const std::set<QString>* names : {&staleBeside, &keptBeside})
+            for (const QString& name : *names)
+                ASSERT_TRUE(Touch(beside + QLatin1Char('/') + name));
 
-    const QString made = storage::MakeAutomaticBackup(QStringLiteral("r"));
-    ASSERT_FALSE(made.isEmpty());
-    std::set<QString> expected = kept;
-    expected.insert(QFileInfo(made).fileName());
-    EXPECT_EQ(FilesIn(backups), expected);
+        const QString made = c.Copy();
+        ASSERT_FALSE(made.isEmpty());
+        ASSERT_TRUE(QFileInfo(made).isFile());
+        std::set<QString> expectedInBackups = keptInBackups;
+        std::set<QString> expectedBeside = before;
+        expectedBeside.insert(keptBeside.begin(), keptBeside.end());
+        if (QFileInfo(made).absolutePath() == QFileInfo(backups).absoluteFilePath())
+            expectedInBackups.insert(QFileInfo(made).fileName());
+        else
+            expectedBeside.insert(QFileInfo(made).fileName());
+        EXPECT_EQ(Listed(FilesIn(backups)), Listed(expectedInBackups));
+        EXPECT_EQ(Listed(FilesIn(beside)), Listed(expectedBeside));
+
+        // The next case starts from the same folders.
+        ASSERT_TRUE(QDir(backups).removeRecursively());
+        for (const QString& name : FilesIn(beside)) {
+            if (before.count(name) == 0) {
+                ASSERT_TRUE(QFile::remove(beside + QLatin1Char('/') + name));
+            }
+        }
+    }
 }
 
 // Another program holds the database: the copy waits within the action's one wait, then fails

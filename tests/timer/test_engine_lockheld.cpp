@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "test_engine_fixture.h"
+#include "platform/TickGate.h"
 #include "timer/InfoLine.h"
 #include "timer/Keys.h"
 #include "timer/RunSteps.h"
@@ -550,9 +551,12 @@ TEST_F(LockHeldTest, KeysWhileCountingAndTheDrawingDoNotWaitForTheLock)
         {"Space starts", timer::ShortcutSpace}, {"Down", timer::ShortcutDown},   {"Return on another step", timer::ShortcutReturn},
         {"Up", timer::ShortcutUp},             {"M", timer::ShortcutM},         {"Space pauses", timer::ShortcutSpace},
     };
+    // As the main loop hands the keys over: one wait of a tick at most for each.
+    platform::SetMainLoopRunning(true);
     for (const Press& p : presses) {
-        EXPECT_LE(Timed([&p] { timer::HandleMainKey(p.Id); }), kLongestTickMs) << p.Name;
+        EXPECT_LE(Timed([&p] { timer::HandleShortcut(p.Id); }), kLongestTickMs) << p.Name;
     }
+    platform::SetMainLoopRunning(false);
     EXPECT_EQ(timer::MelodyMuted, 1);
     EXPECT_EQ(timer::RunningStepIndex, -1);
     EXPECT_EQ(timer::RunStateSavePending, 1);

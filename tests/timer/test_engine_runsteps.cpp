@@ -1,6 +1,9 @@
 // The current scenario: which one is chosen, how it loads, and the steps of its run.
 #include "tests/timer/test_engine_fixture.h"
 
+#include "storage/Steps.h"
+#include "tests/support/OtherProgramLock.h"
+
 #include "timer/Format.h"
 
 using namespace enginetest;
@@ -134,6 +137,60 @@ TEST_F(RunStepsTest, SelectingAgainStartsAFreshRun)
 
     EXPECT_EQ(timer::SelectRunStep(-5), &Step(0));
     EXPECT_EQ(timer::SelectRunStep(7), &Step(1));
+}
+
+// What the run was built from, compared with the database: the scenario's row (its memo aside),
+// its own steps and its suite's steps. A read that another program's lock refuses tells nothing.
+TEST_F(RunStepsTest, TheScenarioChangedSinceTheRunWasBuiltOnlyWhenItsRowOrStepsDid)
+{
+    std::vector<storage::StepDef> suite(1);
+    suite[0].Label = QStringLiteral("Fixateur");
+    suite[0].DurationSec = 300;
+    const int64_t seq = storage::CreateSequence(QStringLiteral("Suite"), suite, 1);
+    ASSERT_GT(seq, 0);
+    const struct {
+        const char* Change;
+        bool Changed;
+    } cases[] = {
+        {"", false},
+        {"UPDATE developments SET memo_films = 4, memo_last_sec = 610, memo_note = 'x' WHERE id = :id", false},
+        {"UPDATE developments SET sort_order = sort_order WHERE id = :id", false},
+        {"INSERT INTO films (name) VALUES ('HP5')", false},
+        {"UPDATE steps SET id = id + 100 WHERE development_id = :id", false},
+        {"UPDATE developments SET notes = 'autre' WHERE id = :id", true},
+        {"UPDATE developments SET active = 0 WHERE id = :id", true},
+        {"UPDATE developments SET sequence_id = NULL WHERE id = :id", true},
+        {"UPDATE steps SET label = 'Révélateur 2' WHERE development_id = :id", true},
+        {"UPDATE steps SET agit_mode = 1 WHERE development_id = :id", true},
+        {"UPDATE sequence_steps SET duration_sec = 240", true},
+        {"INSERT INTO steps (development_id, position, label, duration_sec) VALUES (:id, 9, 'Rinçage', 60)", true},
+        {"DELETE FROM developments WHERE id = :id", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Change);
+        const int64_t id = AddScenario(QStringLiteral("Cas ") + QString::number(++n), 1);
+        AddStep(id, 1, QStringLiteral("Révélateur"), 600, 2);
+        storage::BindInt(1, static_cast<int32_t>(seq));
+        storage::BindInt(2, static_cast<int32_t>(id));
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE developments SET sequence_id = ? WHERE id = ?")), 1);
+        Select(id);
+        EXPECT_FALSE(timer::CurrentScenarioChangedSinceBuild());
+        if (c.Change[0] != '\0') {
+            ASSERT_EQ(storage::ExecSql(QString::fromUtf8(c.Change).replace(QStringLiteral(":id"), QString::number(id))), 1);
+        }
+        EXPECT_EQ(timer::CurrentScenarioChangedSinceBuild(), c.Changed);
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE sequence_steps SET duration_sec = 300")), 1);
+    }
+
+    // Under another program's lock nothing can be told: the run is kept.
+    const int64_t id = AddScenario(QStringLiteral("Verrou"), 1);
+    AddStep(id, 1, QStringLiteral("Révélateur"), 600, 2);
+    Select(id);
+    testsupport::OtherProgramLock lock(db.Path());
+    ASSERT_TRUE(lock.Locked());
+    storage::BusyWaitScope noWait(0);
+    EXPECT_FALSE(timer::CurrentScenarioChangedSinceBuild());
 }
 
 TEST_F(RunStepsTest, NoActiveScenarioEmptiesTheCurrentState)

@@ -233,8 +233,10 @@ void DrawTest::scenarioWithoutSteps()
     const QImage image = Render(QStringLiteral("no_steps"));
     QVERIFY(CountNear(image, QRect(30, 24, 100, 24), kAmber, 20) > 10);
     QVERIFY(CountNear(image, QRect(250, 320, 400, 40), kWhite, 10) > 50);
-    // Neither help lines, status line nor panel.
-    QCOMPARE(CountOther(image, QRect(0, 50, 900, 270), kBackground), 0);
+    // The status line, which may say why there is nothing to show; neither help lines nor panel.
+    QVERIFY(CountNear(image, QRect(30, 80, 300, 14), kAmber, 20) > 20);
+    QCOMPARE(CountOther(image, QRect(0, 50, 900, 28), kBackground), 0);
+    QCOMPARE(CountOther(image, QRect(0, 100, 900, 220), kBackground), 0);
     QCOMPARE(CountOther(image, QRect(0, 360, 900, 320), kBackground), 0);
 }
 

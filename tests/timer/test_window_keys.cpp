@@ -1,5 +1,8 @@
 // The main window's keys and the scenario chooser, driven through real key events.
+#include <QElapsedTimer>
 #include <QFile>
+
+#include "tests/support/OtherProgramLock.h"
 
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
@@ -47,6 +50,8 @@ private slots:
     void memoKeyWithoutScenario();
     void chooserKeys();
     void escapeQuitsAtOnceWhenIdle();
+    void keysWhileCountingWaitATickAtMostForAnotherProgramsLock_data();
+    void keysWhileCountingWaitATickAtMostForAnotherProgramsLock();
 
 private:
     std::unique_ptr<Environment> env_;
@@ -335,6 +340,76 @@ void KeysTest::escapeQuitsAtOnceWhenIdle()
 {
     PressKey(Qt::Key_Escape);
     QVERIFY(LoopAskedToQuit());
+    QCOMPARE(ShownTexts(), QStringList{});
+}
+
+void KeysTest::keysWhileCountingWaitATickAtMostForAnotherProgramsLock_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expert");
+    QTest::addColumn<QString>("status");
+    const QString busy = QStringLiteral("La base de données est occupée par un autre programme. database is locked");
+    QTest::newRow("N, wizard") << int(Qt::Key_N) << "0"
+                               << QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario");
+    QTest::newRow("N, editor") << int(Qt::Key_N) << "1"
+                               << QStringLiteral("Arrêtez l'étape en cours avant de créer un scénario");
+    QTest::newRow("I: the memo cannot read the scenario") << int(Qt::Key_I) << "0" << busy;
+    QTest::newRow("M: the setting cannot be written") << int(Qt::Key_M) << "0" << busy;
+    QTest::newRow("Down: the run is saved later") << int(Qt::Key_Down) << "0" << QString();
+    QTest::newRow("Return on another step") << int(Qt::Key_Return) << "0" << QString();
+}
+
+// Another program holds the database while a step counts: whatever a key does, and whatever the
+// window it opens reads, it waits a tick at most in all, and a key that needed the database says
+// so in the status line instead of doing its work.
+void KeysTest::keysWhileCountingWaitATickAtMostForAnotherProgramsLock()
+{
+    QFETCH(int, key);
+    QFETCH(QString, expert);
+    QFETCH(QString, status);
+    storage::WriteSetting(QStringLiteral("new_expert"), expert);
+    // The memo as the I key opens it: it reads the scenario first, and opens nothing without it.
+    bool memoShown = false;
+    timer::WindowCommands.OpenMemoDialog = [&memoShown](int64_t id) {
+        timer::DevelopmentRecord record;
+        if (timer::LoadDevelopment(id, record) == 0)
+            return false;
+        memoShown = true;
+        return true;
+    };
+    bool otherWindowOpened = false;
+    timer::WindowCommands.RunWizard = [&otherWindowOpened] { otherWindowOpened = true; };
+    timer::WindowCommands.OpenScenarioEditor = [&otherWindowOpened](int64_t) -> int64_t {
+        otherWindowOpened = true;
+        return 0;
+    };
+    const QString name = timer::CurrentDevelopment.Name;
+    PressKey(Qt::Key_Space);
+    QCOMPARE(timer::RunningStepIndex, 0);
+    if (key == Qt::Key_Return)
+        PressKey(Qt::Key_Down);
+
+    // A statement on its own would wait a whole second.
+    storage::SetStatementBusyWaitMs(1000);
+    testsupport::OtherProgramLock other(db_->Path());
+    QVERIFY(other.Locked());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    PressKey(key);
+    const qint64 ms = elapsed.elapsed();
+    other.Release();
+    storage::SetStatementBusyWaitMs(5000);
+    timer::WindowCommands = timer::WindowCommandTable{};
+
+    QVERIFY2(ms < 600, qPrintable(QString::number(ms)));
+    if (status.isEmpty())
+        QVERIFY2(!StatusShown().startsWith(QStringLiteral("La base de données est occupée")), qPrintable(StatusShown()));
+    else
+        QCOMPARE(StatusShown(), status);
+    QVERIFY(!memoShown);
+    QVERIFY(!otherWindowOpened);
+    QCOMPARE(timer::RunningStepIndex, 0);
+    QCOMPARE(timer::CurrentDevelopment.Name, name);
     QCOMPARE(ShownTexts(), QStringList{});
 }
 

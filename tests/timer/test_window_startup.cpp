@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QDateTime>
 #include <QFile>
+#include <QPainter>
 
 #include "platform/Application.h"
 #include "platform/Files.h"
@@ -211,6 +212,10 @@ private slots:
     void closeButtonAsksOnlyWhileCounting();
     void importLineIsSeenOnceTheStartUpIsOver_data();
     void importLineIsSeenOnceTheStartUpIsOver();
+    void lockAtOpeningIsNamedInTheStopBox_data();
+    void lockAtOpeningIsNamedInTheStopBox();
+    void scenariosUnreadUnderALockAreReadAgainOnceItGoes_data();
+    void scenariosUnreadUnderALockAreReadAgainOnceItGoes();
     void programExitsWithStatusZero_data();
     void programExitsWithStatusZero();
 };
@@ -739,6 +744,138 @@ void StartUpTest::importLineIsSeenOnceTheStartUpIsOver()
     QVERIFY(goneAfterThreeSeconds);
     QVERIFY2(startMs >= 0 && startMs <= longestStartMs, qPrintable(QString::number(startMs)));
     QCOMPARE(platform::dialogscript::PendingAnswers(), 0);
+}
+
+void StartUpTest::lockAtOpeningIsNamedInTheStopBox_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::newRow("exclusive") << QByteArray("BEGIN EXCLUSIVE");
+    QTest::newRow("immediate") << QByteArray("BEGIN IMMEDIATE");
+}
+
+// Another program holds the database from before the start: after the start-up's one wait the
+// program stops, saying that the database is busy, and leaves the file and the lock file alone.
+void StartUpTest::lockAtOpeningIsNamedInTheStopBox()
+{
+    QFETCH(QByteArray, lock);
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    PrepareDatabase(db, [] { storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1")); });
+    const QByteArray before = testsupport::FileBytes(db);
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+    testsupport::OtherProgramLock other(db, lock.constData());
+    QVERIFY(other.Locked());
+    QueueAnswer(BoxAnswer::Ok);
+
+    timer::RunApplication();
+
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Impossible d'ouvrir ou de créer la base SQLite :\n") + db
+                                       + QStringLiteral("\n\nLa base de données est occupée par un autre programme.\n"
+                                                        "database is locked")});
+    QCOMPARE(platform::dialogscript::Shown()[0].Icon, platform::BoxIcon::Stop);
+    QVERIFY(timer::MainWindowWidget() == nullptr);
+    QVERIFY(!QFileInfo::exists(db + QStringLiteral(".lock")));
+    other.Release();
+    QVERIFY(testsupport::FileBytes(db) == before);
+}
+
+void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes_data()
+{
+    QTest::addColumn<bool>("acknowledged");
+    QTest::newRow("notice acknowledged before") << true;
+    QTest::newRow("notice never acknowledged") << false;
+}
+
+// The file opened, then another program took it while the lock-file question showed: the
+// scenarios cannot be read. The main window says so for as long as the lock lasts, reading again
+// each second; nothing is deleted and no notice is taken for unread. Once the lock goes the
+// scenarios load, the notice comes if it never was acknowledged, then the saved run is offered.
+void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes()
+{
+    QFETCH(bool, acknowledged);
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    PrepareDatabase(db, [&] {
+        if (acknowledged)
+            storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
+        SaveRunRow(SampleScenarioId(), 0, 0, env.LocalNow() + 90, env.LocalNow() - 30,
+                   {{120, 0}, {30, 0}, {300, 0}, {600, 0}});
+    });
+    QVERIFY(testsupport::WriteFileBytes(db + QStringLiteral(".lock"), "Pavonet\n"));
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+    std::unique_ptr<testsupport::OtherProgramLock> other;
+    QueueAnswer(BoxAnswer::Yes, [&other, db] {
+        other = std::make_unique<testsupport::OtherProgramLock>(db, "BEGIN EXCLUSIVE");
+    });
+
+    const QString busy = QStringLiteral("La base de données est occupée par un autre programme. database is locked");
+    QString statusAtLoop, statusASecondLater;
+    bool drawnAtLoop = false;
+    int64_t currentWhileLocked = -1;
+    int64_t savedRunsWhileLocked = -1;
+    QStringList textsWhileLocked;
+    int running = -2;
+    int64_t remaining = -1;
+    qint64 ticksMs = -1;
+    WhenLoopRuns([&] {
+        QVERIFY(other && other->Locked());
+        // The status line is drawn without any scenario to show.
+        const auto picture = [] {
+            QImage image(900, 680, QImage::Format_RGB32);
+            QPainter painter(&image);
+            timer::DrawMainWindow(painter, image.width(), image.height());
+            return image.copy(0, 70, 900, 40);
+        };
+        statusAtLoop = platform::MillisecondClock() < timer::StatusExpiresMs ? timer::StatusText : QString();
+        const QImage withStatus = picture();
+        const int64_t expires = timer::StatusExpiresMs;
+        timer::StatusExpiresMs = 0;
+        drawnAtLoop = picture() != withStatus;
+        timer::StatusExpiresMs = expires;
+
+        QElapsedTimer ticks;
+        ticks.start();
+        for (int second = 0; second < 3; ++second) {
+            env.Clock.AdvanceMs(1000);
+            timer::HandleTimerEvent();
+        }
+        ticksMs = ticks.elapsed();
+        statusASecondLater = platform::MillisecondClock() < timer::StatusExpiresMs ? timer::StatusText : QString();
+        currentWhileLocked = timer::CurrentDevelopmentId;
+        savedRunsWhileLocked = other->Count("SELECT COUNT(*) FROM run_state");
+        textsWhileLocked = ShownTexts();
+
+        other->Release();
+        if (!acknowledged)
+            QueueAnswer(BoxAnswer::Ok);   // the notice
+        QueueAnswer(BoxAnswer::Yes);      // resume
+        env.Clock.AdvanceMs(1000);
+        timer::HandleTimerEvent();
+        running = timer::RunningStepIndex;
+        remaining = timer::RunSteps.empty() ? -1 : timer::RunSteps[0].RemainingSec;
+        QueueAnswer(BoxAnswer::Yes);
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+
+    QCOMPARE(statusAtLoop, busy);
+    QVERIFY(drawnAtLoop);
+    QCOMPARE(statusASecondLater, busy);
+    // Each try waits a tick at most: the window answers while the lock lasts.
+    QVERIFY2(ticksMs >= 0 && ticksMs < 1500, qPrintable(QString::number(ticksMs)));
+    QCOMPARE(currentWhileLocked, int64_t(0));
+    QCOMPARE(savedRunsWhileLocked, int64_t(1));
+    QCOMPARE(textsWhileLocked, QStringList{LockQuestion(db)});
+    const QStringList texts = ShownTexts();
+    QCOMPARE(texts.size(), acknowledged ? 3 : 4);
+    int next = 1;
+    if (!acknowledged)
+        QCOMPARE(texts[next++], kNotice);
+    QVERIFY2(texts[next].startsWith(QStringLiteral("Une session interrompue a été retrouvée")), qPrintable(texts[next]));
+    QCOMPARE(texts[next + 1], kQuitQuestion);
+    QCOMPARE(running, 0);
+    QCOMPARE(remaining, int64_t(90 - 4));
+    QCOMPARE(SettingInFile(db, QStringLiteral("disclaimer_ack")), QStringLiteral("1"));
 }
 
 void StartUpTest::programExitsWithStatusZero_data()
