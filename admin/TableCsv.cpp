@@ -252,18 +252,21 @@ bool ReadFileHeader(const QString& text, const std::vector<AdminColumn>& columns
     csvimport::CsvFields fields;
     csvimport::ReadCsvRecord(out.Cursor, fields);
 
-    // Each header's column (the first of that name without regard to case), or none.
+    // Each header's column (the first of that name without regard to case), or none. The
+    // header as written first: a column name may begin or end with spaces; then trimmed.
     const qsizetype headerCount = fields.size();
     out.Columns.assign(static_cast<size_t>(headerCount), nullptr);
-    for (qsizetype h = 0; h < headerCount; ++h) {
-        const QString wanted = fields.at(h).trimmed().toLower();
-        const AdminColumn* found = nullptr;
+    const auto columnNamed = [&columns](const QString& lowered) -> const AdminColumn* {
         for (const AdminColumn& column : columns) {
-            if (column.Name.toLower() == wanted) {
-                found = &column;
-                break;
-            }
+            if (column.Name.toLower() == lowered)
+                return &column;
         }
+        return nullptr;
+    };
+    for (qsizetype h = 0; h < headerCount; ++h) {
+        const AdminColumn* found = columnNamed(fields.at(h).toLower());
+        if (found == nullptr)
+            found = columnNamed(fields.at(h).trimmed().toLower());
         if (found == nullptr) {
             out.Ignored << fields.at(h);
             continue;
@@ -317,6 +320,133 @@ QString FailureLine(const QString& lead)
     return storage::LastErrorIsBusy() ? BusyLine() : lead + storage::LastDbErrorText();
 }
 
+// The keys a file gives, each with the line that gave it first, in a temporary table whose
+// columns compare as the table's key does (its columns' types and its collations): a key given
+// twice is found however it is written ("1" and "01" in an integer key, letter case in a key
+// compared without regard to case).
+class FileKeys {
+public:
+    FileKeys() = default;
+    FileKeys(const FileKeys&) = delete;
+    FileKeys& operator=(const FileKeys&) = delete;
+    ~FileKeys()
+    {
+        if (started_)
+            storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS ") + kTable);
+    }
+
+    // False when there is nothing to follow (no key, or the header lacks a key column) or the
+    // table cannot be made.
+    bool Start(const QString& table, const std::vector<AdminColumn>& columns, const FileHeader& header)
+    {
+        for (const AdminColumn& column : columns) {
+            if (column.Pk > 0)
+                keys_.push_back(&column);
+        }
+        std::sort(keys_.begin(), keys_.end(), [](const AdminColumn* a, const AdminColumn* b) { return a->Pk < b->Pk; });
+        for (const AdminColumn* key : keys_) {
+            if (std::find(header.Columns.begin(), header.Columns.end(), key) == header.Columns.end())
+                return false;
+        }
+        if (keys_.empty())
+            return false;
+        // The collation of each key column in the key's own index (none for an integer key).
+        std::map<QString, QString> collations;
+        storage::BindText(1, table);
+        if (storage::StartQuery(QStringLiteral("SELECT x.name, x.coll FROM pragma_index_list(?) AS l, "
+                                               "pragma_index_xinfo(l.name) AS x WHERE l.origin = 'pk' AND x.key = 1"))) {
+            while (storage::NextRow())
+                collations[storage::ColumnText(0)] = storage::ColumnText(1);
+        }
+        storage::FinishQuery();
+        QStringList definitions;
+        QStringList names;
+        QStringList marks;
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            const QString name = QStringLiteral("k") + QString::number(k);
+            QString definition = name + QLatin1Char(' ') + keys_[k]->Type;
+            const auto collation = collations.find(keys_[k]->Name);
+            if (collation != collations.end() && !collation->second.isEmpty())
+                definition += QStringLiteral(" COLLATE ") + QuoteIdentifier(collation->second);
+            definitions << definition;
+            names << name;
+            marks << QStringLiteral("?");
+            where_ << name + QStringLiteral(" = ?");
+        }
+        if (storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS ") + kTable) != 1
+            || storage::ExecSql(QStringLiteral("CREATE TABLE ") + kTable + QStringLiteral(" (")
+                                + definitions.join(QStringLiteral(", ")) + QStringLiteral(", line INTEGER, UNIQUE (")
+                                + names.join(QStringLiteral(", ")) + QStringLiteral("))"))
+                != 1)
+            return false;
+        started_ = true;
+        insert_ = QStringLiteral("INSERT INTO ") + kTable + QStringLiteral(" VALUES (") + marks.join(QStringLiteral(", "))
+            + QStringLiteral(", ?) ON CONFLICT DO NOTHING");
+        return true;
+    }
+
+    // The line that gave the record's key before, 0 when none did (or the record gives no whole
+    // key), -1 on a database failure.
+    int64_t EarlierLine(const std::vector<IncludedValue>& values, int64_t line)
+    {
+        if (!started_)
+            return 0;
+        std::vector<const IncludedValue*> key;
+        for (const AdminColumn* column : keys_) {
+            const auto found = std::find_if(values.begin(), values.end(),
+                                            [column](const IncludedValue& value) { return value.Column == column; });
+            if (found == values.end())
+                return 0;   // left out: the row gets a new key
+            key.push_back(&*found);
+        }
+        for (size_t k = 0; k < key.size(); ++k)
+            BindIncluded(static_cast<int>(k), *key[k]);
+        storage::BindInt64(static_cast<int>(key.size()) + 1, line);
+        if (storage::ExecSql(insert_) != 1)
+            return -1;
+        if (storage::ChangedRows() == 1)
+            return 0;
+        for (size_t k = 0; k < key.size(); ++k)
+            BindIncluded(static_cast<int>(k), *key[k]);
+        if (!storage::StartQuery(QStringLiteral("SELECT line FROM ") + kTable + QStringLiteral(" WHERE ")
+                                 + where_.join(QStringLiteral(" AND ")))) {
+            storage::FinishQuery();
+            return -1;
+        }
+        const int64_t earlier = storage::NextRow() ? storage::ColumnInt64(0) : -1;
+        storage::FinishQuery();
+        return earlier;
+    }
+
+private:
+    inline static const QString kTable = QStringLiteral("temp.velorane_file_keys");
+    bool started_ = false;
+    std::vector<const AdminColumn*> keys_;   // in the key's order
+    QStringList where_;
+    QString insert_;
+};
+
+// Rows in the order they were stored, also where a column is named "rowid"; a table without a
+// rowid (WITHOUT ROWID) in the order of its primary key.
+QString ExportRowOrder(const QString& table, const std::vector<AdminColumn>& columns)
+{
+    const QString rowid = RowidNameOf(table, columns);
+    if (!rowid.isEmpty())
+        return rowid;
+    std::vector<const AdminColumn*> keys;
+    for (const AdminColumn& column : columns) {
+        if (column.Pk > 0)
+            keys.push_back(&column);
+    }
+    if (keys.empty())
+        return QStringLiteral("rowid");
+    std::sort(keys.begin(), keys.end(), [](const AdminColumn* a, const AdminColumn* b) { return a->Pk < b->Pk; });
+    QStringList names;
+    for (const AdminColumn* key : keys)
+        names << QuoteIdentifier(key->Name);
+    return names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 int64_t ExportTableToCsv(const QString& table, const QString& path, QString* problem)
@@ -339,10 +469,7 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
                 + QStringLiteral(") = 9e999)");
     }
     WriteCsvLine(*file, header.join(kSemicolon));
-    // Rows in the order they were stored, also where a column is named "rowid".
-    QString rowOrder = RowidNameOf(table, columns);
-    if (rowOrder.isEmpty())
-        rowOrder = QStringLiteral("rowid");
+    const QString rowOrder = ExportRowOrder(table, columns);
 
     // The last column flags a row holding an infinite real: SQLite writes it "Inf", which no
     // import reads back as a number.
@@ -422,6 +549,8 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
     }
     std::vector<IncludedValue> values;
     values.reserve(static_cast<size_t>(header.Matched));
+    FileKeys fileKeys;
+    fileKeys.Start(table, columns, header);
     RecordStatements statements;
     csvimport::CsvCursor& cursor = header.Cursor;
     csvimport::CsvFields fields;
@@ -466,16 +595,28 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
         }
         if (values.empty())
             continue;
+        // A key given twice: the second line would silently replace what the first one wrote.
+        const int64_t earlier = (keyCount > 0 && keysGiven == keyCount) ? fileKeys.EarlierLine(values, n) : 0;
+        if (earlier > 0) {
+            ++result.Refused;
+            AddImportError(result, lineLabel() + QStringLiteral("même clé qu'à la ligne ") + QString::number(earlier)
+                                       + QStringLiteral(" (une clé ne peut figurer qu'une fois dans le fichier)."));
+            continue;
+        }
         if (!SameColumns(statements, values))
             BuildStatements(quotedTable, values, statements);
-        const bool ok = (keyCount > 0 && keysGiven == keyCount) ? RunMerge(statements, values)
-                                                                : RunInsert(statements, values);
+        const bool ok = earlier == 0
+            && ((keyCount > 0 && keysGiven == keyCount) ? RunMerge(statements, values) : RunInsert(statements, values));
         if (ok) {
             ++result.Imported;
+        } else if (storage::LastErrorIsBusy()) {
+            // Another program's lock is no fault of the line: the file is not loaded.
+            AddImportError(result, prefix + BusyLine());
+            return false;
         } else if (storage::LastErrorEndsWork()) {
-            // A lock, a full disk or a damaged file fails every later line the same way.
+            // A full disk or a damaged file fails every later line the same way.
             ++result.Refused;
-            AddImportError(result, prefix + (storage::LastErrorIsBusy() ? BusyLine() : lineLabel() + storage::LastDbErrorText()));
+            AddImportError(result, lineLabel() + storage::LastDbErrorText());
             break;
         } else {
             ++result.Refused;
@@ -590,7 +731,10 @@ bool ImportCsvFileIntoTable(const QString& table, const QString& path, bool repl
         AddImportError(result, QStringLiteral("Fichier vide ou illisible."));
         return false;
     }
-    storage::BeginTransaction();
+    if (!storage::BeginTransaction()) {
+        AddImportError(result, FailureLine(QStringLiteral("Import impossible : ")));
+        return false;
+    }
     QString errorLine;
     if (replace && !DeleteRowsMissingFromFile(table, text, QStringLiteral("Impossible de vider la table : "), errorLine)) {
         AddImportError(result, errorLine);

@@ -87,7 +87,12 @@ int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportR
         AddImportError(result, storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText());
         return -1;
     }
-    storage::BeginTransaction();
+    if (!storage::BeginTransaction()) {
+        AddImportError(result, storage::LastErrorIsBusy()
+                                   ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
+                                   : QStringLiteral("Import impossible : ") + storage::LastDbErrorText());
+        return -1;
+    }
 
     if (replace) {
         // Children first, so that a parent's cascade finds nothing left to do in rows that go

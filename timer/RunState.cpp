@@ -84,7 +84,8 @@ void RetryPendingRunStateSave()
 
 int WriteRunState(const SavedRunStateRow& row, const std::vector<SavedRunStep>& steps)
 {
-    storage::BeginTransaction();
+    if (!storage::BeginTransaction())
+        return 0;
     storage::ExecSql(QStringLiteral("DELETE FROM run_steps"));
     storage::BindInt(1, storage::ClampToInt32(row.DevelopmentId));
     storage::BindInt(2, storage::ClampToInt32(row.SelectedIndex));

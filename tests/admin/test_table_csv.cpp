@@ -110,9 +110,8 @@ TEST_F(TableCsv, ExportFailuresAreReportedAndLeaveNoPartialFile)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.csv")));
     EXPECT_EQ(ExportTableToCsv(QStringLiteral("items"), PathOf(QStringLiteral("folder.csv"))), -1);
 
-    // The rows cannot be read (a table without rowid): a failure, not "0 rows".
-    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE keyed (k TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID;"
-                                    "INSERT INTO keyed VALUES ('a', 'b')")));
+    // The rows cannot be read (a view has columns but no rowid to order by): a failure, not "0 rows".
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE VIEW keyed AS SELECT 'a' AS k, 'b' AS v")));
     EXPECT_EQ(ExportTableToCsv(QStringLiteral("keyed"), PathOf(QStringLiteral("keyed.csv"))), -1);
     EXPECT_FALSE(QFile::exists(PathOf(QStringLiteral("keyed.csv"))));
 

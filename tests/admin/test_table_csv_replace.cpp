@@ -140,8 +140,8 @@ TEST_F(TableCsvReplace, AnotherProgramsLockIsReportedAsSuch)
         storage::SetStatementBusyWaitMs(5000);
     }
     {
-        // A lock that lets the file be read but not written: the first refused write ends the
-        // import, with the same sentence.
+        // A lock that lets the file be read but not written: the import does not begin, with the
+        // same sentence, and no line of the file is said to be refused.
         const QString changes = WriteFile(QStringLiteral("changes.csv"), "id;duration_sec\r\n31;661\r\n32;662\r\n");
         admintest::WriteLockHolder lock(db.Path());
         ASSERT_TRUE(lock.Locked());
@@ -149,7 +149,12 @@ TEST_F(TableCsvReplace, AnotherProgramsLockIsReportedAsSuch)
         TableImportResult result;
         EXPECT_FALSE(ImportCsvFileIntoTable(QStringLiteral("dev_times"), changes, false, result));
         EXPECT_EQ(result.Errors, busy);
-        EXPECT_EQ(result.Refused, 1);
+        EXPECT_EQ(result.Refused, 0);
+        EXPECT_EQ(TableImportReport(result), QStringLiteral("0 ligne(s) importée(s).\n") + busy);
+        TableImportResult all;
+        EXPECT_EQ(ImportFolderIntoTables(folder, false, all), -1);
+        EXPECT_EQ(all.Errors, busy);
+        EXPECT_EQ(all.Refused, 0);
     }
     EXPECT_EQ(TableRows(QStringLiteral("dev_times")), rows);
 }
