@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <vector>
 #include <QStringList>
+#include <sqlite3.h>
 
 #include "admin/AdminPageData.h"
 #include "admin/RowEditorData.h"
@@ -91,7 +93,10 @@ bool SameColumns(const RecordStatements& statements, const std::vector<IncludedV
 // Past this many columns outside the key, every given column is written when one differs.
 constexpr size_t kMaskColumns = 63;
 
-void BuildStatements(const QString& quotedTable, const std::vector<IncludedValue>& values, RecordStatements& out)
+// rowidName: what the probes select first to name the row of the key ("0" when the table has no
+// usable rowid).
+void BuildStatements(const QString& quotedTable, const QString& rowidName, const std::vector<IncludedValue>& values,
+                     RecordStatements& out)
 {
     out = RecordStatements();
     out.QuotedTable = quotedTable;
@@ -113,7 +118,7 @@ void BuildStatements(const QString& quotedTable, const std::vector<IncludedValue
     for (size_t i : out.KeyOrder)
         where << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" = ?");
     const QString condition = where.join(QStringLiteral(" AND "));
-    out.Exists = QStringLiteral("SELECT 1 FROM ") + quotedTable + QStringLiteral(" WHERE ") + condition
+    out.Exists = QStringLiteral("SELECT ") + rowidName + QStringLiteral(" FROM ") + quotedTable + QStringLiteral(" WHERE ") + condition
         + QStringLiteral(" LIMIT 1");
     // The values compare as the columns would store them (their affinity applies), texts case
     // for case whatever the column's collation.
@@ -121,7 +126,7 @@ void BuildStatements(const QString& quotedTable, const std::vector<IncludedValue
     for (size_t i : out.Others)
         differences << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" IS NOT ? COLLATE BINARY");
     if (!differences.isEmpty())
-        out.Probe = QStringLiteral("SELECT ") + differences.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        out.Probe = QStringLiteral("SELECT ") + rowidName + QStringLiteral(", ") + differences.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
             + quotedTable + QStringLiteral(" WHERE ") + condition;
 }
 
@@ -153,8 +158,9 @@ bool RunInsert(const RecordStatements& statements, const std::vector<IncludedVal
     return storage::ExecSql(statements.Insert) == 1;
 }
 
-// 1 when the row of the record's key exists, 0 when not, -1 when it cannot be read.
-int KeyExists(const RecordStatements& statements, const std::vector<IncludedValue>& values)
+// 1 when the row of the record's key exists (its rowid then in rowid), 0 when not, -1 when it
+// cannot be read.
+int KeyExists(const RecordStatements& statements, const std::vector<IncludedValue>& values, int64_t& rowid)
 {
     int position = 0;
     for (size_t i : statements.KeyOrder)
@@ -165,8 +171,19 @@ int KeyExists(const RecordStatements& statements, const std::vector<IncludedValu
     }
     const bool exists = storage::NextRow();
     const bool failed = !exists && !storage::LastDbErrorText().isEmpty();
+    if (exists)
+        rowid = storage::ColumnInt64(0);
     storage::FinishQuery();
     return failed ? -1 : exists ? 1 : 0;
+}
+
+// The rowid of the row just inserted.
+bool RunInsertNamingRow(const RecordStatements& statements, const std::vector<IncludedValue>& values, int64_t& rowid)
+{
+    if (!RunInsert(statements, values))
+        return false;
+    rowid = sqlite3_last_insert_rowid(storage::DbHandle());
+    return true;
 }
 
 // The record's row when every key column is given: the given columns whose stored value
@@ -174,13 +191,15 @@ int KeyExists(const RecordStatements& statements, const std::vector<IncludedValu
 // upsert would try the insert first, and that fails on a NOT NULL column the file does not
 // give before it could update anything. A row that already holds the file's values is not
 // written again: rewriting a column of an index would delete and re-insert its index entry.
-bool RunMerge(RecordStatements& statements, const std::vector<IncludedValue>& values)
+// rowid receives the rowid of the record's row (0 in a table without a usable rowid).
+bool RunMerge(RecordStatements& statements, const std::vector<IncludedValue>& values, int64_t& rowid)
 {
+    rowid = 0;
     if (statements.Probe.isEmpty()) {
-        const int exists = KeyExists(statements, values);
+        const int exists = KeyExists(statements, values, rowid);
         if (exists < 0)
             return false;
-        return exists > 0 || RunInsert(statements, values);   // a row of that key stays as it is
+        return exists > 0 || RunInsertNamingRow(statements, values, rowid);   // a row of that key stays as it is
     }
     int position = 0;
     for (size_t i : statements.Others)
@@ -194,12 +213,13 @@ bool RunMerge(RecordStatements& statements, const std::vector<IncludedValue>& va
     if (!storage::NextRow()) {
         const bool failed = !storage::LastDbErrorText().isEmpty();
         storage::FinishQuery();
-        return !failed && RunInsert(statements, values);
+        return !failed && RunInsertNamingRow(statements, values, rowid);
     }
+    rowid = storage::ColumnInt64(0);
     const size_t count = statements.Others.size();
     uint64_t mask = 0;
     for (size_t k = 0; k < count; ++k) {
-        if (storage::ColumnInt(static_cast<int>(k)) != 0)
+        if (storage::ColumnInt(static_cast<int>(k) + 1) != 0)
             mask |= count > kMaskColumns ? ~uint64_t{0} : uint64_t{1} << k;
     }
     storage::FinishQuery();
@@ -712,8 +732,13 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
     }
     std::vector<IncludedValue> values;
     values.reserve(static_cast<size_t>(header.Matched));
+    // A key given twice is found by the row it names: the line that wrote each row first. A
+    // table without a usable rowid keeps the file's keys aside instead.
+    const QString rowidName = RowidNameOf(table, columns);
+    std::unordered_map<int64_t, int64_t> lineOfRow;
     FileKeys fileKeys;
-    fileKeys.Start(table, columns, header);
+    if (rowidName.isEmpty())
+        fileKeys.Start(table, columns, header);
     RecordStatements statements;
     csvimport::CsvCursor& cursor = header.Cursor;
     csvimport::CsvFields fields;
@@ -759,17 +784,23 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
         if (values.empty())
             continue;
         // A key given twice: the second line would silently replace what the first one wrote.
-        const int64_t earlier = (keyCount > 0 && keysGiven == keyCount) ? fileKeys.EarlierLine(values, n) : 0;
+        // Any refused line rolls the whole file back, so it may be found once written.
+        const bool merge = keyCount > 0 && keysGiven == keyCount;
+        int64_t earlier = merge ? fileKeys.EarlierLine(values, n) : 0;
+        if (!SameColumns(statements, values))
+            BuildStatements(quotedTable, rowidName.isEmpty() ? QStringLiteral("0") : rowidName, values, statements);
+        int64_t row = 0;
+        const bool ok = earlier == 0 && (merge ? RunMerge(statements, values, row) : RunInsert(statements, values));
+        if (ok && merge && !rowidName.isEmpty()) {
+            const auto [first, inserted] = lineOfRow.emplace(row, n);
+            earlier = inserted ? 0 : first->second;
+        }
         if (earlier > 0) {
             ++result.Refused;
             AddImportError(result, lineLabel() + QStringLiteral("même clé qu'à la ligne ") + QString::number(earlier)
                                        + QStringLiteral(" (une clé ne peut figurer qu'une fois dans le fichier)."));
             continue;
         }
-        if (!SameColumns(statements, values))
-            BuildStatements(quotedTable, values, statements);
-        const bool ok = earlier == 0
-            && ((keyCount > 0 && keysGiven == keyCount) ? RunMerge(statements, values) : RunInsert(statements, values));
         if (ok) {
             ++result.Imported;
         } else if (storage::LastErrorIsBusy()) {

@@ -317,6 +317,7 @@ TEST_F(TableCsvReplace, AKeyGivenTwiceIsRefused)
 {
     ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE named (n TEXT COLLATE NOCASE PRIMARY KEY, v TEXT);"
                                     "CREATE TABLE pairs (a INTEGER, b TEXT, v TEXT, PRIMARY KEY (a, b));"
+                                    "CREATE TABLE bare (k TEXT, v TEXT, PRIMARY KEY (k COLLATE NOCASE)) WITHOUT ROWID;"
                                     "INSERT INTO named VALUES ('abc', 'kept'); INSERT INTO pairs VALUES (1, 'x', 'kept')")));
     struct Case {
         const char* what;
@@ -335,6 +336,9 @@ TEST_F(TableCsvReplace, AKeyGivenTwiceIsRefused)
         {"a key of two columns", "pairs", "a;b;v\r\n1;x;1\r\n1;y;2\r\n2;x;3\r\n1;x;4\r\n",
          "ligne 5 : même clé qu'à la ligne 2 (une clé ne peut figurer qu'une fois dans le fichier).\n"},
         {"keys that differ by one column", "pairs", "a;b;v\r\n1;x;1\r\n1;y;2\r\n", ""},
+        {"a table without rowid, its key compared without regard to case", "bare", "k;v\r\nAb;1\r\nb;2\r\naB;3\r\n",
+         "ligne 4 : même clé qu'à la ligne 2 (une clé ne peut figurer qu'une fois dans le fichier).\n"},
+        {"a table without rowid, keys apart", "bare", "k;v\r\nAb;1\r\nb;2\r\n", ""},
         {"empty integer keys are new rows", "films", "id;name\r\n;New 1\r\n;New 2\r\n", ""},
     };
     for (const Case& c : cases) {
