@@ -325,14 +325,19 @@ bool ReadRowValues(const QString& table, int64_t rowid, std::vector<AdminColumn>
 
 namespace {
 
-// Begins the action's transaction and checks that the rows hold what the page showed. False
-// (nothing begun, or rolled back) when they do not, with shown->Changed set, or when they cannot
-// be read or the transaction cannot begin, with the reason in AdminLastError.
-bool BeginOnShownRows(const QString& table, const QString& address, const std::vector<int64_t>& rowids,
-                      ShownRows* shown)
+// Begins the action's transaction, finds the name that addresses the rows (once the write lock
+// is held, so that the table's columns can be read), and checks that the rows hold what the
+// page showed. False (nothing begun, or rolled back) when they do not, with shown->Changed
+// set, or when they cannot be read, have no rowid or the transaction cannot begin, with the
+// reason in AdminLastError.
+bool BeginOnShownRows(const QString& table, const std::vector<int64_t>& rowids, ShownRows* shown, QString& address)
 {
     if (!storage::BeginTransaction()) {
         AdminLastError = storage::LastDbErrorText();
+        return false;
+    }
+    if (!RowAddress(table, address)) {
+        storage::RollbackTransaction();
         return false;
     }
     if (shown == nullptr)
@@ -376,7 +381,7 @@ bool InsertRowFromValues(const QString& table, const std::vector<AdminColumn>& c
     if (!ValuesAccepted(table, given))
         return false;
     QString address;
-    if (source != nullptr && !RowAddress(table, address))
+    if (source != nullptr && !BeginOnShownRows(table, {source->Rowid}, &source->Shown, address))
         return false;
     const QString quotedTable = QuoteIdentifier(table);
     QString sql;
@@ -400,8 +405,6 @@ bool InsertRowFromValues(const QString& table, const std::vector<AdminColumn>& c
             sql += QStringLiteral(") SELECT ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
                 + quotedTable + QStringLiteral(" WHERE ") + address + QStringLiteral(" = ?");
     }
-    if (source != nullptr && !BeginOnShownRows(table, address, {source->Rowid}, &source->Shown))
-        return false;
     for (size_t i = 0; i < given.size(); ++i)
         BindColumnValue(static_cast<int>(i), given[i]->Value, *given[i]);
     if (source != nullptr && !(given.empty() && kept.empty()))
@@ -425,9 +428,7 @@ bool UpdateRowByRowid(const QString& table, int64_t rowid, const std::vector<Adm
     if (!ValuesAccepted(table, written))
         return false;
     QString address;
-    if (!RowAddress(table, address))
-        return false;
-    if (!BeginOnShownRows(table, address, {rowid}, shown))
+    if (!BeginOnShownRows(table, {rowid}, shown, address))
         return false;
     QStringList assignments;
     for (size_t i = 0; i < written.size(); ++i) {
@@ -452,13 +453,11 @@ bool UpdateRowByRowid(const QString& table, int64_t rowid, const std::vector<Adm
 int DeleteRowsByRowid(const QString& table, const std::vector<int64_t>& rowids, ShownRows* shown)
 {
     QString address;
-    if (!RowAddress(table, address))
+    if (!BeginOnShownRows(table, rowids, shown, address))
         return -1;
     const QString sql = QStringLiteral("DELETE FROM ") + QuoteIdentifier(table) + QStringLiteral(" WHERE ") + address
         + QStringLiteral(" = ?");
     int deleted = 0;
-    if (!BeginOnShownRows(table, address, rowids, shown))
-        return -1;
     for (int64_t rowid : rowids) {
         storage::BindInt64(1, rowid);
         if (storage::ExecSql(sql) != 1) {
