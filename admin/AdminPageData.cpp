@@ -293,7 +293,8 @@ bool LoadAdminRowsById(const QString& table, const std::vector<AdminColumn>& col
     QString marks = QStringLiteral("?");
     for (size_t i = 1; i < kRowsPerLookup; ++i)
         marks += QStringLiteral(", ?");
-    const QString sql = QStringLiteral("SELECT ") + rowidName + CellsSelectList(columns, stamps != nullptr) + QStringLiteral(" FROM ")
+    const QString sql = QStringLiteral("SELECT ") + rowidName + CellsSelectList(columns, stamps != nullptr)
+        + QStringLiteral(" FROM ")
         + QuoteIdentifier(table) + QStringLiteral(" WHERE ") + rowidName + QStringLiteral(" IN (") + marks
         + QLatin1Char(')');
     const int cellCount = static_cast<int>(columns.size());

@@ -28,9 +28,11 @@ int LoadTableColumns(const QString& table, std::vector<AdminColumn>& columns);
 
 // The name through which the page addresses the table's rows: the first of "rowid", "_rowid_"
 // and "oid" that is not also the name of one of its columns, hidden and generated ones included
-// (a column so named would stand for the rowid in every statement). Empty when all three are columns or the table has no rowid
-// (WITHOUT ROWID): the page then only shows its rows. While another program holds the base
-// the table cannot be checked and "rowid" is given; the statements then fail on the lock.
+// (a column so named would stand for the rowid in every statement). Empty when all three are
+// columns or the table has no rowid (WITHOUT ROWID): the page then only shows its rows. While
+// another program holds the base the table cannot be checked and "rowid" is given; the
+// statements then fail on the lock (the row actions therefore ask once their transaction holds
+// the write lock).
 QString RowidNameOf(const QString& table, const std::vector<AdminColumn>& columns);
 QString RowidNameOf(const QString& table);
 

@@ -118,16 +118,16 @@ void BuildStatements(const QString& quotedTable, const QString& rowidName, const
     for (size_t i : out.KeyOrder)
         where << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" = ?");
     const QString condition = where.join(QStringLiteral(" AND "));
-    out.Exists = QStringLiteral("SELECT ") + rowidName + QStringLiteral(" FROM ") + quotedTable + QStringLiteral(" WHERE ") + condition
-        + QStringLiteral(" LIMIT 1");
+    out.Exists = QStringLiteral("SELECT ") + rowidName + QStringLiteral(" FROM ") + quotedTable
+        + QStringLiteral(" WHERE ") + condition + QStringLiteral(" LIMIT 1");
     // The values compare as the columns would store them (their affinity applies), texts case
     // for case whatever the column's collation.
     QStringList differences;
     for (size_t i : out.Others)
         differences << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" IS NOT ? COLLATE BINARY");
     if (!differences.isEmpty())
-        out.Probe = QStringLiteral("SELECT ") + rowidName + QStringLiteral(", ") + differences.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-            + quotedTable + QStringLiteral(" WHERE ") + condition;
+        out.Probe = QStringLiteral("SELECT ") + rowidName + QStringLiteral(", ") + differences.join(QStringLiteral(", "))
+            + QStringLiteral(" FROM ") + quotedTable + QStringLiteral(" WHERE ") + condition;
 }
 
 // The update of the columns of the mask (bit i: Others[i]) in the row of the key.
@@ -575,7 +575,8 @@ bool DeletionTally::Start()
         QStringList changed;
         for (const QString& column : action.Columns) {
             quoted << QuoteIdentifier(column);
-            changed << QStringLiteral("OLD.") + QuoteIdentifier(column) + QStringLiteral(" IS NOT NEW.") + QuoteIdentifier(column);
+            changed << QStringLiteral("OLD.") + QuoteIdentifier(column) + QStringLiteral(" IS NOT NEW.")
+                    + QuoteIdentifier(column);
         }
         if (!addCounter(action.Table, true,
                         QStringLiteral(" AFTER UPDATE OF ") + quoted.join(QStringLiteral(", ")) + target
