@@ -37,6 +37,7 @@ namespace {
 const QString kTitle = QStringLiteral("Administration de la base");
 const QString kAccessWord = QStringLiteral("CONFIRMEZACCES");
 const QString kInsertionOrder = QStringLiteral("(ordre d'insertion)");
+const QString kReadOnlyRows = QStringLiteral("Table sans rowid utilisable : lignes en lecture seule sur cette page.");
 // ">>" asks for a page far beyond the last; the refresh clamps it.
 constexpr int kBeyondLastPage = 1000000;
 
@@ -451,7 +452,9 @@ void SelectAdminTable(const QString& table)
     if (AdminWindow) {
         EnableRowOperations();
         if (AdminRowidName.isEmpty() && !AdminColumns.empty())
-            ShowAdminStatus(QStringLiteral("Table sans rowid utilisable : lignes en lecture seule sur cette page."));
+            ShowAdminStatus(kReadOnlyRows);
+        else if (AdminWindow->Status->text() == kReadOnlyRows)
+            ShowAdminStatus(QString());   // said of the table shown before, not of this one
     }
     FillAdminSortCombo();
     RebuildAdminGrid();
@@ -479,6 +482,7 @@ void RefreshAdminPage()
         AdminRowCount = 0;
         AdminPage = 0;
         AdminPageRows.clear();
+        AdminPageRowStamps.clear();
     } else if (!AdminRowidName.isEmpty() && (!search.isEmpty() || !sortColumn.isEmpty())) {
         // Sorting or searching reads the whole table: once, then every page is a slice.
         read = CurrentRowOrder(search, sortColumn, descending);
@@ -489,12 +493,15 @@ void RefreshAdminPage()
         const int64_t offset = int64_t{AdminPage} * rowsPerPage;
         const int64_t shown = std::min<int64_t>(rowsPerPage, count - offset);
         AdminPageRows.clear();
+        AdminPageRowStamps.clear();
         if (read && shown > 0)
             read = LoadAdminRowsById(AdminTable, AdminColumns, AdminRowidName,
                                      g_order.Rowids.data() + static_cast<std::ptrdiff_t>(offset),
-                                     static_cast<size_t>(shown), AdminPageRows);
-        if (!read)
+                                     static_cast<size_t>(shown), AdminPageRows, &AdminPageRowStamps);
+        if (!read) {
             AdminPageRows.clear();
+            AdminPageRowStamps.clear();
+        }
     } else {
         // In rowid order the database counts and skips rows without reading them.
         AdminRowCount = CountAdminRows(AdminTable, AdminColumns, search);
@@ -502,7 +509,7 @@ void RefreshAdminPage()
         const int64_t pages = std::max<int64_t>(1, (int64_t{AdminRowCount} + rowsPerPage - 1) / rowsPerPage);
         AdminPage = static_cast<int>(timer::Clamp(AdminPage, 0, pages - 1));
         read = LoadAdminPage(AdminTable, AdminColumns, search, sortColumn, descending,
-                             int64_t{AdminPage} * rowsPerPage, rowsPerPage, AdminPageRows)
+                             int64_t{AdminPage} * rowsPerPage, rowsPerPage, AdminPageRows, &AdminPageRowStamps)
             && read;
     }
     const int64_t pages = std::max<int64_t>(1, (int64_t{AdminRowCount} + rowsPerPage - 1) / rowsPerPage);

@@ -1,8 +1,10 @@
 #include "admin/AdminPageData.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
+#include <QCryptographicHash>
 #include <QStringList>
 #include <sqlite3.h>
 
@@ -24,8 +26,10 @@ QString OnOneLine(QString text)
 // The rows of one page are read by rowid in groups of this size; one statement text per table.
 constexpr size_t kRowsPerLookup = 500;
 
-// The cells of the row the cursor stands on (column 0 is the rowid) appended to rows.
-void AppendCursorRow(int cellCount, std::vector<storage::NamedId>& rows, QString& joined)
+// The cells of the row the cursor stands on (column 0 is the rowid) appended to rows; with
+// stamps, the stored values follow the cells and give the row's stamp.
+void AppendCursorRow(int cellCount, std::vector<storage::NamedId>& rows, QString& joined,
+                     std::vector<QByteArray>* stamps)
 {
     joined.clear();
     for (int c = 0; c < cellCount; ++c) {
@@ -34,14 +38,28 @@ void AppendCursorRow(int cellCount, std::vector<storage::NamedId>& rows, QString
         joined += OnOneLine(storage::ColumnText(c + 1));
     }
     rows.push_back({storage::ColumnInt64(0), joined});
+    if (stamps != nullptr)
+        stamps->push_back(CursorRowStamp(1 + cellCount, cellCount));
 }
 
-QString CellsSelectList(const std::vector<AdminColumn>& columns)
+// The cells as shown, then, for the stamps, the stored values themselves.
+QString CellsSelectList(const std::vector<AdminColumn>& columns, bool withStoredValues)
 {
     QString list;
     for (const AdminColumn& column : columns)
         list += QStringLiteral(", COALESCE(CAST(") + QuoteIdentifier(column.Name) + QStringLiteral(" AS TEXT), 'NULL')");
+    if (withStoredValues) {
+        for (const AdminColumn& column : columns)
+            list += QStringLiteral(", ") + QuoteIdentifier(column.Name);
+    }
     return list;
+}
+
+void AppendInteger(QCryptographicHash& hash, int64_t value)
+{
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    hash.addData(QByteArrayView(bytes, sizeof bytes));
 }
 
 // " ORDER BY ..." of the page: by the rowid, or by the column with equal values by rowid.
@@ -60,11 +78,21 @@ QString OrderClause(const QString& sortColumn, bool descending, const QString& r
 
 QString RowidNameOf(const QString& table, const std::vector<AdminColumn>& columns)
 {
+    // Hidden and generated columns also take a name, though the column list leaves them out.
+    QStringList names;
+    for (const AdminColumn& column : columns)
+        names << column.Name;
+    storage::BindText(1, table);
+    if (storage::StartQuery(QStringLiteral("SELECT name FROM pragma_table_xinfo(?)"))) {
+        while (storage::NextRow())
+            names << storage::ColumnText(0);
+    }
+    storage::FinishQuery();
     for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
         const QString name = QString::fromLatin1(candidate);
         bool taken = false;
-        for (const AdminColumn& column : columns)
-            taken = taken || column.Name.compare(name, Qt::CaseInsensitive) == 0;
+        for (const QString& column : names)
+            taken = taken || column.compare(name, Qt::CaseInsensitive) == 0;
         if (taken)
             continue;
         // A WITHOUT ROWID table has none of the three.
@@ -190,15 +218,17 @@ int CountAdminRows(const QString& table, const std::vector<AdminColumn>& columns
 
 bool LoadAdminPage(const QString& table, const std::vector<AdminColumn>& columns, const QString& search,
                    const QString& sortColumn, bool descending, int64_t offset, int64_t limit,
-                   std::vector<storage::NamedId>& rows)
+                   std::vector<storage::NamedId>& rows, std::vector<QByteArray>* stamps)
 {
     const QString rowidName = RowidNameOf(table, columns);
     const QString sql = QStringLiteral("SELECT ") + (rowidName.isEmpty() ? QStringLiteral("0") : rowidName)
-        + CellsSelectList(columns) + QStringLiteral(" FROM ") + QuoteIdentifier(table)
+        + CellsSelectList(columns, stamps != nullptr) + QStringLiteral(" FROM ") + QuoteIdentifier(table)
         + BuildSearchClause(columns, search) + OrderClause(sortColumn, descending, rowidName)
         + QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(offset);
 
     rows.clear();
+    if (stamps != nullptr)
+        stamps->clear();
     BindSearchPattern(columns, search);
     if (!storage::StartQuery(sql)) {
         AdminLastError = storage::LastDbErrorText();
@@ -207,11 +237,13 @@ bool LoadAdminPage(const QString& table, const std::vector<AdminColumn>& columns
     const int cellCount = static_cast<int>(columns.size());
     QString joined;
     while (storage::NextRow())
-        AppendCursorRow(cellCount, rows, joined);
+        AppendCursorRow(cellCount, rows, joined, stamps);
     storage::FinishQuery();
     if (!storage::LastDbErrorText().isEmpty()) {
         AdminLastError = storage::LastDbErrorText();
         rows.clear();
+        if (stamps != nullptr)
+            stamps->clear();
         return false;
     }
     return true;
@@ -246,9 +278,12 @@ bool LoadAdminRowOrder(const QString& table, const std::vector<AdminColumn>& col
 }
 
 bool LoadAdminRowsById(const QString& table, const std::vector<AdminColumn>& columns, const QString& rowidName,
-                       const int64_t* rowids, size_t count, std::vector<storage::NamedId>& rows)
+                       const int64_t* rowids, size_t count, std::vector<storage::NamedId>& rows,
+                       std::vector<QByteArray>* stamps)
 {
     rows.clear();
+    if (stamps != nullptr)
+        stamps->clear();
     if (count == 0)
         return true;
     if (rowidName.isEmpty()) {
@@ -258,11 +293,13 @@ bool LoadAdminRowsById(const QString& table, const std::vector<AdminColumn>& col
     QString marks = QStringLiteral("?");
     for (size_t i = 1; i < kRowsPerLookup; ++i)
         marks += QStringLiteral(", ?");
-    const QString sql = QStringLiteral("SELECT ") + rowidName + CellsSelectList(columns) + QStringLiteral(" FROM ")
+    const QString sql = QStringLiteral("SELECT ") + rowidName + CellsSelectList(columns, stamps != nullptr)
+        + QStringLiteral(" FROM ")
         + QuoteIdentifier(table) + QStringLiteral(" WHERE ") + rowidName + QStringLiteral(" IN (") + marks
         + QLatin1Char(')');
     const int cellCount = static_cast<int>(columns.size());
     std::vector<storage::NamedId> found;
+    std::vector<QByteArray> foundStamps;
     QString joined;
     for (size_t start = 0; start < count; start += kRowsPerLookup) {
         const size_t n = std::min(kRowsPerLookup, count - start);
@@ -278,7 +315,7 @@ bool LoadAdminRowsById(const QString& table, const std::vector<AdminColumn>& col
             return false;
         }
         while (storage::NextRow())
-            AppendCursorRow(cellCount, found, joined);
+            AppendCursorRow(cellCount, found, joined, stamps != nullptr ? &foundStamps : nullptr);
         storage::FinishQuery();
         if (!storage::LastDbErrorText().isEmpty()) {
             AdminLastError = storage::LastDbErrorText();
@@ -293,10 +330,56 @@ bool LoadAdminRowsById(const QString& table, const std::vector<AdminColumn>& col
     rows.reserve(found.size());
     for (size_t i = 0; i < count; ++i) {
         const auto it = where.find(rowids[i]);
-        if (it != where.end())
-            rows.push_back(std::move(found[it->second]));
+        if (it == where.end())
+            continue;
+        rows.push_back(found[it->second]);
+        if (stamps != nullptr)
+            stamps->push_back(foundStamps[it->second]);
     }
     return true;
+}
+
+QByteArray CursorRowStamp(int first, int count)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int c = first; c < first + count; ++c) {
+        const int type = storage::ColumnType(c);
+        const char typeByte = static_cast<char>(type);
+        hash.addData(QByteArrayView(&typeByte, 1));
+        if (type == SQLITE_INTEGER) {
+            AppendInteger(hash, storage::ColumnInt64(c));
+        } else if (type == SQLITE_FLOAT) {
+            const double value = storage::ColumnDouble(c);
+            int64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            AppendInteger(hash, bits);
+        } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+            const QByteArray bytes = storage::ColumnBytes(c);
+            AppendInteger(hash, bytes.size());
+            hash.addData(bytes);
+        }
+    }
+    return hash.result();
+}
+
+int RowsHoldWhatWasShown(const QString& table, const std::vector<AdminColumn>& columns, const QString& rowidName,
+                         const std::vector<int64_t>& rowids, const std::vector<QByteArray>& stamps)
+{
+    if (stamps.size() != rowids.size())
+        return 0;
+    std::vector<storage::NamedId> rows;
+    std::vector<QByteArray> now;
+    if (!LoadAdminRowsById(table, columns, rowidName, rowids.data(), rowids.size(), rows, &now))
+        return -1;
+    std::unordered_map<int64_t, const QByteArray*> stampOf;
+    for (size_t i = 0; i < rows.size(); ++i)
+        stampOf.emplace(rows[i].Id, &now[i]);
+    for (size_t i = 0; i < rowids.size(); ++i) {
+        const auto it = stampOf.find(rowids[i]);
+        if (it == stampOf.end() || *it->second != stamps[i])
+            return 0;
+    }
+    return 1;
 }
 
 QStringList SplitGridRow(const QString& joined)

@@ -7,6 +7,7 @@
 // bound.
 #include <cstdint>
 #include <vector>
+#include <QByteArray>
 #include <QString>
 
 #include "admin/AdminPageState.h"
@@ -26,10 +27,12 @@ int ListTables(std::vector<storage::NamedId>& list);
 int LoadTableColumns(const QString& table, std::vector<AdminColumn>& columns);
 
 // The name through which the page addresses the table's rows: the first of "rowid", "_rowid_"
-// and "oid" that is not also the name of one of its columns (a column so named would stand for
-// the rowid in every statement). Empty when all three are columns or the table has no rowid
-// (WITHOUT ROWID): the page then only shows its rows. While another program holds the base
-// the table cannot be checked and "rowid" is given; the statements then fail on the lock.
+// and "oid" that is not also the name of one of its columns, hidden and generated ones included
+// (a column so named would stand for the rowid in every statement). Empty when all three are
+// columns or the table has no rowid (WITHOUT ROWID): the page then only shows its rows. While
+// another program holds the base the table cannot be checked and "rowid" is given; the
+// statements then fail on the lock (the row actions therefore ask once their transaction holds
+// the write lock).
 QString RowidNameOf(const QString& table, const std::vector<AdminColumn>& columns);
 QString RowidNameOf(const QString& table);
 
@@ -60,10 +63,11 @@ int CountAdminRows(const QString& table, const std::vector<AdminColumn>& columns
 // kGridColumnSeparator, NULL shown as "NULL" and every line break as one space. Sorted by rowid
 // when sortColumn is empty, else by that column (descending or not), equal values by rowid.
 // A table without a usable rowid gives Id 0, in its own order or by the sort column alone.
+// stamps, when given, receives the RowStamp of each row, in the same order.
 // False on failure, with the error in AdminLastError and the list empty.
 bool LoadAdminPage(const QString& table, const std::vector<AdminColumn>& columns, const QString& search,
                    const QString& sortColumn, bool descending, int64_t offset, int64_t limit,
-                   std::vector<storage::NamedId>& rows);
+                   std::vector<storage::NamedId>& rows, std::vector<QByteArray>* stamps = nullptr);
 
 // Every rowid of the rows matching the search, in the order the page shows them (the order of
 // LoadAdminPage), read in one pass: their number is the count and any page is a slice of them.
@@ -74,7 +78,20 @@ bool LoadAdminRowOrder(const QString& table, const std::vector<AdminColumn>& col
 // The rows of those rowids into rows (emptied first), in the order given, as LoadAdminPage
 // gives them; a rowid that no longer exists is left out.
 bool LoadAdminRowsById(const QString& table, const std::vector<AdminColumn>& columns, const QString& rowidName,
-                       const int64_t* rowids, size_t count, std::vector<storage::NamedId>& rows);
+                       const int64_t* rowids, size_t count, std::vector<storage::NamedId>& rows,
+                       std::vector<QByteArray>* stamps = nullptr);
+
+// A short digest of a row's stored values over the columns: each one's SQLite type and exact
+// value (an integer and the real 1.0 differ, so do the text "12" and the integer 12, a NULL and
+// the text "NULL", an empty blob and an empty text). Two rows with the same stamp hold the same.
+// Read from the cursor's columns first .. first + count - 1.
+QByteArray CursorRowStamp(int first, int count);
+
+// Whether the rows still hold what the page read: 1 when each row of rowids is there with its
+// stamp of stamps (same order), 0 when one differs or is gone, -1 when they cannot be read
+// (AdminLastError says why). Run inside the transaction that then writes them.
+int RowsHoldWhatWasShown(const QString& table, const std::vector<AdminColumn>& columns, const QString& rowidName,
+                         const std::vector<int64_t>& rowids, const std::vector<QByteArray>& stamps);
 
 // The cells of one element of AdminPageRows.
 QStringList SplitGridRow(const QString& joined);

@@ -8,6 +8,7 @@ QString AdminTable;
 QString AdminRowidName = QStringLiteral("rowid");
 std::vector<AdminColumn> AdminColumns;
 std::vector<storage::NamedId> AdminPageRows;
+std::vector<QByteArray> AdminPageRowStamps;
 int AdminPage = 0;
 int AdminRowCount = 0;
 QString AdminLastError;
@@ -19,6 +20,7 @@ void ResetAdminState()
     AdminRowidName = QStringLiteral("rowid");
     AdminColumns.clear();
     AdminPageRows.clear();
+    AdminPageRowStamps.clear();
     AdminPage = 0;
     AdminRowCount = 0;
     AdminLastError.clear();

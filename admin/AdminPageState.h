@@ -3,6 +3,7 @@
 // page's window: the page fills it again each time it opens, and the row editor, the
 // maintenance operations and the CSV exports and imports read it.
 #include <vector>
+#include <QByteArray>
 #include <QString>
 
 #include "storage/Db.h"
@@ -29,6 +30,10 @@ extern QString AdminRowidName;
 // One element per row of the list, in list order: Id = the row's rowid, Name = its cell texts
 // joined with kGridColumnSeparator.
 extern std::vector<storage::NamedId> AdminPageRows;
+// Parallel to AdminPageRows: a stamp of each row's stored values as the page read them (every
+// column's type and exact value; RowStamp in AdminPageData.h). The row actions compare it with
+// the row as it is when they write.
+extern std::vector<QByteArray> AdminPageRowStamps;
 // Current page, 0-based. (The rows per page are timer::AdminRowsPerPage.)
 extern int AdminPage;
 // Rows matching the search at the last refresh.

@@ -165,7 +165,10 @@ bool CompactDatabase()
 
 bool EmptyTable(const QString& table)
 {
-    storage::BeginTransaction();
+    if (!storage::BeginTransaction()) {
+        AdminLastError = storage::LastDbErrorText();
+        return false;
+    }
     if (storage::ExecSql(QStringLiteral("DELETE FROM ") + QuoteIdentifier(table)) != 1) {
         AdminLastError = storage::LastDbErrorText();
         storage::RollbackTransaction();

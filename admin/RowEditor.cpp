@@ -26,6 +26,8 @@ namespace {
 constexpr int kRowPitch = 34;
 constexpr int kMaxVisibleHeight = 460;
 const QString kNoSelection = QStringLiteral("Sélectionnez d'abord une ligne dans la grille.");
+const QString kRowsChanged =
+    QStringLiteral("Des lignes ont changé depuis l'affichage : la page a été relue, rien n'a été modifié.");
 
 // Sets OpenRowEditor while the form runs.
 struct OpenFormScope {
@@ -63,6 +65,38 @@ bool ShowRefusedValue(const QString& headline, const std::vector<AdminColumn>& c
         return false;
     platform::ShowMessageBox(AdminPageWidget(), headline, refusal, platform::BoxIcon::Stop, platform::BoxButtons::Ok);
     return true;
+}
+
+// The rowids and stamps of the rows of the page at those list indexes.
+void ShownRowsAt(const std::vector<int>& indexes, std::vector<int64_t>& rowids, ShownRows& shown)
+{
+    rowids.clear();
+    shown = ShownRows();
+    for (int index : indexes) {
+        if (index < 0 || index >= static_cast<int>(AdminPageRows.size()))
+            continue;
+        const auto i = static_cast<size_t>(index);
+        rowids.push_back(AdminPageRows[i].Id);
+        shown.Stamps.push_back(i < AdminPageRowStamps.size() ? AdminPageRowStamps[i] : QByteArray());
+    }
+}
+
+// The page showed rows that have changed since: it reads them again and says that nothing was
+// written.
+void ShowRowsChanged()
+{
+    RefreshAdminPage();
+    ShowAdminStatus(kRowsChanged);
+}
+
+// Before a form opens on the row: false (the page then read again) when it no longer holds
+// what the page showed; the action's own transaction checks again before it writes.
+bool RowStillAsShown(int64_t rowid, const ShownRows& shown)
+{
+    if (RowsHoldWhatWasShown(AdminTable, AdminColumns, AdminRowidName, {rowid}, shown.Stamps) != 0)
+        return true;
+    ShowRowsChanged();
+    return false;
 }
 
 } // namespace
@@ -166,6 +200,8 @@ void AddOrDuplicateRow(int mode)
     if (AdminRowidName.isEmpty())
         return;
     std::vector<AdminColumn> columns;
+    std::vector<AdminColumn> stored;
+    RowCopySource source;
     QString title;
     if (mode == 0) {
         columns = AdminColumns;
@@ -178,11 +214,17 @@ void AddOrDuplicateRow(int mode)
             ShowNoSelection(QStringLiteral("Dupliquer"), kNoSelection);
             return;
         }
-        if (!ReadGridRowValues(selected.front(), columns)) {
+        std::vector<int64_t> rowids;
+        ShownRowsAt({selected.front()}, rowids, source.Shown);
+        if (rowids.empty() || !RowStillAsShown(rowids.front(), source.Shown))
+            return;
+        source.Rowid = rowids.front();
+        if (!ReadGridRowValues(selected.front(), stored)) {
             ShowAdminError(QStringLiteral("Ajout impossible"),
                            QStringLiteral("La base a refusé la ligne (contrainte non respectée ?)."));
             return;
         }
+        columns = stored;
         // The copy gets a new rowid.
         for (AdminColumn& column : columns)
             if (IsIntegerKey(column))
@@ -193,7 +235,20 @@ void AddOrDuplicateRow(int mode)
         return;
     if (ShowRefusedValue(QStringLiteral("Ajout impossible"), columns))
         return;
-    if (InsertRowFromValues(AdminTable, columns)) {
+    bool inserted = false;
+    if (mode == 0) {
+        inserted = InsertRowFromValues(AdminTable, columns);
+    } else {
+        // A field left as it was is copied from the stored row, value and type, not from its text.
+        for (size_t i = 0; i < columns.size(); ++i)
+            source.Kept.push_back(!IsIntegerKey(columns[i]) && columns[i].Value == stored[i].Value);
+        inserted = InsertRowFromValues(AdminTable, columns, &source);
+        if (source.Shown.Changed) {
+            ShowRowsChanged();
+            return;
+        }
+    }
+    if (inserted) {
         ShowAdminStatus(QStringLiteral("Ligne ajoutée dans ") + AdminTable + QLatin1Char('.'));
         RefreshAdminPage();
     } else {
@@ -213,7 +268,12 @@ void ModifySelectedRow()
         return;
     }
     const QString refused = QStringLiteral("La base a refusé la modification (contrainte non respectée ?).");
-    const int64_t rowid = AdminPageRows[static_cast<size_t>(selected.front())].Id;
+    std::vector<int64_t> rowids;
+    ShownRows shown;
+    ShownRowsAt({selected.front()}, rowids, shown);
+    if (rowids.empty() || !RowStillAsShown(rowids.front(), shown))
+        return;
+    const int64_t rowid = rowids.front();
     std::vector<AdminColumn> stored;
     if (!ReadGridRowValues(selected.front(), stored)) {
         ShowAdminError(QStringLiteral("Modification impossible"), refused);
@@ -229,7 +289,10 @@ void ModifySelectedRow()
             changed.push_back(edited[i]);
     if (ShowRefusedValue(QStringLiteral("Modification impossible"), changed))
         return;
-    if (UpdateRowByRowid(AdminTable, rowid, changed)) {
+    const bool updated = UpdateRowByRowid(AdminTable, rowid, changed, &shown);
+    if (shown.Changed) {
+        ShowRowsChanged();
+    } else if (updated) {
         ShowAdminStatus(QStringLiteral("Ligne modifiée dans ") + AdminTable + QLatin1Char('.'));
         RefreshAdminPage();
     } else {
@@ -257,10 +320,13 @@ void DeleteSelectedRows()
         != platform::BoxAnswer::Yes)
         return;
     std::vector<int64_t> rowids;
-    for (int index : selected)
-        if (index >= 0 && index < static_cast<int>(AdminPageRows.size()))
-            rowids.push_back(AdminPageRows[static_cast<size_t>(index)].Id);
-    const int deleted = DeleteRowsByRowid(AdminTable, rowids);
+    ShownRows shown;
+    ShownRowsAt(selected, rowids, shown);
+    const int deleted = DeleteRowsByRowid(AdminTable, rowids, &shown);
+    if (shown.Changed) {
+        ShowRowsChanged();
+        return;
+    }
     if (deleted < 0) {
         ShowAdminError(QStringLiteral("Suppression impossible"), QStringLiteral("Aucune ligne n'a été supprimée."));
         return;

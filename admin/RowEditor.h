@@ -3,7 +3,10 @@
 // click) and delete the selected rows of the table shown, through one modal form with a field
 // per column. Values to edit are read from the database by rowid, and a modification writes
 // only the columns whose field the user changed, so line breaks, a text "NULL" and full real
-// precision survive an edit of another column.
+// precision survive an edit of another column; a duplicate copies the fields left as they were
+// from the stored row, value and type. Each action acts only on rows that still hold what the
+// page showed (their stamps, AdminPageRowStamps): otherwise it writes nothing, reads the page
+// again and says so on the status line.
 #include <memory>
 #include <vector>
 

@@ -356,37 +356,101 @@ bool ReadRowValues(const QString& table, int64_t rowid, std::vector<AdminColumn>
     return true;
 }
 
-bool InsertRowFromValues(const QString& table, const std::vector<AdminColumn>& columns)
+namespace {
+
+// Begins the action's transaction, finds the name that addresses the rows (once the write lock
+// is held, so that the table's columns can be read), and checks that the rows hold what the
+// page showed. False (nothing begun, or rolled back) when they do not, with shown->Changed
+// set, or when they cannot be read, have no rowid or the transaction cannot begin, with the
+// reason in AdminLastError.
+bool BeginOnShownRows(const QString& table, const std::vector<int64_t>& rowids, ShownRows* shown, QString& address)
 {
-    std::vector<const AdminColumn*> given;
-    for (const AdminColumn& column : columns)
-        if (!column.Value.isEmpty())
-            given.push_back(&column);
-    if (!ValuesAccepted(table, given))
+    if (!storage::BeginTransaction()) {
+        AdminLastError = storage::LastDbErrorText();
         return false;
-    QString sql;
-    if (given.empty()) {
-        sql = QStringLiteral("INSERT INTO ") + QuoteIdentifier(table) + QStringLiteral(" DEFAULT VALUES");
-    } else {
-        QStringList names;
-        QStringList marks;
-        for (size_t i = 0; i < given.size(); ++i) {
-            names << QuoteIdentifier(given[i]->Name);
-            marks << QStringLiteral("?");
-            BindColumnValue(static_cast<int>(i), given[i]->Value, *given[i]);
-        }
-        sql = QStringLiteral("INSERT INTO ") + QuoteIdentifier(table) + QStringLiteral(" (")
-            + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", "))
-            + QLatin1Char(')');
     }
-    if (storage::ExecSql(sql) != 1) {
+    if (!RowAddress(table, address)) {
+        storage::RollbackTransaction();
+        return false;
+    }
+    if (shown == nullptr)
+        return true;
+    const int same = RowsHoldWhatWasShown(table, AdminColumns, address, rowids, shown->Stamps);
+    if (same == 1)
+        return true;
+    shown->Changed = same == 0;
+    storage::RollbackTransaction();
+    return false;
+}
+
+// Ends the action's transaction: COMMIT after a success, ROLLBACK otherwise. The result of
+// the action.
+bool EndAction(bool ok)
+{
+    if (!ok) {
+        AdminLastError = storage::LastDbErrorText();
+        storage::RollbackTransaction();
+        return false;
+    }
+    if (!storage::CommitTransaction()) {
         AdminLastError = storage::LastDbErrorText();
         return false;
     }
     return true;
 }
 
-bool UpdateRowByRowid(const QString& table, int64_t rowid, const std::vector<AdminColumn>& columns)
+} // namespace
+
+bool InsertRowFromValues(const QString& table, const std::vector<AdminColumn>& columns, RowCopySource* source)
+{
+    std::vector<const AdminColumn*> given;
+    std::vector<const AdminColumn*> kept;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (source != nullptr && i < source->Kept.size() && source->Kept[i])
+            kept.push_back(&columns[i]);
+        else if (!columns[i].Value.isEmpty())
+            given.push_back(&columns[i]);
+    }
+    if (!ValuesAccepted(table, given))
+        return false;
+    QString address;
+    if (source != nullptr && !BeginOnShownRows(table, {source->Rowid}, &source->Shown, address))
+        return false;
+    const QString quotedTable = QuoteIdentifier(table);
+    QString sql;
+    if (given.empty() && kept.empty()) {
+        sql = QStringLiteral("INSERT INTO ") + quotedTable + QStringLiteral(" DEFAULT VALUES");
+    } else {
+        QStringList names;
+        QStringList values;
+        for (const AdminColumn* column : given) {
+            names << QuoteIdentifier(column->Name);
+            values << QStringLiteral("?");
+        }
+        for (const AdminColumn* column : kept) {
+            names << QuoteIdentifier(column->Name);
+            values << QuoteIdentifier(column->Name);
+        }
+        sql = QStringLiteral("INSERT INTO ") + quotedTable + QStringLiteral(" (") + names.join(QStringLiteral(", "));
+        if (source == nullptr)
+            sql += QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+        else   // the kept values come straight from the stored row: nothing converts them
+            sql += QStringLiteral(") SELECT ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                + quotedTable + QStringLiteral(" WHERE ") + address + QStringLiteral(" = ?");
+    }
+    for (size_t i = 0; i < given.size(); ++i)
+        BindColumnValue(static_cast<int>(i), given[i]->Value, *given[i]);
+    if (source != nullptr && !(given.empty() && kept.empty()))
+        storage::BindInt64(static_cast<int>(given.size()) + 1, source->Rowid);
+    const bool inserted = storage::ExecSql(sql) == 1;
+    if (source != nullptr)
+        return EndAction(inserted);
+    if (!inserted)
+        AdminLastError = storage::LastDbErrorText();
+    return inserted;
+}
+
+bool UpdateRowByRowid(const QString& table, int64_t rowid, const std::vector<AdminColumn>& columns, ShownRows* shown)
 {
     std::vector<const AdminColumn*> written;
     for (const AdminColumn& column : columns)
@@ -397,7 +461,7 @@ bool UpdateRowByRowid(const QString& table, int64_t rowid, const std::vector<Adm
     if (!ValuesAccepted(table, written))
         return false;
     QString address;
-    if (!RowAddress(table, address))
+    if (!BeginOnShownRows(table, {rowid}, shown, address))
         return false;
     QStringList assignments;
     for (size_t i = 0; i < written.size(); ++i) {
@@ -408,41 +472,34 @@ bool UpdateRowByRowid(const QString& table, int64_t rowid, const std::vector<Adm
     if (storage::ExecSql(QStringLiteral("UPDATE ") + QuoteIdentifier(table) + QStringLiteral(" SET ")
                          + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + address
                          + QStringLiteral(" = ?"))
-        != 1) {
-        AdminLastError = storage::LastDbErrorText();
-        return false;
-    }
+        != 1)
+        return EndAction(false);
     // A row deleted meanwhile (by the other program) was not modified.
     if (storage::ChangedRows() == 0) {
+        storage::RollbackTransaction();
         AdminLastError = MissingRowText(rowid);
         return false;
     }
-    return true;
+    return EndAction(true);
 }
 
-int DeleteRowsByRowid(const QString& table, const std::vector<int64_t>& rowids)
+int DeleteRowsByRowid(const QString& table, const std::vector<int64_t>& rowids, ShownRows* shown)
 {
     QString address;
-    if (!RowAddress(table, address))
+    if (!BeginOnShownRows(table, rowids, shown, address))
         return -1;
     const QString sql = QStringLiteral("DELETE FROM ") + QuoteIdentifier(table) + QStringLiteral(" WHERE ") + address
         + QStringLiteral(" = ?");
     int deleted = 0;
-    storage::BeginTransaction();
     for (int64_t rowid : rowids) {
         storage::BindInt64(1, rowid);
         if (storage::ExecSql(sql) != 1) {
-            AdminLastError = storage::LastDbErrorText();
-            storage::RollbackTransaction();
+            EndAction(false);
             return -1;
         }
         deleted += storage::ChangedRows();
     }
-    if (!storage::CommitTransaction()) {
-        AdminLastError = storage::LastDbErrorText();
-        return -1;
-    }
-    return deleted;
+    return EndAction(true) ? deleted : -1;
 }
 
 } // namespace admin

@@ -3,6 +3,7 @@
 // deletion of rows addressed by rowid. Shared with the table CSV import.
 #include <cstdint>
 #include <vector>
+#include <QByteArray>
 #include <QString>
 
 #include "admin/AdminPageState.h"
@@ -66,17 +67,39 @@ void ClearColumnValues(std::vector<AdminColumn>& columns);
 // breaks kept). False when the row cannot be read (AdminLastError says why).
 bool ReadRowValues(const QString& table, int64_t rowid, std::vector<AdminColumn>& columns);
 
-// INSERT naming only the columns whose Value is not empty (DEFAULT VALUES when none is).
-// False on failure or a refused value, with the reason in AdminLastError; nothing written.
-bool InsertRowFromValues(const QString& table, const std::vector<AdminColumn>& columns);
+// The rows an action of the page works on, as the page showed them: the stamp of each
+// (AdminPageRowStamps, over AdminColumns), in the order of the rowids the action is given. The
+// action reads them again inside its transaction; when one differs or is gone, it writes
+// nothing and sets Changed (its result is then that of a failure).
+struct ShownRows {
+    std::vector<QByteArray> Stamps;
+    bool Changed = false;
+};
+
+// The row a duplicate starts from. The columns marked Kept (same order as the columns list)
+// are copied from that row in the database, value and type as stored, not bound from their
+// Value: a blob, a text "NULL", an empty text or blob, an integer in a column without a type
+// stay what they are.
+struct RowCopySource {
+    int64_t Rowid = 0;
+    std::vector<bool> Kept;
+    ShownRows Shown;   // the stamp of the row, as the page showed it
+};
+
+// INSERT naming only the columns whose Value is not empty (DEFAULT VALUES when none is), and,
+// with a source, the kept columns of the source row. False on failure or a refused value, with
+// the reason in AdminLastError; nothing written.
+bool InsertRowFromValues(const QString& table, const std::vector<AdminColumn>& columns,
+                         RowCopySource* source = nullptr);
 
 // UPDATE of the row: every column of the list but the integer key gets its Value. Pass only
 // the columns to change. True without a statement when nothing is left to write.
 // False on failure or a refused value, with the reason in AdminLastError; nothing written.
-bool UpdateRowByRowid(const QString& table, int64_t rowid, const std::vector<AdminColumn>& columns);
+bool UpdateRowByRowid(const QString& table, int64_t rowid, const std::vector<AdminColumn>& columns,
+                      ShownRows* shown = nullptr);
 
 // Deletes the rows in one transaction; the number deleted (cascades not counted), or -1 with
 // nothing deleted and the error in AdminLastError.
-int DeleteRowsByRowid(const QString& table, const std::vector<int64_t>& rowids);
+int DeleteRowsByRowid(const QString& table, const std::vector<int64_t>& rowids, ShownRows* shown = nullptr);
 
 } // namespace admin

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <vector>
 #include <QStringList>
+#include <sqlite3.h>
 
 #include "admin/AdminPageData.h"
 #include "admin/RowEditorData.h"
@@ -126,7 +128,10 @@ bool SameColumns(const RecordStatements& statements, const std::vector<IncludedV
 // Past this many columns outside the key, every given column is written when one differs.
 constexpr size_t kMaskColumns = 63;
 
-void BuildStatements(const QString& quotedTable, const std::vector<IncludedValue>& values, RecordStatements& out)
+// rowidName: what the probes select first to name the row of the key ("0" when the table has no
+// usable rowid).
+void BuildStatements(const QString& quotedTable, const QString& rowidName, const std::vector<IncludedValue>& values,
+                     RecordStatements& out)
 {
     out = RecordStatements();
     out.QuotedTable = quotedTable;
@@ -148,16 +153,16 @@ void BuildStatements(const QString& quotedTable, const std::vector<IncludedValue
     for (size_t i : out.KeyOrder)
         where << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" = ?");
     const QString condition = where.join(QStringLiteral(" AND "));
-    out.Exists = QStringLiteral("SELECT 1 FROM ") + quotedTable + QStringLiteral(" WHERE ") + condition
-        + QStringLiteral(" LIMIT 1");
+    out.Exists = QStringLiteral("SELECT ") + rowidName + QStringLiteral(" FROM ") + quotedTable
+        + QStringLiteral(" WHERE ") + condition + QStringLiteral(" LIMIT 1");
     // The values compare as the columns would store them (their affinity applies), texts case
     // for case whatever the column's collation.
     QStringList differences;
     for (size_t i : out.Others)
         differences << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" IS NOT ? COLLATE BINARY");
     if (!differences.isEmpty())
-        out.Probe = QStringLiteral("SELECT ") + differences.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-            + quotedTable + QStringLiteral(" WHERE ") + condition;
+        out.Probe = QStringLiteral("SELECT ") + rowidName + QStringLiteral(", ") + differences.join(QStringLiteral(", "))
+            + QStringLiteral(" FROM ") + quotedTable + QStringLiteral(" WHERE ") + condition;
 }
 
 // The update of the columns of the mask (bit i: Others[i]) in the row of the key.
@@ -188,8 +193,9 @@ bool RunInsert(const RecordStatements& statements, const std::vector<IncludedVal
     return storage::ExecSql(statements.Insert) == 1;
 }
 
-// 1 when the row of the record's key exists, 0 when not, -1 when it cannot be read.
-int KeyExists(const RecordStatements& statements, const std::vector<IncludedValue>& values)
+// 1 when the row of the record's key exists (its rowid then in rowid), 0 when not, -1 when it
+// cannot be read.
+int KeyExists(const RecordStatements& statements, const std::vector<IncludedValue>& values, int64_t& rowid)
 {
     int position = 0;
     for (size_t i : statements.KeyOrder)
@@ -200,8 +206,19 @@ int KeyExists(const RecordStatements& statements, const std::vector<IncludedValu
     }
     const bool exists = storage::NextRow();
     const bool failed = !exists && !storage::LastDbErrorText().isEmpty();
+    if (exists)
+        rowid = storage::ColumnInt64(0);
     storage::FinishQuery();
     return failed ? -1 : exists ? 1 : 0;
+}
+
+// The rowid of the row just inserted.
+bool RunInsertNamingRow(const RecordStatements& statements, const std::vector<IncludedValue>& values, int64_t& rowid)
+{
+    if (!RunInsert(statements, values))
+        return false;
+    rowid = sqlite3_last_insert_rowid(storage::DbHandle());
+    return true;
 }
 
 // The record's row when every key column is given: the given columns whose stored value
@@ -209,13 +226,15 @@ int KeyExists(const RecordStatements& statements, const std::vector<IncludedValu
 // upsert would try the insert first, and that fails on a NOT NULL column the file does not
 // give before it could update anything. A row that already holds the file's values is not
 // written again: rewriting a column of an index would delete and re-insert its index entry.
-bool RunMerge(RecordStatements& statements, const std::vector<IncludedValue>& values)
+// rowid receives the rowid of the record's row (0 in a table without a usable rowid).
+bool RunMerge(RecordStatements& statements, const std::vector<IncludedValue>& values, int64_t& rowid)
 {
+    rowid = 0;
     if (statements.Probe.isEmpty()) {
-        const int exists = KeyExists(statements, values);
+        const int exists = KeyExists(statements, values, rowid);
         if (exists < 0)
             return false;
-        return exists > 0 || RunInsert(statements, values);   // a row of that key stays as it is
+        return exists > 0 || RunInsertNamingRow(statements, values, rowid);   // a row of that key stays as it is
     }
     int position = 0;
     for (size_t i : statements.Others)
@@ -229,12 +248,13 @@ bool RunMerge(RecordStatements& statements, const std::vector<IncludedValue>& va
     if (!storage::NextRow()) {
         const bool failed = !storage::LastDbErrorText().isEmpty();
         storage::FinishQuery();
-        return !failed && RunInsert(statements, values);
+        return !failed && RunInsertNamingRow(statements, values, rowid);
     }
+    rowid = storage::ColumnInt64(0);
     const size_t count = statements.Others.size();
     uint64_t mask = 0;
     for (size_t k = 0; k < count; ++k) {
-        if (storage::ColumnInt(static_cast<int>(k)) != 0)
+        if (storage::ColumnInt(static_cast<int>(k) + 1) != 0)
             mask |= count > kMaskColumns ? ~uint64_t{0} : uint64_t{1} << k;
     }
     storage::FinishQuery();
@@ -287,18 +307,21 @@ bool ReadFileHeader(const QString& text, const std::vector<AdminColumn>& columns
     csvimport::CsvFields fields;
     csvimport::ReadCsvRecord(out.Cursor, fields);
 
-    // Each header's column (the first of that name without regard to case), or none.
+    // Each header's column (the first of that name without regard to case), or none. The
+    // header as written first: a column name may begin or end with spaces; then trimmed.
     const qsizetype headerCount = fields.size();
     out.Columns.assign(static_cast<size_t>(headerCount), nullptr);
-    for (qsizetype h = 0; h < headerCount; ++h) {
-        const QString wanted = fields.at(h).trimmed().toLower();
-        const AdminColumn* found = nullptr;
+    const auto columnNamed = [&columns](const QString& lowered) -> const AdminColumn* {
         for (const AdminColumn& column : columns) {
-            if (column.Name.toLower() == wanted) {
-                found = &column;
-                break;
-            }
+            if (column.Name.toLower() == lowered)
+                return &column;
         }
+        return nullptr;
+    };
+    for (qsizetype h = 0; h < headerCount; ++h) {
+        const AdminColumn* found = columnNamed(fields.at(h).toLower());
+        if (found == nullptr)
+            found = columnNamed(fields.at(h).trimmed().toLower());
         if (found == nullptr) {
             out.Ignored << fields.at(h);
             continue;
@@ -352,7 +375,298 @@ QString FailureLine(const QString& lead)
     return storage::LastErrorIsBusy() ? BusyLine() : lead + storage::LastDbErrorText();
 }
 
+// The keys a file gives, each with the line that gave it first, in a temporary table whose
+// columns compare as the table's key does (its columns' types and its collations): a key given
+// twice is found however it is written ("1" and "01" in an integer key, letter case in a key
+// compared without regard to case).
+class FileKeys {
+public:
+    FileKeys() = default;
+    FileKeys(const FileKeys&) = delete;
+    FileKeys& operator=(const FileKeys&) = delete;
+    ~FileKeys()
+    {
+        if (started_)
+            storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS ") + kTable);
+    }
+
+    // False when there is nothing to follow (no key, or the header lacks a key column) or the
+    // table cannot be made.
+    bool Start(const QString& table, const std::vector<AdminColumn>& columns, const FileHeader& header)
+    {
+        for (const AdminColumn& column : columns) {
+            if (column.Pk > 0)
+                keys_.push_back(&column);
+        }
+        std::sort(keys_.begin(), keys_.end(), [](const AdminColumn* a, const AdminColumn* b) { return a->Pk < b->Pk; });
+        for (const AdminColumn* key : keys_) {
+            if (std::find(header.Columns.begin(), header.Columns.end(), key) == header.Columns.end())
+                return false;
+        }
+        if (keys_.empty())
+            return false;
+        // The collation of each key column in the key's own index (none for an integer key).
+        std::map<QString, QString> collations;
+        storage::BindText(1, table);
+        if (storage::StartQuery(QStringLiteral("SELECT x.name, x.coll FROM pragma_index_list(?) AS l, "
+                                               "pragma_index_xinfo(l.name) AS x WHERE l.origin = 'pk' AND x.key = 1"))) {
+            while (storage::NextRow())
+                collations[storage::ColumnText(0)] = storage::ColumnText(1);
+        }
+        storage::FinishQuery();
+        QStringList definitions;
+        QStringList names;
+        QStringList marks;
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            const QString name = QStringLiteral("k") + QString::number(k);
+            QString definition = name + QLatin1Char(' ') + keys_[k]->Type;
+            const auto collation = collations.find(keys_[k]->Name);
+            if (collation != collations.end() && !collation->second.isEmpty())
+                definition += QStringLiteral(" COLLATE ") + QuoteIdentifier(collation->second);
+            definitions << definition;
+            names << name;
+            marks << QStringLiteral("?");
+            where_ << name + QStringLiteral(" = ?");
+        }
+        if (storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS ") + kTable) != 1
+            || storage::ExecSql(QStringLiteral("CREATE TABLE ") + kTable + QStringLiteral(" (")
+                                + definitions.join(QStringLiteral(", ")) + QStringLiteral(", line INTEGER, UNIQUE (")
+                                + names.join(QStringLiteral(", ")) + QStringLiteral("))"))
+                != 1)
+            return false;
+        started_ = true;
+        insert_ = QStringLiteral("INSERT INTO ") + kTable + QStringLiteral(" VALUES (") + marks.join(QStringLiteral(", "))
+            + QStringLiteral(", ?) ON CONFLICT DO NOTHING");
+        return true;
+    }
+
+    // The line that gave the record's key before, 0 when none did (or the record gives no whole
+    // key), -1 on a database failure.
+    int64_t EarlierLine(const std::vector<IncludedValue>& values, int64_t line)
+    {
+        if (!started_)
+            return 0;
+        std::vector<const IncludedValue*> key;
+        for (const AdminColumn* column : keys_) {
+            const auto found = std::find_if(values.begin(), values.end(),
+                                            [column](const IncludedValue& value) { return value.Column == column; });
+            if (found == values.end())
+                return 0;   // left out: the row gets a new key
+            key.push_back(&*found);
+        }
+        for (size_t k = 0; k < key.size(); ++k)
+            BindIncluded(static_cast<int>(k), *key[k]);
+        storage::BindInt64(static_cast<int>(key.size()) + 1, line);
+        if (storage::ExecSql(insert_) != 1)
+            return -1;
+        if (storage::ChangedRows() == 1)
+            return 0;
+        for (size_t k = 0; k < key.size(); ++k)
+            BindIncluded(static_cast<int>(k), *key[k]);
+        if (!storage::StartQuery(QStringLiteral("SELECT line FROM ") + kTable + QStringLiteral(" WHERE ")
+                                 + where_.join(QStringLiteral(" AND ")))) {
+            storage::FinishQuery();
+            return -1;
+        }
+        const int64_t earlier = storage::NextRow() ? storage::ColumnInt64(0) : -1;
+        storage::FinishQuery();
+        return earlier;
+    }
+
+private:
+    inline static const QString kTable = QStringLiteral("temp.velorane_file_keys");
+    bool started_ = false;
+    std::vector<const AdminColumn*> keys_;   // in the key's order
+    QStringList where_;
+    QString insert_;
+};
+
+// Rows in the order they were stored, also where a column is named "rowid"; a table without a
+// rowid (WITHOUT ROWID) in the order of its primary key.
+QString ExportRowOrder(const QString& table, const std::vector<AdminColumn>& columns)
+{
+    const QString rowid = RowidNameOf(table, columns);
+    if (!rowid.isEmpty())
+        return rowid;
+    std::vector<const AdminColumn*> keys;
+    for (const AdminColumn& column : columns) {
+        if (column.Pk > 0)
+            keys.push_back(&column);
+    }
+    if (keys.empty())
+        return QStringLiteral("rowid");
+    std::sort(keys.begin(), keys.end(), [](const AdminColumn* a, const AdminColumn* b) { return a->Pk < b->Pk; });
+    QStringList names;
+    for (const AdminColumn* key : keys)
+        names << QuoteIdentifier(key->Name);
+    return names.join(QStringLiteral(", "));
+}
+
+// "Lignes supprimées : 6. Par suite : sequence_steps 26 supprimée(s), developments 4 lien(s) vidé(s)."
+QString DeletionReport(const TableImportResult& result)
+{
+    int64_t total = 0;
+    QStringList perTable;
+    for (const auto& [table, rows] : result.Deleted) {
+        total += rows;
+        if (rows > 0)
+            perTable << table + QLatin1Char(' ') + QString::number(rows);
+    }
+    QString text = QStringLiteral("Lignes supprimées : ") + QString::number(total);
+    if (result.DeletedPerTable && !perTable.isEmpty())
+        text += QStringLiteral(" (") + perTable.join(QStringLiteral(", ")) + QLatin1Char(')');
+    text += QLatin1Char('.');
+    if (!result.Consequences.isEmpty())
+        text += QStringLiteral(" Par suite : ") + result.Consequences.join(QStringLiteral(", ")) + QLatin1Char('.');
+    return text;
+}
+
+const QString kTallyTable = QStringLiteral("velorane_deletion_counts");
+
 } // namespace
+
+DeletionTally::~DeletionTally()
+{
+    DropAll();
+}
+
+void DeletionTally::DropAll()
+{
+    if (!started_)
+        return;
+    started_ = false;
+    // After a failure the caller still reports the error that made it roll back.
+    const int code = storage::LastDbErrorCode();
+    const QString error = storage::LastDbErrorText();
+    for (size_t i = 0; i < counters_.size(); ++i)
+        storage::ExecSql(QStringLiteral("DROP TRIGGER IF EXISTS temp.velorane_tally_") + QString::number(i + 1));
+    storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + kTallyTable);
+    if (!error.isEmpty())
+        storage::RecordOutsideFailure(code, error);
+}
+
+bool DeletionTally::Start()
+{
+    counters_.clear();
+    direct_.clear();
+    // Every table whose rows an ON DELETE action deletes, or whose links it empties.
+    struct Action {
+        QString Table;
+        int64_t Id = 0;          // the foreign key's number in its table
+        bool Cascade = false;
+        QStringList Columns;     // its columns in the child table
+    };
+    std::vector<Action> actions;
+    std::vector<storage::NamedId> tables;
+    ListTables(tables);
+    for (const storage::NamedId& table : tables) {
+        storage::BindText(1, table.Name);
+        if (!storage::StartQuery(QStringLiteral("SELECT id, \"from\", upper(on_delete) FROM pragma_foreign_key_list(?) "
+                                                "ORDER BY id, seq")))
+            return false;
+        while (storage::NextRow()) {
+            const QString onDelete = storage::ColumnText(2);
+            const bool cascade = onDelete == u"CASCADE";
+            if (!cascade && onDelete != u"SET NULL" && onDelete != u"SET DEFAULT")
+                continue;
+            const int64_t id = storage::ColumnInt64(0);
+            if (actions.empty() || actions.back().Table != table.Name || actions.back().Id != id)
+                actions.push_back({table.Name, id, cascade, {}});
+            actions.back().Columns << storage::ColumnText(1);
+        }
+        storage::FinishQuery();
+        if (!storage::LastDbErrorText().isEmpty())
+            return false;
+    }
+    started_ = true;
+    if (storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + kTallyTable) != 1
+        || storage::ExecSql(QStringLiteral("CREATE TEMP TABLE ") + kTallyTable
+                            + QStringLiteral(" (id INTEGER PRIMARY KEY, n INTEGER NOT NULL)"))
+            != 1)
+        return false;
+    const auto addCounter = [this](const QString& table, bool emptied, const QString& trigger) {
+        counters_.push_back({table, emptied});
+        const QString id = QString::number(counters_.size());
+        return storage::ExecSql(QStringLiteral("INSERT INTO temp.") + kTallyTable + QStringLiteral(" VALUES (") + id
+                                + QStringLiteral(", 0)"))
+                == 1
+            && storage::ExecSql(QStringLiteral("CREATE TEMP TRIGGER velorane_tally_") + id + trigger
+                                + QStringLiteral(" BEGIN UPDATE ") + kTallyTable + QStringLiteral(" SET n = n + 1 WHERE id = ")
+                                + id + QStringLiteral("; END"))
+            == 1;
+    };
+    QStringList deleteCounted;
+    for (const Action& action : actions) {
+        const QString target = QStringLiteral(" ON main.") + QuoteIdentifier(action.Table);
+        if (action.Cascade) {
+            if (deleteCounted.contains(action.Table))
+                continue;
+            deleteCounted << action.Table;
+            if (!addCounter(action.Table, false, QStringLiteral(" AFTER DELETE") + target))
+                return false;
+            continue;
+        }
+        QStringList quoted;
+        QStringList changed;
+        for (const QString& column : action.Columns) {
+            quoted << QuoteIdentifier(column);
+            changed << QStringLiteral("OLD.") + QuoteIdentifier(column) + QStringLiteral(" IS NOT NEW.")
+                    + QuoteIdentifier(column);
+        }
+        if (!addCounter(action.Table, true,
+                        QStringLiteral(" AFTER UPDATE OF ") + quoted.join(QStringLiteral(", ")) + target
+                            + QStringLiteral(" WHEN ") + changed.join(QStringLiteral(" OR "))))
+            return false;
+    }
+    return true;
+}
+
+void DeletionTally::Direct(const QString& table, int64_t rows)
+{
+    direct_.emplace_back(table, rows);
+}
+
+bool DeletionTally::Finish(TableImportResult& result)
+{
+    std::vector<int64_t> counts(counters_.size(), 0);
+    if (!storage::StartQuery(QStringLiteral("SELECT id, n FROM temp.") + kTallyTable))
+        return false;
+    while (storage::NextRow()) {
+        const int64_t id = storage::ColumnInt64(0);
+        if (id >= 1 && id <= static_cast<int64_t>(counts.size()))
+            counts[static_cast<size_t>(id - 1)] = storage::ColumnInt64(1);
+    }
+    storage::FinishQuery();
+    if (!storage::LastDbErrorText().isEmpty())
+        return false;
+    DropAll();
+    for (const auto& entry : direct_)
+        result.Deleted.push_back(entry);
+    // Rows deleted in a table beyond those the replace deleted there itself, then links emptied;
+    // each table once per kind, in the order of the table list.
+    for (bool emptied : {false, true}) {
+        std::vector<std::pair<QString, int64_t>> totals;
+        for (size_t i = 0; i < counters_.size(); ++i) {
+            if (counters_[i].Emptied != emptied)
+                continue;
+            auto it = std::find_if(totals.begin(), totals.end(),
+                                   [&](const auto& total) { return total.first == counters_[i].Table; });
+            if (it == totals.end())
+                it = totals.insert(totals.end(), {counters_[i].Table, 0});
+            it->second += counts[i];
+        }
+        for (auto& [table, rows] : totals) {
+            if (!emptied) {
+                for (const auto& [replaced, own] : direct_)
+                    rows -= replaced == table ? own : 0;
+            }
+            if (rows > 0)
+                result.Consequences << table + QLatin1Char(' ') + QString::number(rows)
+                        + (emptied ? QStringLiteral(" lien(s) vidé(s)") : QStringLiteral(" supprimée(s)"));
+        }
+    }
+    return true;
+}
 
 int64_t ExportTableToCsv(const QString& table, const QString& path, QString* problem)
 {
@@ -377,10 +691,7 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
                 + QStringLiteral(") = 9e999)");
     }
     WriteCsvLine(*file, header.join(kSemicolon));
-    // Rows in the order they were stored, also where a column is named "rowid".
-    QString rowOrder = RowidNameOf(table, columns);
-    if (rowOrder.isEmpty())
-        rowOrder = QStringLiteral("rowid");
+    const QString rowOrder = ExportRowOrder(table, columns);
 
     // Each column's text, then each column's value when it is a real (SQLite's text of a real
     // keeps 15 digits), then a flag for a row holding an infinite real: SQLite writes it "Inf",
@@ -464,6 +775,13 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
     }
     std::vector<IncludedValue> values;
     values.reserve(static_cast<size_t>(header.Matched));
+    // A key given twice is found by the row it names: the line that wrote each row first. A
+    // table without a usable rowid keeps the file's keys aside instead.
+    const QString rowidName = RowidNameOf(table, columns);
+    std::unordered_map<int64_t, int64_t> lineOfRow;
+    FileKeys fileKeys;
+    if (rowidName.isEmpty())
+        fileKeys.Start(table, columns, header);
     RecordStatements statements;
     csvimport::CsvCursor& cursor = header.Cursor;
     csvimport::CsvFields fields;
@@ -508,16 +826,34 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
         }
         if (values.empty())
             continue;
+        // A key given twice: the second line would silently replace what the first one wrote.
+        // Any refused line rolls the whole file back, so it may be found once written.
+        const bool merge = keyCount > 0 && keysGiven == keyCount;
+        int64_t earlier = merge ? fileKeys.EarlierLine(values, n) : 0;
         if (!SameColumns(statements, values))
-            BuildStatements(quotedTable, values, statements);
-        const bool ok = (keyCount > 0 && keysGiven == keyCount) ? RunMerge(statements, values)
-                                                                : RunInsert(statements, values);
+            BuildStatements(quotedTable, rowidName.isEmpty() ? QStringLiteral("0") : rowidName, values, statements);
+        int64_t row = 0;
+        const bool ok = earlier == 0 && (merge ? RunMerge(statements, values, row) : RunInsert(statements, values));
+        if (ok && merge && !rowidName.isEmpty()) {
+            const auto [first, inserted] = lineOfRow.emplace(row, n);
+            earlier = inserted ? 0 : first->second;
+        }
+        if (earlier > 0) {
+            ++result.Refused;
+            AddImportError(result, lineLabel() + QStringLiteral("même clé qu'à la ligne ") + QString::number(earlier)
+                                       + QStringLiteral(" (une clé ne peut figurer qu'une fois dans le fichier)."));
+            continue;
+        }
         if (ok) {
             ++result.Imported;
+        } else if (storage::LastErrorIsBusy()) {
+            // Another program's lock is no fault of the line: the file is not loaded.
+            AddImportError(result, prefix + BusyLine());
+            return false;
         } else if (storage::LastErrorEndsWork()) {
-            // A lock, a full disk or a damaged file fails every later line the same way.
+            // A full disk or a damaged file fails every later line the same way.
             ++result.Refused;
-            AddImportError(result, prefix + (storage::LastErrorIsBusy() ? BusyLine() : lineLabel() + storage::LastDbErrorText()));
+            AddImportError(result, lineLabel() + storage::LastDbErrorText());
             break;
         } else {
             ++result.Refused;
@@ -527,8 +863,11 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
     return true;
 }
 
-bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const QString& lead, QString& errorLine)
+bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const QString& lead, QString& errorLine,
+                               int64_t* deleted)
 {
+    if (deleted != nullptr)
+        *deleted = 0;
     const QString quotedTable = QuoteIdentifier(table);
     std::vector<AdminColumn> columns;
     if (LoadTableColumns(table, columns) == 0) {
@@ -555,8 +894,11 @@ bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const 
     const QString deleteAll = QStringLiteral("DELETE FROM ") + quotedTable;
     if (keys.empty() || keyFields.size() != keys.size()) {
         // Rows the file cannot name: the table is emptied.
-        if (storage::ExecSql(deleteAll) == 1)
+        if (storage::ExecSql(deleteAll) == 1) {
+            if (deleted != nullptr)
+                *deleted = storage::ChangedRows();
             return true;
+        }
         errorLine = FailureLine(lead);
         return false;
     }
@@ -617,6 +959,8 @@ bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const 
                               + QStringLiteral(" OR ") + tuple + QStringLiteral(" NOT IN (SELECT ")
                               + keyNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + keep + QLatin1Char(')'))
             == 1;
+    if (ok && deleted != nullptr)
+        *deleted = storage::ChangedRows();
     // The error of a failure above, before the clean-up replaces it.
     if (!ok)
         errorLine = FailureLine(lead);
@@ -632,16 +976,35 @@ bool ImportCsvFileIntoTable(const QString& table, const QString& path, bool repl
         AddImportError(result, QStringLiteral("Fichier vide ou illisible."));
         return false;
     }
-    storage::BeginTransaction();
-    QString errorLine;
-    if (replace && !DeleteRowsMissingFromFile(table, text, QStringLiteral("Impossible de vider la table : "), errorLine)) {
-        AddImportError(result, errorLine);
-        storage::RollbackTransaction();
+    if (!storage::BeginTransaction()) {
+        AddImportError(result, FailureLine(QStringLiteral("Import impossible : ")));
         return false;
     }
+    QString errorLine;
+    DeletionTally tally;
+    if (replace) {
+        const QString lead = QStringLiteral("Impossible de vider la table : ");
+        int64_t deleted = 0;
+        bool ok = tally.Start();
+        if (!ok)
+            errorLine = FailureLine(lead);
+        ok = ok && DeleteRowsMissingFromFile(table, text, lead, errorLine, &deleted);
+        tally.Direct(table, deleted);
+        if (ok && !tally.Finish(result)) {
+            ok = false;
+            errorLine = FailureLine(lead);
+        }
+        if (!ok) {
+            AddImportError(result, errorLine);
+            storage::RollbackTransaction();
+            return false;
+        }
+    }
     if (LoadCsvIntoTable(table, text, result, QString()) && result.Refused == 0) {
-        if (storage::CommitTransaction())
+        if (storage::CommitTransaction()) {
+            result.ReplaceDone = replace;
             return true;
+        }
         AddImportError(result, QStringLiteral("Enregistrement impossible : ") + storage::LastDbErrorText());
         result.Imported = 0;
         return false;
@@ -659,6 +1022,8 @@ QString TableImportReport(const TableImportResult& result)
             + QStringLiteral(" ligne(s) refusée(s), aucune donnée n'a été modifiée.\n\n") + result.Errors;
     } else {
         text = QString::number(result.Imported) + QStringLiteral(" ligne(s) importée(s).");
+        if (result.ReplaceDone)
+            text += QLatin1Char('\n') + DeletionReport(result);
         if (!result.Errors.isEmpty())
             text += QLatin1Char('\n') + result.Errors;
     }

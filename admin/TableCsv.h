@@ -3,7 +3,10 @@
 // rowid order, NULL as an empty field) and a file loaded into a table, records matched to
 // columns by their header names, all or nothing.
 #include <cstdint>
+#include <utility>
+#include <vector>
 #include <QString>
+#include <QStringList>
 
 #include "csvimport/Csv.h"
 
@@ -18,6 +21,40 @@ struct TableImportResult {
     int64_t IgnoredNotListed = 0;   // further such names, counted only
     QString Errors;           // error lines, each ended by "\n"; at most 10 (AddImportError)
     int64_t ErrorsNotListed = 0;    // error lines dropped past the tenth
+    // A replace that was committed: what its deletions removed, for the report.
+    bool ReplaceDone = false;
+    bool DeletedPerTable = false;   // a folder: the deleted rows are named per table
+    std::vector<std::pair<QString, int64_t>> Deleted;   // per table the replace emptied, rows it deleted
+    // What ON DELETE actions did elsewhere: "sequence_steps 26 supprimée(s)", "developments 4 lien(s) vidé(s)"
+    QStringList Consequences;
+};
+
+// Counts what the deletions of a replace remove, from Start to Finish inside the import's
+// transaction: the rows of the replaced tables (given by Direct) and the rows that ON DELETE
+// actions delete (CASCADE) or whose link they empty (SET NULL, SET DEFAULT) in every table.
+// Temporary triggers count them; Finish removes them before the rows are loaded.
+class DeletionTally {
+public:
+    DeletionTally() = default;
+    DeletionTally(const DeletionTally&) = delete;
+    DeletionTally& operator=(const DeletionTally&) = delete;
+    ~DeletionTally();
+    // False on a database failure (nothing counted; the caller rolls back).
+    bool Start();
+    // Rows the replace itself deleted from the table.
+    void Direct(const QString& table, int64_t rows);
+    // Fills Deleted and Consequences of the result and removes the triggers; false on a failure.
+    bool Finish(TableImportResult& result);
+
+private:
+    void DropAll();
+    struct Counter {
+        QString Table;
+        bool Emptied = false;   // links emptied (else rows deleted)
+    };
+    std::vector<Counter> counters_;   // by id - 1
+    std::vector<std::pair<QString, int64_t>> direct_;
+    bool started_ = false;
 };
 
 // Writes every row of the table; the number of rows written, or -1 when the table has no
@@ -40,8 +77,10 @@ bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResu
 // without a key, or a file without every key column, is emptied. Never begins, commits or rolls
 // back a transaction. False on a database failure, with errorLine = lead + the database's text
 // (the busy sentence instead when another program holds the database). A file that cannot be
-// loaded deletes nothing: the load reports it.
-bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const QString& lead, QString& errorLine);
+// loaded deletes nothing: the load reports it. deleted, when given, receives the number of rows
+// deleted (not counting what ON DELETE actions remove).
+bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const QString& lead, QString& errorLine,
+                               int64_t* deleted = nullptr);
 
 // Reads the file and loads it into the table in one transaction; true when the import was
 // committed. Nothing is kept otherwise. replace: the table ends equal to the file

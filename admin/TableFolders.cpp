@@ -87,25 +87,46 @@ int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportR
         AddImportError(result, storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText());
         return -1;
     }
-    storage::BeginTransaction();
+    if (!storage::BeginTransaction()) {
+        AddImportError(result, storage::LastErrorIsBusy()
+                                   ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
+                                   : QStringLiteral("Import impossible : ") + storage::LastDbErrorText());
+        return -1;
+    }
 
+    DeletionTally tally;
     if (replace) {
+        const bool counting = tally.Start();
+        if (!counting) {
+            AddImportError(result, storage::LastErrorIsBusy()
+                                       ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
+                                       : QStringLiteral("Import impossible : ") + storage::LastDbErrorText());
+            ok = false;
+        }
         // Children first, so that a parent's cascade finds nothing left to do in rows that go
         // anyway. Only the rows whose key the file lacks go: the others are updated in place.
-        for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
+        for (auto it = tables.rbegin(); counting && it != tables.rend(); ++it) {
             if (!HasTableFile(folder, it->second))
                 continue;
             const QString text = csvimport::ReadTextFile(TableFilePath(folder, it->second));
             if (text.isEmpty())
                 continue;   // reported by the load below
             QString errorLine;
-            if (!DeleteRowsMissingFromFile(it->second, text, QStringLiteral("impossible de vider la table : "), errorLine)) {
+            int64_t deleted = 0;
+            if (!DeleteRowsMissingFromFile(it->second, text, QStringLiteral("impossible de vider la table : "), errorLine,
+                                           &deleted)) {
                 AddImportError(result, it->second + QStringLiteral(" : ") + errorLine);
                 ok = false;
                 if (storage::LastErrorEndsWork())
                     break;
             }
+            tally.Direct(it->second, deleted);
         }
+        if (ok && !tally.Finish(result)) {
+            AddImportError(result, QStringLiteral("Import impossible : ") + storage::LastDbErrorText());
+            ok = false;
+        }
+        result.DeletedPerTable = true;
     }
     if (ok) {
         for (const auto& table : tables) {
@@ -124,8 +145,10 @@ int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportR
     }
 
     if (ok && result.Refused == 0 && files > 0) {
-        if (storage::CommitTransaction())
+        if (storage::CommitTransaction()) {
+            result.ReplaceDone = replace;
             return files;
+        }
         AddImportError(result, QStringLiteral("Enregistrement impossible : ") + storage::LastDbErrorText());
         result.Imported = 0;
         return -1;

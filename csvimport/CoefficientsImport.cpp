@@ -89,17 +89,22 @@ int ImportCoefficientsCsv(const QString& text, int protectUserEdits, ImportCount
     int64_t recordNumber = 1;   // the header is record 1
     const int64_t updatedBefore = counters.CoeffsUpdated;
     const int64_t keptBefore = counters.CoeffsKept;
-    storage::BeginTransaction();
+    const bool begun = storage::BeginTransaction();
     // A full disk, another program's lock or a damaged file would fail every later line too:
     // the file stops there, nothing of it is kept, and it is tried again at the next start.
     const auto refuse = [&] {
-        storage::RollbackTransaction();
+        if (storage::TransactionIsOpen()) {
+            storage::RollbackTransaction();
+        }
         NoteDatabaseRefusal();
         counters.CoeffsUpdated = updatedBefore;
         counters.CoeffsKept = keptBefore;
         ++counters.FilesFailed;
         return 0;
     };
+    if (!begun) {
+        return refuse();
+    }
     CsvFields fields;
     while (ReadCsvRecord(cursor, fields)) {
         ++recordNumber;

@@ -238,15 +238,20 @@ int ImportDevTimesCsv(const QString& path, const QString& developerName, DevTime
     // The key of each line that reaches the table, in the file's order.
     std::vector<uint32_t> lineKeys;
 
-    storage::BeginTransaction();
+    const bool begun = storage::BeginTransaction();
     // A full disk, another program's lock or a damaged file fails every later line the same way:
     // the file stops at the first such failure, nothing of it is kept, and it counts as refused.
     const auto refuse = [&counters] {
-        storage::RollbackTransaction();
+        if (storage::TransactionIsOpen()) {
+            storage::RollbackTransaction();
+        }
         NoteDatabaseRefusal();
         counters = DevTimeCounters();
         return 0;
     };
+    if (!begun) {
+        return refuse();
+    }
 
     // Room for one key per line at once: growing the lists and the map step by step would copy
     // them again and again and touch twice the memory.

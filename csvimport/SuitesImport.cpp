@@ -177,7 +177,9 @@ int ImportSuitesCsv(const QString& text, int protectUserEdits, ImportCounters& c
     if (suites.empty()) {
         return 0;
     }
-    storage::BeginTransaction();
+    if (!storage::BeginTransaction()) {
+        return refuse();
+    }
     QHash<QString, int64_t> storedIds = StoredSuiteIds();
     if (storage::LastErrorEndsWork()) {
         return refuse();

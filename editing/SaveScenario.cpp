@@ -244,7 +244,8 @@ int64_t WriteScenario(const timer::DevelopmentRecord& record, const std::vector<
                       int64_t replaceId)
 {
     int64_t id = record.Id;
-    storage::BeginTransaction();
+    if (!storage::BeginTransaction())
+        return 0;
     if (replaceId > 0 && replaceId != id && DeleteScenarioRows(replaceId) == 0) {
         storage::RollbackTransaction();
         return 0;

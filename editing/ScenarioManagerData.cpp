@@ -151,7 +151,8 @@ int64_t CopyScenario(int64_t sourceId, const QString& name)
     if (sourceId <= 0 || !storage::FitsInt32(sourceId))
         return 0;
     const auto source = static_cast<int32_t>(sourceId);
-    storage::BeginTransaction();
+    if (!storage::BeginTransaction())
+        return 0;
     storage::BindText(1, name);
     storage::BindInt(2, source);
     int64_t newId = 0;
@@ -183,7 +184,8 @@ int64_t CopyScenario(int64_t sourceId, const QString& name)
 bool DeleteScenarioWithItsSteps(int64_t id)
 {
     // Steps and row go together: a failure between them must not leave a scenario without steps.
-    storage::BeginTransaction();
+    if (!storage::BeginTransaction())
+        return false;
     if (DeleteScenarioRows(id) == 1 && storage::CommitTransaction())
         return true;
     if (storage::TransactionIsOpen())

@@ -301,7 +301,8 @@ int DeleteSuiteRows(int64_t suiteId)
 
 int DeleteSuiteKeepingScenarios(int64_t suiteId, int setAside)
 {
-    storage::BeginTransaction();
+    if (!storage::BeginTransaction())
+        return 0;
     std::vector<NamedId> users;
     LoadScenariosUsingSuite(suiteId, users);
     for (const NamedId& user : users) {

@@ -564,6 +564,28 @@ bool ColumnIsNull(int column)
     return sqlite3_column_type(g_cursor, column) == SQLITE_NULL;
 }
 
+int ColumnType(int column)
+{
+    if (!ColumnReadable(column))
+        return SQLITE_NULL;
+    return sqlite3_column_type(g_cursor, column);
+}
+
+QByteArray ColumnBytes(int column)
+{
+    if (!ColumnReadable(column))
+        return {};
+    // The type first: asking for a blob's bytes never converts a text or a number first.
+    const int type = sqlite3_column_type(g_cursor, column);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+        return {};
+    const void* bytes = sqlite3_column_blob(g_cursor, column);
+    const int size = sqlite3_column_bytes(g_cursor, column);
+    if (bytes == nullptr || size <= 0)
+        return {};
+    return QByteArray(static_cast<const char*>(bytes), size);
+}
+
 void FinishQuery()
 {
     CloseCursor();
@@ -646,10 +668,10 @@ bool TransactionIsOpen()
     return g_db != nullptr && sqlite3_get_autocommit(g_db) == 0;
 }
 
-void BeginTransaction()
+bool BeginTransaction()
 {
     // Values a caller bound for its next statement are kept for that statement.
-    RunText(QStringLiteral("BEGIN"), {});
+    return RunText(QStringLiteral("BEGIN IMMEDIATE"), {});
 }
 
 bool CommitTransaction()

@@ -73,6 +73,11 @@ int64_t ColumnId(int column);
 double ColumnDouble(int column);
 QString ColumnText(int column);         // NULL reads as ""
 bool ColumnIsNull(int column);
+// The stored value exactly: its SQLite type (SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT,
+// SQLITE_BLOB or SQLITE_NULL; SQLITE_NULL past the row), and the bytes of a text or a blob as
+// stored (a text in UTF-8, never converted).
+int ColumnType(int column);
+QByteArray ColumnBytes(int column);
 void FinishQuery();
 
 QString LastDbErrorText();
@@ -124,7 +129,11 @@ bool DatabaseDamageSeen();
 
 // True while a transaction begun on the open connection is not yet committed or rolled back.
 bool TransactionIsOpen();
-void BeginTransaction();
+// BEGIN IMMEDIATE: a transaction takes the write lock when it begins, so that waiting for
+// another program's lock happens there, within the action's one wait (a transaction that read
+// first could not wait for the lock when it comes to write). False when it could not begin
+// (another program's lock, a damaged file): the caller writes nothing.
+bool BeginTransaction();
 // COMMIT; when it fails, ROLLBACK so no transaction outlives its caller. True when committed.
 bool CommitTransaction();
 void RollbackTransaction();

@@ -182,7 +182,8 @@ void LinkLegacySequences()
             if (!EndsWithSuite(steps, suiteSteps[i]))
                 continue;
             // Both changes or neither: a scenario must not lose its steps without gaining the link.
-            BeginTransaction();
+            if (!BeginTransaction())
+                break;
             BindInt(1, scenarioId);
             BindInt(2, static_cast<int32_t>(suiteSteps[i].size()));
             bool ok = ExecSql(QStringLiteral("DELETE FROM steps WHERE id IN (SELECT id FROM steps WHERE "

@@ -234,7 +234,8 @@ int64_t CreateSequence(const QString& name, const std::vector<StepDef>& steps, i
 {
     if (CannotBeginTransaction())
         return 0;
-    BeginTransaction();
+    if (!BeginTransaction())
+        return 0;
     const int64_t id = WriteNewSequence(name, steps, flag, NextSequenceSortOrder());
     if (id == 0) {
         RollbackTransaction();
@@ -247,7 +248,8 @@ int ReplaceSequenceSteps(int64_t sequenceId, const std::vector<StepDef>& steps, 
 {
     if (!FitsInt32(sequenceId) || CannotBeginTransaction())
         return 0;
-    BeginTransaction();
+    if (!BeginTransaction())
+        return 0;
     if (!WriteSequenceSteps(sequenceId, steps, flag)) {
         RollbackTransaction();
         return 0;

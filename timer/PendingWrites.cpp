@@ -317,8 +317,7 @@ PendingOutcome FlushPendingWrites(int busyWaitMs)
     storage::BusyWaitScope scope(busyWaitMs);
     // The write lock from the start: the wait covers the whole transaction, and the read of the
     // record below cannot leave it unable to write.
-    storage::ExecSql(QStringLiteral("BEGIN IMMEDIATE"));
-    if (!storage::TransactionIsOpen())
+    if (!storage::BeginTransaction())
         return PendingOutcome::Kept;
 
     // What a file's earlier flush wrote before a crash kept the file from being removed.

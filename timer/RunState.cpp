@@ -154,7 +154,8 @@ int InsertRunStateRows(const SavedRunStateRow& row, const std::vector<SavedRunSt
 
 int WriteRunState(const SavedRunStateRow& row, const std::vector<SavedRunStep>& steps)
 {
-    storage::BeginTransaction();
+    if (!storage::BeginTransaction())
+        return 0;
     if (InsertRunStateRows(row, steps) != 1) {
         storage::RollbackTransaction();
         return 0;

@@ -223,6 +223,24 @@ TEST_F(RowValues, CascadedRowsAreNotCountedAndLargeRowidsAreAddressed)
     EXPECT_EQ(Column(QStringLiteral("SELECT x FROM big")), QStringList{"near"});
 }
 
+// A generated or hidden column takes the name it has: rows are then addressed through the next
+// free name, and one deletion removes one row.
+TEST_F(RowValues, AGeneratedColumnNamedRowidIsNotTakenForTheRowid)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE aa_notes (txt TEXT, rowid INTEGER AS (1)); "
+                                    "INSERT INTO aa_notes (txt) VALUES ('a'), ('b'), ('c')")));
+    Select(QStringLiteral("aa_notes"));
+    EXPECT_EQ(admin::RowidNameOf(QStringLiteral("aa_notes")), QStringLiteral("_rowid_"));
+    const qlonglong second = Column(QStringLiteral("SELECT _rowid_ FROM aa_notes WHERE txt = 'b'")).value(0).toLongLong();
+    EXPECT_EQ(admin::DeleteRowsByRowid(QStringLiteral("aa_notes"), {second}), 1);
+    EXPECT_EQ(Column(QStringLiteral("SELECT txt FROM aa_notes ORDER BY txt")), (QStringList{"a", "c"}));
+    std::vector<admin::AdminColumn> columns;
+    ASSERT_TRUE(admin::ReadRowValues(QStringLiteral("aa_notes"), 1, columns));
+    columns[0].Value = QStringLiteral("A");
+    ASSERT_TRUE(admin::UpdateRowByRowid(QStringLiteral("aa_notes"), 1, columns));
+    EXPECT_EQ(Column(QStringLiteral("SELECT txt FROM aa_notes ORDER BY txt")), (QStringList{"A", "c"}));
+}
+
 TEST_F(RowValues, LockedDatabaseRefusesWithItsTextAndWritesNothing)
 {
     ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO v (id, label) VALUES (1, 'a'), (2, 'b')")));

@@ -110,9 +110,8 @@ TEST_F(TableCsv, ExportFailuresAreReportedAndLeaveNoPartialFile)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.csv")));
     EXPECT_EQ(ExportTableToCsv(QStringLiteral("items"), PathOf(QStringLiteral("folder.csv"))), -1);
 
-    // The rows cannot be read (a table without rowid): a failure, not "0 rows".
-    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE keyed (k TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID;"
-                                    "INSERT INTO keyed VALUES ('a', 'b')")));
+    // The rows cannot be read (a value that fails to compute): a failure, not "0 rows".
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE VIEW keyed AS SELECT abs(-9223372036854775807 - 1) AS k, 'b' AS v")));
     EXPECT_EQ(ExportTableToCsv(QStringLiteral("keyed"), PathOf(QStringLiteral("keyed.csv"))), -1);
     EXPECT_FALSE(QFile::exists(PathOf(QStringLiteral("keyed.csv"))));
 
@@ -443,4 +442,43 @@ TEST_F(TableCsv, ReadBySpreadsheetReader)
     EXPECT_EQ(rows, expected) << QJsonDocument(rows).toJson().toStdString();
     // The hard cell is among them: quotes, ";" and CR LF inside one value.
     EXPECT_TRUE(QJsonDocument(rows).toJson().contains("Notes \\\"a\\\";\\r\\nb"));
+}
+
+// A table without rowid is exported in the order of its primary key.
+TEST_F(TableCsv, TableWithoutRowidIsExportedInKeyOrder)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE keyed (grp INTEGER, k TEXT, v TEXT, PRIMARY KEY (k, grp)) WITHOUT ROWID;"
+                                    "INSERT INTO keyed VALUES (2, 'b', 'x'), (1, 'b', 'y'), (9, 'a', 'z')")));
+    const QString path = PathOf(QStringLiteral("keyed.csv"));
+    EXPECT_EQ(ExportTableToCsv(QStringLiteral("keyed"), path), 3);
+    EXPECT_EQ(ReadBytes(path), QByteArray("\xEF\xBB\xBFgrp;k;v\r\n9;a;z\r\n1;b;y\r\n2;b;x\r\n"));
+    // And it comes back as it was.
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE keyed SET v = 'changed'")));
+    TableImportResult result;
+    EXPECT_TRUE(ImportCsvFileIntoTable(QStringLiteral("keyed"), path, false, result)) << result.Errors.toStdString();
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT group_concat(v, ',') FROM keyed")), QStringList{"z,y,x"});
+}
+
+// Column names beginning or ending with spaces survive the page's own export and import: a
+// header is matched to the column named exactly so first, and only then trimmed.
+TEST_F(TableCsv, ColumnNamesWithSpacesComeBack)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE sp (id INTEGER PRIMARY KEY, \" lead\" TEXT, \"trail \" TEXT, "
+                                    "\" both \" TEXT, both TEXT);"
+                                    "INSERT INTO sp VALUES (1, 'l1', 't1', 'b1', 'B1'), (2, 'l2', 't2', 'b2', 'B2')")));
+    const QStringList rows = TableRows(QStringLiteral("sp"));
+    const QString path = PathOf(QStringLiteral("sp.csv"));
+    ASSERT_EQ(ExportTableToCsv(QStringLiteral("sp"), path), 2);
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE sp SET \" lead\" = NULL, \"trail \" = NULL, \" both \" = NULL, both = NULL")));
+    TableImportResult result;
+    EXPECT_TRUE(ImportCsvFileIntoTable(QStringLiteral("sp"), path, false, result)) << result.Errors.toStdString();
+    EXPECT_EQ(result.IgnoredColumns, QString());
+    EXPECT_EQ(TableRows(QStringLiteral("sp")), rows);
+    // A header written with other spaces or letter case finds its column once trimmed; one
+    // written exactly as a column's name takes that column.
+    TableImportResult trimmed;
+    EXPECT_TRUE(ImportCsvFileIntoTable(QStringLiteral("sp"), WriteText(QStringLiteral("t.csv"), QStringLiteral("id;BOTH ; both \r\n1;U;V\r\n")),
+                                       false, trimmed))
+        << trimmed.Errors.toStdString();
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT both || '|' || \" both \" FROM sp WHERE id = 1")), QStringList{"U|V"});
 }

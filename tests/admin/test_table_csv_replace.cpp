@@ -1,5 +1,8 @@
 // Replace mode keeps the rows that stay (and what refers to them), another program's lock is
 // reported as such, and long lists in a report are cut.
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -140,8 +143,8 @@ TEST_F(TableCsvReplace, AnotherProgramsLockIsReportedAsSuch)
         storage::SetStatementBusyWaitMs(5000);
     }
     {
-        // A lock that lets the file be read but not written: the first refused write ends the
-        // import, with the same sentence.
+        // A lock that lets the file be read but not written: the import does not begin, with the
+        // same sentence, and no line of the file is said to be refused.
         const QString changes = WriteFile(QStringLiteral("changes.csv"), "id;duration_sec\r\n31;661\r\n32;662\r\n");
         admintest::WriteLockHolder lock(db.Path());
         ASSERT_TRUE(lock.Locked());
@@ -149,7 +152,12 @@ TEST_F(TableCsvReplace, AnotherProgramsLockIsReportedAsSuch)
         TableImportResult result;
         EXPECT_FALSE(ImportCsvFileIntoTable(QStringLiteral("dev_times"), changes, false, result));
         EXPECT_EQ(result.Errors, busy);
-        EXPECT_EQ(result.Refused, 1);
+        EXPECT_EQ(result.Refused, 0);
+        EXPECT_EQ(TableImportReport(result), QStringLiteral("0 ligne(s) importée(s).\n") + busy);
+        TableImportResult all;
+        EXPECT_EQ(ImportFolderIntoTables(folder, false, all), -1);
+        EXPECT_EQ(all.Errors, busy);
+        EXPECT_EQ(all.Refused, 0);
     }
     EXPECT_EQ(TableRows(QStringLiteral("dev_times")), rows);
 }
@@ -215,3 +223,148 @@ TEST_F(TableCsvReplace, MergeWritesEveryDifference)
         EXPECT_EQ(QueryColumn(QString::fromLatin1(c.query)).value(0), QString::fromUtf8(c.expected));
     }
 }
+
+// The report of a replace says how many rows of the table went, and what ON DELETE actions
+// deleted or emptied in other tables; a merge, or a replace that is rolled back, says nothing of
+// the kind.
+TEST_F(TableCsvReplace, ReplaceReportSaysWhatWent)
+{
+    struct Case {
+        const char* what;
+        const char* table;
+        QByteArray bytes;
+        bool replace;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"suites by a header-only file", "sequences", "id;name;sort_order;user_modified\r\n", true,
+         "0 ligne(s) importée(s).\nLignes supprimées : 2. Par suite : sequence_steps 3 supprimée(s), developments 1 "
+         "lien(s) vidé(s)."},
+        {"films by a file without the key column", "films", "name\r\nDelta\r\n", true,
+         "1 ligne(s) importée(s).\nLignes supprimées : 3. Par suite : dev_times 3 supprimée(s), developments 2 lien(s) "
+         "vidé(s)."},
+        {"nothing refers to the rows", "settings", "setting_key;setting_value\r\nui_scale;2\r\n", true,
+         "1 ligne(s) importée(s).\nLignes supprimées : 2."},
+        {"every row kept", "films", "id;name\r\n21;HP5\r\n22;Tri-X\r\n23;Foma\r\n", true,
+         "3 ligne(s) importée(s).\nLignes supprimées : 0."},
+        {"a merge deletes nothing", "films", "name\r\nDelta\r\n", false, "1 ligne(s) importée(s)."},
+        {"a replace rolled back", "films", "id;name\r\n21;HP5\r\n22\r\n", true,
+         "IMPORT ANNULÉ : 1 ligne(s) refusée(s), aucune donnée n'a été modifiée.\n\nligne 3 : 1 colonne(s) au lieu de 2.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM steps; DELETE FROM developments; DELETE FROM sequence_steps; "
+                                        "DELETE FROM sequences; DELETE FROM dev_times; DELETE FROM films; "
+                                        "DELETE FROM developers; DELETE FROM settings;")));
+        ASSERT_TRUE(FillDataTables());
+        TableImportResult result;
+        ImportCsvFileIntoTable(QString::fromLatin1(c.table), WriteFile(QStringLiteral("r.csv"), c.bytes), c.replace, result);
+        EXPECT_EQ(TableImportReport(result), QString::fromUtf8(c.report));
+    }
+
+    // A folder names the rows deleted per table; the triggers that counted them are gone.
+    ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM steps; DELETE FROM developments; DELETE FROM sequence_steps; "
+                                    "DELETE FROM sequences; DELETE FROM dev_times; DELETE FROM films; "
+                                    "DELETE FROM developers; DELETE FROM settings;")));
+    ASSERT_TRUE(FillDataTables());
+    const QString folder = dir.filePath(QStringLiteral("suites"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(WriteBytes(storage::JoinPath(folder, QStringLiteral("sequences.csv")), "id;name;sort_order;user_modified\r\n"
+                                                                                        "42;Lavage;2;1\r\n"));
+    ASSERT_TRUE(WriteBytes(storage::JoinPath(folder, QStringLiteral("sequence_steps.csv")), "id;sequence_id\r\n"));
+    TableImportResult all;
+    EXPECT_EQ(ImportFolderIntoTables(folder, true, all), 2) << all.Errors.toStdString();
+    EXPECT_EQ(TableImportReport(all), QStringLiteral("1 ligne(s) importée(s).\nLignes supprimées : 4 (sequence_steps 3, "
+                                                     "sequences 1). Par suite : developments 1 lien(s) vidé(s)."));
+    EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master")), 0);
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE developments SET sequence_id = 42 WHERE id = 51")));
+    EXPECT_EQ(Links(), (QStringList{"51:31:42", "52:32:NULL"}));
+}
+
+// Another program's write lock held a moment: the import waits for it within the action's one
+// wait, and then imports; a lock is never a refused line.
+TEST_F(TableCsvReplace, ImportsWaitForAnotherProgramsWriteLock)
+{
+    const QString path = WriteFile(QStringLiteral("dev_times.csv"), "id;film_id;developer_id;temperature_c;duration_sec\r\n31;21;11;20;661\r\n");
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(WriteBytes(storage::JoinPath(folder, QStringLiteral("dev_times.csv")), "id;film_id;developer_id;temperature_c;duration_sec\r\n32;22;12;20;1216\r\n"));
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "merge");
+        for (bool wholeFolder : {false, true}) {
+            SCOPED_TRACE(wholeFolder ? "folder" : "table");
+            testsupport::OtherProgramLock lock(db.Path(), "BEGIN IMMEDIATE; UPDATE settings SET setting_value = setting_value");
+            ASSERT_TRUE(lock.Locked());
+            std::thread release([&lock] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                lock.Release();
+            });
+            storage::BusyWaitScope wait(5000);
+            TableImportResult result;
+            const bool imported = wholeFolder ? ImportFolderIntoTables(folder, replace, result) == 1
+                                              : ImportCsvFileIntoTable(QStringLiteral("dev_times"), path, replace, result);
+            release.join();
+            EXPECT_TRUE(imported) << result.Errors.toStdString();
+            EXPECT_EQ(result.Refused, 0);
+        }
+    }
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT id || ':' || duration_sec FROM dev_times ORDER BY id")), QStringList{"32:1216"});
+}
+
+// A file that gives one key twice is refused, naming both lines, and nothing is imported,
+// whether the key is written alike or only compares alike.
+TEST_F(TableCsvReplace, AKeyGivenTwiceIsRefused)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE named (n TEXT COLLATE NOCASE PRIMARY KEY, v TEXT);"
+                                    "CREATE TABLE pairs (a INTEGER, b TEXT, v TEXT, PRIMARY KEY (a, b));"
+                                    "CREATE TABLE bare (k TEXT, v TEXT, PRIMARY KEY (k COLLATE NOCASE)) WITHOUT ROWID;"
+                                    "INSERT INTO named VALUES ('abc', 'kept'); INSERT INTO pairs VALUES (1, 'x', 'kept')")));
+    struct Case {
+        const char* what;
+        const char* table;
+        QByteArray bytes;
+        const char* error;   // empty: imported
+    };
+    const Case cases[] = {
+        {"the films export and a line of film 21 again", "films",
+         "id;name\r\n21;HP5 Plus\r\n22;Tri-X\r\n23;Foma\r\n21;Dup One\r\n",
+         "ligne 5 : même clé qu'à la ligne 2 (une clé ne peut figurer qu'une fois dans le fichier).\n"},
+        {"an integer key written otherwise", "films", "id;name\r\n\r\n22;a\r\n022;b\r\n",
+         "ligne 4 : même clé qu'à la ligne 3 (une clé ne peut figurer qu'une fois dans le fichier).\n"},
+        {"a key compared without regard to case", "named", "n;v\r\nabc;1\r\nABC;2\r\n",
+         "ligne 3 : même clé qu'à la ligne 2 (une clé ne peut figurer qu'une fois dans le fichier).\n"},
+        {"a key of two columns", "pairs", "a;b;v\r\n1;x;1\r\n1;y;2\r\n2;x;3\r\n1;x;4\r\n",
+         "ligne 5 : même clé qu'à la ligne 2 (une clé ne peut figurer qu'une fois dans le fichier).\n"},
+        {"keys that differ by one column", "pairs", "a;b;v\r\n1;x;1\r\n1;y;2\r\n", ""},
+        {"a table without rowid, its key compared without regard to case", "bare", "k;v\r\nAb;1\r\nb;2\r\naB;3\r\n",
+         "ligne 4 : même clé qu'à la ligne 2 (une clé ne peut figurer qu'une fois dans le fichier).\n"},
+        {"a table without rowid, keys apart", "bare", "k;v\r\nAb;1\r\nb;2\r\n", ""},
+        {"empty integer keys are new rows", "films", "id;name\r\n;New 1\r\n;New 2\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        for (bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (replace ? " (replace)" : " (merge)"));
+            const QString table = QString::fromLatin1(c.table);
+            const QStringList before = TableRows(table);
+            TableImportResult result;
+            const bool imported = ImportCsvFileIntoTable(table, WriteFile(QStringLiteral("k.csv"), c.bytes), replace, result);
+            if (*c.error == '\0') {
+                EXPECT_TRUE(imported) << result.Errors.toStdString();
+                continue;
+            }
+            EXPECT_FALSE(imported);
+            EXPECT_EQ(result.Errors, QString::fromUtf8(c.error));
+            EXPECT_EQ(result.Refused, 1);
+            EXPECT_EQ(TableRows(table), before);
+            // The same through a folder.
+            const QString folder = dir.filePath(QStringLiteral("dup_") + table);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(WriteBytes(storage::JoinPath(folder, table + QStringLiteral(".csv")), c.bytes));
+            TableImportResult all;
+            EXPECT_EQ(ImportFolderIntoTables(folder, replace, all), -1);
+            EXPECT_EQ(all.Errors, table + QStringLiteral(" : ") + QString::fromUtf8(c.error));
+            EXPECT_EQ(TableRows(table), before);
+        }
+    }
+}
+

@@ -83,6 +83,9 @@ private slots:
     void rowsAddressedThroughAFreeRowidName();
     void tableWithoutUsableRowidIsOnlyShown_data();
     void tableWithoutUsableRowidIsOnlyShown();
+    void actionsActOnlyOnRowsAsShown_data();
+    void actionsActOnlyOnRowsAsShown();
+    void untouchedFieldsKeepValueAndType();
 
 private:
     std::unique_ptr<Environment> env_;
@@ -393,6 +396,8 @@ void RowEditorTest::rowsAddressedThroughAFreeRowidName_data()
     QTest::newRow("columns named ROWID and _rowid_")
         << "CREATE TABLE rid (ROWID INTEGER, _rowid_ TEXT, v TEXT); "
            "INSERT INTO rid VALUES (1, 'x', 'a'), (1, 'x', 'b'), (2, 'y', 'c')";
+    QTest::newRow("a generated column named rowid")
+        << "CREATE TABLE rid (v TEXT, rowid INTEGER AS (1)); INSERT INTO rid (v) VALUES ('a'), ('b'), ('c')";
 }
 
 void RowEditorTest::rowsAddressedThroughAFreeRowidName()
@@ -467,9 +472,115 @@ void RowEditorTest::tableWithoutUsableRowidIsOnlyShown()
     w.Grid->cellDoubleClicked(0, 0);
     QVERIFY(platform::dialogscript::Shown().empty());
     QCOMPARE(Column(QStringLiteral("SELECT COUNT(*) FROM ro")), QStringList{"2"});
-    // Another table is writable again.
+    // Another table is writable again, and the status line no longer says otherwise.
     ChooseTable(QStringLiteral("t"));
     QVERIFY(w.ModifyButton->isEnabled());
+    QCOMPARE(w.Status->text(), QString());
+}
+
+void RowEditorTest::actionsActOnlyOnRowsAsShown_data()
+{
+    QTest::addColumn<int>("action");        // 0 delete rows 1 and 4, 1 modify row 4, 2 duplicate row 4
+    QTest::addColumn<bool>("formOpen");     // the change comes while the form is open
+    QTest::addColumn<QString>("change");    // what another program does once the page has read the rows
+    const QString replaced = QStringLiteral("DELETE FROM t WHERE id = 4; INSERT INTO t (name, qty) VALUES ('IMPORTANT', 9)");
+    const QString typeOnly = QStringLiteral("UPDATE t SET note = CAST(note AS BLOB) WHERE id = 4");
+    const QString gone = QStringLiteral("DELETE FROM t WHERE id = 4");
+    QTest::newRow("delete: the row replaced under its rowid") << 0 << false << replaced;
+    QTest::newRow("delete: a value changed in type only") << 0 << false << typeOnly;
+    QTest::newRow("delete: the row gone") << 0 << false << gone;
+    QTest::newRow("modify: the row replaced before the form") << 1 << false << replaced;
+    QTest::newRow("modify: the row replaced while the form is open") << 1 << true << replaced;
+    QTest::newRow("modify: a type changed while the form is open") << 1 << true << typeOnly;
+    QTest::newRow("duplicate: the row replaced while the form is open") << 2 << true << replaced;
+    QTest::newRow("duplicate: the row gone before the form") << 2 << false << gone;
+}
+
+void RowEditorTest::actionsActOnlyOnRowsAsShown()
+{
+    QFETCH(int, action);
+    QFETCH(bool, formOpen);
+    QFETCH(QString, change);
+    admin::AdminPageWindow& w = *admin::AdminWindow;
+    w.Grid->selectRow(3);
+    if (action == 0)
+        w.Grid->selectionModel()->select(w.Grid->model()->index(0, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!formOpen)
+        QVERIFY(Exec(change));
+    const auto state = [] {
+        return Column(QStringLiteral("SELECT id || '|' || name || '|' || quote(qty) || '|' || quote(price) || '|' || "
+                                     "quote(note) FROM t ORDER BY id"));
+    };
+    QStringList expected = state();
+    bool formShown = false;
+    WhenFormOpens([&](admin::RowEditorWindow& form) {
+        formShown = true;
+        if (formOpen) {
+            QVERIFY(Exec(change));
+            expected = state();
+        }
+        if (action == 1)
+            Type(form, QStringLiteral("qty"), QStringLiteral("77"));
+        form.OkButton->click();
+    });
+    QueueAnswer(BoxAnswer::Yes);
+    QPushButton* buttons[] = {w.DeleteButton, w.ModifyButton, w.DuplicateButton};
+    buttons[action]->click();
+    QCoreApplication::processEvents();   // the form's action runs now when no form opened
+    QCOMPARE(formShown, formOpen);
+    QCOMPARE(state(), expected);
+    QCOMPARE(w.Status->text(),
+             QStringLiteral("Des lignes ont changé depuis l'affichage : la page a été relue, rien n'a été modifié."));
+    QVERIFY(!storage::TransactionIsOpen());
+    // The page shows the rows as they are now.
+    QCOMPARE(w.Grid->rowCount(), static_cast<int>(expected.size()));
+    if (change.contains(QStringLiteral("IMPORTANT")))
+        QCOMPARE(w.Grid->item(3, 1)->text(), QStringLiteral("IMPORTANT"));
+    // Acting again on what is now shown works.
+    if (w.Grid->rowCount() == 4) {
+        w.Grid->selectRow(3);
+        QueueAnswer(BoxAnswer::Yes);
+        w.DeleteButton->click();
+        QCOMPARE(w.Status->text(), QStringLiteral("1 ligne(s) supprimée(s) de t."));
+    }
+}
+
+// Fields the user did not touch are written back exactly as they were read, value and type.
+void RowEditorTest::untouchedFieldsKeepValueAndType()
+{
+    QVERIFY(Exec(QStringLiteral("CREATE TABLE odd (id INTEGER PRIMARY KEY, b BLOB, t TEXT, e BLOB, n NUMERIC, u, note TEXT); "
+                                "INSERT INTO odd VALUES (1, x'00FF41420A43', 'NULL', X'', '', 12, 'n')")));
+    admin::BuildAdminPageWindow(nullptr);
+    ChooseTable(QStringLiteral("odd"));
+    const QString values = QStringLiteral("SELECT id || ':' || quote(b) || '|' || quote(t) || '|' || quote(e) || '|' || "
+                                          "quote(n) || '|' || quote(u) || '|' || quote(note) FROM odd ORDER BY id");
+    const QString row = QStringLiteral("X'00FF41420A43'|'NULL'|X''|''|12|");
+
+    admin::AdminWindow->Grid->selectRow(0);
+    WhenFormOpens([](admin::RowEditorWindow& form) { form.OkButton->click(); });
+    admin::AdminWindow->DuplicateButton->click();
+    QCOMPARE(admin::AdminWindow->Status->text(), QStringLiteral("Ligne ajoutée dans odd."));
+    QCOMPARE(Column(values), (QStringList{"1:" + row + "'n'", "2:" + row + "'n'"}));
+
+    // A duplicate with one field typed: that field alone takes the typed text.
+    admin::AdminWindow->Grid->selectRow(0);
+    WhenFormOpens([](admin::RowEditorWindow& form) {
+        Type(form, QStringLiteral("note"), QStringLiteral("copie"));
+        form.OkButton->click();
+    });
+    admin::AdminWindow->DuplicateButton->click();
+    QCOMPARE(Column(values).value(2), "3:" + row + "'copie'");
+
+    // Modifying another field leaves them as they are.
+    admin::AdminWindow->Grid->selectRow(1);
+    WhenFormOpens([](admin::RowEditorWindow& form) {
+        Type(form, QStringLiteral("note"), QStringLiteral("m"));
+        form.OkButton->click();
+    });
+    admin::AdminWindow->ModifyButton->click();
+    QCOMPARE(admin::AdminWindow->Status->text(), QStringLiteral("Ligne modifiée dans odd."));
+    QCOMPARE(Column(values).value(1), "2:" + row + "'m'");
 }
 
 QTEST_MAIN(RowEditorTest)

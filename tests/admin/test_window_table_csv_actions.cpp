@@ -212,7 +212,9 @@ void CsvActionsTest::importIntoTable()
     QueueInput(QStringLiteral("REMPLACER"), true);
     QueueAnswer(BoxAnswer::Ok);
     admin::AdminWindow->ImportTableButton->click();
-    QCOMPARE(LastShown().Text, QStringLiteral("1 ligne(s) importée(s)."));
+    // The report says what went, here and through the cascades.
+    QCOMPARE(LastShown().Text, QStringLiteral("1 ligne(s) importée(s).\nLignes supprimées : 4. Par suite : dev_times 3 "
+                                              "supprimée(s), developments 2 lien(s) vidé(s)."));
     QCOMPARE(csvtest::QueryColumn(QStringLiteral("SELECT name FROM films")), QStringList{QStringLiteral("Seul")});
     QCOMPARE(csvtest::QueryInt(QStringLiteral("SELECT COUNT(*) FROM dev_times")), 0);
     QCOMPARE(admin::AdminRowCount, 1);

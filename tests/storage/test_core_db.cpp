@@ -1,13 +1,16 @@
 // The statement facility: binding, multi-statement texts, cursors, transactions, errors.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <thread>
 #include <vector>
 
 #include <QElapsedTimer>
 #include <sqlite3.h>
 
 #include "storage/Db.h"
+#include "tests/support/OtherProgramLock.h"
 #include "tests/support/TempDatabase.h"
 
 using namespace storage;
@@ -216,6 +219,38 @@ TEST_F(DbFacility, TransactionCommitsAndRollsBack)
     EXPECT_NE(sqlite3_get_autocommit(DbHandle()), 0);
     // COMMIT without a transaction is a failure, not a success.
     EXPECT_FALSE(CommitTransaction());
+}
+
+// A transaction takes the write lock when it begins: it waits there for another program's
+// write lock, within the one wait of the scope, and a transaction that reads before it writes
+// is not refused when it comes to write.
+TEST_F(DbFacility, TransactionWaitsForTheWriteLockWhenItBegins)
+{
+    {
+        testsupport::OtherProgramLock lock(db_.Path(), "BEGIN IMMEDIATE");
+        ASSERT_TRUE(lock.Locked());
+        std::thread release([&lock] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            lock.Release();
+        });
+        BusyWaitScope wait(5000);
+        BeginTransaction();
+        EXPECT_TRUE(TransactionIsOpen());
+        EXPECT_EQ(QueryScalarInt("SELECT COUNT(*) FROM t"), 0);
+        EXPECT_EQ(ExecSql("INSERT INTO t (a) VALUES (1)"), 1) << LastDbErrorText().toStdString();
+        EXPECT_TRUE(CommitTransaction());
+        release.join();
+    }
+    EXPECT_EQ(ColumnA(), (std::vector<QString>{"1"}));
+    {
+        // Held beyond the wait: no transaction, another program's lock said as such.
+        testsupport::OtherProgramLock lock(db_.Path(), "BEGIN IMMEDIATE");
+        ASSERT_TRUE(lock.Locked());
+        BusyWaitScope wait(100);
+        BeginTransaction();
+        EXPECT_FALSE(TransactionIsOpen());
+        EXPECT_TRUE(LastErrorIsBusy());
+    }
 }
 
 TEST_F(DbFacility, FailedCommitRollsBackAndReportsFailure)
