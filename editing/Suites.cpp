@@ -199,12 +199,15 @@ int SaveSequenceAsSuite(int updateEditor)
     }
     if (askName) {
         const platform::InputAnswer answer = platform::AskInputLine(
-            parent, kSaveSuiteHeadline, QStringLiteral("Nom de la nouvelle suite :"), QStringLiteral("Personnalisée"));
+            parent, kSaveSuiteHeadline, QStringLiteral("Nom de la nouvelle suite :"),
+            EditorSuiteNameNotCreated.isEmpty() ? QStringLiteral("Personnalisée") : EditorSuiteNameNotCreated);
         newName = answer.Text.trimmed();
         if (!answer.Confirmed || newName.isEmpty())
             return 0;
         savedId = CreateSuiteFromSteps(newName, block);
         if (savedId <= 0) {
+            // What was typed is offered again the next time a name is asked.
+            EditorSuiteNameNotCreated = answer.Text;
             // Locked by another program, the name was never looked at.
             if (storage::LastErrorIsBusy())
                 ShowActionFailure(parent, kSaveSuiteHeadline, QStringLiteral("La suite n'a pas pu être créée."));
@@ -215,6 +218,8 @@ int SaveSequenceAsSuite(int updateEditor)
             return 0;
         }
     }
+    if (askName)
+        EditorSuiteNameNotCreated.clear();
     // The saved steps are the suite's from now on.
     for (size_t i = 0; i < EditorSteps.size() && i < marked.size(); ++i)
         EditorSteps[i].FromSuite = marked[i].FromSuite;

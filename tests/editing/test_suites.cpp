@@ -126,6 +126,42 @@ TEST_F(SuitesTest, SavingUnderANewName)
     }
 }
 
+// The name typed for a suite that could not be created is proposed the next time a name is
+// asked, as typed; once a suite is created, the proposal is the usual one again.
+TEST_F(SuitesTest, NameOfASuiteNotCreatedIsProposedAgain)
+{
+    editing::EditorSteps = {Step(QStringLiteral("Révélateur"), 360, 2), Step(QStringLiteral("Lavage"), 600)};
+    const struct {
+        const char* What;
+        QString Typed;
+        bool Confirmed;
+        bool Refused;
+        QString Proposed;
+    } rounds[] = {
+        {"first ask", QStringLiteral(" Fin N&B "), true, true, QStringLiteral("Personnalisée")},
+        {"after the refusal, box closed", QStringLiteral("Autre"), false, false, QStringLiteral(" Fin N&B ")},
+        {"still kept, then created", QStringLiteral("Fin du soir"), true, false, QStringLiteral(" Fin N&B ")},
+        {"after a creation", QString(), false, false, QStringLiteral("Personnalisée")},
+    };
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.What);
+        platform::dialogscript::Clear();
+        editing::EditorSuiteId = 0;
+        for (StepDef& step : editing::EditorSteps)
+            step.FromSuite = false;
+        QueueInput(r.Typed, r.Confirmed);
+        if (r.Refused)
+            QueueAnswer(BoxAnswer::Ok);
+        editing::SaveSequenceAsSuite(1);
+        ASSERT_FALSE(Shown().empty());
+        EXPECT_EQ(Shown()[0].InitialText, r.Proposed);
+        if (r.Refused) {
+            EXPECT_EQ(Shown().back().Text, QStringLiteral("La suite n'a pas pu être créée : ce nom existe peut-être déjà."));
+        }
+    }
+    EXPECT_GT(storage::FindSequenceByName(QStringLiteral("Fin du soir")), 0);
+}
+
 TEST_F(SuitesTest, CancelSavesNothing)
 {
     editing::EditorSteps = {Step(QStringLiteral("Lavage"), 600)};
