@@ -282,6 +282,9 @@ int DetachScenarioFromSuite(int64_t developmentId)
 
     std::vector<StepDef> suite;
     storage::LoadStepsOfSequence(suiteId, suite);
+    // Steps that could not be read are not "no steps": the scenario would lose them with the suite.
+    if (storage::LastDbErrorCode() != 0)
+        return 0;
     int64_t position = highest;
     for (const StepDef& step : suite) {
         ++position;
@@ -309,6 +312,12 @@ int DeleteSuiteKeepingScenarios(int64_t suiteId, int setAside)
     storage::BeginTransaction();
     std::vector<NamedId> users;
     LoadScenariosUsingSuite(suiteId, users);
+    // Users that could not be listed would keep a reference to a suite that is gone.
+    if (storage::LastDbErrorCode() != 0) {
+        if (storage::TransactionIsOpen())
+            storage::RollbackTransaction();
+        return 0;
+    }
     for (const NamedId& user : users) {
         if (DetachScenarioFromSuite(user.Id) == 0 || (setAside != 0 && SetScenarioActive(user.Id, 0) == 0)) {
             storage::RollbackTransaction();

@@ -316,6 +316,26 @@ TEST_F(SuitesTest, DeletionRollsBackAtTheFirstFailure)
     EXPECT_EQ(BackupCount(), 1) << "the copy made before stays";
 }
 
+// The suite's steps cannot be read (a column the program reads is missing, as a damaged file
+// would make it): its users would keep no copy, so nothing is deleted and the failure is said.
+TEST_F(SuitesTest, DeletionStopsWhenTheSuiteStepsCannotBeRead)
+{
+    const int64_t user = Scenario(QStringLiteral("A"), {Step(QStringLiteral("Révélateur"), 300, 2)}, suite);
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("ALTER TABLE sequence_steps RENAME COLUMN label TO unread")), 1);
+    editing::EditorSuiteId = suite;
+    editing::EditorSuiteName = QStringLiteral("Fin N&B");
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::Ok);
+    editing::DeleteSuiteDialog();
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1].Text, QStringLiteral("La suite n'a pas pu être supprimée."));
+    EXPECT_FALSE(storage::TransactionIsOpen());
+    EXPECT_EQ(SuiteOf(user), suite);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequences")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequence_steps")), 2);
+    EXPECT_EQ(editing::EditorSuiteId, suite);
+}
+
 TEST_F(SuitesTest, ScenarioActiveFlag)
 {
     const int64_t id = Scenario(QStringLiteral("A"), {Step(QStringLiteral("Révélateur"), 300, 2)});
