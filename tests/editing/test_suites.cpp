@@ -156,7 +156,8 @@ TEST_F(SuitesTest, NameOfASuiteNotCreatedIsProposedAgain)
         ASSERT_FALSE(Shown().empty());
         EXPECT_EQ(Shown()[0].InitialText, r.Proposed);
         if (r.Refused) {
-            EXPECT_EQ(Shown().back().Text, QStringLiteral("La suite n'a pas pu être créée : ce nom existe peut-être déjà."));
+            EXPECT_EQ(Shown().back().Text,
+                      QStringLiteral("La suite n'a pas pu être créée : ce nom existe peut-être déjà."));
         }
     }
     EXPECT_GT(storage::FindSequenceByName(QStringLiteral("Fin du soir")), 0);

@@ -338,6 +338,8 @@ void ScenarioManagerTest::actionsTheDatabaseRefusesAreSaidAndTheListStaysAsStore
          QStringLiteral("Réactiver"), notReactivated + busy},
         {"copy, locked", QStringLiteral("Bravo"), &editing::ScenarioManagerWindow::Duplicate, {}, {}, {},
          QStringLiteral("Dupliquer"), notCopied + busy},
+        {"load, locked", QStringLiteral("Alpha"), &editing::ScenarioManagerWindow::Load, {}, {}, {},
+         QStringLiteral("Charger"), QStringLiteral("Le scénario n'a pas pu être chargé.") + busy},
         {"delete, locked", QStringLiteral("Bravo"), &editing::ScenarioManagerWindow::Delete, {}, {}, {},
          QStringLiteral("Supprimer le scénario"), QStringLiteral("Le scénario n'a pas pu être supprimé.") + busy},
     };

@@ -628,7 +628,8 @@ TEST_F(WizardLogicTest, SaveKeptOutByAnotherProgramSaysSo)
             QueueAnswer(BoxAnswer::Ok);
             EXPECT_EQ(editing::SaveWizardScenario(choices, nullptr), 0);
         }
-        EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Assistant: Le scénario n'a pas pu être enregistré.") + busy});
+        EXPECT_EQ(ShownTexts(),
+                  QStringList{QStringLiteral("Assistant: Le scénario n'a pas pu être enregistré.") + busy});
         EXPECT_EQ(platform::dialogscript::Shown().back().Icon, platform::BoxIcon::Stop);
         EXPECT_EQ(CountRows(QStringLiteral("developments")), scenarios);
         EXPECT_EQ(CountRows(QStringLiteral("dev_times")), rows);
