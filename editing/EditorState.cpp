@@ -18,6 +18,7 @@ int EditorPrewashOn = 0;
 QString EditorPrewashText;
 int64_t EditorPrewashSec = 0;
 QString EditorNameSuggestion;
+QString EditorSuiteNameNotCreated;
 AgitationPlan EditorCustomAgitation;
 int64_t EditorDevelopmentId = 0;
 EditorFieldTexts EditorFieldsAsLoaded;
@@ -44,6 +45,7 @@ void ResetEditorState()
     EditorPrewashText.clear();
     EditorPrewashSec = 0;
     EditorNameSuggestion.clear();
+    EditorSuiteNameNotCreated.clear();
     EditorCustomAgitation = AgitationPlan{};
     EditorDevelopmentId = 0;
     EditorFieldsAsLoaded = EditorFieldTexts{};

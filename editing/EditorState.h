@@ -63,6 +63,9 @@ extern QString EditorPrewashText;    // the pre-soak duration field's text, unch
 extern int64_t EditorPrewashSec;     // -1 when the text was unreadable
 // The last name suggested into the name field; emptied when a stored scenario is loaded.
 extern QString EditorNameSuggestion;
+// The name last typed for a new suite that could not be created: the next question for a suite
+// name proposes it. Emptied when a suite is created and when the editor opens.
+extern QString EditorSuiteNameNotCreated;
 // The plan behind the agitation box's entry "Personnalisée..."; preset 1 when the editor opens.
 extern AgitationPlan EditorCustomAgitation;
 // Id of the scenario being edited, 0 for a new one; set when the editor opens, reset to 0 when

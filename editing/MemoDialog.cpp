@@ -37,12 +37,30 @@ QString WithUnixLineEnds(QString text)
     return text;
 }
 
+// A change that could not be written is said so; the window goes on showing what is stored.
+void SayMemoNotWritten(MemoWindow& w, const QString& message)
+{
+    ShowActionFailure(w.Dialog.get(), kMemoHeadline, message);
+    RefreshMemoDialog(w);
+}
+
 void ChangeFilmCount(MemoWindow& w, int64_t delta)
 {
-    // From the stored count: a step that ended meanwhile has already added its film.
-    if (timer::LoadDevelopment(w.DevelopmentId, w.Record) == 0)
+    // Another program's lock is waited for once for the reading and the writing together.
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+    const QString notWritten = QStringLiteral("Le nombre de films n'a pas pu être enregistré.");
+    // From the stored count: a step that ended meanwhile has already added its film. A record
+    // that cannot be read leaves the one the typed text is compared with as it was.
+    timer::DevelopmentRecord stored;
+    if (timer::LoadDevelopment(w.DevelopmentId, stored) == 0) {
+        SayMemoNotWritten(w, notWritten);
         return;
-    SetMemoFilms(w.DevelopmentId, w.Record.MemoFilms + delta);
+    }
+    w.Record = stored;
+    if (SetMemoFilms(w.DevelopmentId, w.Record.MemoFilms + delta) == 0) {
+        SayMemoNotWritten(w, notWritten);
+        return;
+    }
     w.Wrote = 1;
     RefreshMemoDialog(w);
 }
@@ -56,7 +74,11 @@ void AskResetStatistics(MemoWindow& w)
         platform::BoxIcon::Caution, platform::Question::ResetMemoStatistics);
     if (answer != platform::BoxAnswer::Yes)
         return;
-    ResetMemoStatistics(w.DevelopmentId);
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+    if (ResetMemoStatistics(w.DevelopmentId) == 0) {
+        SayMemoNotWritten(w, QStringLiteral("Les statistiques n'ont pas pu être remises à zéro."));
+        return;
+    }
     w.Wrote = 1;
     RefreshMemoDialog(w);
 }
@@ -65,6 +87,7 @@ void AskResetStatistics(MemoWindow& w)
 // stays open with it: false.
 bool SaveTypedNote(MemoWindow& w)
 {
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
     if (SaveMemoNote(w.DevelopmentId, TypedMemoNote(w)) == 0) {
         ShowActionFailure(w.Dialog.get(), kMemoHeadline, QStringLiteral("Le mémo libre n'a pas pu être enregistré."));
         return false;

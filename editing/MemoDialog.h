@@ -15,12 +15,12 @@ class QWidget;
 
 namespace editing {
 
-// Writers of the memo columns; a database failure leaves the row as it was.
+// Writers of the memo columns: 1 when the row was written; 0 when it was not (database failure,
+// no such scenario), the row left as it was.
 // A negative count is stored as 0.
-void SetMemoFilms(int64_t developmentId, int64_t count);
+int SetMemoFilms(int64_t developmentId, int64_t count);
 // Films, last time, last temperature and last date back to 0; origin time and free text kept.
-void ResetMemoStatistics(int64_t developmentId);
-// 1 when the free text was written; 0 when it was not (database failure, no such scenario).
+int ResetMemoStatistics(int64_t developmentId);
 int SaveMemoNote(int64_t developmentId, const QString& text);
 
 // The memo window while it is open.

@@ -555,6 +555,7 @@ std::unique_ptr<ScenarioEditorWindow> BuildScenarioEditorWindow(int64_t developm
     SetActiveEditor(&w);
     EditorDevelopmentId = developmentId > 0 ? developmentId : 0;
     EditorFieldsAsLoaded = EditorFieldTexts{};
+    EditorSuiteNameNotCreated.clear();
     BuildControls(w, developmentId > 0);
     ConnectHandlers(w);
     SetEditorHooks(w);

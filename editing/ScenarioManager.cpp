@@ -66,6 +66,38 @@ bool LoadSelected(const ScenarioManagerWindow& w, timer::DevelopmentRecord& reco
     return id > 0 && timer::LoadDevelopment(id, record) == 1;
 }
 
+// An action that could not be done is said in a box (with the busy database's text when another
+// program holds it). The list is then read again to show what is stored, unless another program
+// holds the database: nothing was written, and a read now would only show an empty list.
+void SayNotDone(ScenarioManagerWindow& w, const QString& headline, const QString& message, int64_t idToSelect)
+{
+    const bool busy = storage::LastErrorIsBusy();
+    ShowActionFailure(w.Dialog.get(), headline, message);
+    if (!busy)
+        FillScenarioManagerList(w, idToSelect);
+}
+
+// LoadSelected for an action: a scenario kept out of reach by another program's lock is said
+// (with the action's failure text); one that is gone leaves the action without a word.
+bool LoadSelectedFor(ScenarioManagerWindow& w, timer::DevelopmentRecord& record, const QString& headline,
+                     const QString& notDone)
+{
+    if (LoadSelected(w, record))
+        return true;
+    if (SelectedScenarioId(w) > 0 && storage::LastErrorIsBusy())
+        SayNotDone(w, headline, notDone, 0);
+    return false;
+}
+
+// The copy name the user typed for the scenario, when its copy was not made: proposed again
+// the next time that scenario is copied.
+QString ProposedCopyName(const ScenarioManagerWindow& w, const timer::DevelopmentRecord& record)
+{
+    if (w.CopyNameNotUsedFor == record.Id && !w.CopyNameNotUsed.isEmpty())
+        return w.CopyNameNotUsed;
+    return record.Name + QStringLiteral(" (copie)");
+}
+
 } // namespace
 
 int64_t SelectedScenarioId(const ScenarioManagerWindow& w)
@@ -116,17 +148,25 @@ void ShowScenarioManagerDetail(ScenarioManagerWindow& w)
 
 void LoadScenarioFromManager(ScenarioManagerWindow& w)
 {
+    const QString headline = QStringLiteral("Charger");
     timer::DevelopmentRecord record;
-    if (!LoadSelected(w, record))
-        return;
+    {
+        storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+        if (!LoadSelectedFor(w, record, headline, QStringLiteral("Le scénario n'a pas pu être chargé.")))
+            return;
+    }
     if (record.Active == 0) {
         const platform::BoxAnswer answer = platform::ShowMessageBox(
-            w.Dialog.get(), QStringLiteral("Charger"),
-            QStringLiteral("Ce scénario est mis de côté. Le réactiver et le charger ?"), platform::BoxIcon::None,
-            platform::Question::ReactivateScenario);
+            w.Dialog.get(), headline, QStringLiteral("Ce scénario est mis de côté. Le réactiver et le charger ?"),
+            platform::BoxIcon::None, platform::Question::ReactivateScenario);
         if (answer != platform::BoxAnswer::Yes)
             return;
-        SetScenarioActive(record.Id, 1);
+        storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+        // Still set aside, it would not be the one the main window loads.
+        if (SetScenarioActive(record.Id, 1) == 0) {
+            SayNotDone(w, headline, QStringLiteral("Le scénario n'a pas pu être réactivé."), record.Id);
+            return;
+        }
         ScenarioListChanged = 1;
     }
     w.Result = record.Id;
@@ -147,39 +187,59 @@ void EditScenarioFromManager(ScenarioManagerWindow& w)
 
 void DuplicateScenarioDialog(ScenarioManagerWindow& w)
 {
+    const QString headline = QStringLiteral("Dupliquer");
+    const QString notCopied = QStringLiteral("La copie n'a pas pu être créée.");
     timer::DevelopmentRecord record;
-    if (!LoadSelected(w, record))
-        return;
-    const platform::InputAnswer answer =
-        platform::AskInputLine(w.Dialog.get(), QStringLiteral("Dupliquer le scénario"),
-                               QStringLiteral("Nom de la copie :"), record.Name + QStringLiteral(" (copie)"));
+    {
+        storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+        if (!LoadSelectedFor(w, record, headline, notCopied))
+            return;
+    }
+    const platform::InputAnswer answer = platform::AskInputLine(
+        w.Dialog.get(), QStringLiteral("Dupliquer le scénario"), QStringLiteral("Nom de la copie :"),
+        ProposedCopyName(w, record));
     const QString name = answer.Text.trimmed();
     if (!answer.Confirmed || name.isEmpty())
         return;
-    if (CountScenariosNamed(name, 0) == 1) {
-        platform::ShowMessageBox(w.Dialog.get(), QStringLiteral("Dupliquer"),
+    // Until the copy is made, the next copy of this scenario proposes what was typed.
+    w.CopyNameNotUsedFor = record.Id;
+    w.CopyNameNotUsed = answer.Text;
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+    const int taken = CountScenariosNamed(name, 0);
+    // A name that could not be looked up is not taken for a free one.
+    if (storage::LastErrorIsBusy()) {
+        SayNotDone(w, headline, notCopied, record.Id);
+        return;
+    }
+    if (taken == 1) {
+        platform::ShowMessageBox(w.Dialog.get(), headline,
                                  QStringLiteral("Un scénario porte déjà ce nom : « ") + name + QStringLiteral(" »."),
                                  platform::BoxIcon::Caution, platform::BoxButtons::Ok);
         return;
     }
     const int64_t newId = CopyScenario(record.Id, name);
     if (newId == 0) {
-        platform::ShowMessageBox(w.Dialog.get(), QStringLiteral("Dupliquer"),
-                                 QStringLiteral("La copie n'a pas pu être créée."), platform::BoxIcon::Stop,
-                                 platform::BoxButtons::Ok);
+        SayNotDone(w, headline, notCopied, record.Id);
         return;
     }
+    w.CopyNameNotUsedFor = 0;
+    w.CopyNameNotUsed.clear();
     ScenarioListChanged = 1;
     FillScenarioManagerList(w, newId);
 }
 
 void DeleteScenarioDialog(ScenarioManagerWindow& w)
 {
+    const QString headline = QStringLiteral("Supprimer le scénario");
+    const QString notDeleted = QStringLiteral("Le scénario n'a pas pu être supprimé.");
     timer::DevelopmentRecord record;
-    if (!LoadSelected(w, record))
-        return;
+    {
+        storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+        if (!LoadSelectedFor(w, record, headline, notDeleted))
+            return;
+    }
     const platform::BoxAnswer answer = platform::ShowMessageBox(
-        w.Dialog.get(), QStringLiteral("Supprimer le scénario"),
+        w.Dialog.get(), headline,
         QStringLiteral("Supprimer définitivement le scénario :\n« ") + record.Name
             + QStringLiteral(" »\n\nSon mémo (temps, nombre de films, notes) sera perdu aussi.\n"
                              "Pour le garder sans l'encombrer, utilisez plutôt « Mettre de côté ».\n\n"
@@ -189,14 +249,11 @@ void DeleteScenarioDialog(ScenarioManagerWindow& w)
         return;
     // The question promised a copy: without one the user chooses again.
     storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
-    const QString headline = QStringLiteral("Supprimer le scénario");
-    const QString notDeleted = QStringLiteral("Le scénario n'a pas pu être supprimé.");
     if (!BackupBeforeAction(w.Dialog.get(), QStringLiteral("suppression scenario"), headline, notDeleted,
                             QStringLiteral("la suppression du scénario")))
         return;
     if (!DeleteScenarioWithItsSteps(record.Id)) {
-        ShowActionFailure(w.Dialog.get(), headline, notDeleted);
-        FillScenarioManagerList(w, record.Id);
+        SayNotDone(w, headline, notDeleted, record.Id);
         return;
     }
     ScenarioListChanged = 1;
@@ -205,10 +262,24 @@ void DeleteScenarioDialog(ScenarioManagerWindow& w)
 
 void ToggleScenarioAside(ScenarioManagerWindow& w)
 {
+    const auto headline = [](bool reactivate) {
+        return reactivate ? QStringLiteral("Réactiver") : QStringLiteral("Mettre de côté");
+    };
+    const auto notDone = [](bool reactivate) {
+        return reactivate ? QStringLiteral("Le scénario n'a pas pu être réactivé.")
+                          : QStringLiteral("Le scénario n'a pas pu être mis de côté.");
+    };
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
     timer::DevelopmentRecord record;
-    if (!LoadSelected(w, record))
+    // Unread, the scenario is taken as the button's caption shows it.
+    const bool shownAside = w.ToggleAside->text() == headline(true);
+    if (!LoadSelectedFor(w, record, headline(shownAside), notDone(shownAside)))
         return;
-    SetScenarioActive(record.Id, record.Active == 0 ? 1 : 0);
+    const bool reactivate = record.Active == 0;
+    if (SetScenarioActive(record.Id, reactivate ? 1 : 0) == 0) {
+        SayNotDone(w, headline(reactivate), notDone(reactivate), record.Id);
+        return;
+    }
     ScenarioListChanged = 1;
     FillScenarioManagerList(w, record.Id);
 }

@@ -34,6 +34,10 @@ struct ScenarioManagerWindow {
     QPushButton* Close = nullptr;
     // The scenario to load in the main window when the window closes; 0 for none.
     int64_t Result = 0;
+    // The copy name last typed for scenario CopyNameNotUsedFor whose copy was not made
+    // (refused or failed): proposed again for that scenario. 0 and empty otherwise.
+    int64_t CopyNameNotUsedFor = 0;
+    QString CopyNameNotUsed;
 };
 
 // The G key once the timer has let it through: runs the manager, then selects in the main

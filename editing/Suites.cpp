@@ -199,12 +199,15 @@ int SaveSequenceAsSuite(int updateEditor)
     }
     if (askName) {
         const platform::InputAnswer answer = platform::AskInputLine(
-            parent, kSaveSuiteHeadline, QStringLiteral("Nom de la nouvelle suite :"), QStringLiteral("Personnalisée"));
+            parent, kSaveSuiteHeadline, QStringLiteral("Nom de la nouvelle suite :"),
+            EditorSuiteNameNotCreated.isEmpty() ? QStringLiteral("Personnalisée") : EditorSuiteNameNotCreated);
         newName = answer.Text.trimmed();
         if (!answer.Confirmed || newName.isEmpty())
             return 0;
         savedId = CreateSuiteFromSteps(newName, block);
         if (savedId <= 0) {
+            // What was typed is offered again the next time a name is asked.
+            EditorSuiteNameNotCreated = answer.Text;
             // Locked by another program, the name was never looked at.
             if (storage::LastErrorIsBusy())
                 ShowActionFailure(parent, kSaveSuiteHeadline, QStringLiteral("La suite n'a pas pu être créée."));
@@ -215,6 +218,8 @@ int SaveSequenceAsSuite(int updateEditor)
             return 0;
         }
     }
+    if (askName)
+        EditorSuiteNameNotCreated.clear();
     // The saved steps are the suite's from now on.
     for (size_t i = 0; i < EditorSteps.size() && i < marked.size(); ++i)
         EditorSteps[i].FromSuite = marked[i].FromSuite;
@@ -277,6 +282,9 @@ int DetachScenarioFromSuite(int64_t developmentId)
 
     std::vector<StepDef> suite;
     storage::LoadStepsOfSequence(suiteId, suite);
+    // Steps that could not be read are not "no steps": the scenario would lose them with the suite.
+    if (storage::LastDbErrorCode() != 0)
+        return 0;
     int64_t position = highest;
     for (const StepDef& step : suite) {
         ++position;
@@ -305,6 +313,12 @@ int DeleteSuiteKeepingScenarios(int64_t suiteId, int setAside)
         return 0;
     std::vector<NamedId> users;
     LoadScenariosUsingSuite(suiteId, users);
+    // Users that could not be listed would keep a reference to a suite that is gone.
+    if (storage::LastDbErrorCode() != 0) {
+        if (storage::TransactionIsOpen())
+            storage::RollbackTransaction();
+        return 0;
+    }
     for (const NamedId& user : users) {
         if (DetachScenarioFromSuite(user.Id) == 0 || (setAside != 0 && SetScenarioActive(user.Id, 0) == 0)) {
             storage::RollbackTransaction();

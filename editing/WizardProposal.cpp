@@ -6,6 +6,7 @@
 #include "editing/WizardState.h"
 #include "platform/Dialogs.h"
 #include "storage/Backups.h"
+#include "storage/Db.h"
 #include "storage/Parsers.h"
 #include "timer/Format.h"
 #include "timer/RunSteps.h"
@@ -178,12 +179,18 @@ int ResolveWizardDevTime(const WizardChoices& choices, storage::DevTimeRow& row,
     made.Id = 0;
 
     const int64_t stored = tools::FindDevTimeRow(made.Film, made.Developer, made.Dilution, made.Iso, made.TemperatureC);
+    // A row that another program's lock kept from being looked up may exist: inserting one now
+    // could make it twice.
+    if (insert != 0 && storage::LastErrorIsBusy())
+        return 0;
     if (stored > 0) {
         storage::DevTimeRow found;
         if (storage::LoadDevTime(stored, found)) {
             row = found;
             return 1;
         }
+        if (insert != 0 && storage::LastErrorIsBusy())
+            return 0;
     }
 
     row = made;
@@ -226,7 +233,15 @@ int64_t SaveWizardScenario(const WizardChoices& choices, QWidget* parent)
         return 0;
     }
 
+    // Another program's lock is waited for once for the whole save, not once per statement.
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+    const QString notSaved = QStringLiteral("Le scénario n'a pas pu être enregistré.");
     int64_t replaced = FindScenarioByName(name);
+    // A name that could not be looked up is not taken for a free one.
+    if (storage::LastErrorIsBusy()) {
+        ShowActionFailure(parent, kHeadline, notSaved);
+        return 0;
+    }
     if (replaced > 0) {
         const platform::BoxAnswer answer = platform::ShowMessageBox(
             parent, QStringLiteral("Scénario existant"),
@@ -265,7 +280,7 @@ int64_t SaveWizardScenario(const WizardChoices& choices, QWidget* parent)
     } else {
         storage::DevTimeRow row;
         if (ResolveWizardDevTime(choices, row, 1) == 0) {
-            Refuse(parent, QStringLiteral("La ligne de temps n'a pas pu être enregistrée."), platform::BoxIcon::Stop);
+            ShowActionFailure(parent, kHeadline, QStringLiteral("La ligne de temps n'a pas pu être enregistrée."));
             return 0;
         }
         BuildWizardSteps(choices, row);
@@ -275,14 +290,13 @@ int64_t SaveWizardScenario(const WizardChoices& choices, QWidget* parent)
     }
 
     if (replaced > 0
-        && !BackupBeforeAction(parent, QStringLiteral("remplacement scenario"), kHeadline,
-                               QStringLiteral("Le scénario n'a pas pu être enregistré."),
+        && !BackupBeforeAction(parent, QStringLiteral("remplacement scenario"), kHeadline, notSaved,
                                QStringLiteral("le remplacement du scénario")))
         return 0;
 
     const int64_t id = WriteScenario(record, WizardSteps, replaced);
     if (id <= 0) {
-        Refuse(parent, QStringLiteral("Le scénario n'a pas pu être enregistré."), platform::BoxIcon::Stop);
+        ShowActionFailure(parent, kHeadline, notSaved);
         return 0;
     }
 

@@ -126,6 +126,43 @@ TEST_F(SuitesTest, SavingUnderANewName)
     }
 }
 
+// The name typed for a suite that could not be created is proposed the next time a name is
+// asked, as typed; once a suite is created, the proposal is the usual one again.
+TEST_F(SuitesTest, NameOfASuiteNotCreatedIsProposedAgain)
+{
+    editing::EditorSteps = {Step(QStringLiteral("Révélateur"), 360, 2), Step(QStringLiteral("Lavage"), 600)};
+    const struct {
+        const char* What;
+        QString Typed;
+        bool Confirmed;
+        bool Refused;
+        QString Proposed;
+    } rounds[] = {
+        {"first ask", QStringLiteral(" Fin N&B "), true, true, QStringLiteral("Personnalisée")},
+        {"after the refusal, box closed", QStringLiteral("Autre"), false, false, QStringLiteral(" Fin N&B ")},
+        {"still kept, then created", QStringLiteral("Fin du soir"), true, false, QStringLiteral(" Fin N&B ")},
+        {"after a creation", QString(), false, false, QStringLiteral("Personnalisée")},
+    };
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.What);
+        platform::dialogscript::Clear();
+        editing::EditorSuiteId = 0;
+        for (StepDef& step : editing::EditorSteps)
+            step.FromSuite = false;
+        QueueInput(r.Typed, r.Confirmed);
+        if (r.Refused)
+            QueueAnswer(BoxAnswer::Ok);
+        editing::SaveSequenceAsSuite(1);
+        ASSERT_FALSE(Shown().empty());
+        EXPECT_EQ(Shown()[0].InitialText, r.Proposed);
+        if (r.Refused) {
+            EXPECT_EQ(Shown().back().Text,
+                      QStringLiteral("La suite n'a pas pu être créée : ce nom existe peut-être déjà."));
+        }
+    }
+    EXPECT_GT(storage::FindSequenceByName(QStringLiteral("Fin du soir")), 0);
+}
+
 TEST_F(SuitesTest, CancelSavesNothing)
 {
     editing::EditorSteps = {Step(QStringLiteral("Lavage"), 600)};
@@ -278,6 +315,26 @@ TEST_F(SuitesTest, DeletionRollsBackAtTheFirstFailure)
     EXPECT_EQ(editing::EditorSuiteId, suite);
     EXPECT_TRUE(refills.empty());
     EXPECT_EQ(BackupCount(), 1) << "the copy made before stays";
+}
+
+// The suite's steps cannot be read (a column the program reads is missing, as a damaged file
+// would make it): its users would keep no copy, so nothing is deleted and the failure is said.
+TEST_F(SuitesTest, DeletionStopsWhenTheSuiteStepsCannotBeRead)
+{
+    const int64_t user = Scenario(QStringLiteral("A"), {Step(QStringLiteral("Révélateur"), 300, 2)}, suite);
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("ALTER TABLE sequence_steps RENAME COLUMN label TO unread")), 1);
+    editing::EditorSuiteId = suite;
+    editing::EditorSuiteName = QStringLiteral("Fin N&B");
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::Ok);
+    editing::DeleteSuiteDialog();
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1].Text, QStringLiteral("La suite n'a pas pu être supprimée."));
+    EXPECT_FALSE(storage::TransactionIsOpen());
+    EXPECT_EQ(SuiteOf(user), suite);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequences")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequence_steps")), 2);
+    EXPECT_EQ(editing::EditorSuiteId, suite);
 }
 
 TEST_F(SuitesTest, ScenarioActiveFlag)

@@ -70,6 +70,7 @@ private slots:
     void resetKeepsOriginTimeAndFreeText();
     void closingAsksOnlyWhenTheFreeTextChanged();
     void freeTextThatCannotBeWrittenStaysInTheWindow();
+    void countersThatCannotBeWrittenAreSaidAndShownAsStored();
     void stepEndingBehindTheMemoEndsAsWithoutIt();
     void countersFollowAStepEndingBehindTheMemo();
     void memoKeyUnderAnotherProgramsLockOpensNothingAndSaysSo();
@@ -348,6 +349,73 @@ void MemoDialogTest::freeTextThatCannotBeWrittenStaysInTheWindow()
     QCOMPARE(ReadMemoRow(id).Note, typed);
     QCOMPARE(w->Wrote, 1);
     QCOMPARE(ds::PendingAnswers(), 0);
+}
+
+// "+", "-" and the reset refused by the database (a trigger standing for a full or damaged file)
+// or kept out by another program's lock: a box says so, the window shows the stored counters,
+// and the dialog reports nothing written.
+void MemoDialogTest::countersThatCannotBeWrittenAreSaidAndShownAsStored()
+{
+    const int64_t id = AddDeveloperScenario(QStringLiteral("Refus"), 420);
+    storage::BindInt(1, static_cast<int32_t>(id));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET memo_last_sec = 420, memo_last_date = 1700000000, "
+                                    "memo_films = 4 WHERE id = ?"));
+    const QString busy =
+        QStringLiteral("\n\nLa base de données est occupée par un autre programme.\ndatabase is locked");
+    const QString filmsNotWritten = QStringLiteral("Le nombre de films n'a pas pu être enregistré.");
+    const QString resetNotWritten = QStringLiteral("Les statistiques n'ont pas pu être remises à zéro.");
+    struct Case {
+        const char* What;
+        bool Locked;              // else refused by a trigger
+        QString Button;
+        bool AnswerYesFirst;      // the reset's question
+        QString Message;
+    };
+    const Case cases[] = {
+        {"plus refused", false, QStringLiteral("+"), false, filmsNotWritten},
+        {"minus refused", false, QStringLiteral("-"), false, filmsNotWritten},
+        {"reset refused", false, QStringLiteral("Remettre les statistiques à zéro"), true, resetNotWritten},
+        {"plus while locked", true, QStringLiteral("+"), false, filmsNotWritten + busy},
+        {"reset while locked", true, QStringLiteral("Remettre les statistiques à zéro"), true, resetNotWritten + busy},
+    };
+    QVERIFY(storage::ExecSql(QStringLiteral("CREATE TRIGGER keep_memo BEFORE UPDATE OF memo_films ON developments "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")) == 1);
+    for (const Case& c : cases) {
+        ds::Clear();
+        std::unique_ptr<editing::MemoWindow> w = editing::BuildMemoWindow(id, nullptr);
+        QVERIFY2(w != nullptr, c.What);
+        w->Dialog->show();
+        w->Note->setPlainText(QStringLiteral("tapé"));
+        {
+            std::unique_ptr<testsupport::OtherProgramLock> lock;
+            if (c.Locked) {
+                lock = std::make_unique<testsupport::OtherProgramLock>(db_->Path());
+                QVERIFY2(lock->Locked(), c.What);
+            }
+            // A short wait keeps the test quick; the action's own wait is never longer.
+            storage::BusyWaitScope quick(200);
+            if (c.AnswerYesFirst)
+                ds::QueueAnswer(BoxAnswer::Yes);
+            ds::QueueAnswer(BoxAnswer::Ok);
+            editingtest::ButtonOf(w->Dialog.get(), c.Button)->click();
+        }
+        QVERIFY2(!ds::Shown().empty(), c.What);
+        QCOMPARE(ds::Shown().back().Headline, QStringLiteral("Mémo"));
+        QCOMPARE(ds::Shown().back().Text, c.Message);
+        QCOMPARE(int(ds::Shown().back().Icon), int(platform::BoxIcon::Stop));
+        QCOMPARE(w->FilmCount->text(), QStringLiteral("Films développés : 4"));
+        QVERIFY2(w->Description->text().contains(QStringLiteral("Dernier temps utilisé : 07:00")), c.What);
+        QCOMPARE(w->Wrote, 0);
+        QVERIFY2(w->Dialog->isVisible(), c.What);
+        QCOMPARE(editing::TypedMemoNote(*w), QStringLiteral("tapé"));
+        QCOMPARE(ReadMemoRow(id).Films, int64_t(4));
+        QCOMPARE(ReadMemoRow(id).Last, int64_t(420));
+        QCOMPARE(ds::PendingAnswers(), 0);
+        // The typed text is still the user's to keep or drop.
+        ds::QueueAnswer(BoxAnswer::No);
+        w->Close->click();
+        QVERIFY2(!w->Dialog->isVisible(), c.What);
+    }
 }
 
 void MemoDialogTest::stepEndingBehindTheMemoEndsAsWithoutIt()

@@ -14,6 +14,7 @@
 #include "platform/Labels.h"
 #include "tests/editing/ModalScript.h"
 #include "tests/support/ListViews.h"
+#include "tests/support/OtherProgramLock.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/WindowArtifacts.h"
 #include "tests/timer/test_window_support.h"
@@ -83,6 +84,8 @@ private slots:
     void deleteBacksUpAndSelectsTheRowThatTookItsPlace();
     void deleteWithoutACopyAsksFirst();
     void setAsideAndReactivateKeepTheScenarioSelected();
+    void actionsTheDatabaseRefusesAreSaidAndTheListStaysAsStored();
+    void copyNameIsProposedAgainAfterACopyNotMade();
     void loadingASetAsideScenarioAsksToReactivateIt();
     void memoOpenedFromTheManagerMarksTheListChanged();
     void selectionStaysInViewAfterEveryRefill();
@@ -298,6 +301,139 @@ void ScenarioManagerTest::setAsideAndReactivateKeepTheScenarioSelected()
     QCOMPARE(Names(*w).first(), QStringLiteral("Bravo"));
     QCOMPARE(SelectedName(*w), QStringLiteral("Bravo"));
     QCOMPARE(w->ToggleAside->text(), QStringLiteral("Mettre de côté"));
+}
+
+// Setting aside, reactivating (also by "Charger"), copying and deleting that the database
+// refuses (a trigger standing for a full or damaged file) or that another program's lock keeps
+// out: a box says so, and the list goes on showing what is stored.
+void ScenarioManagerTest::actionsTheDatabaseRefusesAreSaidAndTheListStaysAsStored()
+{
+    const QString busy =
+        QStringLiteral("\n\nLa base de données est occupée par un autre programme.\ndatabase is locked");
+    const QString keepActive = QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE OF active ON developments BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QString noCopy = QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON developments BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    struct Case {
+        const char* What;
+        QString Select;
+        QPushButton* editing::ScenarioManagerWindow::*Button;
+        QString Trigger;   // empty: another program holds the database instead
+        std::vector<BoxAnswer> Answers;
+        QString Input;
+        QString Headline;
+        QString Message;
+    };
+    const QString asideNotDone = QStringLiteral("Le scénario n'a pas pu être mis de côté.");
+    const QString notReactivated = QStringLiteral("Le scénario n'a pas pu être réactivé.");
+    const QString notCopied = QStringLiteral("La copie n'a pas pu être créée.");
+    const Case cases[] = {
+        {"set aside, refused", QStringLiteral("Bravo"), &editing::ScenarioManagerWindow::ToggleAside, keepActive, {}, {},
+         QStringLiteral("Mettre de côté"), asideNotDone},
+        {"reactivate, refused", QStringLiteral("C-41 maison"), &editing::ScenarioManagerWindow::ToggleAside, keepActive,
+         {}, {}, QStringLiteral("Réactiver"), notReactivated},
+        {"load a set-aside one, refused", QStringLiteral("C-41 maison"), &editing::ScenarioManagerWindow::Load,
+         keepActive, {BoxAnswer::Yes}, {}, QStringLiteral("Charger"), notReactivated},
+        {"copy, refused", QStringLiteral("Bravo"), &editing::ScenarioManagerWindow::Duplicate, noCopy, {},
+         QStringLiteral("Bravo bis"), QStringLiteral("Dupliquer"), notCopied},
+        {"set aside, locked", QStringLiteral("Bravo"), &editing::ScenarioManagerWindow::ToggleAside, {}, {}, {},
+         QStringLiteral("Mettre de côté"), asideNotDone + busy},
+        {"reactivate, locked", QStringLiteral("C-41 maison"), &editing::ScenarioManagerWindow::ToggleAside, {}, {}, {},
+         QStringLiteral("Réactiver"), notReactivated + busy},
+        {"copy, locked", QStringLiteral("Bravo"), &editing::ScenarioManagerWindow::Duplicate, {}, {}, {},
+         QStringLiteral("Dupliquer"), notCopied + busy},
+        {"load, locked", QStringLiteral("Alpha"), &editing::ScenarioManagerWindow::Load, {}, {}, {},
+         QStringLiteral("Charger"), QStringLiteral("Le scénario n'a pas pu être chargé.") + busy},
+        {"delete, locked", QStringLiteral("Bravo"), &editing::ScenarioManagerWindow::Delete, {}, {}, {},
+         QStringLiteral("Supprimer le scénario"), QStringLiteral("Le scénario n'a pas pu être supprimé.") + busy},
+    };
+    for (const Case& c : cases) {
+        ds::Clear();
+        auto w = editing::BuildScenarioManagerWindow(nullptr);
+        w->Dialog->show();
+        SelectByName(*w, c.Select);
+        const QStringList names = Names(*w);
+        QStringList states;
+        for (int r = 0; r < names.size(); ++r)
+            states << RowTexts(*w, r).join(QLatin1Char('|'));
+        const QString caption = w->ToggleAside->text();
+        if (!c.Trigger.isEmpty())
+            QVERIFY2(storage::ExecSql(c.Trigger) == 1, c.What);
+        {
+            std::unique_ptr<testsupport::OtherProgramLock> lock;
+            if (c.Trigger.isEmpty()) {
+                lock = std::make_unique<testsupport::OtherProgramLock>(db_->Path());
+                QVERIFY2(lock->Locked(), c.What);
+            }
+            // A short wait keeps the test quick; the action's own wait is never longer.
+            storage::BusyWaitScope quick(200);
+            for (BoxAnswer a : c.Answers)
+                ds::QueueAnswer(a);
+            if (!c.Input.isEmpty())
+                ds::QueueInput(c.Input, true);
+            ds::QueueAnswer(BoxAnswer::Ok);
+            ((*w).*(c.Button))->click();
+        }
+        if (!c.Trigger.isEmpty())
+            QVERIFY2(storage::ExecSql(QStringLiteral("DROP TRIGGER refuse")) == 1, c.What);
+        QVERIFY2(!ds::Shown().empty(), c.What);
+        QCOMPARE(ds::Shown().back().Headline, c.Headline);
+        QCOMPARE(ds::Shown().back().Text, c.Message);
+        QCOMPARE(int(ds::Shown().back().Icon), int(platform::BoxIcon::Stop));
+        QCOMPARE(ds::PendingAnswers(), 0);
+        // Nothing changed, and the list says so.
+        QCOMPARE(Names(*w), names);
+        for (int r = 0; r < names.size(); ++r)
+            QCOMPARE(RowTexts(*w, r).join(QLatin1Char('|')), states.at(r));
+        QCOMPARE(SelectedName(*w), c.Select);
+        QCOMPARE(w->ToggleAside->text(), caption);
+        QVERIFY2(w->Delete->isEnabled(), c.What);
+        QCOMPARE(editing::ScenarioListChanged, 0);
+        QCOMPARE(w->Result, int64_t(0));
+        QVERIFY2(w->Dialog->isVisible(), c.What);
+        QCOMPARE(storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM developments")), 4);
+        QCOMPARE(storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM developments WHERE active = 1")), 3);
+    }
+}
+
+// A copy that was refused (name taken) or failed keeps the name typed for it: the next copy of
+// the same scenario proposes it; another scenario, or a copy made, goes back to "… (copie)".
+void ScenarioManagerTest::copyNameIsProposedAgainAfterACopyNotMade()
+{
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    SelectByName(*w, QStringLiteral("Bravo"));
+    QVERIFY(storage::ExecSql(QStringLiteral(
+                "CREATE TRIGGER refuse BEFORE INSERT ON developments BEGIN SELECT RAISE(ABORT, 'refused'); END")) == 1);
+    ds::QueueInput(QStringLiteral("Bravo, mon tirage du soir"), true);
+    ds::QueueAnswer(BoxAnswer::Ok);
+    w->Duplicate->click();
+    QCOMPARE(ds::Shown().back().Text, QStringLiteral("La copie n'a pas pu être créée."));
+    QVERIFY(storage::ExecSql(QStringLiteral("DROP TRIGGER refuse")) == 1);
+
+    // Asked again: the typed name, which a refusal keeps as well.
+    ds::QueueInput(QStringLiteral("alpha"), true);
+    ds::QueueAnswer(BoxAnswer::Ok);
+    w->Duplicate->click();
+    QCOMPARE(ds::Shown().at(ds::Shown().size() - 2).InitialText, QStringLiteral("Bravo, mon tirage du soir"));
+    QCOMPARE(ds::Shown().back().Text, QStringLiteral("Un scénario porte déjà ce nom : « alpha »."));
+
+    // Another scenario has its own proposal; closing the box without OK keeps the name.
+    SelectByName(*w, QStringLiteral("Charlie"));
+    ds::QueueInput(QString(), false);
+    w->Duplicate->click();
+    QCOMPARE(ds::Shown().back().InitialText, QStringLiteral("Charlie (copie)"));
+    SelectByName(*w, QStringLiteral("Bravo"));
+    ds::QueueInput(QStringLiteral("Bravo 2"), true);
+    w->Duplicate->click();
+    QCOMPARE(ds::Shown().back().InitialText, QStringLiteral("alpha"));
+    QCOMPARE(SelectedName(*w), QStringLiteral("Bravo 2"));
+
+    // Made: the next copy of the same scenario proposes "… (copie)" again.
+    SelectByName(*w, QStringLiteral("Bravo"));
+    ds::QueueInput(QString(), false);
+    w->Duplicate->click();
+    QCOMPARE(ds::Shown().back().InitialText, QStringLiteral("Bravo (copie)"));
+    QCOMPARE(ds::PendingAnswers(), 0);
 }
 
 void ScenarioManagerTest::loadingASetAsideScenarioAsksToReactivateIt()

@@ -16,6 +16,7 @@
 #include "storage/DevTimes.h"
 #include "storage/Steps.h"
 #include "tests/editing/WizardTestSupport.h"
+#include "tests/support/OtherProgramLock.h"
 #include "tests/support/TempDatabase.h"
 #include "tools/DevTimeRows.h"
 
@@ -588,6 +589,51 @@ TEST_F(WizardLogicTest, FailedWritesAreReported)
     EXPECT_EQ(CountRows(QStringLiteral("developments")), scenarios);
     EXPECT_EQ(CountRows(QStringLiteral("dev_times")), rows + 1);
     EXPECT_EQ(storage::ReadSetting(QStringLiteral("agit_dev_default"), QString()), QString());
+}
+
+// Another program holding the database: the save waits once, then says why nothing was saved,
+// whatever the kind of scenario and whether a corrected row was needed; nothing is written.
+TEST_F(WizardLogicTest, SaveKeptOutByAnotherProgramSaysSo)
+{
+    const QString busy =
+        QStringLiteral("\n\nLa base de données est occupée par un autre programme.\ndatabase is locked");
+    struct Case {
+        const char* What;
+        int Process;
+        QString Temperature;
+    };
+    const Case cases[] = {
+        {"black and white, the chosen row", 0, QStringLiteral("20")},
+        {"black and white, a corrected row", 0, QStringLiteral("21")},
+        {"process", 1, QStringLiteral("20")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        platform::dialogscript::Clear();
+        editing::WizardIsProcess = c.Process;
+        Choose(base_);
+        WizardChoices choices = Conditions(c.Temperature, QStringLiteral("1+1"));
+        choices.SuiteIndex = 1;
+        choices.NameText = QStringLiteral("Du soir");
+        if (c.Process == 0)
+            LeaveSuitePage(choices);
+        else
+            editing::BuildWizardSteps(choices, editing::WizardRow);
+        const int scenarios = CountRows(QStringLiteral("developments"));
+        const int rows = CountRows(QStringLiteral("dev_times"));
+        {
+            testsupport::OtherProgramLock lock(db_.Path());
+            ASSERT_TRUE(lock.Locked());
+            storage::BusyWaitScope quick(200);
+            QueueAnswer(BoxAnswer::Ok);
+            EXPECT_EQ(editing::SaveWizardScenario(choices, nullptr), 0);
+        }
+        EXPECT_EQ(ShownTexts(),
+                  QStringList{QStringLiteral("Assistant: Le scénario n'a pas pu être enregistré.") + busy});
+        EXPECT_EQ(platform::dialogscript::Shown().back().Icon, platform::BoxIcon::Stop);
+        EXPECT_EQ(CountRows(QStringLiteral("developments")), scenarios);
+        EXPECT_EQ(CountRows(QStringLiteral("dev_times")), rows);
+    }
 }
 
 } // namespace
