@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <sqlite3.h>
 
+#include "storage/Collation.h"
 #include "storage/Db.h"
 
 namespace admin {
@@ -92,7 +93,7 @@ QString RowidNameOf(const QString& table, const std::vector<AdminColumn>& column
         const QString name = QString::fromLatin1(candidate);
         bool taken = false;
         for (const QString& column : names)
-            taken = taken || column.compare(name, Qt::CaseInsensitive) == 0;
+            taken = taken || storage::CompareNoCase(column, name) == 0;
         if (taken)
             continue;
         // A WITHOUT ROWID table has none of the three.

@@ -13,6 +13,7 @@
 #include "admin/AdminPageData.h"
 #include "admin/RowEditorData.h"
 #include "admin/TableCsvFile.h"
+#include "storage/Collation.h"
 #include "storage/Db.h"
 
 namespace admin {
@@ -307,21 +308,22 @@ bool ReadFileHeader(const QString& text, const std::vector<AdminColumn>& columns
     csvimport::CsvFields fields;
     csvimport::ReadCsvRecord(out.Cursor, fields);
 
-    // Each header's column (the first of that name without regard to case), or none. The
-    // header as written first: a column name may begin or end with spaces; then trimmed.
+    // Each header's column (the first of that name as the database matches column names: ASCII
+    // letters without regard to case), or none. The header as written first: a column name may
+    // begin or end with spaces; then trimmed.
     const qsizetype headerCount = fields.size();
     out.Columns.assign(static_cast<size_t>(headerCount), nullptr);
-    const auto columnNamed = [&columns](const QString& lowered) -> const AdminColumn* {
+    const auto columnNamed = [&columns](const QString& header) -> const AdminColumn* {
         for (const AdminColumn& column : columns) {
-            if (column.Name.toLower() == lowered)
+            if (storage::CompareNoCase(column.Name, header) == 0)
                 return &column;
         }
         return nullptr;
     };
     for (qsizetype h = 0; h < headerCount; ++h) {
-        const AdminColumn* found = columnNamed(fields.at(h).toLower());
+        const AdminColumn* found = columnNamed(fields.at(h));
         if (found == nullptr)
-            found = columnNamed(fields.at(h).trimmed().toLower());
+            found = columnNamed(fields.at(h).trimmed());
         if (found == nullptr) {
             out.Ignored << fields.at(h);
             continue;

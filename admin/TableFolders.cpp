@@ -6,6 +6,7 @@
 #include "admin/TableCsvFile.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "storage/Collation.h"
 #include "storage/Db.h"
 #include "storage/Paths.h"
 
@@ -28,17 +29,20 @@ bool HasTableFile(const QString& folder, const QString& table)
 
 bool IsTechnicalTable(const QString& name)
 {
-    const QString lower = name.toLower();
-    return lower == u"run_state" || lower == u"run_steps" || lower == u"csv_imports" || lower == u"run_log";
+    // Table names fold their ASCII letters only, as the database's do.
+    for (const char* technical : {"run_state", "run_steps", "csv_imports", "run_log"}) {
+        if (storage::CompareNoCase(name, QString::fromLatin1(technical)) == 0)
+            return true;
+    }
+    return false;
 }
 
 int64_t TableExportOrder(const QString& name)
 {
     static const char* const kOrder[] = {"developers", "films", "dev_times", "sequences",
                                          "sequence_steps", "developments", "steps", "settings"};
-    const QString lower = name.toLower();
     for (int64_t i = 0; i < static_cast<int64_t>(std::size(kOrder)); ++i) {
-        if (lower == QLatin1String(kOrder[i]))
+        if (storage::CompareNoCase(name, QString::fromLatin1(kOrder[i])) == 0)
             return i + 1;
     }
     return 50;

@@ -482,3 +482,32 @@ TEST_F(TableCsv, ColumnNamesWithSpacesComeBack)
         << trimmed.Errors.toStdString();
     EXPECT_EQ(QueryColumn(QStringLiteral("SELECT both || '|' || \" both \" FROM sp WHERE id = 1")), QStringList{"U|V"});
 }
+
+// A header finds its column as the database matches column names: ASCII letters without regard
+// to case, every other character as written. "ſ" and the Kelvin sign "K" name no column here,
+// although a Unicode case fold would take them for "s" and "k".
+TEST_F(TableCsv, HeadersMatchColumnsAsTheDatabaseMatchesNames)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE hk (id INTEGER PRIMARY KEY, kind TEXT, status TEXT, \"\u00c9tat\" TEXT);"
+                                    "INSERT INTO hk VALUES (1, 'k', 's', 'e')")));
+    const struct {
+        const char* Header;
+        const char* Ignored;
+        const char* Stored;
+    } cases[] = {
+        {"id;KIND;Status;\u00c9TAT", "", "K|S|E"},
+        {"id;\u212aind;\u017ftatus;\u00e9tat", "\u212aind, \u017ftatus, \u00e9tat", "k|s|e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Header);
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE hk SET kind = 'k', status = 's', \"\u00c9tat\" = 'e'")));
+        TableImportResult result;
+        EXPECT_TRUE(ImportCsvFileIntoTable(QStringLiteral("hk"),
+                                           WriteText(QStringLiteral("hk.csv"), QString::fromUtf8(c.Header) + QStringLiteral("\r\n1;K;S;E\r\n")),
+                                           false, result))
+            << result.Errors.toStdString();
+        EXPECT_EQ(result.IgnoredColumns, QString::fromUtf8(c.Ignored));
+        EXPECT_EQ(QueryColumn(QStringLiteral("SELECT kind || '|' || status || '|' || \"\u00c9tat\" FROM hk")),
+                  QStringList{QString::fromUtf8(c.Stored)});
+    }
+}
