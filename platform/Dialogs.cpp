@@ -19,10 +19,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QTextEdit>
 #include <QStyle>
 
+#include "platform/Labels.h"
 #include "platform/TickGate.h"
 
 namespace platform {
@@ -326,29 +326,6 @@ protected:
     }
 };
 
-// The text with a line break wherever a line would be wider than `width` in that font: at a
-// word boundary, else anywhere in a word or value longer than a line.
-QString WrapLines(const QString& text, const QFont& font, int width)
-{
-    QStringList lines;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (QFontMetrics(font).horizontalAdvance(line) <= width) {
-            lines << line;
-            continue;
-        }
-        QTextLayout layout(line, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine part = layout.createLine(); part.isValid(); part = layout.createLine()) {
-            part.setLineWidth(width);
-            lines << line.mid(part.textStart(), part.textLength());
-        }
-        layout.endLayout();
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 // Room beside an input box's prompt and field: the field's frame and the box's margins.
 constexpr int kFieldAllowance = 60;
@@ -416,7 +393,7 @@ InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString
     dialog.setInputMode(QInputDialog::TextInput);
     // A prompt line wider than the box can be (a long folder or table name) is broken, so that
     // none of it is cut at the box's edge.
-    const QString shownPrompt = WrapLines(prompt, dialog.font(), InputBoxWidthLimit(parent) - kFieldAllowance);
+    const QString shownPrompt = WrappedLines(prompt, dialog.font(), InputBoxWidthLimit(parent) - kFieldAllowance).join(QLatin1Char('\n'));
     dialog.setLabelText(shownPrompt);
     dialog.setTextValue(initialText);
     for (QLabel* label : dialog.findChildren<QLabel*>())

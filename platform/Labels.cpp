@@ -26,6 +26,16 @@ int TextRoom(const QLabel* label)
     return label->contentsRect().width() - 2 * label->margin() - (indented ? indent : 0);
 }
 
+// The line cut where it fits `width` with "…" after it.
+QString EndWithEllipsis(QString line, const QFontMetrics& metrics, int width)
+{
+    while (!line.isEmpty() && metrics.horizontalAdvance(line + kEllipsis) > width)
+        line.chop(1);
+    return line + kEllipsis;
+}
+
+} // namespace
+
 // The lines of the text wrapped at `width`: at a word boundary, else anywhere in a word or
 // value longer than a line.
 QStringList WrappedLines(const QString& text, const QFont& font, int width, bool* brokeAWord)
@@ -47,7 +57,8 @@ QStringList WrappedLines(const QString& text, const QFont& font, int width, bool
             const int end = line.textStart() + line.textLength();
             // A line that ends inside a word: Qt's own word wrap would have cut it.
             if (end < paragraph.size() && !paragraph.at(end - 1).isSpace() && !paragraph.at(end).isSpace())
-                *brokeAWord = true;
+                if (brokeAWord != nullptr)
+                    *brokeAWord = true;
             QString part = paragraph.mid(line.textStart(), line.textLength());
             while (part.size() > 1 && part.back().isSpace())
                 part.chop(1);
@@ -57,16 +68,6 @@ QStringList WrappedLines(const QString& text, const QFont& font, int width, bool
     }
     return lines;
 }
-
-// The line cut where it fits `width` with "…" after it.
-QString EndWithEllipsis(QString line, const QFontMetrics& metrics, int width)
-{
-    while (!line.isEmpty() && metrics.horizontalAdvance(line + kEllipsis) > width)
-        line.chop(1);
-    return line + kEllipsis;
-}
-
-} // namespace
 
 ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent)
 {

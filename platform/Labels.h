@@ -2,7 +2,9 @@
 // Labels that show a value of any length: a one-line label never cuts its text silently.
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 
+class QFont;
 class QPaintEvent;
 class QWidget;
 
@@ -20,6 +22,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// The lines of the text wrapped at `width` in that font: at a word boundary, else anywhere in a
+// word or value longer than a line. `brokeAWord`, when given, is set when a line ends inside a
+// word.
+QStringList WrappedLines(const QString& text, const QFont& font, int width, bool* brokeAWord = nullptr);
 
 // What the label shows of its text (lines separated by "\n"): the whole text, or the text as
 // ElidingLabel draws it where QLabel would cut it.

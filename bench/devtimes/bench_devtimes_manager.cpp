@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QTableView>
 
+#include "bench/support/FilledDatabase.h"
 #include "storage/Db.h"
 #include "storage/Migration.h"
 #include "tools/CompactList.h"
@@ -93,26 +94,13 @@ bool Fill(int rows)
 
 bool OpenDatabase(int rows)
 {
-    const QString path =
-        QDir::temp().filePath(QStringLiteral("velorane-bench-devtimes-") + QString::number(rows) + QStringLiteral(".db"));
-    if (QFile::exists(path)) {
-        if (storage::OpenAndMigrateDatabase(path) == 1
-            && storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM dev_times")) == rows)
-            return true;
-        storage::ShutDownDatabase();
-        QFile::remove(path);
-    }
-    if (storage::OpenAndMigrateDatabase(path) != 1)
-        return false;
-    storage::ExecSql(QStringLiteral("DELETE FROM dev_times; DELETE FROM films; DELETE FROM developers"));
-    return Fill(rows);
+    return bench::OpenFilledDatabase(
+        QDir::temp().filePath(QStringLiteral("velorane-bench-devtimes-") + QString::number(rows) + QStringLiteral(".db")),
+        QStringLiteral("SELECT COUNT(*) FROM dev_times"), rows,
+        QStringLiteral("DELETE FROM dev_times; DELETE FROM films; DELETE FROM developers"), [rows] { return Fill(rows); });
 }
 
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
+using bench::Settle;
 
 int Measure(int rows)
 {

@@ -22,6 +22,7 @@
 #include "editing/ScenarioManager.h"
 #include "editing/ScenarioManagerData.h"
 #include "platform/Dialogs.h"
+#include "bench/support/FilledDatabase.h"
 #include "storage/Db.h"
 #include "storage/Migration.h"
 #include "storage/Steps.h"
@@ -85,25 +86,13 @@ bool OpenDatabase(int scenarios)
 {
     QDir folder(QDir::temp().filePath(QStringLiteral("velorane-bench-scenarios")));
     folder.mkpath(QStringLiteral("."));
-    const QString path = folder.filePath(QString::number(scenarios) + QStringLiteral(".db"));
-    if (QFile::exists(path)) {
-        if (storage::OpenAndMigrateDatabase(path) == 1
-            && storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM developments")) == scenarios)
-            return true;
-        storage::ShutDownDatabase();
-        QFile::remove(path);
-    }
-    if (storage::OpenAndMigrateDatabase(path) != 1)
-        return false;
-    storage::ExecSql(QStringLiteral("DELETE FROM steps; DELETE FROM developments"));
-    return Fill(scenarios);
+    return bench::OpenFilledDatabase(folder.filePath(QString::number(scenarios) + QStringLiteral(".db")),
+                                     QStringLiteral("SELECT COUNT(*) FROM developments"), scenarios,
+                                     QStringLiteral("DELETE FROM steps; DELETE FROM developments"),
+                                     [scenarios] { return Fill(scenarios); });
 }
 
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
+using bench::Settle;
 
 int Measure(int scenarios)
 {

@@ -19,6 +19,7 @@
 #include "tests/admin/BusyTestSupport.h"
 #include "tests/admin/AdminWindowTestSupport.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/WorkMeter.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Countdown.h"
 #include "timer/WindowCommands.h"
@@ -57,30 +58,7 @@ QString PagingState()
     return s;
 }
 
-// Counts the virtual-machine steps of every statement the program's connection runs: a measure
-// of the database work an action does that does not depend on the machine's speed.
-class WorkMeter {
-public:
-    WorkMeter() { sqlite3_trace_v2(storage::DbHandle(), SQLITE_TRACE_PROFILE, &WorkMeter::Profile, this); }
-    ~WorkMeter() { sqlite3_trace_v2(storage::DbHandle(), 0, nullptr, nullptr); }
-    WorkMeter(const WorkMeter&) = delete;
-    WorkMeter& operator=(const WorkMeter&) = delete;
-    int64_t Take()
-    {
-        const int64_t steps = steps_;
-        steps_ = 0;
-        return steps;
-    }
-
-private:
-    static int Profile(unsigned, void* context, void* statement, void*)
-    {
-        static_cast<WorkMeter*>(context)->steps_ +=
-            sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
-        return 0;
-    }
-    int64_t steps_ = 0;
-};
+using testsupport::WorkMeter;
 
 // Table "m": 1,000 rows whose sort keys repeat, hold NULLs and mix numbers and texts.
 bool MakeMixedTable()

@@ -1,16 +1,16 @@
 // The scenario manager's data side and the memo writers: descriptions, the list of every
 // scenario, copies, deletions behind a backup, and the memo columns.
-#include <limits>
 #include <functional>
+#include <limits>
 
 #include <QDir>
-#include <sqlite3.h>
 
 #include "editing/MemoDialog.h"
 #include "editing/ScenarioManagerData.h"
 #include "editing/EditorState.h"
 #include "storage/Steps.h"
 #include "tests/timer/test_engine_fixture.h"
+#include "tests/support/WorkMeter.h"
 
 using namespace enginetest;
 
@@ -310,30 +310,7 @@ TEST_F(ScenarioManagerDataTest, MemoWriters)
     EXPECT_EQ(r.MemoNote, QStringLiteral("garder"));
 }
 
-// Counts the virtual-machine steps of the statements the program's connection runs: the database
-// work an action does, whatever the machine's speed.
-class WorkMeter {
-public:
-    WorkMeter() { sqlite3_trace_v2(storage::DbHandle(), SQLITE_TRACE_PROFILE, &WorkMeter::Profile, this); }
-    ~WorkMeter() { sqlite3_trace_v2(storage::DbHandle(), 0, nullptr, nullptr); }
-    WorkMeter(const WorkMeter&) = delete;
-    WorkMeter& operator=(const WorkMeter&) = delete;
-    int64_t Of(const std::function<void()>& action)
-    {
-        steps_ = 0;
-        action();
-        return steps_;
-    }
-
-private:
-    static int Profile(unsigned, void* context, void* statement, void*)
-    {
-        static_cast<WorkMeter*>(context)->steps_ +=
-            sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
-        return 0;
-    }
-    int64_t steps_ = 0;
-};
+using testsupport::WorkMeter;
 
 // Scenarios up to `count`, each with four steps of its own, every other one on a suite of three.
 void GrowScenarios(int count, int64_t suite)
