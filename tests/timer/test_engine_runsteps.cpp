@@ -3,6 +3,8 @@
 
 #include "timer/Format.h"
 
+#include <limits>
+
 using namespace enginetest;
 
 namespace {
@@ -185,7 +187,11 @@ TEST(Formatters, DurationAndOneDecimal)
         double Value;
         const char* Text;
     } decimals[] = {{20, "20"}, {20.5, "20.5"}, {0.75, "0.8"}, {7.25, "7.2"}, {0.25, "0.2"},
-                    {-0.04, "0"}, {-1.26, "-1.3"}, {38.0, "38"}};
+                    {-0.04, "0"}, {-1.26, "-1.3"}, {38.0, "38"},
+                    // no number, not a temperature of 0
+                    {std::numeric_limits<double>::infinity(), ""},
+                    {-std::numeric_limits<double>::infinity(), ""},
+                    {std::numeric_limits<double>::quiet_NaN(), ""}};
     for (const auto& d : decimals)
         EXPECT_EQ(timer::FormatOneDecimal(d.Value), QString::fromLatin1(d.Text)) << d.Value;
 }
