@@ -1,7 +1,9 @@
 // The current scenario: which one is chosen, how it loads, and the steps of its run.
 #include "tests/timer/test_engine_fixture.h"
 
+#include "tests/support/StoredTemperatures.h"
 #include "timer/Format.h"
+#include "timer/InfoLine.h"
 
 #include <limits>
 
@@ -115,6 +117,36 @@ TEST_F(RunStepsTest, ScenarioLoadsWithItsTimeDeveloperFilmAndSuite)
     EXPECT_EQ(timer::LoadDevelopment(9999, missing), 0);
     EXPECT_TRUE(missing.Name.isEmpty());
     EXPECT_EQ(missing.Active, 1);
+}
+
+// Temperatures another program stored that are no temperature (infinite, below -100 °C, a
+// text) load as none, the columns' default 0: the info line then shows no temperature rather
+// than "inf" or a made-up one.
+TEST_F(RunStepsTest, ScenarioTemperaturesThatAreNoNumberLoadAsNone)
+{
+    const int64_t devTime = AddDevTime(QStringLiteral("Xtol"), QStringLiteral("Delta 400"), QStringLiteral("1+1"),
+                                       20.0, 600);
+    const int64_t id = AddScenario(QStringLiteral("Procédé C-41"), 1, devTime, 1, 38);
+    AddStep(id, 1, QStringLiteral("Révélateur"), 195, 2);
+    const char* const writes[] = {
+        "UPDATE developments SET target_temp = ? WHERE id = ?",
+        "UPDATE developments SET temp_tol = ? WHERE id = ?",
+        "UPDATE developments SET memo_last_temp = ? WHERE id = ?",
+        "UPDATE dev_times SET temperature_c = ? WHERE id = ?",
+    };
+    for (const auto& c : testsupport::UnreadableTemperatures()) {
+        SCOPED_TRACE(c.Name);
+        for (const char* sql : writes)
+            ASSERT_TRUE(testsupport::StoreTemperature(db.Path(), sql, c, QString::fromLatin1(sql).contains(QStringLiteral("dev_times")) ? devTime : id)) << sql;
+        Select(id);
+        const timer::DevelopmentRecord& d = timer::CurrentDevelopment;
+        EXPECT_EQ(d.TargetTemp, 0);
+        EXPECT_EQ(d.TempTol, 0);
+        EXPECT_EQ(d.MemoLastTemp, 0);
+        EXPECT_EQ(d.TemperatureC, 0);
+        EXPECT_EQ(d.TotalSec, 195);
+        EXPECT_EQ(timer::DevelopmentInfoLine(), QStringLiteral("Procédé"));
+    }
 }
 
 TEST_F(RunStepsTest, SelectingAgainStartsAFreshRun)
