@@ -99,9 +99,13 @@ QString DescribeScenario(const timer::DevelopmentRecord& record)
         if (!record.Developer.isEmpty())
             text += QStringLiteral(" - ") + (record.Developer + QLatin1Char(' ') + record.Dilution).trimmed();
         text += QLatin1Char('\n');
+        // The temperature, as every other one of the record, only when there is one (above 0).
         if (record.MemoOrigSec > 0)
             text += QStringLiteral("Temps d'origine : ") + timer::FormatDuration(record.MemoOrigSec)
-                    + QStringLiteral(" (") + timer::FormatOneDecimal(record.TemperatureC) + QStringLiteral(" °C)\n");
+                    + (record.TemperatureC > 0 ? QStringLiteral(" (") + timer::FormatOneDecimal(record.TemperatureC)
+                                                     + QStringLiteral(" °C)")
+                                               : QString())
+                    + QLatin1Char('\n');
         if (record.MemoLastSec > 0)
             text += QStringLiteral("Dernier temps utilisé : ") + timer::FormatDuration(record.MemoLastSec)
                     + DeviationFromOrigin(record.MemoLastSec, record.MemoOrigSec) + QLatin1Char('\n');

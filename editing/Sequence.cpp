@@ -1,6 +1,7 @@
 // Building a scenario's step list from the editor's and the wizard's choices, the default
 // agitation of a new developer step, the automatic scenario name, and the hand-edit test.
 #include <limits>
+#include <cmath>
 #include <QStringList>
 
 #include "editing/EditorState.h"
@@ -119,7 +120,9 @@ QString AutoScenarioName(const DevTimeRow& row)
     QString name = row.Film + QStringLiteral(" - ") + (row.Developer + QLatin1Char(' ') + row.Dilution).trimmed();
     if (!row.Iso.isEmpty())
         name += QStringLiteral(" - ") + row.Iso;
-    name += QStringLiteral(" - ") + timer::FormatOneDecimal(row.TemperatureC) + QStringLiteral(" °C");
+    // A temperature that could not be read gives the name no temperature, not a made-up one.
+    if (std::isfinite(row.TemperatureC))
+        name += QStringLiteral(" - ") + timer::FormatOneDecimal(row.TemperatureC) + QStringLiteral(" °C");
     return name;
 }
 

@@ -139,8 +139,10 @@ bool ComposeWizardProposal(const WizardChoices& choices, WizardProposalTexts& te
         return true;
     }
     texts.Proposal = QStringLiteral("Temps proposé : ") + timer::FormatDuration(result.ResultSec)
-        + QStringLiteral("   (table : ") + timer::FormatDuration(WizardRow.DurationSec) + QStringLiteral(" à ")
-        + timer::FormatOneDecimal(WizardRow.TemperatureC) + QStringLiteral(" °C)");
+        + QStringLiteral("   (table : ") + timer::FormatDuration(WizardRow.DurationSec)
+        + (std::isfinite(WizardRow.TemperatureC)
+               ? QStringLiteral(" à ") + timer::FormatOneDecimal(WizardRow.TemperatureC) + QStringLiteral(" °C)")
+               : QStringLiteral(")"));
     texts.Factors = QStringLiteral("Facteurs : température x") + TwoDecimals(result.TempFactor)
         + QStringLiteral("  |  dilution x") + TwoDecimals(result.DilutionFactor)
         + QStringLiteral("  |  agitation x") + TwoDecimals(result.AgitationFactor)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
@@ -544,6 +545,17 @@ double ColumnDouble(int column)
     if (!ColumnReadable(column))
         return 0.0;
     return sqlite3_column_double(g_cursor, column);
+}
+
+double ColumnTemperature(int column, double unreadable)
+{
+    if (!ColumnReadable(column))
+        return unreadable;
+    const int type = sqlite3_column_type(g_cursor, column);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+        return unreadable;
+    const double value = sqlite3_column_double(g_cursor, column);
+    return std::isfinite(value) && value >= -100 ? value : unreadable;
 }
 
 QString ColumnText(int column)

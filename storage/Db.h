@@ -71,6 +71,10 @@ int64_t ColumnInt64(int column);
 // so that an id beyond the range never names the row at the clamped limit.
 int64_t ColumnId(int column);
 double ColumnDouble(int column);
+// A stored temperature: a finite number not below -100 °C. Anything else (NULL, a text or a blob
+// another program wrote, an infinite value) is as unreadable as a mistyped one, and the caller
+// says what stands in its place.
+double ColumnTemperature(int column, double unreadable);
 QString ColumnText(int column);         // NULL reads as ""
 bool ColumnIsNull(int column);
 // The stored value exactly: its SQLite type (SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 
 #include "storage/Db.h"
@@ -95,7 +96,9 @@ void ReadDevTimeRow(DevTimeRow& row)
     row.Film = ColumnText(2);
     row.Dilution = ColumnText(3);
     row.Iso = ColumnText(4);
-    row.TemperatureC = ColumnDouble(5);
+    // No number stands in for a temperature that cannot be read: the windows show none, and a
+    // correction from it cannot be computed.
+    row.TemperatureC = ColumnTemperature(5, std::numeric_limits<double>::quiet_NaN());
     row.DurationSec = ColumnInt(6);
 }
 

@@ -18,7 +18,7 @@ struct DevTimeRow {
     QString Film;
     QString Dilution;
     QString Iso;
-    double TemperatureC = 0;
+    double TemperatureC = 0;    // NaN when the stored temperature cannot be read
     int64_t DurationSec = 0;
 };
 

@@ -27,8 +27,9 @@ QString FormatDuration(int64_t seconds)
 
 QString FormatOneDecimal(double value)
 {
+    // A value that is no number is shown as none, never as a temperature of 0.
     if (!std::isfinite(value))
-        return QStringLiteral("0");
+        return QString();
     // std::to_chars rounds the exact binary value, ties to even, and never uses the locale.
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);

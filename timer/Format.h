@@ -11,7 +11,7 @@ QString TwoDigits(int64_t value);
 // shortened), else MM:SS.
 QString FormatDuration(int64_t seconds);
 // One decimal (nearest tenth, an exact tie to the even tenth), "." as separator, no sign on a
-// negative zero, a trailing ".0" dropped.
+// negative zero, a trailing ".0" dropped; an infinite value or NaN gives an empty text.
 QString FormatOneDecimal(double value);
 // Shows the text in the status line for 3 s; during the start-up, for 3 s from the main loop's
 // first tick.

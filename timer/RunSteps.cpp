@@ -227,18 +227,20 @@ void ReadDevelopmentRow(DevelopmentRecord& record)
     record.ProcKind = storage::ColumnInt(3);
     record.DevTimeId = storage::ColumnId(4);
     record.SequenceId = storage::ColumnId(5);
-    record.TargetTemp = storage::ColumnDouble(6);
-    record.TempTol = storage::ColumnDouble(7);
+    // A temperature that cannot be read is none, as the columns' default 0 is: every window
+    // shows a temperature only above 0, and the run log gets the default.
+    record.TargetTemp = storage::ColumnTemperature(6, 0);
+    record.TempTol = storage::ColumnTemperature(7, 0);
     record.Notes = storage::ColumnText(8);
     record.MemoOrigSec = storage::ColumnInt(9);
     record.MemoLastSec = storage::ColumnInt(10);
-    record.MemoLastTemp = storage::ColumnDouble(11);
+    record.MemoLastTemp = storage::ColumnTemperature(11, 0);
     record.MemoLastDate = storage::ColumnInt64(12);
     record.MemoFilms = storage::ColumnInt(13);
     record.MemoNote = storage::ColumnText(14);
     record.Developer = storage::ColumnText(15);
     record.Film = storage::ColumnText(16);
-    record.TemperatureC = storage::ColumnDouble(17);
+    record.TemperatureC = storage::ColumnTemperature(17, 0);
     record.Dilution = storage::ColumnText(18);
     record.Iso = storage::ColumnText(19);
     record.TotalSec = storage::ColumnInt64(20);

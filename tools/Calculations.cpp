@@ -28,10 +28,10 @@ bool IsValidNumber(double x)
 
 QString FormatTrimmedNumber(double x, int decimals)
 {
-    if (std::isnan(x))
-        return QStringLiteral("NaN");
-    if (std::isinf(x))
-        return x > 0 ? QStringLiteral("+Infinity") : QStringLiteral("-Infinity");
+    // A value that is no number is shown as none: a field would otherwise offer "+Infinity" for
+    // editing, and a result line a number that means nothing.
+    if (!std::isfinite(x))
+        return QString();
     decimals = std::clamp(decimals, 0, 512);
 
     // std::to_chars is locale-free and rounds the exact binary value, an exact tie going to
@@ -39,7 +39,7 @@ QString FormatTrimmedNumber(double x, int decimals)
     char buffer[1024];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
     if (ec != std::errc())
-        return QStringLiteral("NaN");
+        return QString();
     QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(end - buffer));
 
     // "-0.00" is shown as a plain zero: a minus sign in front of nothing reads as an error.

@@ -32,8 +32,8 @@ double ParseNumberField(const QString& text);
 // True for a value read from a field that held a number (false for InvalidNumber and NaN).
 bool IsValidNumber(double x);
 // Fixed notation with `decimals` decimals (0 to 512), then trailing zeros and point removed.
-// A value that rounds to zero prints without a sign; infinities print as "+Infinity" and
-// "-Infinity", NaN as "NaN".
+// A value that rounds to zero prints without a sign; an infinite value or NaN prints as an
+// empty text.
 QString FormatTrimmedNumber(double x, int decimals);
 
 // known: 0 the stock volume, 1 the water volume, 2 the final volume.

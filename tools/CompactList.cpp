@@ -1,6 +1,7 @@
 #include "tools/CompactList.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QAbstractItemView>
 #include <QEvent>
@@ -191,7 +192,9 @@ QString CellText(const CompactRows& rows, size_t row, int column)
     const ListCell& cell = rows.Cells[row * columns + static_cast<size_t>(column)];
     switch (rows.Kinds[static_cast<size_t>(column)]) {
     case CellKind::Text: return cell.Text < rows.Texts.size() ? rows.Texts[cell.Text] : QString();
-    case CellKind::Temperature: return timer::FormatOneDecimal(cell.Number) + QStringLiteral(" °C");
+    case CellKind::Temperature:
+        // A temperature that could not be read is shown as none.
+        return std::isfinite(cell.Number) ? timer::FormatOneDecimal(cell.Number) + QStringLiteral(" °C") : QString();
     case CellKind::Duration: return timer::FormatDuration(cell.Integer);
     case CellKind::Count: return QString::number(cell.Integer);
     }
@@ -298,10 +301,17 @@ void SortRows(CompactRows& rows, std::initializer_list<SortKey> keys)
                     return ra < rb;
                 break;
             }
-            case CellKind::Temperature:
-                if (ca[column].Number != cb[column].Number)
-                    return ca[column].Number < cb[column].Number;
+            case CellKind::Temperature: {
+                // A temperature that could not be read (NaN) comes after every number: NaN
+                // compares with nothing, and the sort needs a strict order.
+                const double na = ca[column].Number;
+                const double nb = cb[column].Number;
+                if (std::isnan(na) != std::isnan(nb))
+                    return std::isnan(nb);
+                if (!std::isnan(na) && na != nb)
+                    return na < nb;
                 break;
+            }
             default:
                 if (ca[column].Integer != cb[column].Integer)
                     return ca[column].Integer < cb[column].Integer;

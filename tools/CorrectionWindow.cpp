@@ -34,10 +34,13 @@ QString Fixed(double x, int decimals)
 
 QString BaseRowText(const storage::DevTimeRow& row)
 {
+    // A temperature that could not be read is left out rather than shown as a number.
+    const QString temperature = std::isfinite(row.TemperatureC)
+        ? QStringLiteral(" - ") + timer::FormatOneDecimal(row.TemperatureC) + QStringLiteral(" °C")
+        : QString();
     return QStringLiteral("Temps de base : ") + row.Film + QStringLiteral(" - ")
         + (row.Developer + QLatin1Char(' ') + row.Dilution).trimmed() + QStringLiteral(" - ") + row.Iso
-        + QStringLiteral(" - ") + timer::FormatOneDecimal(row.TemperatureC) + QStringLiteral(" °C : ")
-        + timer::FormatDuration(row.DurationSec);
+        + temperature + QStringLiteral(" : ") + timer::FormatDuration(row.DurationSec);
 }
 
 // The coefficient set the fields hold, unreadable fields at their defaults.

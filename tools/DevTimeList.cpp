@@ -1,6 +1,7 @@
 #include "tools/DevTimeList.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QHash>
 
@@ -83,7 +84,7 @@ void LoadAllDevTimeRows(CompactRows& rows)
         PutTextIndex(rows, 1, NameOfId(rows, films, 3, 4));
         PutText(rows, 2, storage::ColumnText(5));
         PutText(rows, 3, storage::ColumnText(6));
-        PutNumber(rows, 4, storage::ColumnDouble(7));
+        PutNumber(rows, 4, storage::ColumnTemperature(7, std::numeric_limits<double>::quiet_NaN()));
         PutInteger(rows, 5, storage::ColumnInt(8));
     }
     storage::FinishQuery();
@@ -108,7 +109,7 @@ void LoadDeveloperDevTimeRows(int64_t developerId, CompactRows& rows)
         PutTextIndex(rows, 0, NameOfId(rows, films, 1, 2));
         PutText(rows, 1, storage::ColumnText(3));
         PutText(rows, 2, storage::ColumnText(4));
-        PutNumber(rows, 3, storage::ColumnDouble(5));
+        PutNumber(rows, 3, storage::ColumnTemperature(5, std::numeric_limits<double>::quiet_NaN()));
         PutInteger(rows, 4, storage::ColumnInt(6));
     }
     storage::FinishQuery();

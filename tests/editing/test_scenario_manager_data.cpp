@@ -9,6 +9,7 @@
 #include "editing/ScenarioManagerData.h"
 #include "editing/EditorState.h"
 #include "storage/Steps.h"
+#include "tests/support/StoredTemperatures.h"
 #include "tests/timer/test_engine_fixture.h"
 #include "tests/support/WorkMeter.h"
 
@@ -165,6 +166,37 @@ TEST_F(ScenarioManagerDataTest, EveryScenarioActiveFirstBySortOrderThenName)
         EXPECT_EQ(list[i].Id, expected[i]) << i;
     EXPECT_EQ(list[2].TotalSec, 400);
     EXPECT_EQ(list[3].Active, 0);
+}
+
+// Temperatures another program stored that are no temperature are described as none: no "inf",
+// no made-up "0 °C", the rest of the memo as stored.
+TEST_F(ScenarioManagerDataTest, TemperaturesThatAreNoNumberAreDescribedAsNone)
+{
+    const int64_t devTime = AddDevTime(QStringLiteral("ID-11"), QStringLiteral("HP5 Plus"), QStringLiteral("1+1"), 20, 600);
+    const int64_t scenario = AddScenario(QStringLiteral("HP5"), 1, devTime);
+    const int64_t process = AddScenario(QStringLiteral("C-41"), 2, 0, 1, 38);
+    storage::BindInt(1, static_cast<int32_t>(scenario));
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE developments SET memo_orig_sec = 600, memo_last_sec = 660, "
+                                              "memo_last_date = 1700000000, temp_tol = 0.5 WHERE id = ?")), 1);
+    storage::BindInt(1, static_cast<int32_t>(process));
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE developments SET temp_tol = 0.3 WHERE id = ?")), 1);
+    for (const auto& c : testsupport::UnreadableTemperatures()) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(testsupport::StoreTemperature(db.Path(), "UPDATE dev_times SET temperature_c = ? WHERE id = ?", c, devTime));
+        ASSERT_TRUE(testsupport::StoreTemperature(db.Path(), "UPDATE developments SET memo_last_temp = ? WHERE id = ?", c,
+                                                  scenario));
+        ASSERT_TRUE(testsupport::StoreTemperature(db.Path(), "UPDATE developments SET target_temp = ? WHERE id = ?", c,
+                                                  process));
+        timer::DevelopmentRecord r;
+        ASSERT_EQ(timer::LoadDevelopment(scenario, r), 1);
+        EXPECT_EQ(editing::DescribeScenario(r),
+                  QStringLiteral("HP5 Plus - ID-11 1+1\nTemps d'origine : 10:00\nDernier temps utilisé : 11:00  "
+                                 "(+10 % par rapport à l'origine)\n"
+                                 "Dernier développement : ") + editing::FormatMemoDate(1700000000) + QLatin1Char('\n'));
+        ASSERT_EQ(timer::LoadDevelopment(process, r), 1);
+        EXPECT_EQ(editing::DescribeScenario(r),
+                  QStringLiteral("Procédé (suite seule, sans révélateur)\nAucun développement terminé pour l'instant.\n"));
+    }
 }
 
 TEST_F(ScenarioManagerDataTest, NameTakenWhateverTheCaseOfItsLetters)

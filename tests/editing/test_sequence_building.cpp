@@ -141,6 +141,9 @@ TEST_F(SequenceTest, AutomaticNames)
         {{1, "HC-110", "Tri-X", "B", "", 20.5, 360}, "Tri-X - HC-110 B - 20.5 °C"},
         {{1, "Rodinal", "FP4", "", "", 24, 360}, "FP4 - Rodinal - 24 °C"},
         {{1, " Rodinal", "FP4", "1+50 ", "125", 19.96, 360}, "FP4 - Rodinal 1+50 - 125 - 20 °C"},
+        // a temperature that could not be read gives no temperature, not "0 °C" or "inf °C"
+        {{1, "Rodinal", "FP4", "1+50", "125", std::numeric_limits<double>::quiet_NaN(), 360},
+         "FP4 - Rodinal 1+50 - 125"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(editing::AutoScenarioName(c.Row), QString::fromUtf8(c.Expected));

@@ -21,6 +21,7 @@
 #include "storage/Settings.h"
 #include "storage/Steps.h"
 #include "tests/support/ListViews.h"
+#include "tests/support/StoredTemperatures.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Keys.h"
@@ -235,6 +236,8 @@ private slots:
     void suiteChangedByAnotherProgramStays();
     void handEditYesKeepsTheAddedSteps();
     void fieldsFollowTheListAfterARebuild();
+    void storedTemperaturesThatAreNoNumber_data();
+    void storedTemperaturesThatAreNoNumber();
 
 private:
     std::unique_ptr<Environment> env_;
@@ -1456,4 +1459,50 @@ void EditorWindowTest::fieldsFollowTheListAfterARebuild()
 }
 
 QTEST_MAIN(EditorWindowTest)
+void EditorWindowTest::storedTemperaturesThatAreNoNumber_data()
+{
+    QTest::addColumn<int>("stored");
+    for (size_t i = 0; i < testsupport::UnreadableTemperatures().size(); ++i)
+        QTest::newRow(testsupport::UnreadableTemperatures()[i].Name) << static_cast<int>(i);
+}
+
+// Temperatures another program stored that are no temperature are shown as none: the process's
+// fields are empty (never "+Infinity"), and no field or line of either scenario shows a number
+// that is none.
+void EditorWindowTest::storedTemperaturesThatAreNoNumber()
+{
+    QFETCH(int, stored);
+    const testsupport::StoredTemperature& value = testsupport::UnreadableTemperatures()[static_cast<size_t>(stored)];
+    const int64_t kit = AddScenario(QStringLiteral("Kit C-41"), 6, 0, 1);
+    AddStep(kit, 1, QStringLiteral("Révélateur couleur"), 195, 0);
+    const int64_t bw = AddScenario(QStringLiteral("HP5"), 7, rowB_);
+    AddStep(bw, 1, QStringLiteral("Révélateur Kodak HC-110 B"), 300, 2, Plan(2, 60, 60, 10, 0));
+    for (const char* sql : {"UPDATE developments SET target_temp = ? WHERE id = ?",
+                            "UPDATE developments SET temp_tol = ? WHERE id = ?"})
+        QVERIFY(testsupport::StoreTemperature(db_->Path(), sql, value, kit));
+    QVERIFY(testsupport::StoreTemperature(db_->Path(), "UPDATE dev_times SET temperature_c = ? WHERE id = ?", value,
+                                          rowB_));
+    const auto noNumberShown = [](QWidget* window) {
+        QStringList texts;
+        for (QLineEdit* field : window->findChildren<QLineEdit*>())
+            texts << field->text();
+        for (QLabel* label : window->findChildren<QLabel*>())
+            texts << label->text();
+        for (const QString& text : texts)
+            if (text.contains(QStringLiteral("inf"), Qt::CaseInsensitive) || text.contains(QStringLiteral("NaN"))
+                || text.contains(QStringLiteral("-150")) || text.contains(QStringLiteral(" 0 °C")))
+                return text;
+        return QString();
+    };
+
+    auto process = editing::BuildScenarioEditorWindow(kit);
+    QCOMPARE(process->TargetTempField->text(), QString());
+    QCOMPARE(process->ToleranceField->text(), QString());
+    QCOMPARE(noNumberShown(process->Dialog.get()), QString());
+    process.reset();
+
+    auto developer = editing::BuildScenarioEditorWindow(bw);
+    QCOMPARE(noNumberShown(developer->Dialog.get()), QString());
+}
+
 #include "test_window_editor.moc"

@@ -17,6 +17,7 @@
 #include "storage/Steps.h"
 #include "tests/editing/WizardTestSupport.h"
 #include "tests/support/OtherProgramLock.h"
+#include "tests/support/StoredTemperatures.h"
 #include "tests/support/TempDatabase.h"
 #include "tools/DevTimeRows.h"
 
@@ -196,6 +197,22 @@ TEST_F(WizardLogicTest, WorkedExampleProposal)
     EXPECT_EQ(texts.Factors, QStringLiteral("Facteurs : température x1.00  |  dilution x1.00  |  agitation x1.00  |  "
                                             "poussée / retrait x1.00"));
     EXPECT_EQ(texts.Notes, QString());
+}
+
+// A published row whose stored temperature is no temperature: no correction can start from it,
+// so the proposal is the window's hint, never a time or a factor from "inf" or a made-up 0 °C.
+TEST_F(WizardLogicTest, RowWithATemperatureThatIsNoNumberProposesNoTime)
+{
+    for (const auto& c : testsupport::UnreadableTemperatures()) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(testsupport::StoreTemperature(db_.Path(), "UPDATE dev_times SET temperature_c = ? WHERE id = ?", c,
+                                                  base_));
+        Choose(base_);
+        editing::WizardProposalTexts texts;
+        ASSERT_TRUE(editing::ComposeWizardProposal(Conditions(QStringLiteral("20"), QStringLiteral("1+1")), texts));
+        EXPECT_EQ(texts.Proposal, QStringLiteral("Temps proposé : impossible à calculer"));
+        EXPECT_EQ(texts.Factors, editing::WizardUncomputableTimeText());
+    }
 }
 
 TEST_F(WizardLogicTest, RowTheScenarioUses)

@@ -4,6 +4,7 @@
 
 #include "storage/Db.h"
 #include "storage/DevTimes.h"
+#include "tests/support/StoredTemperatures.h"
 #include "tests/support/TempDatabase.h"
 
 namespace {
@@ -189,6 +190,67 @@ TEST_F(DevTimesTest, UpsertKeepsTheRowAndItsId)
     EXPECT_EQ(row.Iso, iso);
     EXPECT_DOUBLE_EQ(row.TemperatureC, 20.0);
     EXPECT_EQ(row.DurationSec, 840);
+}
+
+// A temperature another program stored that is no usable number reads as none (NaN), never
+// as 0 or as an infinite value a window would show; the rest of the row reads as stored.
+TEST_F(DevTimesTest, StoredTemperatureThatIsNoNumberReadsAsNone)
+{
+    const int64_t film = storage::GetOrCreateNamedId(NamedTable::Films, QStringLiteral("HP5+"));
+    const int64_t dev = storage::GetOrCreateNamedId(NamedTable::Developers, QStringLiteral("ID-11"));
+    ASSERT_EQ(storage::UpsertDevTime(film, dev, QStringLiteral("1+1"), QStringLiteral("400"), 20.0, 780), 1);
+    const int id = Count(QStringLiteral("SELECT id FROM dev_times"));
+    ASSERT_GT(id, 0);
+    for (const auto& c : testsupport::UnreadableTemperatures()) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(testsupport::StoreTemperature(db.Path(), "UPDATE dev_times SET temperature_c = ? WHERE id = ?", c, id));
+        storage::DevTimeRow row;
+        ASSERT_TRUE(storage::LoadDevTime(id, row));
+        EXPECT_TRUE(std::isnan(row.TemperatureC)) << row.TemperatureC;
+        EXPECT_EQ(row.DurationSec, 780);
+        EXPECT_EQ(row.Film, QStringLiteral("HP5+"));
+    }
+    // The limit itself and a whole number are temperatures.
+    const struct {
+        testsupport::StoredTemperature Stored;
+        double Read;
+    } readable[] = {{{"-100", -100, nullptr}, -100}, {{"21", 21, nullptr}, 21}, {{"19.5", 19.5, nullptr}, 19.5}};
+    for (const auto& c : readable) {
+        SCOPED_TRACE(c.Stored.Name);
+        ASSERT_TRUE(testsupport::StoreTemperature(db.Path(), "UPDATE dev_times SET temperature_c = ? WHERE id = ?",
+                                                  c.Stored, id));
+        storage::DevTimeRow row;
+        ASSERT_TRUE(storage::LoadDevTime(id, row));
+        EXPECT_DOUBLE_EQ(row.TemperatureC, c.Read);
+    }
+}
+
+// NaN reaches a column as NULL (a table another program declared without NOT NULL, a join):
+// unreadable like the others, and the caller's stand-in is what comes back.
+TEST_F(DevTimesTest, ColumnTemperatureGivesTheStandInForWhatIsNoTemperature)
+{
+    const struct {
+        const char* Sql;
+        double Read;
+    } cases[] = {
+        {"SELECT NULL", -7},           {"SELECT 'abc'", -7},      {"SELECT x'3230'", -7},
+        {"SELECT 1e999", -7},          {"SELECT -1e999", -7},     {"SELECT -150", -7},
+        {"SELECT -100.000001", -7},    {"SELECT -100", -100},     {"SELECT 20", 20},
+        {"SELECT 20.25", 20.25},       {"SELECT 0", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        ASSERT_TRUE(storage::StartQuery(QString::fromLatin1(c.Sql)));
+        ASSERT_TRUE(storage::NextRow());
+        EXPECT_DOUBLE_EQ(storage::ColumnTemperature(0, -7), c.Read);
+        storage::FinishQuery();
+    }
+    storage::BindDouble(1, testsupport::StoredNaN().Number);
+    ASSERT_TRUE(storage::StartQuery(QStringLiteral("SELECT ?")));
+    ASSERT_TRUE(storage::NextRow());
+    EXPECT_DOUBLE_EQ(storage::ColumnTemperature(0, -7), -7);
+    EXPECT_DOUBLE_EQ(storage::ColumnTemperature(1, -7), -7);   // no such column
+    storage::FinishQuery();
 }
 
 TEST_F(DevTimesTest, ReportingUpsertTellsWhatItDid)

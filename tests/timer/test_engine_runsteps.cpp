@@ -3,8 +3,11 @@
 
 #include "storage/Steps.h"
 #include "tests/support/OtherProgramLock.h"
-
+#include "tests/support/StoredTemperatures.h"
 #include "timer/Format.h"
+#include "timer/InfoLine.h"
+
+#include <limits>
 
 using namespace enginetest;
 
@@ -116,6 +119,36 @@ TEST_F(RunStepsTest, ScenarioLoadsWithItsTimeDeveloperFilmAndSuite)
     EXPECT_EQ(timer::LoadDevelopment(9999, missing), 0);
     EXPECT_TRUE(missing.Name.isEmpty());
     EXPECT_EQ(missing.Active, 1);
+}
+
+// Temperatures another program stored that are no temperature (infinite, below -100 °C, a
+// text) load as none, the columns' default 0: the info line then shows no temperature rather
+// than "inf" or a made-up one.
+TEST_F(RunStepsTest, ScenarioTemperaturesThatAreNoNumberLoadAsNone)
+{
+    const int64_t devTime = AddDevTime(QStringLiteral("Xtol"), QStringLiteral("Delta 400"), QStringLiteral("1+1"),
+                                       20.0, 600);
+    const int64_t id = AddScenario(QStringLiteral("Procédé C-41"), 1, devTime, 1, 38);
+    AddStep(id, 1, QStringLiteral("Révélateur"), 195, 2);
+    const char* const writes[] = {
+        "UPDATE developments SET target_temp = ? WHERE id = ?",
+        "UPDATE developments SET temp_tol = ? WHERE id = ?",
+        "UPDATE developments SET memo_last_temp = ? WHERE id = ?",
+        "UPDATE dev_times SET temperature_c = ? WHERE id = ?",
+    };
+    for (const auto& c : testsupport::UnreadableTemperatures()) {
+        SCOPED_TRACE(c.Name);
+        for (const char* sql : writes)
+            ASSERT_TRUE(testsupport::StoreTemperature(db.Path(), sql, c, QString::fromLatin1(sql).contains(QStringLiteral("dev_times")) ? devTime : id)) << sql;
+        Select(id);
+        const timer::DevelopmentRecord& d = timer::CurrentDevelopment;
+        EXPECT_EQ(d.TargetTemp, 0);
+        EXPECT_EQ(d.TempTol, 0);
+        EXPECT_EQ(d.MemoLastTemp, 0);
+        EXPECT_EQ(d.TemperatureC, 0);
+        EXPECT_EQ(d.TotalSec, 195);
+        EXPECT_EQ(timer::DevelopmentInfoLine(), QStringLiteral("Procédé"));
+    }
 }
 
 TEST_F(RunStepsTest, SelectingAgainStartsAFreshRun)
@@ -242,7 +275,11 @@ TEST(Formatters, DurationAndOneDecimal)
         double Value;
         const char* Text;
     } decimals[] = {{20, "20"}, {20.5, "20.5"}, {0.75, "0.8"}, {7.25, "7.2"}, {0.25, "0.2"},
-                    {-0.04, "0"}, {-1.26, "-1.3"}, {38.0, "38"}};
+                    {-0.04, "0"}, {-1.26, "-1.3"}, {38.0, "38"},
+                    // no number, not a temperature of 0
+                    {std::numeric_limits<double>::infinity(), ""},
+                    {-std::numeric_limits<double>::infinity(), ""},
+                    {std::numeric_limits<double>::quiet_NaN(), ""}};
     for (const auto& d : decimals)
         EXPECT_EQ(timer::FormatOneDecimal(d.Value), QString::fromLatin1(d.Text)) << d.Value;
 }

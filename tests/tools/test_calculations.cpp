@@ -117,9 +117,9 @@ TEST(FormatTrimmedNumber, FormatsAndTrims)
         {1.005, 2, "1"},          // the stored double is just below 1.005
         {2.7, -3, "3"},           // negative decimals count as 0
         {1e21, 0, "1000000000000000000000"},
-        {kInf, 2, "+Infinity"},
-        {-kInf, 0, "-Infinity"},
-        {kNaN, 2, "NaN"},
+        {kInf, 2, ""},            // no number is shown for a value that is none
+        {-kInf, 0, ""},
+        {kNaN, 2, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tools::FormatTrimmedNumber(c.Value, c.Decimals), QString::fromUtf8(c.Expected))

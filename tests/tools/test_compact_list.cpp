@@ -1,6 +1,7 @@
 #include "tools/CompactList.h"
 
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include "storage/Db.h"
+#include "tests/support/StoredTemperatures.h"
 #include "tests/support/TempDatabase.h"
 #include "tools/DevTimeList.h"
 #include "tools/DevTimeRows.h"
@@ -170,6 +172,47 @@ TEST(CompactListTest, DevTimeListsInOrderAndFiltered)
               (std::vector<int32_t>{static_cast<int32_t>(tools::ListedRow(own, 1))}));
     // The developer's name is no film.
     EXPECT_TRUE(tools::DeveloperDevTimesMatching(own, QStringLiteral("rodinal")).empty());
+}
+
+// Temperatures another program stored that are no temperature show as none, in both lists,
+// and come after every number when the rows are ordered by temperature.
+TEST(CompactListTest, TemperaturesThatAreNoNumberShowAsNoneAndComeLast)
+{
+    testsupport::TempDatabase db(testsupport::TempDatabase::Seed::Empty);
+    ASSERT_TRUE(db.Ok());
+    storage::ExecSql(QStringLiteral("DELETE FROM dev_times"));
+    tools::PurgeUnusedFilmsAndDevelopers();
+    std::vector<int64_t> ids;
+    // One film, developer and dilution: only the temperature orders the rows.
+    for (int i = 0; i < 8; ++i) {
+        storage::DevTimeRow row;
+        row.Developer = QStringLiteral("ID-11");
+        row.Film = QStringLiteral("HP5+");
+        row.Dilution = QStringLiteral("1+1");
+        row.TemperatureC = 30 - i;
+        row.DurationSec = 600;
+        ids.push_back(tools::SaveDevTimeRow(0, row));
+        ASSERT_GT(ids.back(), 0);
+    }
+    // Rows 0, 2, 4, 6, 7 get what is no temperature; 29, 27 and 25 stay.
+    const auto& unreadable = testsupport::UnreadableTemperatures();
+    const size_t spoilt[] = {0, 2, 4, 6, 7};
+    for (size_t k = 0; k < unreadable.size(); ++k)
+        ASSERT_TRUE(testsupport::StoreTemperature(db.Path(), "UPDATE dev_times SET temperature_c = ? WHERE id = ?",
+                                                  unreadable[k], ids[spoilt[k]]))
+            << unreadable[k].Name;
+    CompactRows all;
+    tools::LoadAllDevTimeRows(all);
+    CompactRows own;
+    tools::LoadDeveloperDevTimeRows(storage::QueryScalarInt64(QStringLiteral("SELECT id FROM developers")), own);
+    for (const auto& [rows, column] : {std::pair<const CompactRows*, int>{&all, 4}, {&own, 3}}) {
+        ASSERT_EQ(tools::RowCount(*rows), 8u);
+        QStringList shown;
+        for (size_t r = 0; r < 8; ++r)
+            shown << tools::CellText(*rows, tools::ListedRow(*rows, r), column);
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("25 °C"), QStringLiteral("27 °C"), QStringLiteral("29 °C"),
+                                      QString(), QString(), QString(), QString(), QString()}));
+    }
 }
 
 // The rows come in the order the database's ORDER BY gives: names without the case of ASCII

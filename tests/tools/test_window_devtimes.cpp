@@ -1,9 +1,12 @@
 // The development-time manager and the import of a development-times CSV file.
+#include <cmath>
+
 #include <QDialog>
 #include <QFile>
 #include <QTableView>
 
 #include "tests/support/ListViews.h"
+#include "tests/support/StoredTemperatures.h"
 
 #include "tests/tools/WindowFixture.h"
 #include "tools/DevTimesManager.h"
@@ -86,6 +89,8 @@ private slots:
     void badFormInput_data();
     void badFormInput();
     void correctTheSelectedRow();
+    void storedTemperatureThatIsNoNumber_data();
+    void storedTemperatureThatIsNoNumber();
     void importWithAScriptedFileAndName();
     void importOfUnusableFiles_data();
     void importOfUnusableFiles();
@@ -371,6 +376,57 @@ void DevTimesManagerTest::badFormInput()
     QCOMPARE(platform::dialogscript::Shown()[0].Headline, QStringLiteral("Temps de développement"));
     QCOMPARE(CountRows(QStringLiteral("dev_times")), 3);
     QVERIFY(!NamesOf(QStringLiteral("developers")).contains(QStringLiteral("New")));
+}
+
+void DevTimesManagerTest::storedTemperatureThatIsNoNumber_data()
+{
+    QTest::addColumn<int>("stored");
+    for (size_t i = 0; i < testsupport::UnreadableTemperatures().size(); ++i)
+        QTest::newRow(testsupport::UnreadableTemperatures()[i].Name) << static_cast<int>(i);
+}
+
+// A temperature another program stored that is no temperature is shown as none: the list, the
+// form and the correction window's base line show no "inf" and no made-up 0, the untouched
+// form is refused as a form without a temperature, and the row stays as it was.
+void DevTimesManagerTest::storedTemperatureThatIsNoNumber()
+{
+    QFETCH(int, stored);
+    const testsupport::StoredTemperature& value = testsupport::UnreadableTemperatures()[static_cast<size_t>(stored)];
+    QVERIFY(testsupport::StoreTemperature(db_->Path(), "UPDATE dev_times SET temperature_c = ? WHERE id = ?", value,
+                                          delta_));
+    auto w = Build();
+    w->Dialog->show();
+    QCOMPARE(ListedRows(*w), (QStringList{QStringLiteral("ID-11|Delta 100|Stock|100||08:30"),
+                                          QStringLiteral("ID-11|HP5+|1+1|400|20 °C|13:00"),
+                                          QStringLiteral("Rodinal|Tri_X|1+50|400|20 °C|01:05:00")}));
+    SelectRowOf(*w, delta_);
+    QCOMPARE(w->Temperature->text(), QString());
+    QCOMPARE(w->Time->text(), QStringLiteral("08:30"));
+
+    QStringList baseLines;
+    QStringList fields;
+    WhenModalOpens([&](QWidget* modal) {
+        QVERIFY(modal != nullptr);
+        for (QLabel* label : modal->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("Temps de base")))
+                baseLines << label->text();
+        for (QLineEdit* field : modal->findChildren<QLineEdit*>())
+            fields << field->text();
+        modal->close();
+    });
+    w->Correct->click();
+    QCOMPARE(baseLines, QStringList{QStringLiteral("Temps de base : Delta 100 - ID-11 Stock - 100 : 08:30")});
+    for (const QString& field : fields)
+        QVERIFY2(!field.contains(QStringLiteral("nf"), Qt::CaseInsensitive) && !field.contains(QStringLiteral("NaN")),
+                 qPrintable(field));
+
+    platform::dialogscript::QueueAnswer(BoxAnswer::Ok);
+    w->Modify->click();
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Température invalide (ex. 20 ou 20 °C).")});
+    storage::DevTimeRow row;
+    QVERIFY(storage::LoadDevTime(delta_, row));
+    QVERIFY(std::isnan(row.TemperatureC));
+    QCOMPARE(row.DurationSec, int64_t(510));
 }
 
 void DevTimesManagerTest::correctTheSelectedRow()
