@@ -31,6 +31,8 @@ namespace editing {
 
 namespace {
 
+const QString kManagerHeadline = QStringLiteral("Gestion des scénarios");
+
 // The six buttons that act on the selected scenario.
 void EnableScenarioButtons(ScenarioManagerWindow& w, bool on)
 {
@@ -108,11 +110,16 @@ int64_t SelectedScenarioId(const ScenarioManagerWindow& w)
     return w.Rows->IdAt(row);
 }
 
-void FillScenarioManagerList(ScenarioManagerWindow& w, int64_t idToSelect)
+bool FillScenarioManagerList(ScenarioManagerWindow& w, int64_t idToSelect)
 {
     const int before = SelectedScenarioId(w) > 0 ? w.List->currentIndex().row() : -1;
     tools::CompactRows rows;
-    LoadScenarioListRows(rows);
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+    if (!LoadScenarioListRows(rows)) {
+        // An unread list is not an empty one: what was shown stays.
+        ShowActionFailure(w.Dialog.get(), kManagerHeadline, QStringLiteral("La liste des scénarios n'a pas pu être lue."));
+        return false;
+    }
     {
         const QSignalBlocker blockSelection(w.List->selectionModel());
         w.Rows->SetRows(std::move(rows));
@@ -125,6 +132,7 @@ void FillScenarioManagerList(ScenarioManagerWindow& w, int64_t idToSelect)
         tools::SelectViewRowQuietly(w.List, position);
     ScrollSelectionIntoView(w.List);
     ShowScenarioManagerDetail(w);
+    return true;
 }
 
 void ShowScenarioManagerDetail(ScenarioManagerWindow& w)
@@ -301,7 +309,7 @@ std::unique_ptr<ScenarioManagerWindow> BuildScenarioManagerWindow(QWidget* opene
     QWidget* parent = opener != nullptr ? opener : timer::MainWindowWidget();
     w->Dialog = std::make_unique<QDialog>(parent);
     QDialog* d = w->Dialog.get();
-    d->setWindowTitle(QStringLiteral("Gestion des scénarios"));
+    d->setWindowTitle(kManagerHeadline);
     d->setFixedSize(860, 560);
 
     w->Rows = new tools::CompactListModel(ScenarioListColumns(), d);

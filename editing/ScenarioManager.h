@@ -52,7 +52,9 @@ int64_t OpenScenarioManager();
 // ScenarioListChanged. opener nullptr = the main window.
 std::unique_ptr<ScenarioManagerWindow> BuildScenarioManagerWindow(QWidget* opener);
 
-void FillScenarioManagerList(ScenarioManagerWindow& w, int64_t idToSelect);
+// Reads the list again and selects idToSelect (0: the row at the selection's place). A read that
+// fails is said in a box and leaves the list, its selection and the detail as they were; false then.
+bool FillScenarioManagerList(ScenarioManagerWindow& w, int64_t idToSelect);
 void ShowScenarioManagerDetail(ScenarioManagerWindow& w);
 int64_t SelectedScenarioId(const ScenarioManagerWindow& w);
 

@@ -36,7 +36,7 @@ std::vector<tools::ListColumn> ScenarioListColumns()
             {QStringLiteral("Films"), tools::CellKind::Count}};
 }
 
-void LoadScenarioListRows(tools::CompactRows& rows)
+bool LoadScenarioListRows(tools::CompactRows& rows)
 {
     rows = tools::CompactRows{};
     rows.Kinds = tools::KindsOf(ScenarioListColumns());
@@ -57,7 +57,9 @@ void LoadScenarioListRows(tools::CompactRows& rows)
             tools::PutInteger(rows, 4, record.MemoFilms);
         }
     }
+    const bool read = storage::LastDbErrorCode() == 0;
     storage::FinishQuery();
+    return read;
 }
 
 namespace {

@@ -21,8 +21,9 @@ int LoadAllScenarios(std::vector<timer::DevelopmentRecord>& list);
 // "Scénario", "État", "Nature", "Durée", "Films".
 std::vector<tools::ListColumn> ScenarioListColumns();
 // The rows of the manager's list, in the order and with the filter of LoadAllScenarios, read in
-// one query. Emptied first; empty when the query fails.
-void LoadScenarioListRows(tools::CompactRows& rows);
+// one query. Emptied first; empty when the query fails. False when the read failed (another
+// program's lock, a damaged file): an empty list then is no answer.
+bool LoadScenarioListRows(tools::CompactRows& rows);
 
 // Several lines, each ended by a line feed: the film and developer (or the process and its
 // temperature), the origin and last times, the last development.

@@ -85,6 +85,7 @@ private slots:
     void deleteWithoutACopyAsksFirst();
     void setAsideAndReactivateKeepTheScenarioSelected();
     void actionsTheDatabaseRefusesAreSaidAndTheListStaysAsStored();
+    void listNotReadUnderALockIsSaidAndKeptAsShown();
     void copyNameIsProposedAgainAfterACopyNotMade();
     void loadingASetAsideScenarioAsksToReactivateIt();
     void memoOpenedFromTheManagerMarksTheListChanged();
@@ -393,6 +394,53 @@ void ScenarioManagerTest::actionsTheDatabaseRefusesAreSaidAndTheListStaysAsStore
         QVERIFY2(w->Dialog->isVisible(), c.What);
         QCOMPARE(storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM developments")), 4);
         QCOMPARE(storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM developments WHERE active = 1")), 3);
+    }
+}
+
+// A list that could not be read is not an empty list: the opening says so, and a refill (after
+// the memo or the editor) keeps the rows, the selection and the detail shown.
+void ScenarioManagerTest::listNotReadUnderALockIsSaidAndKeptAsShown()
+{
+    const QString notRead = QStringLiteral("La liste des scénarios n'a pas pu être lue.\n\n"
+                                           "La base de données est occupée par un autre programme.\n"
+                                           "database is locked");
+    for (const bool refill : {false, true}) {
+        ds::Clear();
+        std::unique_ptr<editing::ScenarioManagerWindow> w;
+        QStringList names;
+        QString detail;
+        if (refill) {
+            w = editing::BuildScenarioManagerWindow(nullptr);
+            SelectByName(*w, QStringLiteral("Bravo"));
+            names = Names(*w);
+            detail = w->Detail->text();
+        }
+        testsupport::OtherProgramLock lock(db_->Path());
+        QVERIFY(lock.Locked());
+        bool filled = true;
+        {
+            storage::BusyWaitScope quick(200);
+            ds::QueueAnswer(BoxAnswer::Ok);
+            if (refill)
+                filled = editing::FillScenarioManagerList(*w, 0);
+            else
+                w = editing::BuildScenarioManagerWindow(nullptr);
+        }
+        QCOMPARE(ds::Shown().size(), size_t(1));
+        QCOMPARE(ds::Shown()[0].Headline, QStringLiteral("Gestion des scénarios"));
+        QCOMPARE(ds::Shown()[0].Text, notRead);
+        QCOMPARE(int(ds::Shown()[0].Icon), int(platform::BoxIcon::Stop));
+        QCOMPARE(Names(*w), names);
+        if (refill) {
+            QVERIFY(!filled);
+            QCOMPARE(SelectedName(*w), QStringLiteral("Bravo"));
+            QCOMPARE(w->Detail->text(), detail);
+            QVERIFY(w->Delete->isEnabled());
+        }
+        lock.Release();
+        // Once the lock is gone the list reads as stored.
+        QVERIFY(editing::FillScenarioManagerList(*w, 0));
+        QCOMPARE(Names(*w).size(), 4);
     }
 }
 
