@@ -24,6 +24,7 @@
 #include "storage/DevTimes.h"
 #include "storage/Steps.h"
 #include "timer/State.h"
+#include "tools/WindowParts.h"
 
 class QWidget;
 
@@ -179,11 +180,9 @@ int RewriteScenarioSteps(int64_t id, const std::vector<StepDef>& steps, int64_t 
 void BindScenarioLinks(int firstIndex, const timer::DevelopmentRecord& record);
 int NextScenarioSortOrder();
 
-// The failure message of a user action, followed, when the last statement failed on another
-// program's lock, by a blank line, the busy-database sentence and the database's own text.
-QString WithBusyCause(const QString& message);
-// A stop box with one button: the headline and WithBusyCause(message).
-void ShowActionFailure(QWidget* parent, const QString& headline, const QString& message);
+// The failure boxes of the windows below, shared with the editing windows.
+using tools::ShowActionFailure;
+using tools::WithBusyCause;
 // True when the automatic copy was not made (empty path) because another program holds the
 // database; the action then stops rather than go on without its copy.
 bool BackupFailedOnBusyDatabase(const QString& copyPath);

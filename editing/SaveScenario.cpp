@@ -45,19 +45,6 @@ bool FieldUntouched(const std::function<QString()>& field, const QString& loaded
 
 } // namespace
 
-QString WithBusyCause(const QString& message)
-{
-    if (!storage::LastErrorIsBusy())
-        return message;
-    return message + QStringLiteral("\n\n") + storage::BusyDatabaseSentence() + QLatin1Char('\n')
-        + storage::LastDbErrorText();
-}
-
-void ShowActionFailure(QWidget* parent, const QString& headline, const QString& message)
-{
-    platform::ShowMessageBox(parent, headline, WithBusyCause(message), BoxIcon::Stop, BoxButtons::Ok);
-}
-
 bool BackupFailedOnBusyDatabase(const QString& copyPath)
 {
     if (!copyPath.isEmpty())

@@ -65,7 +65,7 @@ std::vector<ListColumn> DeveloperDevTimeColumns()
             {QStringLiteral("Temps"), CellKind::Duration}};
 }
 
-void LoadAllDevTimeRows(CompactRows& rows)
+bool LoadAllDevTimeRows(CompactRows& rows)
 {
     rows = CompactRows{};
     rows.Kinds = KindsOf(AllDevTimeColumns());
@@ -75,7 +75,7 @@ void LoadAllDevTimeRows(CompactRows& rows)
     if (!storage::StartQuery(QStringLiteral("SELECT t.id, t.developer_id, d.name, t.film_id, f.name, t.dilution, "
                                             "t.iso, t.temperature_c, t.duration_sec")
                              + kJoin))
-        return;
+        return false;
     NamesById developers;
     NamesById films;
     while (storage::NextRow()) {
@@ -87,22 +87,25 @@ void LoadAllDevTimeRows(CompactRows& rows)
         PutNumber(rows, 4, storage::ColumnTemperature(7, std::numeric_limits<double>::quiet_NaN()));
         PutInteger(rows, 5, storage::ColumnInt(8));
     }
+    const bool read = storage::LastDbErrorCode() == 0;
     storage::FinishQuery();
     // Sorted here rather than by the query: the database would sort every row with its names.
     SortRows(rows, {{0, true}, {1, true}, {2, false}, {4, false}});
+    return read;
 }
 
-void LoadDeveloperDevTimeRows(int64_t developerId, CompactRows& rows)
+bool LoadDeveloperDevTimeRows(int64_t developerId, CompactRows& rows)
 {
     rows = CompactRows{};
     rows.Kinds = KindsOf(DeveloperDevTimeColumns());
+    // An id beyond the range names no row: nothing there, and nothing failed.
     if (!storage::FitsInt32(developerId))
-        return;
+        return true;
     storage::BindInt(1, static_cast<int32_t>(developerId));
     if (!storage::StartQuery(QStringLiteral("SELECT t.id, t.film_id, f.name, t.dilution, t.iso, t.temperature_c, "
                                             "t.duration_sec")
                              + kJoin + QStringLiteral("WHERE t.developer_id = ?")))
-        return;
+        return false;
     NamesById films;
     while (storage::NextRow()) {
         AddRow(rows, storage::ColumnId(0));
@@ -112,8 +115,10 @@ void LoadDeveloperDevTimeRows(int64_t developerId, CompactRows& rows)
         PutNumber(rows, 3, storage::ColumnTemperature(5, std::numeric_limits<double>::quiet_NaN()));
         PutInteger(rows, 4, storage::ColumnInt(6));
     }
+    const bool read = storage::LastDbErrorCode() == 0;
     storage::FinishQuery();
     SortRows(rows, {{0, true}, {1, false}, {3, false}});
+    return read;
 }
 
 std::vector<int32_t> AllDevTimesMatching(const CompactRows& rows, const QString& filter)

@@ -17,11 +17,12 @@ std::vector<ListColumn> AllDevTimeColumns();
 std::vector<ListColumn> DeveloperDevTimeColumns();
 
 // Every development time, ordered by developer, film, dilution and temperature, in the columns
-// of AllDevTimeColumns. The rows are emptied first and stay empty when the query fails.
-void LoadAllDevTimeRows(CompactRows& rows);
+// of AllDevTimeColumns. The rows are emptied first and stay empty when the query fails. False
+// when the read failed (another program's lock, a damaged file): the empty rows are no answer.
+bool LoadAllDevTimeRows(CompactRows& rows);
 // The development times of one developer, ordered by film, dilution and temperature, in the
-// columns of DeveloperDevTimeColumns.
-void LoadDeveloperDevTimeRows(int64_t developerId, CompactRows& rows);
+// columns of DeveloperDevTimeColumns. False when the read failed.
+bool LoadDeveloperDevTimeRows(int64_t developerId, CompactRows& rows);
 
 // The rows a list filter shows: those whose film (or developer, for the manager's list) contains
 // the filter, trimmed of spaces, as the database's LIKE reads "%" + filter + "%".

@@ -16,6 +16,7 @@
 #include "csvimport/DevTimesImport.h"
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
+#include "storage/Db.h"
 #include "storage/DevTimes.h"
 #include "storage/Steps.h"
 #include "timer/Format.h"
@@ -202,8 +203,14 @@ std::unique_ptr<DevTimesManagerWindow> BuildDevTimesManagerWindow(QWidget* opene
     w->Dialog->setWindowTitle(kTitle);
     w->Dialog->setFixedSize(940, 640);
     BuildControls(*w);
-    FillDevTimeFormCombos(*w);
-    FillDevTimesManagerGrid(*w, 0);
+    {
+        storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+        // Lists that could not be read are not empty ones: one box says so.
+        const bool namesRead = FillDevTimeFormCombos(*w);
+        if (!FillDevTimesManagerGrid(*w, 0) || !namesRead)
+            ShowActionFailure(w->Dialog.get(), kTitle,
+                              QStringLiteral("Les temps de développement n'ont pas pu être lus."));
+    }
     ConnectHandlers(*w);
     return w;
 }
@@ -214,16 +221,18 @@ void OpenDevTimesManager(QWidget* opener)
     platform::RunModalWindow(*w->Dialog, opener != nullptr ? opener : timer::MainWindowWidget());
 }
 
-void FillDevTimesManagerGrid(DevTimesManagerWindow& w, int64_t idToSelect)
+bool FillDevTimesManagerGrid(DevTimesManagerWindow& w, int64_t idToSelect)
 {
     CompactRows rows;
-    LoadAllDevTimeRows(rows);
+    if (!LoadAllDevTimeRows(rows))
+        return false;
     {
         // Filled quietly: a refill must never overwrite what the form holds.
         const QSignalBlocker quiet(w.List->selectionModel());
         w.Rows->SetRows(std::move(rows));
     }
     ShowDevTimesFiltered(w, idToSelect);
+    return true;
 }
 
 void ShowDevTimesFiltered(DevTimesManagerWindow& w, int64_t idToSelect)
@@ -271,14 +280,18 @@ int ReadDevTimeForm(DevTimesManagerWindow& w, storage::DevTimeRow& row)
     return 0;
 }
 
-void FillDevTimeFormCombos(DevTimesManagerWindow& w)
+bool FillDevTimeFormCombos(DevTimesManagerWindow& w)
 {
     const QString developer = w.Developer->currentText();
     const QString film = w.Film->currentText();
     std::vector<storage::NamedId> developers;
     std::vector<storage::NamedId> films;
     storage::LoadDeveloperList(developers);
+    if (storage::LastDbErrorCode() != 0)
+        return false;
     LoadFilmList(films);
+    if (storage::LastDbErrorCode() != 0)
+        return false;
     const QSignalBlocker quietDeveloper(w.Developer);
     const QSignalBlocker quietFilm(w.Film);
     w.Developer->clear();
@@ -289,6 +302,7 @@ void FillDevTimeFormCombos(DevTimesManagerWindow& w)
         w.Film->addItem(f.Name);
     w.Developer->setEditText(developer);
     w.Film->setEditText(film);
+    return true;
 }
 
 int64_t SelectedDevTimeId(const DevTimesManagerWindow& w)

@@ -55,15 +55,16 @@ void OpenDevTimesManager(QWidget* opener);
 int ImportDevTimesCsvDialog(QWidget* opener = nullptr);
 
 // Refills the list from the database and the filter and selects the row of that id (none for 0)
-// without touching the form.
-void FillDevTimesManagerGrid(DevTimesManagerWindow& w, int64_t idToSelect);
+// without touching the form. A read that fails leaves the list as it was; false then.
+bool FillDevTimesManagerGrid(DevTimesManagerWindow& w, int64_t idToSelect);
 // The same from the rows already read: what the filter field runs at each keystroke.
 void ShowDevTimesFiltered(DevTimesManagerWindow& w, int64_t idToSelect);
 void ShowDevTimeInForm(DevTimesManagerWindow& w, int64_t id);
 // Fills the row from the form; 1 when it can be saved, else 0 after a box saying why.
 int ReadDevTimeForm(DevTimesManagerWindow& w, storage::DevTimeRow& row);
-// Refills the developer and film boxes, keeping what is typed in them.
-void FillDevTimeFormCombos(DevTimesManagerWindow& w);
+// Refills the developer and film boxes, keeping what is typed in them. A read that fails leaves
+// both boxes as they were; false then.
+bool FillDevTimeFormCombos(DevTimesManagerWindow& w);
 // Id of the selected row; 0 when none is selected.
 int64_t SelectedDevTimeId(const DevTimesManagerWindow& w);
 void ClearDevTimeForm(DevTimesManagerWindow& w);

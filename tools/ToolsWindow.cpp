@@ -249,7 +249,11 @@ std::unique_ptr<ToolsWindow> BuildToolsWindow(QWidget* opener)
     w->Tabs->setCurrentIndex(0);
     w->Close = PlaceButton(dialog, QStringLiteral("Fermer"), 530, 420, 100, 34);
 
-    FillPushPullDeveloperCombo(*w);
+    // The window's reads wait once for another program's lock, not once each.
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+    // A list of developers that could not be read is not an empty one.
+    if (!FillPushPullDeveloperCombo(*w))
+        ShowActionFailure(dialog, QStringLiteral("Outils"), QStringLiteral("La liste des révélateurs n'a pas pu être lue."));
     ComputeDilutionTab(*w);
     ConvertMlToFlOz(*w);
     ConvertCToF(*w);
@@ -458,16 +462,19 @@ void ComputeToolsCorrection(ToolsWindow& w)
     w.Apply->setEnabled(w.ApplyPermission);
 }
 
-void FillPushPullDeveloperCombo(ToolsWindow& w)
+bool FillPushPullDeveloperCombo(ToolsWindow& w)
 {
     std::vector<storage::NamedId> developers;
     storage::LoadDeveloperList(developers);
+    if (storage::LastDbErrorCode() != 0)
+        return false;
     const QSignalBlocker quiet(w.PushDeveloper);
     w.PushDeveloper->clear();
     w.PushDeveloper->addItem(kDefaultsEntry);
     for (const storage::NamedId& d : developers)
         w.PushDeveloper->addItem(d.Name);
     w.PushDeveloper->setCurrentIndex(0);
+    return true;
 }
 
 int ApplyCorrectedTimeToStep(int64_t index, int64_t seconds, double temperatureC)

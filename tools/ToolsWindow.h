@@ -86,7 +86,8 @@ void ConvertFToC(ToolsWindow& w);
 void ComputeCapacityTab(ToolsWindow& w);
 void ComputePushPullTab(ToolsWindow& w);
 void ComputeToolsCorrection(ToolsWindow& w);
-void FillPushPullDeveloperCombo(ToolsWindow& w);
+// False, leaving the list as it was, when the developers could not be read.
+bool FillPushPullDeveloperCombo(ToolsWindow& w);
 
 // Gives the run step at index (clamped into the list) the corrected duration for this run
 // and saves the run state. 1 when applied; 0, changing nothing, while a step counts, for a

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "platform/Dialogs.h"
 #include "platform/Labels.h"
+#include "storage/Db.h"
 
 namespace tools {
 
@@ -76,6 +78,20 @@ void SetFieldQuietly(QLineEdit* field, const QString& text)
 {
     const QSignalBlocker quiet(field);
     field->setText(text);
+}
+
+QString WithBusyCause(const QString& message)
+{
+    if (!storage::LastErrorIsBusy())
+        return message;
+    return message + QStringLiteral("\n\n") + storage::BusyDatabaseSentence() + QLatin1Char('\n')
+        + storage::LastDbErrorText();
+}
+
+void ShowActionFailure(QWidget* parent, const QString& headline, const QString& message)
+{
+    platform::ShowMessageBox(parent, headline, WithBusyCause(message), platform::BoxIcon::Stop,
+                             platform::BoxButtons::Ok);
 }
 
 } // namespace tools

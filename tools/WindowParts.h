@@ -29,4 +29,10 @@ QGroupBox* PlaceFrame(QWidget* parent, const QString& title, int x, int y, int w
 // Sets the text of a field without running its handlers.
 void SetFieldQuietly(QLineEdit* field, const QString& text);
 
+// The failure message of a user action, followed, when the last statement failed on another
+// program's lock, by a blank line, the busy-database sentence and the database's own text.
+QString WithBusyCause(const QString& message);
+// A stop box with one button: the headline and WithBusyCause(message).
+void ShowActionFailure(QWidget* parent, const QString& headline, const QString& message);
+
 } // namespace tools

@@ -10,6 +10,8 @@
 
 #include "tests/tools/WindowFixture.h"
 #include "tools/DevTimesManager.h"
+#include "tools/ToolsWindow.h"
+#include "tests/support/OtherProgramLock.h"
 
 using namespace windowtest;
 using namespace toolstest;
@@ -78,6 +80,7 @@ private slots:
     void cleanup();
 
     void openingListsEveryRow();
+    void listsNotReadUnderALockAreSaidAndKept();
     void addSelectsTheNewRowAndItsNames();
     void refusedSavesLeaveNoOrphanNames();
     void modifyAndTheMissingSelection();
@@ -123,6 +126,76 @@ void DevTimesManagerTest::cleanup()
 {
     db_.reset();
     env_.reset();
+}
+
+// Lists that could not be read (another program holds the database) are not empty lists: the
+// opening says so in one box, and a refill keeps what the list showed.
+void DevTimesManagerTest::listsNotReadUnderALockAreSaidAndKept()
+{
+    const QString busy = QStringLiteral("\n\nLa base de données est occupée par un autre programme.\ndatabase is locked");
+    std::unique_ptr<DevTimesManagerWindow> manager;
+    std::unique_ptr<tools::ToolsWindow> toolsWindow;
+    QStringList shownBefore;
+    struct Case {
+        const char* What;
+        std::function<void()> Before;      // without the lock
+        std::function<QStringList()> Act;  // under the lock: what the window's lists show after
+        QString Headline;                  // empty: no box
+        QString Message;
+    };
+    const Case cases[] = {
+        {"development times opened", [] {},
+         [&] {
+             manager = Build();
+             return ListedRows(*manager) + Entries(manager->Developer) + Entries(manager->Film);
+         },
+         QStringLiteral("Temps de développement"), QStringLiteral("Les temps de développement n'ont pas pu être lus.")},
+        {"development times refilled",
+         [&] {
+             manager = Build();
+             shownBefore = ListedRows(*manager) + Entries(manager->Developer) + Entries(manager->Film);
+         },
+         [&] {
+             manager->Filter->clear();
+             const bool listRead = tools::FillDevTimesManagerGrid(*manager, hp5_);
+             const bool namesRead = tools::FillDevTimeFormCombos(*manager);
+             if (listRead || namesRead)
+                 return QStringList{QStringLiteral("read")};
+             return ListedRows(*manager) + Entries(manager->Developer) + Entries(manager->Film);
+         },
+         {}, {}},
+        {"tools opened", [] {},
+         [&] {
+             toolsWindow = tools::BuildToolsWindow(nullptr);
+             return Entries(toolsWindow->PushDeveloper);
+         },
+         QStringLiteral("Outils"), QStringLiteral("La liste des révélateurs n'a pas pu être lue.")},
+    };
+    for (const Case& c : cases) {
+        platform::dialogscript::Clear();
+        shownBefore.clear();
+        c.Before();
+        testsupport::OtherProgramLock lock(db_->Path());
+        QVERIFY2(lock.Locked(), c.What);
+        QStringList shown;
+        {
+            storage::BusyWaitScope quick(200);
+            platform::dialogscript::QueueAnswer(BoxAnswer::Ok);
+            shown = c.Act();
+        }
+        if (c.Headline.isEmpty()) {
+            QVERIFY2(platform::dialogscript::Shown().empty(), c.What);
+            QCOMPARE(shown, shownBefore);
+            QVERIFY2(!shown.isEmpty(), c.What);
+        } else {
+            QCOMPARE(int(platform::dialogscript::Shown().size()), 1);
+            QCOMPARE(platform::dialogscript::Shown()[0].Headline, c.Headline);
+            QCOMPARE(platform::dialogscript::Shown()[0].Text, c.Message + busy);
+            QCOMPARE(int(platform::dialogscript::Shown()[0].Icon), int(platform::BoxIcon::Stop));
+        }
+        manager.reset();
+        toolsWindow.reset();
+    }
 }
 
 void DevTimesManagerTest::openingListsEveryRow()
