@@ -101,13 +101,15 @@ int64_t DeveloperOfDevTime(int64_t devTimeId)
     return storage::QueryScalarInt(QStringLiteral("SELECT COALESCE(developer_id, 0) FROM dev_times WHERE id = ?"));
 }
 
-void FillEditorDeveloperCombo(int64_t developerId)
+bool FillEditorDeveloperCombo(int64_t developerId)
 {
     ScenarioEditorWindow* w = CurrentEditor;
     if (w == nullptr)
-        return;
+        return true;
     std::vector<storage::NamedId> developers;
     storage::LoadDeveloperList(developers);
+    if (storage::LastDbErrorCode() != 0)
+        return false;
     const QSignalBlocker blocker(w->DeveloperBox);
     w->DeveloperBox->clear();
     int selected = developers.empty() ? -1 : 0;
@@ -117,15 +119,18 @@ void FillEditorDeveloperCombo(int64_t developerId)
         w->DeveloperBox->addItem(developer.Name, QVariant::fromValue<qlonglong>(developer.Id));
     }
     w->DeveloperBox->setCurrentIndex(selected);
+    return true;
 }
 
-void FillEditorSuiteCombo(int64_t suiteId)
+bool FillEditorSuiteCombo(int64_t suiteId)
 {
     ScenarioEditorWindow* w = CurrentEditor;
     if (w == nullptr)
-        return;
+        return true;
     std::vector<storage::NamedId> suites;
     storage::LoadSequenceList(suites);
+    if (storage::LastDbErrorCode() != 0)
+        return false;
     const QSignalBlocker blocker(w->SuiteBox);
     w->SuiteBox->clear();
     w->SuiteBox->addItem(QStringLiteral("(aucune suite : développement seul)"), QVariant::fromValue<qlonglong>(0));
@@ -141,13 +146,14 @@ void FillEditorSuiteCombo(int64_t suiteId)
     if (suiteId != 0 && !found)
         selected = suites.empty() ? 0 : 1;
     w->SuiteBox->setCurrentIndex(selected);
+    return true;
 }
 
-void FillEditorDevTimeGrid(int64_t devTimeId)
+bool FillEditorDevTimeGrid(int64_t devTimeId)
 {
     ScenarioEditorWindow* w = CurrentEditor;
     if (w == nullptr)
-        return;
+        return true;
     const int64_t developerId = SelectedItemData(w->DeveloperBox);
     {
         const QSignalBlocker blocker(w->DevTimeList->selectionModel());
@@ -155,11 +161,13 @@ void FillEditorDevTimeGrid(int64_t devTimeId)
             w->DevTimeRows->Clear();
         } else {
             tools::CompactRows rows;
-            tools::LoadDeveloperDevTimeRows(developerId, rows);
+            if (!tools::LoadDeveloperDevTimeRows(developerId, rows))
+                return false;
             w->DevTimeRows->SetRows(std::move(rows));
         }
     }
     FilterEditorDevTimeGrid(devTimeId);
+    return true;
 }
 
 void FilterEditorDevTimeGrid(int64_t devTimeId)

@@ -21,10 +21,12 @@ int LoadScenarioIntoEditor(int64_t developmentId);
 // Developer id of a development-time row; 0 when the row does not exist.
 int64_t DeveloperOfDevTime(int64_t devTimeId);
 
-void FillEditorDeveloperCombo(int64_t developerId);
+// The fills of the editor's lists return false, leaving the list as it was, when its read failed
+// (another program's lock, a damaged file).
+bool FillEditorDeveloperCombo(int64_t developerId);
 // 0 selects the first item; an id no suite has, the first suite (when there is one).
-void FillEditorSuiteCombo(int64_t suiteId);
-void FillEditorDevTimeGrid(int64_t devTimeId);
+bool FillEditorSuiteCombo(int64_t suiteId);
+bool FillEditorDevTimeGrid(int64_t devTimeId);
 // The same from the rows already read, for a new film filter.
 void FilterEditorDevTimeGrid(int64_t devTimeId);
 void RebuildEditorSequence(int64_t devTimeId);

@@ -568,9 +568,11 @@ std::unique_ptr<ScenarioEditorWindow> BuildScenarioEditorWindow(int64_t developm
         EditorDevelopmentId = 0;
         EditorDevTime = storage::DevTimeRow{};
         EditorNameSuggestion.clear();
-        FillEditorDeveloperCombo(0);
-        FillEditorSuiteCombo(-1);
-        FillEditorDevTimeGrid(0);
+        const bool developersRead = FillEditorDeveloperCombo(0);
+        const bool suitesRead = FillEditorSuiteCombo(-1);
+        const bool timesRead = FillEditorDevTimeGrid(0);
+        if (!developersRead || !suitesRead || !timesRead)
+            w.ListsNotRead = WithBusyCause(QStringLiteral("Les listes de l'éditeur n'ont pas pu être lues."));
         RebuildEditorSequence(0);
     }
     EnableEditorForProcess();
@@ -596,6 +598,10 @@ int64_t OpenScenarioEditor(int64_t developmentId, QWidget* opener)
                                      platform::BoxButtons::Ok);
             return 0;
         }
+        // Lists that could not be read are not empty ones.
+        if (!window->ListsNotRead.isEmpty())
+            platform::ShowMessageBox(window->Dialog.get(), window->Dialog->windowTitle(), window->ListsNotRead,
+                                     platform::BoxIcon::Stop, platform::BoxButtons::Ok);
     }
     platform::RunModalWindow(*window->Dialog, parent);
     const int64_t saved = window->SavedId;

@@ -66,6 +66,9 @@ struct ScenarioEditorWindow {
     int64_t SavedId = 0;
     // The scenario to edit could not be read: another program held the database.
     bool LoadRefusedBusy = false;
+    // When a list of the new scenario's window could not be read, what the box says once the
+    // window is built (with the database's text of that moment); empty otherwise.
+    QString ListsNotRead;
 
     ScenarioEditorWindow() = default;
     ScenarioEditorWindow(const ScenarioEditorWindow&) = delete;

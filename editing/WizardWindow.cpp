@@ -426,11 +426,20 @@ void FillWizardSummary(WizardWindow& w)
 std::unique_ptr<WizardWindow> BuildWizardWindow(QWidget* opener)
 {
     ResetWizardState();
+    QWidget* parent = opener != nullptr ? opener : timer::MainWindowWidget();
+    // The window's reads wait once for another program's lock, and lists that could not be read
+    // are said, not shown as empty ones.
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
     storage::LoadDeveloperList(WizardDevelopers);
-    storage::LoadSequenceList(WizardSuites);
+    bool listsRead = storage::LastDbErrorCode() == 0;
+    if (listsRead) {
+        storage::LoadSequenceList(WizardSuites);
+        listsRead = storage::LastDbErrorCode() == 0;
+    }
+    if (!listsRead)
+        ShowActionFailure(parent, kHeadline, QStringLiteral("Les listes de l'assistant n'ont pas pu être lues."));
 
     auto w = std::make_unique<WizardWindow>();
-    QWidget* parent = opener != nullptr ? opener : timer::MainWindowWidget();
     w->Dialog = std::make_unique<QDialog>(parent);
     QDialog* dialog = w->Dialog.get();
     dialog->setWindowTitle(QStringLiteral("Nouveau scénario : assistant"));

@@ -16,8 +16,11 @@
 #include "editing/WizardWindow.h"
 #include "storage/DevTimes.h"
 #include "storage/Steps.h"
+#include "editing/ScenarioEditor.h"
+#include "tests/editing/ModalScript.h"
 #include "tests/editing/WizardTestSupport.h"
 #include "tests/support/ListViews.h"
+#include "tests/support/OtherProgramLock.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Countdown.h"
@@ -103,6 +106,7 @@ private slots:
     void timeThatCannotBeComputed_data();
     void timeThatCannotBeComputed();
     void withoutAnyDeveloper();
+    void listsNotReadUnderALockAreSaid();
     void expertKeyStoredHoweverTheWizardEnds();
     void keysOpenTheWizardAndSelectTheSaved();
     void waysOutToTheFullEditor();
@@ -150,6 +154,50 @@ void WizardWindowTest::ToConditions(WizardWindow& w, int row)
     w.RowList->selectRow(row);
     w.NextButton->click();
     QCOMPARE(editing::WizardPage, 2);
+}
+
+// The wizard and the editor of a new scenario opened while another program holds the database:
+// lists that could not be read are said in one box, not shown as if there were no developer.
+void WizardWindowTest::listsNotReadUnderALockAreSaid()
+{
+    const QString busy = QStringLiteral("\n\nLa base de données est occupée par un autre programme.\ndatabase is locked");
+    std::unique_ptr<testsupport::OtherProgramLock> lock;
+    struct Case {
+        const char* What;
+        std::function<void()> Open;
+        QString Headline;
+        QString Message;
+    };
+    const Case cases[] = {
+        {"wizard", [] { editing::BuildWizardWindow(nullptr); }, QStringLiteral("Assistant"),
+         QStringLiteral("Les listes de l'assistant n'ont pas pu être lues.")},
+        {"editor of a new scenario",
+         [&lock] {
+             editingtest::WhenModalTitled(QStringLiteral("Nouveau scénario"), [&lock](QDialog* d) {
+                 lock.reset();
+                 d->reject();
+             });
+             QCOMPARE(editing::OpenScenarioEditor(0, nullptr), int64_t(0));
+         },
+         QStringLiteral("Nouveau scénario"), QStringLiteral("Les listes de l'éditeur n'ont pas pu être lues.")},
+    };
+    for (const Case& c : cases) {
+        platform::dialogscript::Clear();
+        lock = std::make_unique<testsupport::OtherProgramLock>(db_->Path());
+        QVERIFY2(lock->Locked(), c.What);
+        {
+            storage::BusyWaitScope quick(200);
+            platform::dialogscript::QueueAnswer(BoxAnswer::Ok);
+            c.Open();
+        }
+        lock.reset();
+        QCOMPARE(int(platform::dialogscript::Shown().size()), 1);
+        QCOMPARE(platform::dialogscript::Shown()[0].Headline, c.Headline);
+        QCOMPARE(platform::dialogscript::Shown()[0].Text, c.Message + busy);
+        QCOMPARE(int(platform::dialogscript::Shown()[0].Icon), int(platform::BoxIcon::Stop));
+        editing::ResetWizardState();
+        editing::ResetEditorState();
+    }
 }
 
 void WizardWindowTest::blackAndWhitePagesInOrder()
