@@ -138,8 +138,14 @@ bool FillScenarioManagerList(ScenarioManagerWindow& w, int64_t idToSelect)
 void ShowScenarioManagerDetail(ScenarioManagerWindow& w)
 {
     timer::DevelopmentRecord record;
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
     if (!LoadSelected(w, record)) {
-        w.Detail->clear();
+        // A scenario kept out of reach by another program's lock is not a scenario that is gone:
+        // the detail says why it is not shown.
+        if (SelectedScenarioId(w) > 0 && storage::LastErrorIsBusy())
+            w.Detail->setText(storage::BusyDatabaseSentence() + QLatin1Char('\n') + storage::LastDbErrorText());
+        else
+            w.Detail->clear();
         EnableScenarioButtons(w, false);
         return;
     }

@@ -291,19 +291,31 @@ WizardChoices ReadWizardChoices(const WizardWindow& w)
     return c;
 }
 
-void FillWizardDevTimes(WizardWindow& w)
+bool FillWizardDevTimes(WizardWindow& w)
 {
     tools::CompactRows rows;
     const int p = w.DeveloperBox->currentIndex();
-    if (p >= 0 && p < static_cast<int>(WizardDevelopers.size()))
-        tools::LoadDeveloperDevTimeRows(WizardDevelopers[static_cast<size_t>(p)].Id, rows);
-    else
+    if (p >= 0 && p < static_cast<int>(WizardDevelopers.size())) {
+        storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+        if (!tools::LoadDeveloperDevTimeRows(WizardDevelopers[static_cast<size_t>(p)].Id, rows)) {
+            // Times that could not be read are not an empty list: the ones shown stay, with
+            // their developer.
+            ShowActionFailure(w.Dialog.get(), kHeadline,
+                              QStringLiteral("Les temps de développement n'ont pas pu être lus."));
+            const QSignalBlocker block(w.DeveloperBox);
+            w.DeveloperBox->setCurrentIndex(w.RowsDeveloperIndex);
+            return false;
+        }
+    } else {
         rows.Kinds = w.Rows->Kinds();
+    }
     {
         const QSignalBlocker block(w.RowList->selectionModel());
         w.Rows->SetRows(std::move(rows));
     }
+    w.RowsDeveloperIndex = p;
     FilterWizardDevTimes(w);
+    return true;
 }
 
 void FilterWizardDevTimes(WizardWindow& w)

@@ -46,6 +46,7 @@ struct WizardWindow {
     QLineEdit* FilmFilter = nullptr;
     QTableView* RowList = nullptr;
     tools::CompactListModel* Rows = nullptr;   // the developer's development times
+    int RowsDeveloperIndex = -1;               // the developer whose times Rows holds
     // Page 2: conditions
     QLineEdit* TemperatureField = nullptr;
     QLineEdit* DilutionField = nullptr;
@@ -89,7 +90,8 @@ int64_t FinishWizard(WizardWindow& window);
 
 // The page procedures, on a built wizard.
 WizardChoices ReadWizardChoices(const WizardWindow& window);
-void FillWizardDevTimes(WizardWindow& window);
+// A read that fails is said in a box; the times shown and their developer stay. False then.
+bool FillWizardDevTimes(WizardWindow& window);
 // The same from the rows already read, for a new film filter.
 void FilterWizardDevTimes(WizardWindow& window);
 int ChooseWizardRow(WizardWindow& window);

@@ -86,6 +86,7 @@ private slots:
     void setAsideAndReactivateKeepTheScenarioSelected();
     void actionsTheDatabaseRefusesAreSaidAndTheListStaysAsStored();
     void listNotReadUnderALockIsSaidAndKeptAsShown();
+    void detailNotReadUnderALockSaysTheDatabaseIsBusy();
     void copyNameIsProposedAgainAfterACopyNotMade();
     void loadingASetAsideScenarioAsksToReactivateIt();
     void memoOpenedFromTheManagerMarksTheListChanged();
@@ -442,6 +443,35 @@ void ScenarioManagerTest::listNotReadUnderALockIsSaidAndKeptAsShown()
         QVERIFY(editing::FillScenarioManagerList(*w, 0));
         QCOMPARE(Names(*w).size(), 4);
     }
+}
+
+// A scenario selected while another program holds the database is not one that is gone: the
+// detail says the database is busy (no box for a mere selection), and the buttons stay off as
+// for a scenario that cannot be read, until a selection reads it.
+void ScenarioManagerTest::detailNotReadUnderALockSaysTheDatabaseIsBusy()
+{
+    ds::Clear();
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    SelectByName(*w, QStringLiteral("Bravo"));
+    const QString bravo = w->Detail->text();
+    QVERIFY(!bravo.isEmpty());
+    const QString other = Names(*w).front() != QStringLiteral("Bravo") ? Names(*w).front() : Names(*w).back();
+    {
+        testsupport::OtherProgramLock lock(db_->Path());
+        QVERIFY(lock.Locked());
+        storage::BusyWaitScope quick(200);
+        SelectByName(*w, other);
+    }
+    QCOMPARE(SelectedName(*w), other);
+    QCOMPARE(w->Detail->text(), QStringLiteral("La base de données est occupée par un autre programme.\n"
+                                               "database is locked"));
+    for (QPushButton* b : {w->Load, w->Edit, w->Duplicate, w->Delete, w->ToggleAside, w->Memo})
+        QVERIFY(!b->isEnabled());
+    QCOMPARE(ds::Shown().size(), size_t(0));
+
+    SelectByName(*w, QStringLiteral("Bravo"));
+    QCOMPARE(w->Detail->text(), bravo);
+    QVERIFY(w->Delete->isEnabled());
 }
 
 // A copy that was refused (name taken) or failed keeps the name typed for it: the next copy of

@@ -107,6 +107,7 @@ private slots:
     void timeThatCannotBeComputed();
     void withoutAnyDeveloper();
     void listsNotReadUnderALockAreSaid();
+    void devTimesNotReadUnderALockAreSaidAndKept();
     void expertKeyStoredHoweverTheWizardEnds();
     void keysOpenTheWizardAndSelectTheSaved();
     void waysOutToTheFullEditor();
@@ -198,6 +199,40 @@ void WizardWindowTest::listsNotReadUnderALockAreSaid()
         editing::ResetWizardState();
         editing::ResetEditorState();
     }
+}
+
+// Another developer chosen while another program holds the database: the times that could not
+// be read are said once, and the times shown stay with their developer and the row chosen.
+void WizardWindowTest::devTimesNotReadUnderALockAreSaidAndKept()
+{
+    auto w = editing::BuildWizardWindow(nullptr);
+    w->NextButton->click();
+    QCOMPARE(w->DeveloperBox->currentText(), QStringLiteral("Dev A"));
+    const QStringList shown = Column(w->RowList, 0);
+    w->RowList->selectRow(1);
+    platform::dialogscript::Clear();
+    {
+        testsupport::OtherProgramLock lock(db_->Path());
+        QVERIFY(lock.Locked());
+        storage::BusyWaitScope quick(200);
+        platform::dialogscript::QueueAnswer(BoxAnswer::Ok);
+        w->DeveloperBox->setCurrentIndex(1);
+    }
+    QCOMPARE(int(platform::dialogscript::Shown().size()), 1);
+    QCOMPARE(platform::dialogscript::Shown()[0].Headline, QStringLiteral("Assistant"));
+    QCOMPARE(platform::dialogscript::Shown()[0].Text,
+             QStringLiteral("Les temps de développement n'ont pas pu être lus.\n\n"
+                            "La base de données est occupée par un autre programme.\ndatabase is locked"));
+    QCOMPARE(int(platform::dialogscript::Shown()[0].Icon), int(platform::BoxIcon::Stop));
+    QCOMPARE(w->DeveloperBox->currentText(), QStringLiteral("Dev A"));
+    QCOMPARE(Column(w->RowList, 0), shown);
+    QCOMPARE(editing::ChooseWizardRow(*w), 1);
+    QCOMPARE(w->RowList->selectionModel()->selectedRows().front().row(), 1);
+
+    // Once the lock is gone the other developer's times read as stored.
+    w->DeveloperBox->setCurrentIndex(1);
+    QCOMPARE(Column(w->RowList, 0), QStringList{QStringLiteral("Delta 100")});
+    QCOMPARE(int(platform::dialogscript::Shown().size()), 1);
 }
 
 void WizardWindowTest::blackAndWhitePagesInOrder()
