@@ -44,14 +44,14 @@ void DefaultDeveloperCoefficients(DeveloperCoefficients& coefficients)
     coefficients = DeveloperCoefficients{};
 }
 
-void LoadDeveloperCoefficients(const QString& developerName, DeveloperCoefficients& coefficients)
+bool LoadDeveloperCoefficients(const QString& developerName, DeveloperCoefficients& coefficients)
 {
     DefaultDeveloperCoefficients(coefficients);
     BindText(1, developerName);
     if (!StartQuery(QStringLiteral(
             "SELECT temp_coeff_pct, rotary_reduction, push_factor, pull_factor, dilution_exponent, "
             "auto_corr, stock_film_pct, coeff_validated FROM developers WHERE name = ?")))
-        return;
+        return false;
     if (NextRow()) {
         // A stored value that is no number (infinite, from another program) is as unreadable
         // as a missing one: the default stands, and no window shows "inf".
@@ -69,7 +69,11 @@ void LoadDeveloperCoefficients(const QString& developerName, DeveloperCoefficien
         read(6, coefficients.StockFilmPct);
         coefficients.CoeffValidated = ColumnInt64(7) != 0 ? 1 : 0;
     }
+    const bool read = LastDbErrorCode() == 0;
     FinishQuery();
+    if (!read)
+        DefaultDeveloperCoefficients(coefficients);
+    return read;
 }
 
 bool LoadDevTime(int64_t id, DevTimeRow& row)

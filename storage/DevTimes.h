@@ -35,8 +35,9 @@ struct DeveloperCoefficients {
 };
 
 void DefaultDeveloperCoefficients(DeveloperCoefficients& coefficients);
-// The developer's row (name without regard to case); the defaults when it has none.
-void LoadDeveloperCoefficients(const QString& developerName, DeveloperCoefficients& coefficients);
+// The developer's row (name without regard to case); the defaults when it has none. False when
+// the read failed (another program's lock, a damaged file): the defaults then are no answer.
+bool LoadDeveloperCoefficients(const QString& developerName, DeveloperCoefficients& coefficients);
 
 // True and the row filled when the development time exists; else false and the row untouched.
 bool LoadDevTime(int64_t id, DevTimeRow& row);

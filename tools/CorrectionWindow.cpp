@@ -13,6 +13,8 @@
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
 #include "storage/Agitation.h"
+#include "storage/Db.h"
+#include "storage/DevTimes.h"
 #include "timer/Format.h"
 #include "timer/InfoLine.h"
 #include "timer/MainWindow.h"
@@ -159,20 +161,34 @@ void ConnectHandlers(CorrectionWindow& w)
 
 std::unique_ptr<CorrectionWindow> BuildCorrectionWindow(int64_t devTimeId, QWidget* opener)
 {
+    const QString title = QStringLiteral("Corriger le temps de développement");
+    QWidget* parent = opener != nullptr ? opener : timer::MainWindowWidget();
+    // The window's reads wait once for another program's lock, not once each.
+    storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
     storage::DevTimeRow base;
-    if (!storage::LoadDevTime(devTimeId, base))
+    if (!storage::LoadDevTime(devTimeId, base)) {
+        // A row that could not be read is not a row that is gone.
+        if (storage::LastDbErrorCode() != 0)
+            ShowActionFailure(parent, title, QStringLiteral("Le temps de développement n'a pas pu être lu."));
         return nullptr;
+    }
     CorrectionBaseRow = base;
     storage::DeveloperCoefficients c;
-    storage::LoadDeveloperCoefficients(base.Developer, c);
+    const bool coefficientsRead = storage::LoadDeveloperCoefficients(base.Developer, c);
     LoadSiblingDevTimes(CorrectionBaseRow, CorrectionSiblingRows);
 
     auto w = std::make_unique<CorrectionWindow>();
-    w->Dialog = std::make_unique<QDialog>(opener != nullptr ? opener : timer::MainWindowWidget());
-    w->Dialog->setWindowTitle(QStringLiteral("Corriger le temps de développement"));
+    w->Dialog = std::make_unique<QDialog>(parent);
+    w->Dialog->setWindowTitle(title);
     w->Dialog->setFixedSize(780, 700);
     BuildControls(*w, base);
     ShowCoefficientFields(*w, c);
+    if (!coefficientsRead) {
+        // The defaults shown are not the developer's: they are said, and not saved over the
+        // stored coefficients.
+        w->SaveCoefficients->setEnabled(false);
+        ShowActionFailure(w->Dialog.get(), title, QStringLiteral("Les coefficients du révélateur n'ont pas pu être lus."));
+    }
     RecomputeCorrectionWindow(*w);
     ConnectHandlers(*w);
     return w;

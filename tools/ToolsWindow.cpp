@@ -40,6 +40,7 @@ const QStringList kStopsEntries = {
 };
 
 const QString kDefaultsEntry = QStringLiteral("(valeurs par défaut)");
+const QString kCoefficientsNotRead = QStringLiteral("Les coefficients du révélateur n'ont pas pu être lus.");
 
 // Fixed notation, untrimmed: factors of result lines.
 QString Fixed(double x, int decimals)
@@ -262,8 +263,9 @@ std::unique_ptr<ToolsWindow> BuildToolsWindow(QWidget* opener)
     ToolsDeveloperName.clear();
     StartCorrectionFromRunStep(*w);
     storage::DeveloperCoefficients coefficients;
-    storage::LoadDeveloperCoefficients(ToolsDeveloperName, coefficients);
-    SetFieldQuietly(w->Percent, FormatTrimmedNumber(coefficients.TempCoeffPct, 2));
+    // Defaults are not the developer's stored coefficients: an unread one leaves the field empty.
+    if (storage::LoadDeveloperCoefficients(ToolsDeveloperName, coefficients))
+        SetFieldQuietly(w->Percent, FormatTrimmedNumber(coefficients.TempCoeffPct, 2));
     ComputeToolsCorrection(*w);
     ConnectHandlers(*w);
     return w;
@@ -380,7 +382,11 @@ void ComputePushPullTab(ToolsWindow& w)
     const int64_t base = storage::ParseDuration(w.BaseTime->text(), 60);
     const QString name = w.PushDeveloper->currentIndex() <= 0 ? QString() : w.PushDeveloper->currentText();
     storage::DeveloperCoefficients c;
-    storage::LoadDeveloperCoefficients(name, c);
+    if (!storage::LoadDeveloperCoefficients(name, c)) {
+        // Coefficients that could not be read are not the defaults: no factor is computed from them.
+        w.PushPullResult->setText(WithBusyCause(kCoefficientsNotRead));
+        return;
+    }
     const double f = PushPullFactor(stops, c.PushFactor, c.PullFactor);
     QString text = QStringLiteral("Facteur : x") + Fixed(f, 2);
     // Coefficients stored by another program may make a factor that is no number: the hint,
@@ -423,7 +429,12 @@ void ComputeToolsCorrection(ToolsWindow& w)
     ToolsActualTempC = 0;
 
     storage::DeveloperCoefficients c;
-    storage::LoadDeveloperCoefficients(ToolsDeveloperName, c);
+    if (!storage::LoadDeveloperCoefficients(ToolsDeveloperName, c)) {
+        w.CorrectionResult->setText(WithBusyCause(kCoefficientsNotRead));
+        w.Copy->setEnabled(false);
+        w.Apply->setEnabled(false);
+        return;
+    }
     if (!IsValidNumber(pct) || pct < 0)
         pct = c.TempCoeffPct;
     if (!IsValidNumber(factor) || !(factor > 0))

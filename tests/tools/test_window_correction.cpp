@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QTabWidget>
 
+#include "storage/Db.h"
+#include "tests/support/OtherProgramLock.h"
 #include "tests/tools/WindowFixture.h"
 #include "timer/Format.h"
 #include "timer/MainWindow.h"
@@ -43,6 +45,7 @@ private slots:
     void timeBeyondWhatADurationHoldsCannotBeUsed_data();
     void timeBeyondWhatADurationHoldsCannotBeUsed();
     void missingRowOpensNothing();
+    void readsThatFailedAreSaid();
     void failedInsertKeepsTheWindowOpen();
     void toolsButtonOpensTheToolsOverThisWindow();
 
@@ -336,6 +339,50 @@ void CorrectionWindowTest::missingRowOpensNothing()
     QCOMPARE(tools::OpenCorrectionWindow(base_ + 1000, nullptr), int64_t(0));
     QCOMPARE(tools::OpenCorrectionWindow(int64_t(INT32_MAX) + 7, nullptr), int64_t(0));
     QCOMPARE(ShownTexts(), QStringList{});
+}
+
+// A row kept out of reach by another program's lock is not a row that is gone, and coefficients
+// that could not be read are not the developer's: each is said in one box, and the defaults shown
+// then cannot be saved over the stored coefficients.
+void CorrectionWindowTest::readsThatFailedAreSaid()
+{
+    struct Case {
+        const char* What;
+        bool Lock;
+        QString Prepare;
+        bool Opens;
+        QString Message;
+    };
+    const Case cases[] = {
+        {"row under a lock", true, QString(), false,
+         QStringLiteral("Le temps de développement n'a pas pu être lu.\n\n"
+                        "La base de données est occupée par un autre programme.\ndatabase is locked")},
+        {"coefficients unreadable", false, QStringLiteral("ALTER TABLE developers DROP COLUMN temp_coeff_pct"), true,
+         QStringLiteral("Les coefficients du révélateur n'ont pas pu être lus.")},
+    };
+    for (const Case& c : cases) {
+        platform::dialogscript::Clear();
+        if (!c.Prepare.isEmpty())
+            QVERIFY2(storage::ExecSql(c.Prepare), c.What);
+        std::unique_ptr<CorrectionWindow> w;
+        {
+            std::unique_ptr<testsupport::OtherProgramLock> lock;
+            if (c.Lock) {
+                lock = std::make_unique<testsupport::OtherProgramLock>(db_->Path());
+                QVERIFY2(lock->Locked(), c.What);
+            }
+            storage::BusyWaitScope quick(200);
+            platform::dialogscript::QueueAnswer(BoxAnswer::Ok);
+            w = Build(base_);
+        }
+        QCOMPARE(bool(w), c.Opens);
+        QCOMPARE(int(platform::dialogscript::Shown().size()), 1);
+        QCOMPARE(platform::dialogscript::Shown()[0].Headline, QStringLiteral("Corriger le temps de développement"));
+        QCOMPARE(platform::dialogscript::Shown()[0].Text, c.Message);
+        QCOMPARE(int(platform::dialogscript::Shown()[0].Icon), int(platform::BoxIcon::Stop));
+        if (w)
+            QVERIFY2(!w->SaveCoefficients->isEnabled(), c.What);
+    }
 }
 
 void CorrectionWindowTest::failedInsertKeepsTheWindowOpen()

@@ -3,6 +3,8 @@
 #include <QTabWidget>
 
 #include "platform/Labels.h"
+#include "storage/Db.h"
+#include "tests/support/OtherProgramLock.h"
 #include "tests/tools/WindowFixture.h"
 #include "timer/Countdown.h"
 #include "timer/Keys.h"
@@ -43,6 +45,7 @@ private slots:
     void numbersTooLongAreUnreadable();
     void conversionsFollowTheFieldTyped();
     void capacityAndPushPullFollowTheirFields();
+    void coefficientsNotReadUnderALockAreSaid();
     void correctionAppliedToTheDeveloperStep();
     void applyingThePublishedTimeClearsTheCorrection();
     void applyIsRefusedWhileAStepCounts();
@@ -223,6 +226,49 @@ void ToolsWindowTest::conversionsFollowTheFieldTyped()
     QCOMPARE(w->FlOz->text(), QString());
     TypeInto(w->Celsius, QString());
     QCOMPARE(w->Fahrenheit->text(), QString());
+}
+
+// Coefficients that could not be read (another program's lock) are not the defaults: the push/pull
+// and correction results say so instead of computing from defaults, whether the lock is met on
+// opening or on a later change; once the lock is gone the results are computed again.
+void ToolsWindowTest::coefficientsNotReadUnderALockAreSaid()
+{
+    const QString notRead = QStringLiteral("Les coefficients du révélateur n'ont pas pu être lus.\n\n"
+                                           "La base de données est occupée par un autre programme.\n"
+                                           "database is locked");
+    for (const bool onOpening : {true, false}) {
+        platform::dialogscript::Clear();
+        std::unique_ptr<ToolsWindow> w;
+        if (!onOpening)
+            w = Build();
+        {
+            testsupport::OtherProgramLock lock(db_->Path());
+            QVERIFY(lock.Locked());
+            storage::BusyWaitScope quick(200);
+            if (onOpening) {
+                // The list of developers that could not be read is said in its box.
+                platform::dialogscript::QueueAnswer(platform::BoxAnswer::Ok);
+                w = Build();
+            } else {
+                w->PushStops->setCurrentIndex(5);
+                w->ActualTemp->setText(QStringLiteral("22"));
+            }
+        }
+        QCOMPARE(int(platform::dialogscript::Shown().size()), onOpening ? 1 : 0);
+        QCOMPARE(w->PushPullResult->text(), notRead);
+        QCOMPARE(w->CorrectionResult->text(), notRead);
+        QVERIFY(!w->Copy->isEnabled());
+        QVERIFY(!w->Apply->isEnabled());
+        QCOMPARE(w->Percent->text(), onOpening ? QString() : QStringLiteral("7"));
+
+        w->PushStops->setCurrentIndex(3);
+        w->PushStops->setCurrentIndex(4);
+        w->ActualTemp->setText(QStringLiteral("21"));
+        w->ActualTemp->setText(QStringLiteral("20"));
+        QVERIFY(w->PushPullResult->text().startsWith(QStringLiteral("Facteur : x1.23  (1 stop(s) de poussée")));
+        QVERIFY(w->CorrectionResult->text().startsWith(QStringLiteral("Temps corrigé : 06:30")));
+        QVERIFY(w->Copy->isEnabled());
+    }
 }
 
 void ToolsWindowTest::capacityAndPushPullFollowTheirFields()
