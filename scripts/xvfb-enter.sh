@@ -18,5 +18,7 @@ enter_xvfb() {
     fi
     mkdir -p "$(dirname "$out")"
     export "$inner=1"
-    exec xvfb-run -a -s "-screen 0 1280x900x24" "$script" "$exe" "$out"
+    # xvfb-run -a takes the first display number whose lock file is free, and two checks started
+    # at the same moment can both take it: each starts its search at a number of its own.
+    exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1280x900x24" "$script" "$exe" "$out"
 }
