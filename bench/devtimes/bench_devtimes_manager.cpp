@@ -186,20 +186,5 @@ int Measure(int rows)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    const QStringList args = QCoreApplication::arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--rows"));
-    if (at >= 0 && at + 1 < args.size())
-        return Measure(args[at + 1].toInt());
-    int status = 0;
-    for (int rows : {0, 100000, 1000000}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rows"), QString::number(rows)});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0)
-            status = 1;
-    }
-    return status;
+    return bench::MeasureEachSizeInAChild(argc, argv, QStringLiteral("--rows"), {0, 100000, 1000000}, Measure);
 }

@@ -156,20 +156,5 @@ int Measure(int scenarios)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    const QStringList args = QCoreApplication::arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--scenarios"));
-    if (at >= 0 && at + 1 < args.size())
-        return Measure(args[at + 1].toInt());
-    int status = 0;
-    for (int scenarios : {2500, 10000, 50000}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scenarios"), QString::number(scenarios)});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0)
-            status = 1;
-    }
-    return status;
+    return bench::MeasureEachSizeInAChild(argc, argv, QStringLiteral("--scenarios"), {2500, 10000, 50000}, Measure);
 }

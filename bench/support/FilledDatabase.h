@@ -1,11 +1,16 @@
 #pragma once
 // The database of a window benchmark: kept between runs while it holds the rows asked for (so a
 // run measures the window, not the filling), else made again and filled.
+#include <clocale>
 #include <functional>
+#include <initializer_list>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include "storage/Db.h"
 #include "storage/Migration.h"
@@ -17,6 +22,8 @@ namespace bench {
 inline bool OpenFilledDatabase(const QString& path, const QString& countQuery, int expected, const QString& clearSql,
                                const std::function<bool()>& fill)
 {
+    // As the program does: the copies made before a deletion go beside this database.
+    storage::DatabasePath = path;
     if (QFile::exists(path)) {
         if (storage::OpenAndMigrateDatabase(path) == 1 && storage::QueryScalarInt(countQuery) == expected)
             return true;
@@ -34,6 +41,30 @@ inline void Settle()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+// The main procedure of a window benchmark, offscreen: with `option` and a size it measures that
+// size; without, it runs itself once per size in a child process, so that each size starts
+// from a fresh process (memory measures included). 0 when every size measured.
+inline int MeasureEachSizeInAChild(int argc, char** argv, const QString& option, std::initializer_list<int> sizes,
+                                   const std::function<int(int)>& measure)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype at = args.indexOf(option);
+    if (at >= 0 && at + 1 < args.size())
+        return measure(args[at + 1].toInt());
+    int status = 0;
+    for (int size : sizes) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {option, QString::number(size)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            status = 1;
+    }
+    return status;
 }
 
 } // namespace bench
