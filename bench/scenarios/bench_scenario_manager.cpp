@@ -32,23 +32,9 @@
 
 namespace {
 
-double Ms(const std::function<void()>& action)
-{
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-QString Number(double value)
-{
-    return QString::number(value, 'f', 1).rightJustified(7);
-}
-
-void Print(const QString& line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using bench::Ms;
+using bench::Number;
+using bench::Print;
 
 bool Fill(int scenarios)
 {

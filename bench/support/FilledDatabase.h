@@ -1,7 +1,10 @@
 #pragma once
-// The database of a window benchmark: kept between runs while it holds the rows asked for (so a
-// run measures the window, not the filling), else made again and filled.
+// What the window benchmarks share: their database, kept between runs while it holds the rows
+// asked for (so a run measures the window, not the filling), else made again and filled; their
+// clock and report lines; their main procedure.
+#include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 
@@ -34,6 +37,27 @@ inline bool OpenFilledDatabase(const QString& path, const QString& countQuery, i
         return false;
     storage::ExecSql(clearSql);
     return fill();
+}
+
+// Milliseconds that `action` takes.
+inline double Ms(const std::function<void()>& action)
+{
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A figure of the report: one decimal, right-aligned in 7 characters.
+inline QString Number(double value)
+{
+    return QString::number(value, 'f', 1).rightJustified(7);
+}
+
+// One line of the report, written at once (a long run shows its sizes as they end).
+inline void Print(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
 }
 
 // Lets the window lay itself out and paint before the clock is read.
