@@ -9,13 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Files.h"
+
 namespace admin {
 
 // An open CSV file. Writes are buffered; any failure is remembered and reported by CloseCsvFile.
 struct CsvFile {
     QString Path;       // the name the file gets when closed
-    QString TempPath;   // where it is written meanwhile, in the same folder
-    int Descriptor = -1;
+    platform::WholeFileWrite Target;   // written beside that name meanwhile, put in place at close
     QByteArray Pending;
     bool Failed = false;
     ~CsvFile();   // a file never closed is removed: nothing half-written stays

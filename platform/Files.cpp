@@ -1,7 +1,9 @@
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSaveFile>
+#include <QRegularExpression>
 
 // Files above 2 GiB and modification dates after 2038 in every edition (_FILE_OFFSET_BITS=64,
 // _TIME_BITS=64 on 32-bit x86).
@@ -31,14 +33,68 @@ FileKind KindOfMode(mode_t mode)
     return FileKind::Other;
 }
 
+// The last failure of this module, for LastFileErrorText.
+QString g_lastError;
+bool g_lastFailureWasTarget = false;
+
+WholeFileFault g_fault = WholeFileFault::None;
+int g_faultErrno = 0;
+int64_t g_faultWriteBudget = 0;
+
+bool FailWith(int error, bool atTarget = false)
+{
+    g_lastError = QString::fromLocal8Bit(::strerror(error));
+    g_lastFailureWasTarget = atTarget;
+    errno = error;
+    return false;
+}
+
+bool FailWithText(const char* text, int error)
+{
+    g_lastError = QString::fromLatin1(text);
+    g_lastFailureWasTarget = true;
+    errno = error;
+    return false;
+}
+
+// An injected fault at this step: false (errno set) as the system call would give.
+bool Injected(WholeFileFault step)
+{
+    if (g_fault != step)
+        return false;
+    errno = g_faultErrno;
+    return true;
+}
+
+// write() as the tests may make it fail: a disk that fills after a budget of bytes.
+ssize_t CheckedWrite(int fd, const char* data, size_t size)
+{
+    if (g_fault == WholeFileFault::AtWrite) {
+        if (g_faultWriteBudget <= 0) {
+            errno = g_faultErrno;
+            return -1;
+        }
+        size = std::min<size_t>(size, static_cast<size_t>(g_faultWriteBudget));
+        const ssize_t n = ::write(fd, data, size);
+        if (n > 0)
+            g_faultWriteBudget -= n;
+        return n;
+    }
+    return ::write(fd, data, size);
+}
+
 // Writes every byte, retrying after interruptions and short writes.
 bool WriteAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = CheckedWrite(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
             return false;
         }
         data += n;
@@ -47,47 +103,159 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// Copies into a target that must not exist yet (O_EXCL), so nothing of someone else's is replaced.
-// On any failure the partial target is removed.
-bool CopyToNewFile(const QByteArray& from, const QByteArray& to)
+// The folder part of a native path ("." for a bare name).
+QByteArray FolderOf(const QByteArray& path)
 {
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+// Syncs the folder, so that a rename in it survives a power cut. A file system that cannot
+// sync a folder says so with EINVAL: there is nothing more to do there.
+bool SyncFolder(const QByteArray& folder)
+{
+    if (Injected(WholeFileFault::AtFolderSync))
         return false;
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0 && (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP))
+        rc = 0;
+    errno = error;
+    return rc == 0;
+}
+
+// What stands at the target's name may be replaced (or, for KeepAnything, nothing stands there).
+bool TargetAllows(const QByteArray& path, ExistingTarget target)
+{
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT ? true : FailWith(errno, true);
+    if (target == ExistingTarget::KeepAnything)
+        return FailWithText("a file already exists at that name", EEXIST);
+    if (S_ISREG(st.st_mode))
+        return true;
+    if (S_ISLNK(st.st_mode)) {
+        if (target == ExistingTarget::ReplaceFileOrLink)
+            return true;
+        return FailWithText("a symbolic link stands at that name", ELOOP);
+    }
+    if (S_ISDIR(st.st_mode))
+        return FailWithText("a folder stands at that name", EISDIR);
+    return FailWithText("something other than a file stands at that name", EINVAL);
+}
+
+// Renames without ever replacing an existing target: false with EEXIST when one is there.
+bool RenameNoReplace(const QByteArray& src, const QByteArray& dst)
+{
+#if defined(__APPLE__)
+    if (::renamex_np(src.constData(), dst.constData(), RENAME_EXCL) == 0)
+        return true;
+    const int err = errno;
+    const bool noExclusiveRename = (err == ENOTSUP || err == EINVAL);
+#else
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    const int err = errno;
+    const bool noExclusiveRename = (err == EINVAL || err == ENOSYS || err == ENOTSUP);
+#endif
+    if (!noExclusiveRename) {
+        errno = err;
         return false;
     }
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-    if (out < 0) {
-        ::close(in);
+    // The file system cannot rename exclusively: a hard link is the exclusive step instead.
+    if (::link(src.constData(), dst.constData()) != 0)
+        return false;
+    if (::unlink(src.constData()) != 0) {
+        const int error = errno;
+        ::unlink(dst.constData());
+        errno = error;
         return false;
     }
-    bool ok = true;
+    return true;
+}
+
+// The mode a file created by open() would get: 0666 less the process's umask.
+mode_t NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+// Renames a complete, synced temporary file over the target and syncs the folder. On failure
+// the temporary file is removed and the target is as it was.
+bool MoveIntoPlace(const QString& tempPath, const QString& path, ExistingTarget target)
+{
+    const QByteArray temp = Native(tempPath);
+    const QByteArray native = Native(path);
+    // Looked at again: what stands at the name may have changed since the file was begun.
+    if (!TargetAllows(native, target)) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        errno = error;
+        return false;
+    }
+    bool renamed = false;
+    if (Injected(WholeFileFault::AtRename))
+        renamed = false;
+    else if (target == ExistingTarget::KeepAnything)
+        renamed = RenameNoReplace(temp, native);
+    else
+        renamed = ::rename(temp.constData(), native.constData()) == 0;   // a link is replaced, not followed
+    if (!renamed) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        return FailWith(error, error == EEXIST || error == EISDIR);
+    }
+    if (!SyncFolder(FolderOf(native)))
+        return FailWith(errno);
+    return true;
+}
+
+// Copies an open file into a whole-file write.
+bool CopyInto(int in, WholeFileWrite& out)
+{
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ok = false;
-            break;
+            out.Failed = true;
+            return FailWith(errno);
         }
         if (n == 0)
-            break;
-        if (!WriteAll(out, buffer, static_cast<size_t>(n))) {
-            ok = false;
-            break;
-        }
+            return true;
+        if (!AppendToWholeFile(out, buffer, n))
+            return false;
     }
-    if (ok && ::fsync(out) != 0)
-        ok = false;
-    if (::close(out) != 0)
-        ok = false;
+}
+
+// Copies into a target that must not exist yet, so nothing of someone else's is replaced.
+// On any failure nothing is left at the target.
+bool CopyToNewFile(const QByteArray& from, const QByteArray& to)
+{
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return FailWith(errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return FailWith(EINVAL);
+    }
+    WholeFileWrite out;
+    const bool ok = BeginWholeFileWrite(out, QFile::decodeName(to), ExistingTarget::KeepAnything,
+                                        static_cast<int>(st.st_mode & 07777))
+        && CopyInto(in, out) && CommitWholeFile(out);
     ::close(in);
-    if (!ok)
-        ::unlink(to.constData());
     return ok;
 }
 
@@ -204,34 +372,22 @@ QString FileMd5Hex(const QString& path)
 
 bool CopyFileOverwrite(const QString& from, const QString& to)
 {
-    if (from.isEmpty() || to.isEmpty() || KindOfPath(from) != FileKind::File)
-        return false;
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    // Written beside the target and renamed over it: the target is the old one or the complete new one.
-    QSaveFile out(to);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    char buffer[65536];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            return false;
-        }
+    if (from.isEmpty() || to.isEmpty())
+        return FailWith(ENOENT);
+    const int in = ::open(Native(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return FailWith(errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return FailWith(EINVAL);
     }
-    if (!out.commit())
-        return false;
-    QFile::setPermissions(to, QFile::permissions(from));
-    return true;
+    // Written beside the target and renamed over it: the target is the old one or the complete new one.
+    WholeFileWrite out;
+    const bool ok = BeginWholeFileWrite(out, to, ExistingTarget::ReplaceFile, static_cast<int>(st.st_mode & 07777))
+        && CopyInto(in, out) && CommitWholeFile(out);
+    ::close(in);
+    return ok;
 }
 
 bool RenameFileSafe(const QString& from, const QString& to)
@@ -297,17 +453,153 @@ bool ReadWholeFile(const QString& path, QByteArray& out)
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
-    if (path.isEmpty())
+    WholeFileWrite file;
+    return BeginWholeFileWrite(file, path, ExistingTarget::ReplaceFile)
+        && AppendToWholeFile(file, bytes.constData(), bytes.size()) && CommitWholeFile(file);
+}
+
+WholeFileWrite::~WholeFileWrite()
+{
+    AbandonWholeFile(*this);
+}
+
+bool BeginWholeFileWrite(WholeFileWrite& file, const QString& path, ExistingTarget target, int mode)
+{
+    AbandonWholeFile(file);
+    file.Path = path;
+    file.Target = target;
+    file.Failed = true;
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return FailWith(ENOENT);
+    const QByteArray native = Native(path);
+    if (!TargetAllows(native, target))
         return false;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // mkstemp creates the file exclusively: nothing that stands at the temporary name is followed.
+    QByteArray pattern = native + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return FailWith(errno);
+    file.Descriptor = fd;
+    file.TempPath = QFile::decodeName(pattern);
+    if (::fchmod(fd, mode < 0 ? NewFileMode() : static_cast<mode_t>(mode)) != 0) {
+        const int error = errno;
+        AbandonWholeFile(file);
+        return FailWith(error);
+    }
+    file.Failed = false;
+    return true;
+}
+
+bool AppendToWholeFile(WholeFileWrite& file, const char* data, int64_t size)
+{
+    if (file.Failed || file.Descriptor < 0)
         return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    if (size <= 0)
+        return true;
+    if (!WriteAll(file.Descriptor, data, static_cast<size_t>(size))) {
+        file.Failed = true;
+        return FailWith(errno);
+    }
+    return true;
+}
+
+bool CommitWholeFile(WholeFileWrite& file)
+{
+    if (file.Descriptor < 0 || file.TempPath.isEmpty())
+        return FailWith(EBADF);
+    if (file.Failed) {
+        AbandonWholeFile(file);
         return false;
     }
-    return file.commit();
+    // Every byte on the disk before the name points at it.
+    int error = 0;
+    if (Injected(WholeFileFault::AtSync) || ::fsync(file.Descriptor) != 0)
+        error = errno;
+    if (::close(file.Descriptor) != 0 && error == 0)
+        error = errno;
+    file.Descriptor = -1;
+    if (error != 0) {
+        AbandonWholeFile(file);
+        return FailWith(error);
+    }
+    const QString temp = file.TempPath;
+    file.TempPath.clear();
+    return MoveIntoPlace(temp, file.Path, file.Target);
+}
+
+bool PutFileInPlace(const QString& tempPath, const QString& path, ExistingTarget target)
+{
+    if (tempPath.isEmpty() || path.isEmpty())
+        return FailWith(ENOENT);
+    // Synced through a descriptor of the file itself, never through a link at its name.
+    const int fd = ::open(Native(tempPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int error = 0;
+    struct stat st {};
+    if (fd < 0)
+        error = errno;
+    else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if (Injected(WholeFileFault::AtSync) || ::fsync(fd) != 0)
+        error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (error != 0) {
+        if (fd >= 0)
+            ::unlink(Native(tempPath).constData());
+        return FailWith(error);
+    }
+    return MoveIntoPlace(tempPath, path, target);
+}
+
+void AbandonWholeFile(WholeFileWrite& file)
+{
+    if (file.Descriptor >= 0) {
+        ::close(file.Descriptor);
+        file.Descriptor = -1;
+    }
+    if (!file.TempPath.isEmpty()) {
+        ::unlink(Native(file.TempPath).constData());
+        file.TempPath.clear();
+    }
+    file.Failed = true;
+}
+
+QString LastFileErrorText()
+{
+    return g_lastError;
+}
+
+bool LastFileFailureWasTarget()
+{
+    return g_lastFailureWasTarget;
+}
+
+void RemoveStaleWholeFileTemporaries(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
+    const QString name = path.mid(slash + 1);
+    // mkstemp's six characters, after this file's own name and a dot.
+    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(name)
+                                     + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const FolderEntry& entry : ListFolder(folder)) {
+        if (!pattern.match(entry.Name).hasMatch())
+            continue;
+        struct stat st {};
+        const QByteArray native = Native(prefix + entry.Name);
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(native.constData());
+    }
+}
+
+void SetWholeFileFaultForTests(WholeFileFault fault, int errorCode, int64_t writeBudget)
+{
+    g_fault = fault;
+    g_faultErrno = errorCode;
+    g_faultWriteBudget = writeBudget;
 }
 
 } // namespace platform

@@ -28,14 +28,75 @@ bool DeleteFile(const QString& path);
 
 // MD5 of the file's bytes as 32 lowercase hexadecimal characters; empty when unreadable.
 QString FileMd5Hex(const QString& path);
-// Copies from -> to, replacing an existing target. The target is complete or absent.
+// Copies from -> to through WholeFileWrite, replacing an existing plain file (never a link, a
+// folder or anything else at that name). The target is the old one or the complete new one, and
+// true only once the copy is on the disk. The copy gets the source's permissions.
 bool CopyFileOverwrite(const QString& from, const QString& to);
 // Renames; across volumes copies and then deletes the source, only after a complete copy.
 // An existing target is never overwritten (false).
 bool RenameFileSafe(const QString& from, const QString& to);
 
 bool ReadWholeFile(const QString& path, QByteArray& out);
-// Writes through a temporary file and a rename, so a crash leaves the old file or the new one.
+// Writes through WholeFileWrite: a crash leaves the old file or the new one, and true only once
+// the new one is on the disk. A plain file at the path is replaced; a link (or a folder, or
+// anything else) is left alone and the write fails.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes);
+
+// ---- Files written whole
+// Every file the program writes whole goes through this one writer: the bytes go into a new
+// temporary file beside the target (<name>.XXXXXX), each write's result checked (no buffer whose
+// failure could go unseen); at commit the file is synced, renamed over the target, and the
+// folder synced. Any failure fails the whole write and removes the temporary file.
+
+// What may stand at the target's name.
+enum class ExistingTarget {
+    ReplaceFile,        // a plain file is replaced; a link, a folder or anything else fails
+    ReplaceFileOrLink,  // the same, and a link itself is replaced (never what it points to)
+    KeepAnything,       // the target must not exist; nothing there is ever replaced
+};
+
+struct WholeFileWrite {
+    QString Path;       // the name the file gets at commit
+    QString TempPath;   // where it is written meanwhile (empty once committed or abandoned)
+    int Descriptor = -1;
+    ExistingTarget Target = ExistingTarget::ReplaceFile;
+    bool Failed = false;
+    WholeFileWrite() = default;
+    WholeFileWrite(const WholeFileWrite&) = delete;
+    WholeFileWrite& operator=(const WholeFileWrite&) = delete;
+    ~WholeFileWrite();  // never committed: the temporary file goes
+};
+
+// Creates the temporary file beside path. mode < 0: the mode a new file gets (0666 less the
+// umask). False (nothing created) when the target's name holds what `target` forbids, or the
+// folder cannot take a new file.
+bool BeginWholeFileWrite(WholeFileWrite& file, const QString& path, ExistingTarget target, int mode = -1);
+// Writes every byte at once (no buffering); a failure is remembered and fails the commit.
+bool AppendToWholeFile(WholeFileWrite& file, const char* data, int64_t size);
+// Syncs, renames into place and syncs the folder. False when anything failed since the begin;
+// the temporary file is then removed and the target is as it was.
+bool CommitWholeFile(WholeFileWrite& file);
+// Removes the temporary file; the target is untouched.
+void AbandonWholeFile(WholeFileWrite& file);
+// The commit's last steps for a temporary file written by another writer (the database's own
+// copy): syncs it, renames it over the target as `target` allows, syncs the folder. On failure
+// the temporary file is removed.
+bool PutFileInPlace(const QString& tempPath, const QString& path, ExistingTarget target);
+
+// Why the last failed file operation of this module failed, in the system's words (or a short
+// English text for the program's own refusals, such as a link at the target).
+QString LastFileErrorText();
+// True when the last failure was a link, a folder or another non-file at the target's name.
+bool LastFileFailureWasTarget();
+
+// Removes the temporary files a write of `path` cut short by a crash left beside it
+// (<name>.XXXXXX, plain files only: a link of that name is left alone).
+void RemoveStaleWholeFileTemporaries(const QString& path);
+
+// Tests only: makes every whole-file write fail at the given step with the given errno until
+// called with WholeFileFault::None. AtWrite lets `writeBudget` bytes through first (a disk that
+// fills part-way).
+enum class WholeFileFault { None, AtWrite, AtSync, AtRename, AtFolderSync };
+void SetWholeFileFaultForTests(WholeFileFault fault, int errorCode, int64_t writeBudget = 0);
 
 } // namespace platform

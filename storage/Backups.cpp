@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "storage/Db.h"
+#include "storage/LockFile.h"
 #include "storage/Paths.h"
 
 namespace storage {
@@ -191,17 +192,17 @@ bool CopyOpenDatabase(const QString& target)
 
     // Written under a temporary name and renamed, so the target is a complete copy or untouched.
     const QString partial = target + QStringLiteral(".part");
-    const QByteArray partialNative = Native(partial);
-    if (platform::KindOfPath(partial) == platform::FileKind::File)
+    // A link at that name (even one to nothing) is someone else's: never written through.
+    if (!IsSymbolicLink(partial) && platform::KindOfPath(partial) == platform::FileKind::File)
         platform::DeleteFile(partial);
-    if (platform::KindOfPath(partial) != platform::FileKind::Missing)
+    if (IsSymbolicLink(partial) || platform::KindOfPath(partial) != platform::FileKind::Missing)
         return Failed(SQLITE_CANTOPEN, QStringLiteral("unable to open the file of the copy"));
 
     bool ok = false;
     {
         ConnectionCloser destination;
         const int opened = sqlite3_open_v2(Native(SqliteFileName(partial)).constData(), &destination.Db,
-                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (opened == SQLITE_OK)
             ok = RunBackup(destination.Db, source);
         else
@@ -215,9 +216,11 @@ bool CopyOpenDatabase(const QString& target)
     }
     if (ok) {
         QFile::setPermissions(partial, QFile::permissions(QFile::decodeName(sourceFile)));
-        ok = std::rename(partialNative.constData(), Native(target).constData()) == 0;
+        // Synced, renamed and its folder synced, as every file the program writes whole; a link
+        // or anything but a plain file at the copy's name is left alone.
+        ok = platform::PutFileInPlace(partial, target, platform::ExistingTarget::ReplaceFile);
         if (!ok)
-            Failed(SQLITE_IOERR, QStringLiteral("unable to rename the copy into place"));
+            Failed(SQLITE_IOERR, QStringLiteral("unable to put the copy in place: ") + platform::LastFileErrorText());
     }
     if (!ok)
         platform::DeleteFile(partial);

@@ -1,6 +1,5 @@
 #include "storage/LockFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,29 +49,12 @@ void WriteLockFile()
 {
     if (LockFilePath.isEmpty())
         return;
-    // Only a plain file is rewritten: a link would carry the write to whatever file it names,
-    // and opening a pipe or a device could block the program. O_NOFOLLOW refuses a link that
-    // appeared after any check; the kind is tested on the opened file itself.
-    const int fd = ::open(QFile::encodeName(LockFilePath).constData(),
-                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return;
-    }
+    // Written whole and checked to the disk like every file the program writes; only a plain
+    // file is replaced: a link, a folder, a pipe or a device at that name is left alone.
     const QByteArray content = (QStringLiteral("Velorane\n") + QString::number(platform::LocalEpochSeconds())
                                 + QStringLiteral("\n") + platform::ProgramFilePath() + QStringLiteral("\n"))
                                    .toUtf8();
-    qsizetype written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + written, static_cast<size_t>(content.size() - written));
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    ::close(fd);
+    platform::WriteWholeFile(LockFilePath, content);
 }
 
 int AcquireDatabaseLock(const QString& databasePath, int force)
@@ -82,6 +64,8 @@ int AcquireDatabaseLock(const QString& databasePath, int force)
         LockFilePath.clear();
         return 0;
     }
+    // What a write cut short by a crash left beside the lock file goes.
+    platform::RemoveStaleWholeFileTemporaries(LockFilePath);
     WriteLockFile();
     LockHeld = 1;
     LockRefreshedAt = platform::LocalEpochSeconds();

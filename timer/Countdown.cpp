@@ -40,7 +40,7 @@ void RunTick()
     CatchUpSleep();
     UpdateCountdown();
     RefreshAgitation();
-    FlushPendingWrites(storage::kTickBusyWaitMs);
+    KeepWaitingWritesAtTick(storage::kTickBusyWaitMs);
     RetryPendingRunStateSave();
 }
 

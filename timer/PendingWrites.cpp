@@ -1,18 +1,27 @@
 #include "timer/PendingWrites.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
 
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "storage/Db.h"
+#include "storage/LockFile.h"
 #include "timer/RunState.h"
 #include "timer/RunSteps.h"
 #include "timer/State.h"
 #include "timer/StepEnd.h"
+#include "timer/Format.h"
 
 namespace timer {
 
@@ -20,6 +29,14 @@ namespace {
 
 const QString kDoneKey = QStringLiteral("pending_writes_done");
 constexpr int kFileFormat = 1;
+// Sequence numbers stay far below the 64-bit limit and within what a JSON number carries exactly.
+constexpr int64_t kMaxSequence = int64_t{1} << 53;
+constexpr int64_t kInt32Max = INT32_MAX;
+
+// Why the file beside the database does not hold what waits (empty while it does).
+QString g_fileProblem;
+// What start-up says about a file it could not take (one box).
+QString g_startNotice;
 
 // ---- The file
 
@@ -65,31 +82,44 @@ QJsonObject SnapshotToJson(const PendingRunSnapshot& snapshot)
     return o;
 }
 
-// Reading: every value must be there with its type; a whole number must be one.
+// Reading: the file is outside input. Every value must be there with its type and within what
+// its column takes, whole numbers whole, texts without NUL; nothing is clamped.
 struct Reader {
     bool Ok = true;
 
-    int64_t Integer(const QJsonValue& v)
+    int64_t Integer(const QJsonValue& v, int64_t low, int64_t high)
     {
         // A value that is not a whole number within 64 bits gives back the default asked for.
         const qint64 value = v.toInteger(0);
-        if (!v.isDouble() || value != v.toInteger(1)) {
+        if (!v.isDouble() || value != v.toInteger(1) || value < low || value > high) {
             Ok = false;
             return 0;
         }
         return value;
     }
+    int64_t Sequence(const QJsonValue& v) { return Integer(v, 1, kMaxSequence); }
+    int64_t Id(const QJsonValue& v) { return Integer(v, 1, kInt32Max); }
+    int64_t Seconds(const QJsonValue& v) { return Integer(v, 0, kInt32Max); }
+    int64_t Epoch(const QJsonValue& v)
+    {
+        const int64_t value = Integer(v, INT64_MIN, INT64_MAX);
+        if (!platform::IsCalendarEpoch(value))
+            Ok = false;
+        return value;
+    }
     QString Text(const QJsonValue& v)
     {
-        if (!v.isString())
+        const QString text = v.toString();
+        if (!v.isString() || text.contains(QChar(u'\0')) || !text.isValidUtf16())
             Ok = false;
-        return v.toString();
+        return text;
     }
     double Real(const QJsonValue& v)
     {
-        if (!v.isDouble())
+        const double value = v.toDouble();
+        if (!v.isDouble() || !std::isfinite(value))
             Ok = false;
-        return v.toDouble();
+        return value;
     }
     bool Flag(const QJsonValue& v)
     {
@@ -99,25 +129,38 @@ struct Reader {
     }
 };
 
+bool KnownChemKind(const QString& kind)
+{
+    static const char* const kinds[] = {"developer", "prewash", "blix", "bleach", "fixer",
+                                        "stop",      "wash",    "wetting", "other"};
+    for (const char* known : kinds)
+        if (kind == QLatin1String(known))
+            return true;
+    return false;
+}
+
 PendingStepEnd StepEndFromJson(const QJsonObject& o, Reader& r)
 {
     PendingStepEnd end;
-    end.Sequence = r.Integer(o.value(QStringLiteral("sequence")));
-    end.ScenarioId = r.Integer(o.value(QStringLiteral("scenario_id")));
+    end.Sequence = r.Sequence(o.value(QStringLiteral("sequence")));
+    // The scenario may have been deleted since: run_log keeps the name of a scenario gone.
+    end.ScenarioId = r.Id(o.value(QStringLiteral("scenario_id")));
     end.ScenarioName = r.Text(o.value(QStringLiteral("scenario_name")));
     end.StepLabel = r.Text(o.value(QStringLiteral("step_label")));
     end.ChemKind = r.Text(o.value(QStringLiteral("chem_kind")));
-    end.DurationSec = r.Integer(o.value(QStringLiteral("duration_sec")));
+    if (!KnownChemKind(end.ChemKind))
+        r.Ok = false;
+    end.DurationSec = r.Seconds(o.value(QStringLiteral("duration_sec")));
     end.Developer = r.Text(o.value(QStringLiteral("developer")));
     end.TemperatureC = r.Real(o.value(QStringLiteral("temp_c")));
     end.Film = r.Text(o.value(QStringLiteral("film")));
     end.Dilution = r.Text(o.value(QStringLiteral("dilution")));
-    end.Corrected = r.Integer(o.value(QStringLiteral("corrected")));
-    end.FinishedAt = r.Integer(o.value(QStringLiteral("finished_at")));
+    end.Corrected = r.Integer(o.value(QStringLiteral("corrected")), 0, 1);
+    end.FinishedAt = r.Epoch(o.value(QStringLiteral("finished_at")));
     end.MemoDue = r.Flag(o.value(QStringLiteral("memo_due")));
-    end.MemoLastSec = r.Integer(o.value(QStringLiteral("memo_last_sec")));
-    end.MemoFirstSec = r.Integer(o.value(QStringLiteral("memo_first_sec")));
-    end.MemoDate = r.Integer(o.value(QStringLiteral("memo_date")));
+    end.MemoLastSec = r.Seconds(o.value(QStringLiteral("memo_last_sec")));
+    end.MemoFirstSec = r.Seconds(o.value(QStringLiteral("memo_first_sec")));
+    end.MemoDate = r.Epoch(o.value(QStringLiteral("memo_date")));
     end.MemoTemperature = r.Real(o.value(QStringLiteral("memo_temp_c")));
     return end;
 }
@@ -125,76 +168,218 @@ PendingStepEnd StepEndFromJson(const QJsonObject& o, Reader& r)
 PendingRunSnapshot SnapshotFromJson(const QJsonObject& o, Reader& r)
 {
     PendingRunSnapshot snapshot;
-    snapshot.Sequence = r.Integer(o.value(QStringLiteral("sequence")));
+    snapshot.Sequence = r.Sequence(o.value(QStringLiteral("sequence")));
     snapshot.Delete = r.Flag(o.value(QStringLiteral("delete")));
-    snapshot.Row.DevelopmentId = r.Integer(o.value(QStringLiteral("development_id")));
-    snapshot.Row.SelectedIndex = r.Integer(o.value(QStringLiteral("selected_index")));
-    snapshot.Row.RunningIndex = r.Integer(o.value(QStringLiteral("running_index")));
-    snapshot.Row.EndEpoch = r.Integer(o.value(QStringLiteral("end_epoch")));
-    snapshot.Row.SavedAt = r.Integer(o.value(QStringLiteral("saved_at")));
+    snapshot.Row.DevelopmentId = r.Integer(o.value(QStringLiteral("development_id")), snapshot.Delete ? 0 : 1, kInt32Max);
+    snapshot.Row.SelectedIndex = r.Integer(o.value(QStringLiteral("selected_index")), 0, kInt32Max);
+    snapshot.Row.RunningIndex = r.Integer(o.value(QStringLiteral("running_index")), -1, kInt32Max);
+    snapshot.Row.EndEpoch = r.Epoch(o.value(QStringLiteral("end_epoch")));
+    snapshot.Row.SavedAt = r.Epoch(o.value(QStringLiteral("saved_at")));
     const QJsonValue steps = o.value(QStringLiteral("steps"));
     if (!steps.isArray())
         r.Ok = false;
+    int64_t lastPosition = -1;
     for (const QJsonValue& item : steps.toArray()) {
         const QJsonArray values = item.toArray();
         if (!item.isArray() || values.size() != 4) {
             r.Ok = false;
             break;
         }
-        snapshot.Steps.push_back(SavedRunStep{r.Integer(values[0]), r.Integer(values[1]), r.Integer(values[2]),
-                                              r.Integer(values[3])});
+        const SavedRunStep step{r.Integer(values[0], 0, kInt32Max), r.Seconds(values[1]),
+                                r.Integer(values[2], 0, 1), r.Seconds(values[3])};
+        // One row per position (the column is the table's key), in order.
+        if (step.Position <= lastPosition)
+            r.Ok = false;
+        lastPosition = step.Position;
+        snapshot.Steps.push_back(step);
     }
+    // A deletion carries no run.
+    if (snapshot.Delete && !snapshot.Steps.empty())
+        r.Ok = false;
     return snapshot;
 }
 
-// Takes the file an earlier run left behind into memory. A file that cannot be read as one of
-// ours is left where it is, untouched.
-void LoadPendingWritesFile()
+// What was read from a file, before it is taken.
+struct FileContents {
+    QString Token;
+    std::vector<PendingStepEnd> Ends;
+    std::optional<PendingRunSnapshot> Snapshot;
+};
+
+enum class FileCheck { Whole, Damaged, Newer, OutOfRange };
+
+FileCheck ParsePendingFile(const QByteArray& bytes, FileContents& out)
 {
-    const QString path = PendingWritesFilePath();
-    if (path.isEmpty() || platform::KindOfPath(path) != platform::FileKind::File)
-        return;
-    QByteArray bytes;
-    if (!platform::ReadWholeFile(path, bytes))
-        return;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return;
+        return FileCheck::Damaged;
     const QJsonObject root = document.object();
     Reader r;
-    if (r.Integer(root.value(QStringLiteral("format"))) != kFileFormat)
-        return;
-    const QString token = r.Text(root.value(QStringLiteral("token")));
-    std::vector<PendingStepEnd> ends;
+    const int64_t format = r.Integer(root.value(QStringLiteral("format")), 1, INT64_MAX);
+    if (!r.Ok)
+        return FileCheck::Damaged;
+    if (format > kFileFormat)
+        return FileCheck::Newer;
+    out.Token = r.Text(root.value(QStringLiteral("token")));
+    // The token names the file in the record of what its writes reached: one word.
+    if (out.Token.isEmpty() || out.Token.size() > 64 || out.Token.contains(QLatin1Char(' '))
+        || out.Token.contains(QLatin1Char('\n')))
+        r.Ok = false;
     const QJsonValue list = root.value(QStringLiteral("step_ends"));
     if (!list.isArray())
-        r.Ok = false;
+        return FileCheck::Damaged;
+    int64_t lastSequence = 0;
     for (const QJsonValue& item : list.toArray()) {
-        if (!item.isObject()) {
+        if (!item.isObject())
+            return FileCheck::Damaged;
+        out.Ends.push_back(StepEndFromJson(item.toObject(), r));
+        // In the order they ended, each its own number.
+        if (out.Ends.back().Sequence <= lastSequence)
             r.Ok = false;
-            break;
-        }
-        ends.push_back(StepEndFromJson(item.toObject(), r));
+        lastSequence = out.Ends.back().Sequence;
     }
-    std::optional<PendingRunSnapshot> snapshot;
     const QJsonValue run = root.value(QStringLiteral("run_state"));
-    if (run.isObject())
-        snapshot = SnapshotFromJson(run.toObject(), r);
-    else if (!run.isUndefined() && !run.isNull())
-        r.Ok = false;
-    if (!r.Ok || token.isEmpty())
-        return;
+    if (run.isObject()) {
+        out.Snapshot = SnapshotFromJson(run.toObject(), r);
+        for (const PendingStepEnd& end : out.Ends)
+            if (end.Sequence == out.Snapshot->Sequence)
+                r.Ok = false;
+    } else if (!run.isUndefined() && !run.isNull()) {
+        return FileCheck::Damaged;
+    }
+    return r.Ok ? FileCheck::Whole : FileCheck::OutOfRange;
+}
 
-    PendingStepEnds = std::move(ends);
-    PendingRunState = std::move(snapshot);
-    PendingWritesToken = token;
+QString CheckReason(FileCheck check)
+{
+    switch (check) {
+    case FileCheck::Whole:
+        break;
+    case FileCheck::Damaged:
+        return QStringLiteral("il est endommagé");
+    case FileCheck::Newer:
+        return QStringLiteral("il vient d'une version plus récente");
+    case FileCheck::OutOfRange:
+        return QStringLiteral("une de ses valeurs est hors limites");
+    }
+    return QString();
+}
+
+// 1 when the scenario is in the database, 0 when it is not, -1 when that could not be read.
+int ScenarioExists(int64_t id)
+{
+    storage::BindInt64(1, id);
+    if (!storage::StartQuery(QStringLiteral("SELECT 1 FROM developments WHERE id = ?")))
+        return -1;
+    const bool found = storage::NextRow();
+    storage::FinishQuery();
+    if (storage::LastDbErrorCode() != 0)
+        return -1;
+    return found ? 1 : 0;
+}
+
+// Moves a file that cannot be taken aside, under a name of its own that replaces nothing; the
+// program never deletes it. The new name, or empty when it could not be moved.
+QString SetFileAside(const QString& path)
+{
+    const QString stamp = platform::FormatLocalEpoch(platform::LocalEpochSeconds(), QStringLiteral("%yyyy%mm%dd_%hh%ii%ss"));
+    for (int n = 1; n <= 100; ++n) {
+        const QString aside = path + QStringLiteral(".ecarte-") + stamp
+                            + (n > 1 ? QLatin1Char('-') + QString::number(n) : QString());
+        if (platform::RenameFileSafe(path, aside))
+            return aside;
+        struct stat st {};
+        // Only a name already taken is worth another try.
+        if (::lstat(QFile::encodeName(aside).constData(), &st) != 0)
+            break;
+    }
+    return QString();
+}
+
+// Says, at start in one box or later in the status line, what became of a file not taken.
+void Tell(const QString& boxText, const QString& statusText)
+{
+    if (StartUpInProgress == 1)
+        g_startNotice = g_startNotice.isEmpty() ? boxText : g_startNotice + QStringLiteral("\n\n") + boxText;
+    else
+        ShowStatus(statusText);
+}
+
+// The file could not be taken: nothing of it is written, and it goes aside.
+void RefuseFile(const QString& path, const QString& reason)
+{
+    const QString aside = SetFileAside(path);
+    QString box = QStringLiteral("Le fichier des étapes en attente, à côté de la base, n'a pas été repris (") + reason
+                + QStringLiteral(") :\n") + path + QStringLiteral("\n\nRien n'en a été inscrit dans la base.");
+    QString status = QStringLiteral("Fichier des étapes en attente non repris (") + reason + QStringLiteral(")");
+    if (!aside.isEmpty()) {
+        box += QStringLiteral(" Il a été mis de côté sous :\n") + aside;
+        status += QStringLiteral(", mis de côté sous ") + aside;
+    } else {
+        box += QStringLiteral(" Il n'a pas pu être mis de côté et reste tel quel ; rien n'y sera écrit.");
+        status += QStringLiteral(", laissé tel quel");
+    }
+    Tell(box, status);
+}
+
+enum class FileLoad { Nothing, Taken, NotYet };
+
+// Takes the file an earlier run left behind into memory, once every check passed. A file that
+// fails one is written nothing from and set aside; a link or anything but a plain file at its
+// name is left alone and said. NotYet when the database could not be asked (another program's
+// lock): the file stays as it is and is read again later.
+FileLoad LoadPendingWritesFile()
+{
+    const QString path = PendingWritesFilePath();
+    if (path.isEmpty())
+        return FileLoad::Nothing;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileLoad::Nothing;
+    if (!S_ISREG(st.st_mode)) {
+        const QString what = S_ISLNK(st.st_mode) ? QStringLiteral("Un lien symbolique")
+                           : S_ISDIR(st.st_mode) ? QStringLiteral("Un dossier")
+                                                 : QStringLiteral("Autre chose qu'un fichier");
+        Tell(what + QStringLiteral(" occupe la place du fichier des étapes en attente, à côté de la base :\n") + path
+                 + QStringLiteral("\n\nIl est laissé tel quel. Tant qu'il est là, ce que la base ne peut pas prendre "
+                                  "n'est gardé qu'en mémoire et serait perdu en quittant."),
+             what + QStringLiteral(" occupe la place du fichier des étapes en attente : il n'est pas utilisé"));
+        return FileLoad::Nothing;
+    }
+    QByteArray bytes;
+    if (!platform::ReadWholeFile(path, bytes)) {
+        RefuseFile(path, QStringLiteral("il ne peut pas être lu"));
+        return FileLoad::Nothing;
+    }
+    FileContents contents;
+    const FileCheck check = ParsePendingFile(bytes, contents);
+    if (check != FileCheck::Whole) {
+        RefuseFile(path, CheckReason(check));
+        return FileLoad::Nothing;
+    }
+    // A run of a scenario that no longer exists could never be resumed; a finished step's row
+    // may name one deleted since.
+    if (contents.Snapshot && !contents.Snapshot->Delete) {
+        const int exists = ScenarioExists(contents.Snapshot->Row.DevelopmentId);
+        if (exists < 0)
+            return FileLoad::NotYet;
+        if (exists == 0) {
+            RefuseFile(path, QStringLiteral("son scénario n'existe plus"));
+            return FileLoad::Nothing;
+        }
+    }
+
+    PendingStepEnds = std::move(contents.Ends);
+    PendingRunState = std::move(contents.Snapshot);
+    PendingWritesToken = contents.Token;
     PendingWritesInFile = 1;
     for (const PendingStepEnd& end : PendingStepEnds)
         PendingWritesSequence = std::max(PendingWritesSequence, end.Sequence);
     if (PendingRunState)
         PendingWritesSequence = std::max(PendingWritesSequence, PendingRunState->Sequence);
     PendingWritesFileHighest = PendingWritesSequence;
+    return FileLoad::Taken;
 }
 
 // The highest sequence number among what waits.
@@ -240,19 +425,82 @@ bool WriteDoneMark(int64_t done)
                "INSERT OR REPLACE INTO settings (setting_key, setting_value) VALUES (?, ?)")) == 1;
 }
 
+// Why the database did not take what waits, as the last flush met it.
+QString g_databaseProblem;
+bool g_databaseBusy = false;
+
+PendingOutcome NoteKept()
+{
+    g_databaseBusy = storage::LastErrorIsBusy();
+    g_databaseProblem = storage::LastDbErrorText();
+    return PendingOutcome::Kept;
+}
+
 // Everything waits for a later flush: the transaction is undone.
 PendingOutcome KeepForLater()
 {
+    NoteKept();
     if (storage::TransactionIsOpen())
         storage::RollbackTransaction();
     return PendingOutcome::Kept;
 }
 
-// A failed statement inside the flush that only this write meets: not another program's lock,
-// and the transaction still open (the database ends it itself on a full disk or an I/O error).
+// The highest sequence number the file on disk holds (0 when it holds nothing of what waits).
+int64_t HeldInFile()
+{
+    return PendingWritesInFile == 1 ? PendingWritesFileHighest : 0;
+}
+
+bool SomethingOnlyInMemory()
+{
+    const int64_t held = HeldInFile();
+    if (PendingRunState && PendingRunState->Sequence > held)
+        return true;
+    for (const PendingStepEnd& end : PendingStepEnds)
+        if (end.Sequence > held)
+            return true;
+    return false;
+}
+
+bool SomethingAtPath(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Removes this run's own file once nothing of it waits. A link put at its name is left alone;
+// a file that cannot be removed stays this run's (the record of its writes keeps a replay from
+// writing them twice, and the next save replaces it).
+void RemoveOwnFile()
+{
+    const QString path = PendingWritesFilePath();
+    if (!storage::IsSymbolicLink(path) && !platform::DeleteFile(path) && SomethingAtPath(path))
+        return;
+    PendingWritesInFile = 0;
+    PendingWritesFileHighest = 0;
+    PendingWritesToken.clear();
+}
+
+// The status line's sentence for finished steps that neither the database nor the file holds.
+QString UnkeptSentence(const std::vector<QString>& labels)
+{
+    QString names;
+    for (const QString& label : labels)
+        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("« ") + label + QStringLiteral(" »");
+    return (labels.size() == 1 ? QStringLiteral("Étape ") + names + QStringLiteral(" non enregistrée")
+                               : QStringLiteral("Étapes ") + names + QStringLiteral(" non enregistrées"))
+         + QStringLiteral(" : ni la base ni le fichier à côté d'elle ne ")
+         + (labels.size() == 1 ? QStringLiteral("la") : QStringLiteral("les")) + QStringLiteral(" gardent (")
+         + PendingFileProblemText()
+         + QStringLiteral("). Nouvel essai en continu.");
+}
+
+// The database refused this row itself (a constraint), with the transaction still open. Any
+// other failure (a lock, a full disk, a read-only file, an I/O error) is the database's, not the
+// row's: everything keeps waiting.
 bool RefusedForGood()
 {
-    return !storage::LastErrorIsBusy() && storage::TransactionIsOpen();
+    return storage::LastDbErrorCode() == SQLITE_CONSTRAINT && storage::TransactionIsOpen();
 }
 
 } // namespace
@@ -271,22 +519,100 @@ bool PendingWritesWaiting()
 
 int64_t NextPendingSequence()
 {
-    return ++PendingWritesSequence;
+    // Every number taken from a file is bounded far below the limit; this guard only keeps the
+    // count from ever wrapping.
+    if (PendingWritesSequence < INT64_MAX)
+        ++PendingWritesSequence;
+    return PendingWritesSequence;
+}
+
+std::vector<QString> UnkeptStepLabels()
+{
+    std::vector<QString> labels;
+    const int64_t held = HeldInFile();
+    for (const PendingStepEnd& end : PendingStepEnds)
+        if (end.Sequence > held)
+            labels.push_back(end.StepLabel);
+    return labels;
+}
+
+bool RunSnapshotUnkept()
+{
+    return PendingRunState && !PendingRunState->Delete && PendingRunState->Sequence > HeldInFile();
+}
+
+QString PendingFileProblemText()
+{
+    return g_fileProblem.isEmpty() ? QStringLiteral("raison inconnue") : g_fileProblem;
+}
+
+QString PendingDatabaseProblemText()
+{
+    if (g_databaseBusy)
+        return storage::BusyDatabaseSentence() + QLatin1Char(' ') + g_databaseProblem;
+    return g_databaseProblem;
+}
+
+QString TakePendingFileNotice()
+{
+    QString notice;
+    notice.swap(g_startNotice);
+    return notice;
+}
+
+void KeepWaitingWritesAtTick(int busyWaitMs)
+{
+    const bool wereUnkept = !UnkeptStepLabels().empty();
+    if (FlushPendingWrites(busyWaitMs) == PendingOutcome::Kept && SomethingOnlyInMemory())
+        SavePendingWritesFile();
+    const std::vector<QString> unkept = UnkeptStepLabels();
+    if (!unkept.empty()) {
+        // Said again whenever the status line is free, until the steps are kept.
+        if (StatusText.isEmpty() || platform::MillisecondClock() >= StatusExpiresMs)
+            ShowStatus(UnkeptSentence(unkept));
+    } else if (wereUnkept) {
+        ShowStatus(PendingWritesWaiting()
+                       ? QStringLiteral("Les étapes terminées sont maintenant gardées à côté de la base.")
+                       : QStringLiteral("Les étapes terminées sont maintenant inscrites dans la base."));
+    }
+}
+
+void SayWhereTheStepEndWaits(int64_t sequence, const QString& label)
+{
+    bool waiting = false;
+    for (const PendingStepEnd& end : PendingStepEnds)
+        waiting = waiting || end.Sequence == sequence;
+    if (!waiting)
+        return;
+    if (sequence > HeldInFile()) {
+        ShowStatus(UnkeptSentence(UnkeptStepLabels()));
+        return;
+    }
+    ShowStatus(PendingDatabaseProblemText() + QStringLiteral(" Étape « ") + label
+               + QStringLiteral(" » gardée à côté de la base, inscrite dès que possible."));
 }
 
 bool SavePendingWritesFile()
 {
     const QString path = PendingWritesFilePath();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        g_fileProblem = QStringLiteral("aucune base ouverte");
         return false;
+    }
     if (!PendingWritesWaiting()) {
         // Only a file of this run's own is removed; one an earlier run left waits for its replay.
         if (PendingWritesInFile == 1)
-            platform::DeleteFile(path);
-        PendingWritesInFile = 0;
-        PendingWritesFileHighest = 0;
-        PendingWritesToken.clear();
+            RemoveOwnFile();
+        g_fileProblem.clear();
         return true;
+    }
+    // Whatever stands at that name and is not this run's file (one an earlier run left and that
+    // could not be taken, a link, a folder) is never replaced: what waits stays in memory.
+    if (PendingWritesInFile == 0 && SomethingAtPath(path)) {
+        g_fileProblem = storage::IsSymbolicLink(path)
+            ? QStringLiteral("un lien symbolique occupe sa place, il n'est pas utilisé")
+            : QStringLiteral("un autre fichier occupe sa place, il n'est pas utilisé");
+        return false;
     }
     if (PendingWritesToken.isEmpty())
         PendingWritesToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -299,9 +625,15 @@ bool SavePendingWritesFile()
     root[QStringLiteral("step_ends")] = ends;
     if (PendingRunState)
         root[QStringLiteral("run_state")] = SnapshotToJson(*PendingRunState);
-    // Through a temporary file, synced and renamed: a crash leaves the old file or the new one.
-    if (!platform::WriteWholeFile(path, QJsonDocument(root).toJson(QJsonDocument::Compact)))
+    // Checked to the disk: true only once the whole file is there; a crash leaves the old file
+    // or the new one, and a link at its name is never written through nor replaced.
+    if (!platform::WriteWholeFile(path, QJsonDocument(root).toJson(QJsonDocument::Compact))) {
+        g_fileProblem = platform::LastFileFailureWasTarget()
+            ? QStringLiteral("un lien symbolique ou autre chose qu'un fichier occupe sa place, il n'est pas utilisé")
+            : platform::LastFileErrorText();
         return false;
+    }
+    g_fileProblem.clear();
     PendingWritesInFile = 1;
     PendingWritesFileHighest = HighestWaiting();
     return true;
@@ -312,13 +644,16 @@ PendingOutcome FlushPendingWrites(int busyWaitMs)
     if (!PendingWritesWaiting())
         return PendingOutcome::Written;
     // Inside another's transaction the writes wait: committing here would commit that one too.
-    if (storage::TransactionIsOpen())
+    if (storage::TransactionIsOpen()) {
+        g_databaseBusy = false;
+        g_databaseProblem = QStringLiteral("une autre écriture est en cours");
         return PendingOutcome::Kept;
+    }
     storage::BusyWaitScope scope(busyWaitMs);
     // The write lock from the start: the wait covers the whole transaction, and the read of the
     // record below cannot leave it unable to write.
     if (!storage::BeginTransaction())
-        return PendingOutcome::Kept;
+        return NoteKept();
 
     // What a file's earlier flush wrote before a crash kept the file from being removed.
     int64_t done = 0;
@@ -349,7 +684,7 @@ PendingOutcome FlushPendingWrites(int busyWaitMs)
         }
         if (!RefusedForGood())
             return KeepForLater();
-        // Refused for good (not a lock): this trace is given up, as a failed write always was.
+        // The database refused the row itself: this trace is given up, and only this one.
         storage::RollbackToSavepoint();
     }
 
@@ -376,7 +711,9 @@ PendingOutcome FlushPendingWrites(int busyWaitMs)
     if (PendingWritesInFile == 1 && !WriteDoneMark(std::max(done, std::min(highest, PendingWritesFileHighest))))
         return KeepForLater();
     if (!storage::CommitTransaction())
-        return PendingOutcome::Kept;
+        return NoteKept();
+    g_databaseProblem.clear();
+    g_databaseBusy = false;
 
     PendingStepEnds.clear();
     if (snapshotRefused) {
@@ -388,10 +725,7 @@ PendingOutcome FlushPendingWrites(int busyWaitMs)
     }
     if (PendingWritesInFile == 1) {
         // Should the removal fail, the record written above keeps a replay from writing twice.
-        platform::DeleteFile(PendingWritesFilePath());
-        PendingWritesInFile = 0;
-        PendingWritesFileHighest = 0;
-        PendingWritesToken.clear();
+        RemoveOwnFile();
     }
     // The info line shows the new memo at the next drawing; the run steps are not touched.
     if (reload) {
@@ -414,8 +748,13 @@ bool WriteOrKeepPendingWrites()
 
 int ReplayPendingWritesFile(int busyWaitMs)
 {
-    if (!PendingWritesWaiting() && PendingWritesInFile == 0)
-        LoadPendingWritesFile();
+    if (!PendingWritesWaiting() && PendingWritesInFile == 0) {
+        // What a write cut short by a crash left beside the file goes first.
+        platform::RemoveStaleWholeFileTemporaries(PendingWritesFilePath());
+        storage::BusyWaitScope scope(busyWaitMs);
+        if (LoadPendingWritesFile() == FileLoad::NotYet)
+            return 0;
+    }
     if (!PendingWritesWaiting()) {
         // A file whose every write proved done (a crash after its commit) goes too.
         if (PendingWritesInFile == 1)

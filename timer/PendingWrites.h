@@ -8,6 +8,9 @@
 // Each waiting write carries a sequence number, and the transaction that writes them records the
 // file's name and the highest number written (settings key pending_writes_done): a file left
 // behind by a crash between that commit and its removal is never written twice.
+#include <cstdint>
+#include <vector>
+
 #include <QString>
 
 namespace timer {
@@ -18,6 +21,23 @@ QString PendingWritesFilePath();
 bool PendingWritesWaiting();
 // The next sequence number for a write that joins the waiting ones.
 int64_t NextPendingSequence();
+// The labels of the finished steps that neither the database nor the file holds (memory only).
+std::vector<QString> UnkeptStepLabels();
+// True when the run's snapshot (not a deletion) waits in memory only.
+bool RunSnapshotUnkept();
+// Why the file beside the database does not hold what waits, in a few words.
+QString PendingFileProblemText();
+// Why the database did not take what waits, as the last try met it.
+QString PendingDatabaseProblemText();
+// What start-up found wrong with the file an earlier run left (set aside, or a link or a folder
+// at its name), for one box; empty when nothing. Taking it empties it.
+QString TakePendingFileNotice();
+// At each tick: writes what waits when the database is free; otherwise keeps in the file what
+// is only in memory, and says in the status line which finished steps nothing holds.
+void KeepWaitingWritesAtTick(int busyWaitMs);
+// Right after a step's end: says in the status line where its trace waits, if not in the
+// database (in the file, or nowhere but memory).
+void SayWhereTheStepEndWaits(int64_t sequence, const QString& label);
 
 enum class PendingOutcome {
     Written,          // nothing waits any more
@@ -25,17 +45,19 @@ enum class PendingOutcome {
     SnapshotRefused,  // the traces are written; the database refused the snapshot for another reason
 };
 // Writes everything that waits in one transaction, waiting for another program's lock at most
-// busyWaitMs. A trace the database refuses for good (not a lock) is given up; its memo update
-// goes with it. Removes the file once written.
+// busyWaitMs. Only a trace whose row the database refuses itself (a constraint) is given up,
+// with its memo update; any other failure keeps everything waiting. Removes the file once written.
 PendingOutcome FlushPendingWrites(int busyWaitMs);
 // Rewrites the file from what waits (removes it when nothing does). True when the file holds it.
 bool SavePendingWritesFile();
 // After a change of what waits: writes it at once when the database is free (no wait), otherwise
 // keeps it in the file. True when everything is either in the database or in the file.
 bool WriteOrKeepPendingWrites();
-// At start, before the saved run is read: takes what an earlier run left in the file (unless this
-// run already waits on writes of its own) and writes it, waiting at most busyWaitMs. 1 when nothing
-// waits any more.
+// At start, before the saved run is read: clears the temporary files a crash left, takes what an
+// earlier run left in the file (unless this run already waits on writes of its own) and writes it,
+// waiting at most busyWaitMs. The file is outside input: one that fails a check (damaged, a newer
+// format, a value out of its column's range, a run of a scenario gone) is written nothing from and
+// set aside under a name of its own (TakePendingFileNotice). 1 when nothing waits any more.
 int ReplayPendingWritesFile(int busyWaitMs);
 
 } // namespace timer

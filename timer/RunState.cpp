@@ -443,8 +443,11 @@ void SaveRunStateAtExit()
         PendingRunState->Sequence = NextPendingSequence();
         RunStateSavePending = 1;
     }
-    if (FlushPendingWrites(storage::kActionBusyWaitMs) == PendingOutcome::Kept)
+    // What the database did not take goes into the file; the quit then promises only what the
+    // database or the file really holds (UnkeptStepLabels, RunSnapshotUnkept).
+    if (FlushPendingWrites(storage::kActionBusyWaitMs) != PendingOutcome::Written)
         SavePendingWritesFile();
+    RunStateSaveFailed = RunSnapshotUnkept() ? 1 : 0;
     RunStateSaving = 0;
 }
 

@@ -21,6 +21,7 @@
 #include "timer/InfoLine.h"
 #include "timer/Keys.h"
 #include "timer/MainWindow.h"
+#include "timer/PendingWrites.h"
 #include "timer/RunState.h"
 #include "timer/RunSteps.h"
 #include "timer/StepEnd.h"
@@ -128,17 +129,31 @@ void ShutDownSequence()
         // last wait, shared by the traces of finished steps and the run.
         storage::BusyWaitScope scope(storage::kActionBusyWaitMs);
         SaveRunStateAtExit();
-        if (!PendingStepEnds.empty()) {
-            const QString reason = storage::LastErrorIsBusy()
-                ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
-                : storage::LastDbErrorText();
+        // Only what the file really holds is promised; what nothing holds is named as lost.
+        const std::vector<QString> unkept = UnkeptStepLabels();
+        const size_t kept = PendingStepEnds.size() - unkept.size();
+        if (!PendingStepEnds.empty() || RunSnapshotUnkept()) {
+            const QString reason = PendingDatabaseProblemText();
             if (!reason.isEmpty())
                 stillWaiting = reason + QStringLiteral("\n\n");
-            stillWaiting += QString::number(static_cast<qulonglong>(PendingStepEnds.size()))
-                + QStringLiteral(" étape(s) terminée(s) seront inscrites au prochain démarrage.");
+            if (kept > 0)
+                stillWaiting += QString::number(static_cast<qulonglong>(kept))
+                    + QStringLiteral(" étape(s) terminée(s) seront inscrites au prochain démarrage.\n\n");
+            if (!unkept.empty()) {
+                QString names;
+                for (const QString& label : unkept)
+                    names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("« ") + label
+                           + QStringLiteral(" »");
+                stillWaiting += QString::number(static_cast<qulonglong>(unkept.size()))
+                    + QStringLiteral(" étape(s) terminée(s) n'ont pu être gardées ni dans la base ni dans le fichier à côté d'elle (")
+                    + PendingFileProblemText() + QStringLiteral(") et sont perdues : ") + names + QStringLiteral("\n\n");
+            }
+            if (RunSnapshotUnkept())
+                stillWaiting += QStringLiteral("La session en cours n'a pas pu être enregistrée et ne pourra pas être reprise.");
+            stillWaiting = stillWaiting.trimmed();
         }
     }
-    // Kept in the file beside the database: nothing is lost, the user is only told.
+    // What the file holds is not lost, the user is only told; what nothing holds is said plainly.
     if (!stillWaiting.isEmpty())
         platform::ShowMessageBox(MainWindowWidget(), kWindowTitle, stillWaiting, platform::BoxIcon::Information,
                                  platform::BoxButtons::Ok);
@@ -183,6 +198,16 @@ public:
 private:
     std::optional<storage::BusyWaitScope> scope_;
 };
+
+// One box for a file of waiting writes the start-up could not take (set aside, or a link or a
+// folder at its name).
+void ShowPendingFileNotice()
+{
+    const QString notice = TakePendingFileNotice();
+    if (!notice.isEmpty())
+        platform::ShowMessageBox(MainWindowWidget(), kWindowTitle, notice, platform::BoxIcon::Caution,
+                                 platform::BoxButtons::Ok);
+}
 
 // The end of the start-up, once the scenarios are read: the first-run notice, the resume
 // question for a saved run (offered later should another program's lock keep it unread), then
@@ -253,9 +278,12 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
     // Seen from the main loop's first drawing on, once the boxes below are closed.
     if (!startStatus.isEmpty())
         ShowStatus(startStatus);
+    // A file of waiting writes that could not be taken is named before the resume question.
+    ShowPendingFileNotice();
     // Without the scenarios nothing is offered and nothing of the saved run is written yet.
     if (ScenariosUnread == 0)
         EndStartUpWithScenarios();
+    ShowPendingFileNotice();
     return StartOutcome::MainLoop;
 }
 

@@ -122,8 +122,12 @@ void RecordStepEnd(int64_t index)
         end.MemoDate = platform::LocalEpochSeconds();
 
     end.Sequence = NextPendingSequence();
+    const int64_t sequence = end.Sequence;
     PendingStepEnds.push_back(std::move(end));
     WriteOrKeepPendingWrites();
+    // Not in the database: said at once, with where it waits (the file beside the database, or
+    // memory only, retried at each tick).
+    SayWhereTheStepEndWaits(sequence, step.Label);
 }
 
 } // namespace timer

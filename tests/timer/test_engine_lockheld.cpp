@@ -6,7 +6,9 @@
 #include "tests/support/TestFiles.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -341,12 +343,19 @@ TEST_F(LockHeldTest, AFileLeftAfterItsWritesIsNotWrittenTwice)
     EXPECT_EQ(log[2].StepLabel, QStringLiteral("Fixateur"));
     EXPECT_EQ(ReadMemo(scenario).Films, 1);
 
-    // A file that is not one of ours is left alone, and the start goes on.
-    ASSERT_TRUE(testsupport::WriteFileBytes(file, "{\"format\": 1, \"token\": \"x\", \"step_ends\": [{}]}"));
+    // A file that is not one of ours is written nothing from and set aside, and the start goes on.
+    const QByteArray foreign("{\"format\": 1, \"token\": \"x\", \"step_ends\": [{}]}");
+    ASSERT_TRUE(testsupport::WriteFileBytes(file, foreign));
     timer::ResetProcessState();
+    timer::StartUpInProgress = 1;
     EXPECT_EQ(timer::LoadSavedRunState(), 0);
+    timer::StartUpInProgress = 0;
     EXPECT_EQ(timer::SavedRunUnread, 0);
-    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(file));
+    const QStringList aside = QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".ecarte-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(testsupport::FileBytes(QFileInfo(file).path() + QLatin1Char('/') + aside[0]), foreign);
+    EXPECT_TRUE(timer::TakePendingFileNotice().contains(aside[0]));
     EXPECT_EQ(ReadRunLog().size(), 3u);
 }
 
