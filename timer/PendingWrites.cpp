@@ -746,6 +746,33 @@ bool WriteOrKeepPendingWrites()
     return SavePendingWritesFile();
 }
 
+QString WaitingWritesAtQuitText()
+{
+    const std::vector<QString> unkept = UnkeptStepLabels();
+    const size_t kept = PendingStepEnds.size() - unkept.size();
+    if (PendingStepEnds.empty() && !RunSnapshotUnkept())
+        return QString();
+    QString text;
+    const QString reason = PendingDatabaseProblemText();
+    if (!reason.isEmpty())
+        text = reason + QStringLiteral("\n\n");
+    if (kept > 0)
+        text += QString::number(static_cast<qulonglong>(kept))
+              + QStringLiteral(" étape(s) terminée(s) seront inscrites au prochain démarrage.\n\n");
+    if (!unkept.empty()) {
+        QString names;
+        for (const QString& label : unkept)
+            names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("« ") + label + QStringLiteral(" »");
+        text += QString::number(static_cast<qulonglong>(unkept.size()))
+              + QStringLiteral(" étape(s) terminée(s) n'ont pu être gardées ni dans la base ni dans le fichier à côté "
+                               "d'elle (")
+              + PendingFileProblemText() + QStringLiteral(") et sont perdues : ") + names + QStringLiteral("\n\n");
+    }
+    if (RunSnapshotUnkept())
+        text += QStringLiteral("La session en cours n'a pas pu être enregistrée et ne pourra pas être reprise.");
+    return text.trimmed();
+}
+
 int ReplayPendingWritesFile(int busyWaitMs)
 {
     if (!PendingWritesWaiting() && PendingWritesInFile == 0) {

@@ -53,6 +53,10 @@ bool SavePendingWritesFile();
 // After a change of what waits: writes it at once when the database is free (no wait), otherwise
 // keeps it in the file. True when everything is either in the database or in the file.
 bool WriteOrKeepPendingWrites();
+// The quit's sentence once the last writes were tried (SaveRunStateAtExit): how many finished
+// steps the file holds for the next start, and which ones nothing holds (lost), and whether the
+// run could not be kept. Empty when nothing waits.
+QString WaitingWritesAtQuitText();
 // At start, before the saved run is read: clears the temporary files a crash left, takes what an
 // earlier run left in the file (unless this run already waits on writes of its own) and writes it,
 // waiting at most busyWaitMs. The file is outside input: one that fails a check (damaged, a newer

@@ -124,38 +124,20 @@ void ShutDownSequence()
     SetKeepAwake(0);
     StopMelody();
     QString stillWaiting;
+    bool lost = false;
     {
         // What the countdown could not write while another program held the database gets one
         // last wait, shared by the traces of finished steps and the run.
         storage::BusyWaitScope scope(storage::kActionBusyWaitMs);
         SaveRunStateAtExit();
         // Only what the file really holds is promised; what nothing holds is named as lost.
-        const std::vector<QString> unkept = UnkeptStepLabels();
-        const size_t kept = PendingStepEnds.size() - unkept.size();
-        if (!PendingStepEnds.empty() || RunSnapshotUnkept()) {
-            const QString reason = PendingDatabaseProblemText();
-            if (!reason.isEmpty())
-                stillWaiting = reason + QStringLiteral("\n\n");
-            if (kept > 0)
-                stillWaiting += QString::number(static_cast<qulonglong>(kept))
-                    + QStringLiteral(" étape(s) terminée(s) seront inscrites au prochain démarrage.\n\n");
-            if (!unkept.empty()) {
-                QString names;
-                for (const QString& label : unkept)
-                    names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("« ") + label
-                           + QStringLiteral(" »");
-                stillWaiting += QString::number(static_cast<qulonglong>(unkept.size()))
-                    + QStringLiteral(" étape(s) terminée(s) n'ont pu être gardées ni dans la base ni dans le fichier à côté d'elle (")
-                    + PendingFileProblemText() + QStringLiteral(") et sont perdues : ") + names + QStringLiteral("\n\n");
-            }
-            if (RunSnapshotUnkept())
-                stillWaiting += QStringLiteral("La session en cours n'a pas pu être enregistrée et ne pourra pas être reprise.");
-            stillWaiting = stillWaiting.trimmed();
-        }
+        stillWaiting = WaitingWritesAtQuitText();
+        lost = !UnkeptStepLabels().empty() || RunSnapshotUnkept();
     }
     // What the file holds is not lost, the user is only told; what nothing holds is said plainly.
     if (!stillWaiting.isEmpty())
-        platform::ShowMessageBox(MainWindowWidget(), kWindowTitle, stillWaiting, platform::BoxIcon::Information,
+        platform::ShowMessageBox(MainWindowWidget(), kWindowTitle, stillWaiting,
+                                 lost ? platform::BoxIcon::Caution : platform::BoxIcon::Information,
                                  platform::BoxButtons::Ok);
     storage::ShutDownDatabase();
     ReleaseLockFile();

@@ -1,11 +1,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <cerrno>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/Files.h"
@@ -172,6 +176,191 @@ TEST_F(FilesTest, FoldersAreCreatedPrivateOrWithTheirParents)
     EXPECT_TRUE(DeleteFile(Path("file")));
     EXPECT_FALSE(DeleteFile(Path("file")));
     EXPECT_EQ(KindOfPath(Path("file")), FileKind::Missing);
+}
+
+// Clears an injected fault whatever the test's outcome.
+struct FaultScope {
+    FaultScope(WholeFileFault fault, int error, int64_t budget = 0) { SetWholeFileFaultForTests(fault, error, budget); }
+    ~FaultScope() { SetWholeFileFaultForTests(WholeFileFault::None, 0); }
+};
+
+QStringList NamesIn(const QString& folder)
+{
+    QStringList names;
+    for (const FolderEntry& entry : ListFolder(folder))
+        names << entry.Name;
+    names.sort();
+    return names;
+}
+
+// A disk that fills (part-way or at once), a sync or a rename that fails: no writer reports a
+// file written, the target keeps its old bytes, and no temporary file stays beside it. A folder
+// whose sync fails after the rename is a failure too.
+TEST_F(FilesTest, AWriteOrCopyThatFailsAtAnyStepIsNeverReportedWritten)
+{
+    struct Case {
+        const char* Name;
+        WholeFileFault Fault;
+        int Error;
+        int64_t Budget;
+    };
+    const Case cases[] = {
+        {"disk full at once", WholeFileFault::AtWrite, ENOSPC, 0},
+        {"disk full part-way", WholeFileFault::AtWrite, ENOSPC, 70000},
+        {"sync fails", WholeFileFault::AtSync, EIO, 0},
+        {"rename fails", WholeFileFault::AtRename, EIO, 0},
+        {"folder sync fails", WholeFileFault::AtFolderSync, EIO, 0},
+    };
+    QByteArray big(200000, 'n');
+    big[150000] = 'z';
+    ASSERT_TRUE(WriteFileBytes(Path("source.db"), big));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(WriteFileBytes(Path("pending"), "old pending"));
+        ASSERT_TRUE(WriteFileBytes(Path("copy.db"), "old copy"));
+        ASSERT_TRUE(WriteFileBytes(Path("export.csv"), "old export"));
+        const QStringList before = NamesIn(m_dir.path());
+        {
+            FaultScope fault(c.Fault, c.Error, c.Budget);
+            EXPECT_FALSE(WriteWholeFile(Path("pending"), big));
+            EXPECT_FALSE(CopyFileOverwrite(Path("source.db"), Path("copy.db")));
+            WholeFileWrite file;
+            ASSERT_TRUE(BeginWholeFileWrite(file, Path("export.csv"), ExistingTarget::ReplaceFileOrLink));
+            const bool appended = AppendToWholeFile(file, big.constData(), big.size());
+            EXPECT_FALSE(appended && CommitWholeFile(file));
+            EXPECT_FALSE(LastFileErrorText().isEmpty());
+        }
+        EXPECT_EQ(NamesIn(m_dir.path()), before);
+        if (c.Fault != WholeFileFault::AtFolderSync) {
+            EXPECT_EQ(FileBytes(Path("pending")), QByteArray("old pending"));
+            EXPECT_EQ(FileBytes(Path("copy.db")), QByteArray("old copy"));
+            EXPECT_EQ(FileBytes(Path("export.csv")), QByteArray("old export"));
+        }
+    }
+    // Without a fault the same writes go through whole.
+    EXPECT_TRUE(WriteWholeFile(Path("pending"), big));
+    EXPECT_TRUE(CopyFileOverwrite(Path("source.db"), Path("copy.db")));
+    EXPECT_EQ(FileBytes(Path("pending")), big);
+    EXPECT_EQ(FileBytes(Path("copy.db")), big);
+    EXPECT_EQ(NamesIn(m_dir.path()), QStringList({"copy.db", "export.csv", "pending", "source.db"}));
+}
+
+// A real file system that fills: a 64 KiB tmpfs (needs the right to mount; skipped otherwise).
+TEST_F(FilesTest, AFullFileSystemLeavesNoFileReportedWritten)
+{
+    const QString mountPoint = Path("small");
+    ASSERT_TRUE(MakeFolder(mountPoint, false));
+    const QByteArray native = QFile::encodeName(mountPoint);
+    if (::mount("tmpfs", native.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount {
+        QByteArray Point;
+        ~Unmount() { ::umount2(Point.constData(), MNT_DETACH); }
+    } unmount{native};
+    const QString target = mountPoint + QStringLiteral("/Velorane.db.pending");
+    ASSERT_TRUE(WriteWholeFile(target, "small"));
+    const QByteArray big(300000, 'b');
+    ASSERT_TRUE(WriteFileBytes(Path("big.db"), big));
+    EXPECT_FALSE(WriteWholeFile(target, big));
+    EXPECT_FALSE(CopyFileOverwrite(Path("big.db"), mountPoint + QStringLiteral("/copy.db")));
+    EXPECT_EQ(FileBytes(target), QByteArray("small"));
+    EXPECT_EQ(NamesIn(mountPoint), QStringList({"Velorane.db.pending"}));
+    EXPECT_TRUE(WriteWholeFile(target, "again"));
+    EXPECT_EQ(FileBytes(target), QByteArray("again"));
+
+    // The disk filled to the last byte: a small write (which a buffered writer would only send
+    // at its final flush) fails too, and the file keeps its old bytes.
+    {
+        QFile filler(mountPoint + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.write(block.left(1));
+    }
+    EXPECT_FALSE(WriteWholeFile(target, QByteArray(600, 'j')));
+    EXPECT_FALSE(CopyFileOverwrite(Path("big.db"), mountPoint + QStringLiteral("/copy.db")));
+    EXPECT_EQ(FileBytes(target), QByteArray("again"));
+    EXPECT_EQ(NamesIn(mountPoint), QStringList({"Velorane.db.pending", "filler"}));
+}
+
+// A link at the target's name is never written through and, unless the caller allows it, never
+// replaced; a folder or a pipe there is never replaced either.
+TEST_F(FilesTest, WhatStandsAtTheTargetDecidesWhetherItIsReplaced)
+{
+    ASSERT_TRUE(WriteFileBytes(Path("victim.txt"), "precious"));
+    ASSERT_TRUE(WriteFileBytes(Path("source.db"), "copy me"));
+    ASSERT_EQ(::symlink(QFile::encodeName(Path("victim.txt")).constData(), QFile::encodeName(Path("link")).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(Path("absent.txt")).constData(), QFile::encodeName(Path("dangling")).constData()), 0);
+    ASSERT_TRUE(MakeFolder(Path("folder"), false));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0600), 0);
+    const QStringList before = NamesIn(m_dir.path());
+    for (const char* name : {"link", "dangling", "folder", "pipe"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(WriteWholeFile(Path(name), "intruder"));
+        EXPECT_TRUE(LastFileFailureWasTarget());
+        EXPECT_FALSE(CopyFileOverwrite(Path("source.db"), Path(name)));
+        WholeFileWrite file;
+        EXPECT_FALSE(BeginWholeFileWrite(file, Path(name), ExistingTarget::ReplaceFile));
+    }
+    EXPECT_EQ(NamesIn(m_dir.path()), before);
+    EXPECT_EQ(FileBytes(Path("victim.txt")), QByteArray("precious"));
+    EXPECT_TRUE(QFileInfo(Path("link")).isSymLink());
+    EXPECT_TRUE(QFileInfo(Path("dangling")).isSymLink());
+    EXPECT_EQ(KindOfPath(Path("absent.txt")), FileKind::Missing);
+
+    // A link that appears after the begin is found again at the commit.
+    {
+        WholeFileWrite file;
+        ASSERT_TRUE(BeginWholeFileWrite(file, Path("late"), ExistingTarget::ReplaceFile));
+        ASSERT_TRUE(AppendToWholeFile(file, "x", 1));
+        ASSERT_EQ(::symlink("victim.txt", QFile::encodeName(Path("late")).constData()), 0);
+        EXPECT_FALSE(CommitWholeFile(file));
+        EXPECT_TRUE(QFileInfo(Path("late")).isSymLink());
+    }
+
+    // Where the caller allows it the link itself is replaced, never what it points to.
+    {
+        WholeFileWrite file;
+        ASSERT_TRUE(BeginWholeFileWrite(file, Path("link"), ExistingTarget::ReplaceFileOrLink));
+        ASSERT_TRUE(AppendToWholeFile(file, "export", 6));
+        ASSERT_TRUE(CommitWholeFile(file));
+        EXPECT_FALSE(QFileInfo(Path("link")).isSymLink());
+        EXPECT_EQ(FileBytes(Path("link")), QByteArray("export"));
+        EXPECT_EQ(FileBytes(Path("victim.txt")), QByteArray("precious"));
+    }
+    // A new file only: nothing at the name is ever replaced.
+    {
+        WholeFileWrite file;
+        EXPECT_FALSE(BeginWholeFileWrite(file, Path("victim.txt"), ExistingTarget::KeepAnything));
+        ASSERT_TRUE(BeginWholeFileWrite(file, Path("new.txt"), ExistingTarget::KeepAnything));
+        ASSERT_TRUE(WriteFileBytes(Path("new.txt"), "came first"));
+        ASSERT_TRUE(AppendToWholeFile(file, "second", 6));
+        EXPECT_FALSE(CommitWholeFile(file));
+        EXPECT_EQ(FileBytes(Path("new.txt")), QByteArray("came first"));
+    }
+    // A write never committed leaves nothing behind.
+    {
+        WholeFileWrite file;
+        ASSERT_TRUE(BeginWholeFileWrite(file, Path("abandoned"), ExistingTarget::ReplaceFile));
+        ASSERT_TRUE(AppendToWholeFile(file, "x", 1));
+    }
+    EXPECT_EQ(KindOfPath(Path("abandoned")), FileKind::Missing);
+    EXPECT_EQ(NamesIn(m_dir.path()).filter(QStringLiteral("abandoned")).size(), 0);
+}
+
+TEST_F(FilesTest, TheTemporariesACrashLeftAreClearedForTheirOwnFileOnly)
+{
+    for (const char* name : {"Velorane.db.pending.Ab3xZ9", "Velorane.db.pending.000000", "Velorane.db.pending",
+                             "Velorane.db.pending.ecarte-20260101_101010", "Velorane.db.pending.Ab3xZ",
+                             "Other.db.pending.Ab3xZ9", "Velorane.db.Ab3xZ9"})
+        ASSERT_TRUE(WriteFileBytes(Path(name), "x"));
+    ASSERT_EQ(::symlink("Velorane.db.pending", QFile::encodeName(Path("Velorane.db.pending.LINK00")).constData()), 0);
+    RemoveStaleWholeFileTemporaries(Path("Velorane.db.pending"));
+    EXPECT_EQ(NamesIn(m_dir.path()),
+              QStringList({"Other.db.pending.Ab3xZ9", "Velorane.db.Ab3xZ9", "Velorane.db.pending",
+                           "Velorane.db.pending.Ab3xZ", "Velorane.db.pending.LINK00",
+                           "Velorane.db.pending.ecarte-20260101_101010"}));
 }
 
 } // namespace
