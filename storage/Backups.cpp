@@ -123,7 +123,8 @@ void RemoveMatchingFiles(const QString& folder, const QRegularExpression& patter
         if (entry.Kind != platform::FileKind::File)
             continue;
         const QRegularExpressionMatch match = pattern.match(entry.Name);
-        if (match.hasMatch() && match.captured(1) == databaseBaseName)
+        // A link of that name is not a partial file of ours: it stays.
+        if (match.hasMatch() && match.captured(1) == databaseBaseName && !IsSymbolicLink(JoinPath(folder, entry.Name)))
             platform::DeleteFile(JoinPath(folder, entry.Name));
     }
 }
@@ -235,7 +236,8 @@ void PruneAutomaticBackups(const QString& folder, const QString& databaseBaseNam
         if (entry.Kind != platform::FileKind::File)
             continue;
         const QRegularExpressionMatch match = pattern.match(entry.Name);
-        if (match.hasMatch() && match.captured(1) == databaseBaseName)
+        // Only the copies themselves: a link of such a name is not one and stays.
+        if (match.hasMatch() && match.captured(1) == databaseBaseName && !IsSymbolicLink(JoinPath(folder, entry.Name)))
             names.push_back(entry.Name);
     }
     if (names.size() <= static_cast<size_t>(kKeptBackups))

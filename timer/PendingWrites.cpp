@@ -766,7 +766,7 @@ QString WaitingWritesAtQuitText()
         text += QString::number(static_cast<qulonglong>(unkept.size()))
               + QStringLiteral(" étape(s) terminée(s) n'ont pu être gardées ni dans la base ni dans le fichier à côté "
                                "d'elle (")
-              + PendingFileProblemText() + QStringLiteral(") et sont perdues : ") + names + QStringLiteral("\n\n");
+              + PendingFileProblemText() + QStringLiteral(") et sont perdues : ") + names + QStringLiteral(".\n\n");
     }
     if (RunSnapshotUnkept())
         text += QStringLiteral("La session en cours n'a pas pu être enregistrée et ne pourra pas être reprise.");

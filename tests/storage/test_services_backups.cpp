@@ -242,6 +242,37 @@ TEST_F(BackupsTest, ACopyOfAnIdleConnectionIsComplete)
     EXPECT_EQ(storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM films")), 201);
 }
 
+// A copy beside the database is reported made only once it is whole on the disk, and nothing is
+// written through a link at the copy's name or at its partial file's name.
+TEST_F(BackupsTest, ACopyIsReportedOnlyWhenOnTheDiskAndNeverThroughALink)
+{
+    AddFilm(QStringLiteral("FP4"));
+    const QString target = db.Folder() + QStringLiteral("/Velorane_backup_20240315_142530.db");
+    const QString victim = db.Folder() + QStringLiteral("/victim.txt");
+    ASSERT_TRUE(Touch(victim));
+    const std::set<QString> before = FilesIn(db.Folder());
+    for (platform::WholeFileFault fault : {platform::WholeFileFault::AtSync, platform::WholeFileFault::AtRename}) {
+        platform::SetWholeFileFaultForTests(fault, EIO);
+        EXPECT_FALSE(storage::CopyOpenDatabase(target));
+        platform::SetWholeFileFaultForTests(platform::WholeFileFault::None, 0);
+        EXPECT_EQ(FilesIn(db.Folder()), before) << Listed(FilesIn(db.Folder()));
+    }
+    // A link at the copy's name, or at its partial file's name (even to nothing), stays as it is.
+    for (const QString& name : {target, target + QStringLiteral(".part")}) {
+        for (const QString& pointee : {victim, db.Folder() + QStringLiteral("/absent.db")}) {
+            SCOPED_TRACE((name + QStringLiteral(" -> ") + pointee).toStdString());
+            ASSERT_TRUE(QFile::link(pointee, name));
+            EXPECT_FALSE(storage::CopyOpenDatabase(target));
+            EXPECT_TRUE(QFileInfo(name).isSymLink());
+            EXPECT_FALSE(QFileInfo::exists(db.Folder() + QStringLiteral("/absent.db")));
+            EXPECT_EQ(QFileInfo(victim).size(), 1);
+            ASSERT_TRUE(QFile::remove(name));
+        }
+    }
+    EXPECT_TRUE(storage::CopyOpenDatabase(target));
+    EXPECT_EQ(IntegrityOf(target), QStringLiteral("ok"));
+}
+
 TEST_F(BackupsTest, NoCopyWithoutADatabaseFile)
 {
     const QString saved = storage::DatabasePath;

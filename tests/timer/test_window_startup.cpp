@@ -11,11 +11,13 @@
 #include <sqlite3.h>
 
 #include "tests/support/OtherProgramLock.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 
 #include "platform/Application.h"
@@ -208,6 +210,8 @@ private slots:
     void damagedDatabaseStopsUntouched();
     void quitQuestionTellsWhenTheRunCouldNotBeSaved();
     void finishedStepsALockKeptOutAreWrittenAtTheNextStart();
+    void aPendingFileThatCannotBeTakenIsNamedInOneBox();
+    void theQuitNamesTheStepsNothingHolds();
     void noActiveScenarioSkipsResumeAndDeletesSavedRun();
     void closeButtonAsksOnlyWhileCounting();
     void importLineIsSeenOnceTheStartUpIsOver_data();
@@ -609,6 +613,71 @@ void StartUpTest::finishedStepsALockKeptOutAreWrittenAtTheNextStart()
     QCOMPARE(ShownTexts().size(), 1);
     QVERIFY2(ShownTexts()[0].contains(QStringLiteral("Étapes terminées : 1 / 4 (Révélateur)\n\nReprendre")),
              qPrintable(ShownTexts()[0]));
+}
+
+void StartUpTest::aPendingFileThatCannotBeTakenIsNamedInOneBox()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    PrepareDatabase(db, [] { storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1")); });
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+    const QString pending = db + QStringLiteral(".pending");
+    QVERIFY(testsupport::WriteFileBytes(pending, "{\"format\": 7, \"token\": \"later\", \"step_ends\": []}"));
+    QueueAnswer(BoxAnswer::Ok);
+    WhenLoopRuns([] { PressKey(Qt::Key_Escape); });
+    QVERIFY(RunGuarded());
+    QCOMPARE(ShownTexts().size(), 1);
+    const QString text = ShownTexts()[0];
+    QVERIFY2(text.startsWith(QStringLiteral("Le fichier des étapes en attente, à côté de la base, n'a pas été repris "
+                                            "(il vient d'une version plus récente) :\n")
+                             + pending + QStringLiteral("\n\nRien n'en a été inscrit dans la base. Il a été mis de côté sous :\n")
+                             + pending + QStringLiteral(".ecarte-")),
+             qPrintable(text));
+    QCOMPARE(platform::dialogscript::Shown()[0].Icon, platform::BoxIcon::Caution);
+    QVERIFY(!QFileInfo::exists(pending));
+    const QString aside = text.mid(text.lastIndexOf(QLatin1Char('\n')) + 1);
+    QCOMPARE(testsupport::FileBytes(aside), QByteArray("{\"format\": 7, \"token\": \"later\", \"step_ends\": []}"));
+}
+
+void StartUpTest::theQuitNamesTheStepsNothingHolds()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    PrepareDatabase(db, [] { storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1")); });
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+    const QString victim = env.PathOf(QStringLiteral("victim.txt"));
+    QVERIFY(testsupport::WriteFileBytes(victim, "precious"));
+    QVERIFY(QFile::link(victim, db + QStringLiteral(".pending")));
+
+    std::unique_ptr<testsupport::OtherProgramLock> other;
+    QString status;
+    QueueAnswer(BoxAnswer::Ok);   // the link at the file's name, at start
+    WhenLoopRuns([&] {
+        PressKey(Qt::Key_Space);
+        other = std::make_unique<testsupport::OtherProgramLock>(db);
+        env.Clock.AdvanceMs(391'000);
+        timer::HandleTimerEvent();
+        status = timer::StatusText;
+        QueueAnswer(BoxAnswer::Ok);
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+    QVERIFY(other && other->Locked());
+    QVERIFY2(status.startsWith(QStringLiteral("Étape « Révélateur » non enregistrée : ni la base ni le fichier à côté "
+                                              "d'elle ne la gardent (")),
+             qPrintable(status));
+    QCOMPARE(ShownTexts().size(), 2);
+    QVERIFY2(ShownTexts()[0].startsWith(QStringLiteral("Un lien symbolique occupe la place du fichier des étapes en attente")),
+             qPrintable(ShownTexts()[0]));
+    const QString quit = ShownTexts()[1];
+    QVERIFY2(!quit.contains(QStringLiteral("seront inscrites")), qPrintable(quit));
+    QVERIFY2(quit.contains(QStringLiteral("1 étape(s) terminée(s) n'ont pu être gardées ni dans la base ni dans le "
+                                          "fichier à côté d'elle (")),
+             qPrintable(quit));
+    QVERIFY2(quit.contains(QStringLiteral("et sont perdues : « Révélateur ».")), qPrintable(quit));
+    QCOMPARE(platform::dialogscript::Shown()[1].Icon, platform::BoxIcon::Caution);
+    QVERIFY(QFileInfo(db + QStringLiteral(".pending")).isSymLink());
+    QCOMPARE(testsupport::FileBytes(victim), QByteArray("precious"));
 }
 
 void StartUpTest::noActiveScenarioSkipsResumeAndDeletesSavedRun()
