@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Environment.h"
+#include "platform/Files.h"
 #include "storage/LockFile.h"
 
 namespace {
@@ -88,6 +90,29 @@ TEST_F(LockFileTest, WithoutLockFileTheLockIsTakenAndHoldsThreeLines)
     EXPECT_EQ(LockContent(), ExpectedContent());
     // Just written: fresh for anyone else.
     EXPECT_TRUE(storage::LockIsFresh(databasePath));
+}
+
+// The lock file is written whole like every file: a write a crash cut short leaves only a
+// temporary file beside it, which the next lock taken clears (this lock's own only); a write
+// that fails leaves no file behind.
+TEST_F(LockFileTest, TemporariesOfTheLockFileAreClearedAndAFailedWriteLeavesNone)
+{
+    const QString stale = lockPath + QStringLiteral(".q1W2e3");
+    const QString other = dir.filePath(QStringLiteral("Other.db.lock.q1W2e3"));
+    for (const QString& path : {stale, other}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(storage::AcquireDatabaseLock(databasePath, 0), 1);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_EQ(LockContent(), ExpectedContent());
+
+    ASSERT_TRUE(QFile::remove(lockPath));
+    platform::SetWholeFileFaultForTests(platform::WholeFileFault::AtWrite, ENOSPC);
+    storage::WriteLockFile();
+    platform::SetWholeFileFaultForTests(platform::WholeFileFault::None, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("Velorane.db.lock")).size(), 0);
 }
 
 TEST_F(LockFileTest, FreshnessFollowsTheAgeOfTheFile)
