@@ -155,6 +155,23 @@ void BindNumber(int mark, const QString& number, const ColumnRule& rule)
         storage::BindText(mark, number);
 }
 
+// A bare number in a column without affinity: an integer written without point or exponent
+// that fits 64 bits is that integer, any other number its nearest double.
+bool BindBareNumber(int mark, const QString& text)
+{
+    const NumberReading reading = ReadNumberText(text);
+    if (!reading.Number)
+        return false;
+    bool written = false;   // a point or an exponent makes it a real, as the export writes reals
+    for (const QChar c : text)
+        written = written || c == u'.' || c == u'e' || c == u'E';
+    if (!written && reading.WholeInt64)
+        storage::BindInt64(mark, reading.Integer);
+    else
+        storage::BindDouble(mark, reading.Real);
+    return true;
+}
+
 QString MissingRowText(int64_t rowid)
 {
     return QStringLiteral("La ligne (rowid ") + QString::number(rowid) + QStringLiteral(") n'existe plus.");
@@ -206,6 +223,22 @@ bool IsTextColumn(const AdminColumn& column)
         || type.contains(QStringLiteral("CLOB"));
 }
 
+bool IsNoAffinityColumn(const AdminColumn& column)
+{
+    const QString type = column.Type.trimmed().toUpper();
+    if (type.isEmpty() || type == u"ANY")
+        return true;
+    // SQLite's order of affinity rules: INT, then the text words, then BLOB.
+    return type.contains(QStringLiteral("BLOB")) && !type.contains(QStringLiteral("INT"))
+        && !type.contains(QStringLiteral("CHAR")) && !type.contains(QStringLiteral("TEXT"))
+        && !type.contains(QStringLiteral("CLOB"));
+}
+
+bool TextReadsAsNumber(const QString& text)
+{
+    return ReadNumberText(text).Number;
+}
+
 bool IsNumberColumn(const AdminColumn& column)
 {
     // SQLite's order of affinity rules: INT first, then the text words, then BLOB, then REAL.
@@ -227,6 +260,7 @@ ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column)
     rule.Int32 = rule.Integer && storage::IsInt32Column(table, column.Name);
     rule.WholeOnly = rule.Integer && storage::IsIntegerColumn(table, column.Name);
     rule.IntegerKey = IsIntegerKey(column);
+    rule.NoAffinity = IsNoAffinityColumn(column);
     return rule;
 }
 
@@ -242,7 +276,10 @@ void BindColumnValue(int position, const QString& text, const ColumnRule& rule, 
         storage::BindNull(mark);
     else if (text.isEmpty() && !rule.Text)
         storage::BindNull(mark);
-    else if (rule.Text)
+    else if (rule.NoAffinity) {
+        if (quoted || !BindBareNumber(mark, text))
+            storage::BindText(mark, text);
+    } else if (rule.Text)
         storage::BindText(mark, text);
     else if (rule.Number)
         BindNumber(mark, NumberText(text), rule);

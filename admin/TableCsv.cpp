@@ -62,46 +62,6 @@ void BindIncluded(int position, const IncludedValue& value)
         BindColumnValue(position, value.Text, *value.Rule, value.Quoted);
 }
 
-// A text that reads NULL is written quoted: bare, the import takes it for no value.
-QString ExportField(const QString& text)
-{
-    if (text == QLatin1String("NULL"))
-        return QStringLiteral("\"NULL\"");
-    return QuoteCsvField(text);
-}
-
-// True when the text reads as exactly that double, its sign included.
-bool ReadsBackAs(const QString& text, double value)
-{
-    const QByteArray latin = text.toLatin1();
-    double read = 0;
-    const auto parsed = std::from_chars(latin.constData(), latin.constData() + latin.size(), read);
-    return parsed.ec == std::errc() && parsed.ptr == latin.constData() + latin.size()
-        && std::memcmp(&read, &value, sizeof read) == 0;
-}
-
-// A real as the shortest text that reads back as the same double ("0.1", "20.123456789012344").
-// A whole real keeps the text SQLite gives it ("20.0", "1.0e+21"), as files written before hold
-// it, when that text reads back as the same double; else it keeps that form with the digits it
-// needs ("1.2345678901234568e+20", where SQLite writes 1.23456789012346e+20).
-QString RealField(double value, const QString& sqliteText)
-{
-    if (!std::isfinite(value))
-        return ExportField(sqliteText);
-    if (value != std::trunc(value))
-        return RealValueText(value);
-    if (ReadsBackAs(sqliteText, value))
-        return sqliteText;
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    if (result.ec != std::errc())
-        return RealValueText(value);
-    QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
-    if (!text.contains(QLatin1Char('.')))
-        text.insert(text.indexOf(QLatin1Char('e')), QStringLiteral(".0"));
-    return text;
-}
-
 // The statement texts for one set of given columns, built once and shared by every record
 // that gives the same columns (in a table file, usually all of them).
 struct RecordStatements {
@@ -483,27 +443,6 @@ private:
     QString insert_;
 };
 
-// Rows in the order they were stored, also where a column is named "rowid"; a table without a
-// rowid (WITHOUT ROWID) in the order of its primary key.
-QString ExportRowOrder(const QString& table, const std::vector<AdminColumn>& columns)
-{
-    const QString rowid = RowidNameOf(table, columns);
-    if (!rowid.isEmpty())
-        return rowid;
-    std::vector<const AdminColumn*> keys;
-    for (const AdminColumn& column : columns) {
-        if (column.Pk > 0)
-            keys.push_back(&column);
-    }
-    if (keys.empty())
-        return QStringLiteral("rowid");
-    std::sort(keys.begin(), keys.end(), [](const AdminColumn* a, const AdminColumn* b) { return a->Pk < b->Pk; });
-    QStringList names;
-    for (const AdminColumn* key : keys)
-        names << QuoteIdentifier(key->Name);
-    return names.join(QStringLiteral(", "));
-}
-
 // "Lignes supprimées : 6. Par suite : sequence_steps 26 supprimée(s), developments 4 lien(s) vidé(s)."
 QString DeletionReport(const TableImportResult& result)
 {
@@ -668,81 +607,6 @@ bool DeletionTally::Finish(TableImportResult& result)
         }
     }
     return true;
-}
-
-int64_t ExportTableToCsv(const QString& table, const QString& path, QString* problem)
-{
-    std::vector<AdminColumn> columns;
-    if (LoadTableColumns(table, columns) == 0)
-        return -1;
-    std::unique_ptr<CsvFile> file = CreateCsvFile(path);
-    if (!file)
-        return -1;
-
-    QStringList header;
-    QStringList selected;
-    QStringList reals;
-    QStringList infinite;
-    for (const AdminColumn& column : columns) {
-        const QString quoted = QuoteIdentifier(column.Name);
-        header << QuoteCsvField(column.Name);
-        selected << QStringLiteral("CAST(") + quoted + QStringLiteral(" AS TEXT)");
-        reals << QStringLiteral("CASE WHEN typeof(") + quoted + QStringLiteral(") = 'real' THEN ") + quoted
-                + QStringLiteral(" END");
-        infinite << QStringLiteral("(typeof(") + quoted + QStringLiteral(") = 'real' AND abs(") + quoted
-                + QStringLiteral(") = 9e999)");
-    }
-    WriteCsvLine(*file, header.join(kSemicolon));
-    const QString rowOrder = ExportRowOrder(table, columns);
-
-    // Each column's text, then each column's value when it is a real (SQLite's text of a real
-    // keeps 15 digits), then a flag for a row holding an infinite real: SQLite writes it "Inf",
-    // which no import reads back as a number.
-    if (!storage::StartQuery(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(", ")
-                             + reals.join(QStringLiteral(", ")) + QStringLiteral(", ") + infinite.join(QStringLiteral(" OR ")) + QStringLiteral(" FROM ") + QuoteIdentifier(table)
-                             + QStringLiteral(" ORDER BY ") + rowOrder)) {
-        storage::FinishQuery();
-        return -1;
-    }
-    const int count = static_cast<int>(columns.size());
-    int64_t rows = 0;
-    QString line;
-    while (storage::NextRow()) {
-        if (storage::ColumnInt(2 * count) != 0) {
-            if (problem != nullptr) {
-                for (int i = 0; i < count; ++i) {
-                    const QString text = storage::ColumnText(i);
-                    if (text == u"Inf" || text == u"-Inf") {
-                        *problem = QStringLiteral("Valeur infinie dans la colonne « ") + columns[static_cast<size_t>(i)].Name
-                            + QStringLiteral(" » (ligne ") + QString::number(rows + 2)
-                            + QStringLiteral(" du fichier) : elle ne peut pas être écrite en CSV.");
-                        break;
-                    }
-                }
-            }
-            storage::FinishQuery();
-            return -1;
-        }
-        line.clear();
-        for (int i = 0; i < count; ++i) {
-            if (i > 0)
-                line.append(QLatin1Char(';'));
-            if (storage::ColumnIsNull(count + i))
-                line.append(ExportField(storage::ColumnText(i)));
-            else
-                line.append(RealField(storage::ColumnDouble(count + i), storage::ColumnText(i)));
-        }
-        WriteCsvLine(*file, line);
-        ++rows;
-    }
-    // NextRow ends on the last row or on an error; only an error leaves an error text.
-    const bool readFailed = !storage::LastDbErrorText().isEmpty();
-    storage::FinishQuery();
-    if (readFailed)
-        return -1;
-    if (!CloseCsvFile(*file))
-        return -1;
-    return rows;
 }
 
 bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResult& result, const QString& prefix)

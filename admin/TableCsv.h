@@ -59,9 +59,11 @@ private:
 
 // Writes every row of the table; the number of rows written, or -1 when the table has no
 // columns, the file cannot be created, the rows cannot be read, a row holds a value the file
-// cannot carry (an infinite real), or the file cannot be written whole (then no file is left
-// at the path, or the earlier one is left as it was). A text that reads NULL is written quoted.
-// problem, when given, receives a sentence for the user when a value was the cause.
+// cannot carry (a BLOB, an infinite real, a text with a NUL or that is not UTF-8), or the file
+// cannot be written whole (then no file is left at the path, or the earlier one is left as it
+// was). A text that reads NULL is written quoted, and so is a text that reads as a number in a
+// column without affinity. problem, when given, receives a sentence for the user naming the
+// table, the column and the row when a value was the cause.
 int64_t ExportTableToCsv(const QString& table, const QString& path, QString* problem = nullptr);
 
 // Loads the decoded text into the table: the first non-blank record is the header (its line

@@ -69,9 +69,8 @@ int64_t ExportDataTablesToFolder(const QString& folder, QString* problem)
     QStringList written;
     for (const auto& table : tables) {
         const QString path = TableFilePath(folder, table.second);
+        // The sentence of a value that cannot be written names its table itself.
         if (ExportTableToCsv(table.second, path, problem) < 0) {
-            if (problem != nullptr && !problem->isEmpty())
-                *problem = table.second + QStringLiteral(" : ") + *problem;
             RemoveWrittenFiles(written);
             return -1;
         }
