@@ -141,23 +141,27 @@ NumberReading ReadNumberText(const QString& text)
     return out;
 }
 
-// A number for a column of INTEGER or REAL affinity, bound as what the column will hold: a whole
+// A number for a column of INTEGER or REAL affinity, as what the column will hold: a whole
 // number as that integer in an INTEGER column, any other number as its nearest double (read
 // here, exactly: SQLite's own reading of a text can miss the nearest double by one unit).
-void BindNumber(int mark, const QString& number, const ColumnRule& rule)
+void NumberValue(const QString& number, const ColumnRule& rule, ColumnValue& out)
 {
     const NumberReading reading = ReadNumberText(number);
-    if (reading.Number && rule.Integer && reading.WholeInt64)
-        storage::BindInt64(mark, reading.Integer);
-    else if (reading.Number)
-        storage::BindDouble(mark, reading.Real);
-    else
-        storage::BindText(mark, number);
+    if (reading.Number && rule.Integer && reading.WholeInt64) {
+        out.Kind = ColumnValue::Integer;
+        out.IntegerValue = reading.Integer;
+    } else if (reading.Number) {
+        out.Kind = ColumnValue::Real;
+        out.RealValue = reading.Real;
+    } else {
+        out.Kind = ColumnValue::Text;
+        out.TextValue = number;
+    }
 }
 
 // A bare number in a column without affinity: an integer written without point or exponent
 // that fits 64 bits is that integer, any other number its nearest double.
-bool BindBareNumber(int mark, const QString& text)
+bool BareNumberValue(const QString& text, ColumnValue& out)
 {
     const NumberReading reading = ReadNumberText(text);
     if (!reading.Number)
@@ -165,10 +169,13 @@ bool BindBareNumber(int mark, const QString& text)
     bool written = false;   // a point or an exponent makes it a real, as the export writes reals
     for (const QChar c : text)
         written = written || c == u'.' || c == u'e' || c == u'E';
-    if (!written && reading.WholeInt64)
-        storage::BindInt64(mark, reading.Integer);
-    else
-        storage::BindDouble(mark, reading.Real);
+    if (!written && reading.WholeInt64) {
+        out.Kind = ColumnValue::Integer;
+        out.IntegerValue = reading.Integer;
+    } else {
+        out.Kind = ColumnValue::Real;
+        out.RealValue = reading.Real;
+    }
     return true;
 }
 
@@ -269,22 +276,48 @@ void BindColumnValue(int position, const QString& text, const AdminColumn& colum
     BindColumnValue(position, text, ColumnRuleOf(QString(), column), quoted);
 }
 
+ColumnValue ColumnValueFor(const QString& text, const ColumnRule& rule, bool quoted)
+{
+    ColumnValue value;
+    if (!quoted && text == kNullWord) {
+        value.Kind = ColumnValue::Null;
+    } else if (text.isEmpty() && !rule.Text) {
+        value.Kind = ColumnValue::Null;
+    } else if (rule.NoAffinity) {
+        if (quoted || !BareNumberValue(text, value)) {
+            value.Kind = ColumnValue::Text;
+            value.TextValue = text;
+        }
+    } else if (rule.Text) {
+        value.Kind = ColumnValue::Text;
+        value.TextValue = text;
+    } else if (rule.Number) {
+        NumberValue(NumberText(text), rule, value);
+    } else {
+        value.Kind = ColumnValue::Text;
+        value.TextValue = NumberText(text);
+    }
+    return value;
+}
+
 void BindColumnValue(int position, const QString& text, const ColumnRule& rule, bool quoted)
 {
     const int mark = position + 1;
-    if (!quoted && text == kNullWord)
+    const ColumnValue value = ColumnValueFor(text, rule, quoted);
+    switch (value.Kind) {
+    case ColumnValue::Null:
         storage::BindNull(mark);
-    else if (text.isEmpty() && !rule.Text)
-        storage::BindNull(mark);
-    else if (rule.NoAffinity) {
-        if (quoted || !BindBareNumber(mark, text))
-            storage::BindText(mark, text);
-    } else if (rule.Text)
-        storage::BindText(mark, text);
-    else if (rule.Number)
-        BindNumber(mark, NumberText(text), rule);
-    else
-        storage::BindText(mark, NumberText(text));
+        break;
+    case ColumnValue::Integer:
+        storage::BindInt64(mark, value.IntegerValue);
+        break;
+    case ColumnValue::Real:
+        storage::BindDouble(mark, value.RealValue);
+        break;
+    case ColumnValue::Text:
+        storage::BindText(mark, value.TextValue);
+        break;
+    }
 }
 
 bool ColumnValueAccepted(const QString& table, const QString& text, const AdminColumn& column, QString* reason,

@@ -51,6 +51,15 @@ ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column);
 // the column stores (a whole number as its integer in an INTEGER column, else the nearest
 // double). quoted: the value came from a quoted CSV field, where NULL is four letters.
 void BindColumnValue(int position, const QString& text, const AdminColumn& column, bool quoted = false);
+// The value BindColumnValue binds, for a caller that runs its own statements.
+struct ColumnValue {
+    enum KindOf { Null, Integer, Real, Text };
+    KindOf Kind = Null;
+    int64_t IntegerValue = 0;
+    double RealValue = 0;
+    QString TextValue;
+};
+ColumnValue ColumnValueFor(const QString& text, const ColumnRule& rule, bool quoted);
 void BindColumnValue(int position, const QString& text, const ColumnRule& rule, bool quoted);
 
 // False when the text, bound as above, would put into a column of INTEGER or REAL affinity of
