@@ -367,11 +367,12 @@ void OwnStatement::Bind(int position, const FieldValue& value)
         sqlite3_bind_double(statement_, position, value.Real);
         break;
     case ColumnValue::Text: {
-        // The field's own bytes, or the text the rules made of it.
+        // The field's own bytes, or the text the rules made of it: both stay in place until the
+        // statement has run (every run binds every position again).
         const bool own = value.Text.data() == nullptr;
         const char* data = own ? value.Owned.data() : value.Text.data();
         const size_t size = own ? value.Owned.size() : value.Text.size();
-        sqlite3_bind_text64(statement_, position, data == nullptr ? "" : data, size, SQLITE_TRANSIENT, SQLITE_UTF8);
+        sqlite3_bind_text64(statement_, position, data == nullptr ? "" : data, size, SQLITE_STATIC, SQLITE_UTF8);
         break;
     }
     }
