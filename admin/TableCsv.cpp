@@ -28,6 +28,7 @@ QString OthersText(int64_t others)
 }
 
 const QString kTallyTable = QStringLiteral("velorane_deletion_counts");
+const QString kLinkRows = QStringLiteral("velorane_deletion_links");
 
 } // namespace
 
@@ -66,6 +67,7 @@ void DeletionTally::DropAll()
     for (size_t i = 0; i < counters_.size(); ++i)
         storage::ExecSql(QStringLiteral("DROP TRIGGER IF EXISTS temp.velorane_tally_") + QString::number(i + 1));
     storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + kTallyTable);
+    storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + kLinkRows);
     if (!error.isEmpty())
         storage::RecordOutsideFailure(code, error);
 }
@@ -74,11 +76,11 @@ bool DeletionTally::Start()
 {
     counters_.clear();
     direct_.clear();
-    // Every table whose rows an ON DELETE action deletes, or whose links it empties.
+    // Every table whose rows an ON DELETE action deletes, or whose links it changes.
     struct Action {
         QString Table;
         int64_t Id = 0;          // the foreign key's number in its table
-        bool Cascade = false;
+        Effect What = Effect::Deleted;
         QStringList Columns;     // its columns in the child table
     };
     std::vector<Action> actions;
@@ -91,12 +93,16 @@ bool DeletionTally::Start()
             return false;
         while (storage::NextRow()) {
             const QString onDelete = storage::ColumnText(2);
-            const bool cascade = onDelete == u"CASCADE";
-            if (!cascade && onDelete != u"SET NULL" && onDelete != u"SET DEFAULT")
+            Effect what = Effect::Deleted;
+            if (onDelete == u"SET NULL")
+                what = Effect::Emptied;
+            else if (onDelete == u"SET DEFAULT")
+                what = Effect::Defaulted;
+            else if (onDelete != u"CASCADE")
                 continue;
             const int64_t id = storage::ColumnInt64(0);
             if (actions.empty() || actions.back().Table != table.Name || actions.back().Id != id)
-                actions.push_back({table.Name, id, cascade, {}});
+                actions.push_back({table.Name, id, what, {}});
             actions.back().Columns << storage::ColumnText(1);
         }
         storage::FinishQuery();
@@ -107,27 +113,35 @@ bool DeletionTally::Start()
     if (storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + kTallyTable) != 1
         || storage::ExecSql(QStringLiteral("CREATE TEMP TABLE ") + kTallyTable
                             + QStringLiteral(" (id INTEGER PRIMARY KEY, n INTEGER NOT NULL)"))
+            != 1
+        || storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + kLinkRows) != 1
+        || storage::ExecSql(QStringLiteral("CREATE TEMP TABLE ") + kLinkRows
+                            + QStringLiteral(" (id INTEGER NOT NULL, rid INTEGER NOT NULL, PRIMARY KEY (id, rid))"))
             != 1)
         return false;
-    const auto addCounter = [this](const QString& table, bool emptied, const QString& trigger) {
-        counters_.push_back({table, emptied});
+    const auto addCounter = [this](const Counter& counter, const QString& trigger) {
+        counters_.push_back(counter);
         const QString id = QString::number(counters_.size());
+        // A changed link notes its row (once), so that Finish counts only the rows still there.
+        const QString body = counter.Rowid.isEmpty()
+            ? QStringLiteral("UPDATE ") + kTallyTable + QStringLiteral(" SET n = n + 1 WHERE id = ") + id
+            : QStringLiteral("INSERT OR IGNORE INTO ") + kLinkRows + QStringLiteral(" VALUES (") + id
+                + QStringLiteral(", NEW.") + counter.Rowid + QLatin1Char(')');
         return storage::ExecSql(QStringLiteral("INSERT INTO temp.") + kTallyTable + QStringLiteral(" VALUES (") + id
                                 + QStringLiteral(", 0)"))
                 == 1
             && storage::ExecSql(QStringLiteral("CREATE TEMP TRIGGER velorane_tally_") + id + trigger
-                                + QStringLiteral(" BEGIN UPDATE ") + kTallyTable + QStringLiteral(" SET n = n + 1 WHERE id = ")
-                                + id + QStringLiteral("; END"))
+                                + QStringLiteral(" BEGIN ") + body + QStringLiteral("; END"))
             == 1;
     };
     QStringList deleteCounted;
     for (const Action& action : actions) {
         const QString target = QStringLiteral(" ON main.") + QuoteIdentifier(action.Table);
-        if (action.Cascade) {
+        if (action.What == Effect::Deleted) {
             if (deleteCounted.contains(action.Table))
                 continue;
             deleteCounted << action.Table;
-            if (!addCounter(action.Table, false, QStringLiteral(" AFTER DELETE") + target))
+            if (!addCounter({action.Table, Effect::Deleted, QString()}, QStringLiteral(" AFTER DELETE") + target))
                 return false;
             continue;
         }
@@ -138,7 +152,8 @@ bool DeletionTally::Start()
             changed << QStringLiteral("OLD.") + QuoteIdentifier(column) + QStringLiteral(" IS NOT NEW.")
                     + QuoteIdentifier(column);
         }
-        if (!addCounter(action.Table, true,
+        // A table without rowid cannot name the row: its links are counted as they change.
+        if (!addCounter({action.Table, action.What, RowidNameOf(action.Table)},
                         QStringLiteral(" AFTER UPDATE OF ") + quoted.join(QStringLiteral(", ")) + target
                             + QStringLiteral(" WHEN ") + changed.join(QStringLiteral(" OR "))))
             return false;
@@ -164,15 +179,30 @@ bool DeletionTally::Finish(TableImportResult& result)
     storage::FinishQuery();
     if (!storage::LastDbErrorText().isEmpty())
         return false;
+    // The rows whose link changed and that are still there.
+    for (size_t i = 0; i < counters_.size(); ++i) {
+        if (counters_[i].Rowid.isEmpty())
+            continue;
+        storage::BindInt64(1, static_cast<int64_t>(i) + 1);
+        if (!storage::StartQuery(QStringLiteral("SELECT count(*) FROM temp.") + kLinkRows
+                                 + QStringLiteral(" WHERE id = ? AND rid IN (SELECT ") + counters_[i].Rowid
+                                 + QStringLiteral(" FROM main.") + QuoteIdentifier(counters_[i].Table) + QLatin1Char(')')))
+            return false;
+        if (storage::NextRow())
+            counts[i] = storage::ColumnInt64(0);
+        storage::FinishQuery();
+        if (!storage::LastDbErrorText().isEmpty())
+            return false;
+    }
     DropAll();
     for (const auto& entry : direct_)
         result.Deleted.push_back(entry);
-    // Rows deleted in a table beyond those the replace deleted there itself, then links emptied;
-    // each table once per kind, in the order of the table list.
-    for (bool emptied : {false, true}) {
+    // Rows deleted in a table beyond those the replace deleted there itself, then links emptied,
+    // then links set to their default; each table once per kind, in the order of the table list.
+    for (Effect what : {Effect::Deleted, Effect::Emptied, Effect::Defaulted}) {
         std::vector<std::pair<QString, int64_t>> totals;
         for (size_t i = 0; i < counters_.size(); ++i) {
-            if (counters_[i].Emptied != emptied)
+            if (counters_[i].What != what)
                 continue;
             auto it = std::find_if(totals.begin(), totals.end(),
                                    [&](const auto& total) { return total.first == counters_[i].Table; });
@@ -181,13 +211,16 @@ bool DeletionTally::Finish(TableImportResult& result)
             it->second += counts[i];
         }
         for (auto& [table, rows] : totals) {
-            if (!emptied) {
+            if (what == Effect::Deleted) {
                 for (const auto& [replaced, own] : direct_)
                     rows -= replaced == table ? own : 0;
             }
-            if (rows > 0)
-                result.Consequences << table + QLatin1Char(' ') + QString::number(rows)
-                        + (emptied ? QStringLiteral(" lien(s) vidé(s)") : QStringLiteral(" supprimée(s)"));
+            if (rows <= 0)
+                continue;
+            const QString effect = what == Effect::Deleted  ? QStringLiteral(" supprimée(s)")
+                : what == Effect::Emptied                    ? QStringLiteral(" lien(s) vidé(s)")
+                                                             : QStringLiteral(" lien(s) remis à leur valeur par défaut");
+            result.Consequences << table + QLatin1Char(' ') + QString::number(rows) + effect;
         }
     }
     return true;
