@@ -65,8 +65,8 @@ private:
 // columns, the file cannot be created, the rows cannot be read, a row holds a value the file
 // cannot carry (a BLOB, an infinite real, a text with a NUL or that is not UTF-8), or the file
 // cannot be written whole (then no file is left at the path, or the earlier one is left as it
-// was). A text that reads NULL is written quoted, and so is a text that reads as a number in a
-// column without affinity. problem, when given, receives a sentence for the user naming the
+// was). A text that reads NULL is written quoted, and so are, in a column without affinity, a
+// text that reads as a number and the empty text (""). problem, when given, receives a sentence for the user naming the
 // table, the column and the row when a value was the cause.
 int64_t ExportTableToCsv(const QString& table, const QString& path, QString* problem = nullptr);
 

@@ -285,11 +285,13 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
                     refusal = QStringLiteral("Valeur texte illisible (caractère nul ou UTF-8 invalide)");
                     break;
                 }
-                // Bare, NULL means no value; in a column without affinity a bare number is one.
+                // Bare, NULL means no value; in a column without affinity an empty field is no
+                // value either and a bare number is a number.
                 if (check == TextCheck::Plain
                     && ((size == 4 && std::memcmp(bytes, "NULL", 4) == 0)
-                        || (noAffinity[static_cast<size_t>(i)] && size > 0
-                            && TextReadsAsNumber(QString::fromUtf8(bytes, static_cast<qsizetype>(size))))))
+                        || (noAffinity[static_cast<size_t>(i)]
+                            && (size == 0
+                                || TextReadsAsNumber(QString::fromUtf8(bytes, static_cast<qsizetype>(size)))))))
                     check = TextCheck::Quote;
                 if (check == TextCheck::Quote)
                     AppendQuoted(out, bytes, size);

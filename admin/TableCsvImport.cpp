@@ -281,7 +281,8 @@ bool LoadCsvBytesIntoTable(const QString& table, const QByteArray& text, TableIm
                 continue;
             const ColumnRule& rule = rules[h];
             const std::string_view value = record.Field(h);
-            if (value.empty() && (rule.IntegerKey || (column->NotNull != 0 && !rule.Text)))
+            if (value.empty() && !(rule.NoAffinity && record.Quoted[h] != 0)
+                && (rule.IntegerKey || (column->NotNull != 0 && !rule.Text)))
                 continue;   // the table supplies its default, or a new id
             values.emplace_back();
             QString reason;

@@ -215,7 +215,8 @@ bool DeleteRowsMissingFromBytes(const QString& table, const QByteArray& text, co
                 const std::string_view value = record.Field(keyFields[k]);
                 // An empty key or a bare NULL names no existing row (an integer key gets a new
                 // one); a value the column refuses is refused by the load.
-                named = !value.empty() && (record.Quoted[keyFields[k]] || value != "NULL")
+                named = (!value.empty() || (keyRules[k].NoAffinity && record.Quoted[keyFields[k]]))
+                    && (record.Quoted[keyFields[k]] || value != "NULL")
                     && PrepareFieldValue(*keys[k], keyRules[k], value, record.Quoted[keyFields[k]], values[k], reason);
             }
             if (!named)

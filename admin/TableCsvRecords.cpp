@@ -271,6 +271,12 @@ bool PrepareFieldValue(const AdminColumn& column, const ColumnRule& rule, std::s
     out.Quoted = quoted;
     out.Owned.clear();
     out.Text = std::string_view();
+    // In a column without affinity "" is the empty text, as the export writes it.
+    if (written.empty() && quoted && rule.NoAffinity) {
+        out.Kind = ColumnValue::Text;
+        out.Text = written;
+        return true;
+    }
     // An empty field of a column that allows NULL is no value; a bare NULL neither.
     if ((written.empty() && column.NotNull == 0) || (!quoted && written == "NULL")
         || (written.empty() && !rule.Text)) {

@@ -152,7 +152,7 @@ TEST_F(TableCsvExact, ColumnsWithoutAffinityComeBackAsTheyWere)
         "CREATE TABLE aa_tk (k PRIMARY KEY, v);"
         "CREATE TABLE aa_tkc (id INTEGER PRIMARY KEY, pk REFERENCES aa_tk(k) ON DELETE CASCADE);"
         "INSERT INTO aa_tk VALUES (1, 'x'), (2, '12'), ('3', 3), (4.5, '4.5'), ('a;b', 2.0), ('-0', '1e5'), "
-        "(7, 'NULL'), (8, NULL), (9, 1e21), (10, ' 12'), (11, '+1'), (12, '0x10');"
+        "(7, 'NULL'), (8, NULL), (9, 1e21), (10, ' 12'), (11, '+1'), (12, '0x10'), (13, ''), ('', 13);"
         "INSERT INTO aa_tkc VALUES (1, 1), (2, 2), (3, '3'), (4, 4.5);"
         "CREATE TABLE aa_any (id INTEGER PRIMARY KEY, a ANY, b ANY NOT NULL DEFAULT 0) STRICT;"
         "INSERT INTO aa_any VALUES (1, 1, 2), (2, '1', '2'), (3, 2.5, 'x'), (4, '2.5', -7), (5, 'mot', '');"
@@ -163,20 +163,33 @@ TEST_F(TableCsvExact, ColumnsWithoutAffinityComeBackAsTheyWere)
     const QStringList any = TableRows(QStringLiteral("aa_any"));
     const QStringList blob = TableRows(QStringLiteral("aa_blob"));
     const QString path = PathOf(QStringLiteral("aa_tk.csv"));
-    ASSERT_EQ(ExportTableToCsv(QStringLiteral("aa_tk"), path), 12);
+    ASSERT_EQ(ExportTableToCsv(QStringLiteral("aa_tk"), path), 14);
     EXPECT_EQ(ReadBytes(path), QByteArray("\xEF\xBB\xBFk;v\r\n1;x\r\n2;\"12\"\r\n\"3\";3\r\n4.5;\"4.5\"\r\n\"a;b\";2.0\r\n"
                                           "\"-0\";\"1e5\"\r\n7;\"NULL\"\r\n8;\r\n9;1.0e+21\r\n10; 12\r\n11;\"+1\"\r\n"
-                                          "12;0x10\r\n"));
+                                          "12;0x10\r\n13;\"\"\r\n\"\";13\r\n"));
     for (bool replace : {true, false}) {
         SCOPED_TRACE(replace ? "replace" : "merge");
         TableImportResult result;
         EXPECT_TRUE(ImportCsvFileIntoTable(QStringLiteral("aa_tk"), path, replace, result)) << result.Errors.toStdString();
         EXPECT_EQ(TableImportReport(result),
-                  replace ? QStringLiteral("12 ligne(s) importée(s).\nLignes supprimées : 0.")
-                          : QStringLiteral("12 ligne(s) importée(s)."));
+                  replace ? QStringLiteral("14 ligne(s) importée(s).\nLignes supprimées : 0.")
+                          : QStringLiteral("14 ligne(s) importée(s)."));
         EXPECT_EQ(TableRows(QStringLiteral("aa_tk")), tk);
         EXPECT_EQ(TableRows(QStringLiteral("aa_tkc")), tkc);
     }
+    // Written again into empty tables: every row is inserted from the file alone.
+    for (const char* table : {"aa_tk", "aa_any", "aa_blob"}) {
+        SCOPED_TRACE(table);
+        const QString name = QString::fromLatin1(table);
+        const QStringList rows = TableRows(name);
+        const QString file = PathOf(name + QStringLiteral("_again.csv"));
+        ASSERT_GT(ExportTableToCsv(name, file), 0);
+        ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM aa_tkc; DELETE FROM ") + name));
+        TableImportResult result;
+        EXPECT_TRUE(ImportCsvFileIntoTable(name, file, false, result)) << result.Errors.toStdString();
+        EXPECT_EQ(TableRows(name), rows);
+    }
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO aa_tkc VALUES (1, 1), (2, 2), (3, '3'), (4, 4.5)")));
     // A whole folder, the program's tables with it.
     ASSERT_TRUE(FillDataTables());
     std::vector<std::pair<QString, QStringList>> before;
