@@ -141,18 +141,42 @@ NumberReading ReadNumberText(const QString& text)
     return out;
 }
 
-// A number for a column of INTEGER or REAL affinity, bound as what the column will hold: a whole
+// A number for a column of INTEGER or REAL affinity, as what the column will hold: a whole
 // number as that integer in an INTEGER column, any other number as its nearest double (read
 // here, exactly: SQLite's own reading of a text can miss the nearest double by one unit).
-void BindNumber(int mark, const QString& number, const ColumnRule& rule)
+void NumberValue(const QString& number, const ColumnRule& rule, ColumnValue& out)
 {
     const NumberReading reading = ReadNumberText(number);
-    if (reading.Number && rule.Integer && reading.WholeInt64)
-        storage::BindInt64(mark, reading.Integer);
-    else if (reading.Number)
-        storage::BindDouble(mark, reading.Real);
-    else
-        storage::BindText(mark, number);
+    if (reading.Number && rule.Integer && reading.WholeInt64) {
+        out.Kind = ColumnValue::Integer;
+        out.IntegerValue = reading.Integer;
+    } else if (reading.Number) {
+        out.Kind = ColumnValue::Real;
+        out.RealValue = reading.Real;
+    } else {
+        out.Kind = ColumnValue::Text;
+        out.TextValue = number;
+    }
+}
+
+// A bare number in a column without affinity: an integer written without point or exponent
+// that fits 64 bits is that integer, any other number its nearest double.
+bool BareNumberValue(const QString& text, ColumnValue& out)
+{
+    const NumberReading reading = ReadNumberText(text);
+    if (!reading.Number)
+        return false;
+    bool written = false;   // a point or an exponent makes it a real, as the export writes reals
+    for (const QChar c : text)
+        written = written || c == u'.' || c == u'e' || c == u'E';
+    if (!written && reading.WholeInt64) {
+        out.Kind = ColumnValue::Integer;
+        out.IntegerValue = reading.Integer;
+    } else {
+        out.Kind = ColumnValue::Real;
+        out.RealValue = reading.Real;
+    }
+    return true;
 }
 
 QString MissingRowText(int64_t rowid)
@@ -206,6 +230,22 @@ bool IsTextColumn(const AdminColumn& column)
         || type.contains(QStringLiteral("CLOB"));
 }
 
+bool IsNoAffinityColumn(const AdminColumn& column)
+{
+    const QString type = column.Type.trimmed().toUpper();
+    if (type.isEmpty() || type == u"ANY")
+        return true;
+    // SQLite's order of affinity rules: INT, then the text words, then BLOB.
+    return type.contains(QStringLiteral("BLOB")) && !type.contains(QStringLiteral("INT"))
+        && !type.contains(QStringLiteral("CHAR")) && !type.contains(QStringLiteral("TEXT"))
+        && !type.contains(QStringLiteral("CLOB"));
+}
+
+bool TextReadsAsNumber(const QString& text)
+{
+    return ReadNumberText(text).Number;
+}
+
 bool IsNumberColumn(const AdminColumn& column)
 {
     // SQLite's order of affinity rules: INT first, then the text words, then BLOB, then REAL.
@@ -227,6 +267,7 @@ ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column)
     rule.Int32 = rule.Integer && storage::IsInt32Column(table, column.Name);
     rule.WholeOnly = rule.Integer && storage::IsIntegerColumn(table, column.Name);
     rule.IntegerKey = IsIntegerKey(column);
+    rule.NoAffinity = IsNoAffinityColumn(column);
     return rule;
 }
 
@@ -235,19 +276,48 @@ void BindColumnValue(int position, const QString& text, const AdminColumn& colum
     BindColumnValue(position, text, ColumnRuleOf(QString(), column), quoted);
 }
 
+ColumnValue ColumnValueFor(const QString& text, const ColumnRule& rule, bool quoted)
+{
+    ColumnValue value;
+    if (!quoted && text == kNullWord) {
+        value.Kind = ColumnValue::Null;
+    } else if (text.isEmpty() && !rule.Text) {
+        value.Kind = ColumnValue::Null;
+    } else if (rule.NoAffinity) {
+        if (quoted || !BareNumberValue(text, value)) {
+            value.Kind = ColumnValue::Text;
+            value.TextValue = text;
+        }
+    } else if (rule.Text) {
+        value.Kind = ColumnValue::Text;
+        value.TextValue = text;
+    } else if (rule.Number) {
+        NumberValue(NumberText(text), rule, value);
+    } else {
+        value.Kind = ColumnValue::Text;
+        value.TextValue = NumberText(text);
+    }
+    return value;
+}
+
 void BindColumnValue(int position, const QString& text, const ColumnRule& rule, bool quoted)
 {
     const int mark = position + 1;
-    if (!quoted && text == kNullWord)
+    const ColumnValue value = ColumnValueFor(text, rule, quoted);
+    switch (value.Kind) {
+    case ColumnValue::Null:
         storage::BindNull(mark);
-    else if (text.isEmpty() && !rule.Text)
-        storage::BindNull(mark);
-    else if (rule.Text)
-        storage::BindText(mark, text);
-    else if (rule.Number)
-        BindNumber(mark, NumberText(text), rule);
-    else
-        storage::BindText(mark, NumberText(text));
+        break;
+    case ColumnValue::Integer:
+        storage::BindInt64(mark, value.IntegerValue);
+        break;
+    case ColumnValue::Real:
+        storage::BindDouble(mark, value.RealValue);
+        break;
+    case ColumnValue::Text:
+        storage::BindText(mark, value.TextValue);
+        break;
+    }
 }
 
 bool ColumnValueAccepted(const QString& table, const QString& text, const AdminColumn& column, QString* reason,

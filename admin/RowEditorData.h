@@ -17,6 +17,14 @@ bool IsTextColumn(const AdminColumn& column);
 // Type giving the column SQLite's INTEGER or REAL affinity: such a column must hold a number.
 bool IsNumberColumn(const AdminColumn& column);
 
+// Type giving the column no affinity: none at all, "ANY" (a STRICT table's column that keeps
+// every value as given), or a type that reads as BLOB. Such a column keeps a text "12" and the
+// integer 12 apart, so a table file marks the text by quoting it.
+bool IsNoAffinityColumn(const AdminColumn& column);
+// True when a column without affinity takes the text, bare in a table file, for a number: an
+// integer bound as such, anything else with a point or an exponent as a real.
+bool TextReadsAsNumber(const QString& text);
+
 // A finite real as the shortest text that reads back as the same double, with "." and, when it
 // would read as an integer, ".0" after it ("0.1", "20.5", "5.0", "1e+21", "5e-324"); "" for an
 // infinity or NaN.
@@ -31,16 +39,27 @@ struct ColumnRule {
     bool Int32 = false;     // read by the program as 32-bit (storage::IsInt32Column)
     bool WholeOnly = false; // read by the program as an integer (storage::IsIntegerColumn)
     bool IntegerKey = false;
+    bool NoAffinity = false;  // IsNoAffinityColumn
 };
 ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column);
 
 // Binds one value to the statement's "?" at position (0 = the first):
 // exactly "NULL" (unless quoted) -> SQL NULL; empty in a column that is not a text column ->
-// NULL; a text column -> the text as it is; any other column -> the text trimmed, "," turned
+// NULL; a column without affinity -> a bare number (TextReadsAsNumber) as that number, anything
+// else as the text it is; a text column -> the text as it is; any other column -> the text trimmed, "," turned
 // into "."; in a column of INTEGER or REAL affinity a number so written is bound as the value
 // the column stores (a whole number as its integer in an INTEGER column, else the nearest
 // double). quoted: the value came from a quoted CSV field, where NULL is four letters.
 void BindColumnValue(int position, const QString& text, const AdminColumn& column, bool quoted = false);
+// The value BindColumnValue binds, for a caller that runs its own statements.
+struct ColumnValue {
+    enum KindOf { Null, Integer, Real, Text };
+    KindOf Kind = Null;
+    int64_t IntegerValue = 0;
+    double RealValue = 0;
+    QString TextValue;
+};
+ColumnValue ColumnValueFor(const QString& text, const ColumnRule& rule, bool quoted);
 void BindColumnValue(int position, const QString& text, const ColumnRule& rule, bool quoted);
 
 // False when the text, bound as above, would put into a column of INTEGER or REAL affinity of

@@ -25,14 +25,16 @@ struct TableImportResult {
     bool ReplaceDone = false;
     bool DeletedPerTable = false;   // a folder: the deleted rows are named per table
     std::vector<std::pair<QString, int64_t>> Deleted;   // per table the replace emptied, rows it deleted
-    // What ON DELETE actions did elsewhere: "sequence_steps 26 supprimée(s)", "developments 4 lien(s) vidé(s)"
+    // What ON DELETE actions did elsewhere: "sequence_steps 26 supprimée(s)", "developments 4 lien(s) vidé(s)",
+    // "x 2 lien(s) remis à leur valeur par défaut"
     QStringList Consequences;
 };
 
 // Counts what the deletions of a replace remove, from Start to Finish inside the import's
 // transaction: the rows of the replaced tables (given by Direct) and the rows that ON DELETE
-// actions delete (CASCADE) or whose link they empty (SET NULL, SET DEFAULT) in every table.
-// Temporary triggers count them; Finish removes them before the rows are loaded.
+// actions delete (CASCADE) or whose link they empty (SET NULL) or set to its default (SET
+// DEFAULT) in every table; a row whose link changed and that a cascade then deleted counts as
+// deleted only. Temporary triggers count them; Finish removes them before the rows are loaded.
 class DeletionTally {
 public:
     DeletionTally() = default;
@@ -48,9 +50,11 @@ public:
 
 private:
     void DropAll();
+    enum class Effect { Deleted, Emptied, Defaulted };
     struct Counter {
         QString Table;
-        bool Emptied = false;   // links emptied (else rows deleted)
+        Effect What = Effect::Deleted;
+        QString Rowid;   // a link's row is named by it, so that a row deleted later is not counted
     };
     std::vector<Counter> counters_;   // by id - 1
     std::vector<std::pair<QString, int64_t>> direct_;
@@ -59,9 +63,11 @@ private:
 
 // Writes every row of the table; the number of rows written, or -1 when the table has no
 // columns, the file cannot be created, the rows cannot be read, a row holds a value the file
-// cannot carry (an infinite real), or the file cannot be written whole (then no file is left
-// at the path, or the earlier one is left as it was). A text that reads NULL is written quoted.
-// problem, when given, receives a sentence for the user when a value was the cause.
+// cannot carry (a BLOB, an infinite real, a text with a NUL or that is not UTF-8), or the file
+// cannot be written whole (then no file is left at the path, or the earlier one is left as it
+// was). A text that reads NULL is written quoted, and so are, in a column without affinity, a
+// text that reads as a number and the empty text (""). problem, when given, receives a sentence for the user naming the
+// table, the column and the row when a value was the cause.
 int64_t ExportTableToCsv(const QString& table, const QString& path, QString* problem = nullptr);
 
 // Loads the decoded text into the table: the first non-blank record is the header (its line

@@ -49,6 +49,15 @@ void WriteCsvLine(CsvFile& file, const QString& text)
         Flush(file);
 }
 
+void WriteCsvBytes(CsvFile& file, const char* data, size_t size)
+{
+    Flush(file);
+    if (file.Failed || size == 0)
+        return;
+    if (!WriteAll(file.Descriptor, data, static_cast<qsizetype>(size)))
+        file.Failed = true;
+}
+
 bool CloseCsvFile(CsvFile& file)
 {
     if (file.Target.Descriptor < 0)

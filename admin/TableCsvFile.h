@@ -3,6 +3,7 @@
 // every line, fields quoted only when they must be. A file is built beside its final name and
 // put in place whole by CloseCsvFile, so a failed export never leaves a half-written file under
 // the name the user chose, and a link found at that name is replaced, never followed.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <QByteArray>
@@ -28,6 +29,8 @@ struct CsvFile {
 std::unique_ptr<CsvFile> CreateCsvFile(const QString& path);
 // The text in UTF-8 followed by CR LF.
 void WriteCsvLine(CsvFile& file, const QString& text);
+// Bytes already in the file's form (UTF-8, lines ended by CR LF), written after what is pending.
+void WriteCsvBytes(CsvFile& file, const char* data, size_t size);
 // Writes what is pending, syncs and puts the file at its name. False when anything failed
 // (the temporary file is then removed and an existing file at the path stays as it was).
 bool CloseCsvFile(CsvFile& file);

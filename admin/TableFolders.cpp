@@ -4,6 +4,7 @@
 
 #include "admin/AdminPageData.h"
 #include "admin/TableCsvFile.h"
+#include "admin/TableCsvRecords.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "storage/Collation.h"
@@ -23,6 +24,15 @@ QString TableFilePath(const QString& folder, const QString& table)
 bool HasTableFile(const QString& folder, const QString& table)
 {
     return platform::FileSizeBytes(TableFilePath(folder, table)) > 0;
+}
+
+// The table's file as UTF-8 bytes (empty when it cannot be read).
+QByteArray TableFileText(const QString& folder, const QString& table)
+{
+    QByteArray bytes;
+    if (!platform::ReadWholeFile(TableFilePath(folder, table), bytes))
+        return {};
+    return TableFileUtf8(bytes);
 }
 
 } // namespace
@@ -69,9 +79,8 @@ int64_t ExportDataTablesToFolder(const QString& folder, QString* problem)
     QStringList written;
     for (const auto& table : tables) {
         const QString path = TableFilePath(folder, table.second);
+        // The sentence of a value that cannot be written names its table itself.
         if (ExportTableToCsv(table.second, path, problem) < 0) {
-            if (problem != nullptr && !problem->isEmpty())
-                *problem = table.second + QStringLiteral(" : ") + *problem;
             RemoveWrittenFiles(written);
             return -1;
         }
@@ -112,12 +121,12 @@ int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportR
         for (auto it = tables.rbegin(); counting && it != tables.rend(); ++it) {
             if (!HasTableFile(folder, it->second))
                 continue;
-            const QString text = csvimport::ReadTextFile(TableFilePath(folder, it->second));
+            const QByteArray text = TableFileText(folder, it->second);
             if (text.isEmpty())
                 continue;   // reported by the load below
             QString errorLine;
             int64_t deleted = 0;
-            if (!DeleteRowsMissingFromFile(it->second, text, QStringLiteral("impossible de vider la table : "), errorLine,
+            if (!DeleteRowsMissingFromBytes(it->second, text, QStringLiteral("impossible de vider la table : "), errorLine,
                                            &deleted)) {
                 AddImportError(result, it->second + QStringLiteral(" : ") + errorLine);
                 ok = false;
@@ -136,11 +145,11 @@ int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportR
         for (const auto& table : tables) {
             if (!HasTableFile(folder, table.second))
                 continue;
-            const QString text = csvimport::ReadTextFile(TableFilePath(folder, table.second));
+            const QByteArray text = TableFileText(folder, table.second);
             if (text.isEmpty()) {
                 AddImportError(result, table.second + QStringLiteral(" : fichier illisible."));
                 ok = false;
-            } else if (LoadCsvIntoTable(table.second, text, result, table.second + QStringLiteral(" : "))) {
+            } else if (LoadCsvBytesIntoTable(table.second, text, result, table.second + QStringLiteral(" : "))) {
                 ++files;
             } else {
                 ok = false;

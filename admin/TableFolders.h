@@ -22,7 +22,7 @@ int ListDataTables(std::vector<std::pair<int64_t, QString>>& list);
 
 // Writes <table>.csv for every data table in order; the number of files, or -1 at the first
 // table that cannot be written (the files written before it are deleted again).
-// problem, when given, receives the table name and ExportTableToCsv's sentence when a value was
+// problem, when given, receives ExportTableToCsv's sentence (naming the table) when a value was
 // the cause of the failure.
 int64_t ExportDataTablesToFolder(const QString& folder, QString* problem = nullptr);
 

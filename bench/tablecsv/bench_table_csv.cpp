@@ -1,11 +1,16 @@
-// Fills dev_times with 100,000 rows, exports the table with ExportTableToCsv, imports the file
-// back into the same table in merge mode with ImportCsvFileIntoTable (every row already holds
-// its values), then again after every row was changed (every row rewritten), then
-// has the sqlite3 shell .import the same file into a plain table of the same columns. Prints
-// the three times (best of three rounds). Last line: "ratio: N.NN" (our import / the shell's).
+// Fills dev_times with 100,000 rows, exports the table with ExportTableToCsv and has the sqlite3
+// shell write the same table as CSV (".mode csv", ".separator ;", ".once FILE", SELECT *),
+// imports the file back into the same table in merge mode with ImportCsvFileIntoTable (every row
+// already holds its values), then again after every row was changed (every row rewritten), then
+// has the sqlite3 shell .import the same file into a plain table of the same columns. Each round
+// times all five; the ratios pair the times of one round and the median over the rounds is
+// printed, each on a line of its own: "export ratio: R" (ExportTableToCsv / the shell's CSV
+// output), "changed ratio: R" (the merge where every row changed / .import), and last
+// "ratio: R" (the merge / .import). The best time of each is printed too.
 // Usage: bench_table_csv [path of the sqlite3 shell, default "sqlite3"]
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
@@ -19,7 +24,7 @@
 namespace {
 
 const int kRows = 100000;
-const int kRounds = 3;
+const int kRounds = 5;
 
 // 10 developers x 50 films x 5 dilutions x 8 exposure indexes x 5 temperatures = 100,000 rows.
 bool FillDevTimes()
@@ -45,6 +50,39 @@ double TimeShellImport(const QString& shell, const QString& folder, const QStrin
                                   QStringLiteral("SELECT COUNT(*) FROM dev_times_plain WHERE duration_sec > 0;"), kRows);
 }
 
+// Milliseconds of the shell's CSV output of the table into csvPath; -1 on failure.
+double TimeShellExport(const QString& shell, const QString& dbPath, const QString& csvPath)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList arguments{dbPath,
+                                QStringLiteral("-cmd"), QStringLiteral(".mode csv"),
+                                QStringLiteral("-cmd"), QStringLiteral(".separator ;"),
+                                QStringLiteral("-cmd"), QStringLiteral(".once ") + csvPath,
+                                QStringLiteral("SELECT * FROM dev_times")};
+    QElapsedTimer timer;
+    timer.start();
+    process.start(shell, arguments);
+    if (!process.waitForStarted(10000) || !process.waitForFinished(600000)) {
+        std::fprintf(stderr, "cannot run %s\n", qPrintable(shell));
+        return -1;
+    }
+    const qint64 ns = timer.nsecsElapsed();
+    const QByteArray complaints = process.readAll();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !complaints.isEmpty()) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(shell), complaints.left(500).constData());
+        return -1;
+    }
+    return static_cast<double>(ns) / 1e6;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 QString Ms(double value)
 {
     return QString::number(value, 'f', 1);
@@ -65,12 +103,21 @@ int main(int argc, char** argv)
     double importBest = -1;
     double shellBest = -1;
     double changedBest = -1;
+    double shellExportBest = -1;
+    std::vector<double> exportRatios;
+    std::vector<double> changedRatios;
+    std::vector<double> mergeRatios;
     for (int round = 1; round <= kRounds; ++round) {
         const QString csvPath = dir.filePath(QStringLiteral("dev_times") + QString::number(round) + QStringLiteral(".csv"));
         QElapsedTimer timer;
         timer.start();
         const int64_t written = admin::ExportTableToCsv(QStringLiteral("dev_times"), csvPath);
         const double exported = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const double shellExported = TimeShellExport(shell, dir.filePath(QStringLiteral("bench.db")),
+                                                     dir.filePath(QStringLiteral("shell") + QString::number(round)
+                                                                  + QStringLiteral(".csv")));
+        if (shellExported < 0)
+            return 1;
         timer.restart();
         admin::TableImportResult result;
         const bool imported = admin::ImportCsvFileIntoTable(QStringLiteral("dev_times"), csvPath, false, result);
@@ -93,9 +140,14 @@ int main(int argc, char** argv)
         const double theirs = TimeShellImport(shell, dir.path(), csvPath, round);
         if (theirs < 0)
             return 1;
-        std::printf("round %d: ExportTableToCsv %s ms, ImportCsvFileIntoTable (merge) %s ms, "
+        std::printf("round %d: ExportTableToCsv %s ms, sqlite3 CSV output %s ms, ImportCsvFileIntoTable (merge) %s ms, "
                     "(merge, every row changed) %s ms, sqlite3 .import %s ms\n",
-                    round, qPrintable(Ms(exported)), qPrintable(Ms(merged)), qPrintable(Ms(changed)), qPrintable(Ms(theirs)));
+                    round, qPrintable(Ms(exported)), qPrintable(Ms(shellExported)), qPrintable(Ms(merged)),
+                    qPrintable(Ms(changed)), qPrintable(Ms(theirs)));
+        exportRatios.push_back(exported / shellExported);
+        changedRatios.push_back(changed / theirs);
+        mergeRatios.push_back(merged / theirs);
+        shellExportBest = shellExportBest < 0 ? shellExported : std::min(shellExportBest, shellExported);
         changedBest = changedBest < 0 ? changed : std::min(changedBest, changed);
         exportBest = exportBest < 0 ? exported : std::min(exportBest, exported);
         importBest = importBest < 0 ? merged : std::min(importBest, merged);
@@ -105,9 +157,16 @@ int main(int argc, char** argv)
     std::printf("rows: %d, best of %d rounds\n", kRows, kRounds);
     std::printf("ExportTableToCsv: %s ms\n", qPrintable(Ms(exportBest)));
     std::printf("ImportCsvFileIntoTable (merge): %s ms\n", qPrintable(Ms(importBest)));
-    std::printf("ImportCsvFileIntoTable (merge, every row changed): %s ms (ratio %s)\n", qPrintable(Ms(changedBest)),
-                qPrintable(QString::number(changedBest / shellBest, 'f', 2)));
+    std::printf("sqlite3 CSV output: %s ms\n", qPrintable(Ms(shellExportBest)));
+    std::printf("ImportCsvFileIntoTable (merge, every row changed): %s ms\n", qPrintable(Ms(changedBest)));
     std::printf("sqlite3 .import: %s ms\n", qPrintable(Ms(shellBest)));
-    std::printf("ratio: %s\n", qPrintable(QString::number(importBest / shellBest, 'f', 2)));
+    const auto line = [](const char* name, const std::vector<double>& ratios) {
+        const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+        std::printf("%s: %s (min %s, max %s over %d rounds)\n", name, qPrintable(QString::number(Median(ratios), 'f', 2)),
+                    qPrintable(QString::number(*low, 'f', 2)), qPrintable(QString::number(*high, 'f', 2)), kRounds);
+    };
+    line("export ratio", exportRatios);
+    line("changed ratio", changedRatios);
+    line("ratio", mergeRatios);
     return 0;
 }

@@ -94,7 +94,7 @@ TEST_F(RowValues, TypedTextIsStoredByTheColumnsRule)
         {"amount", "2,50", "real:2.5"},
         {"amount", "4,0", "integer:4"},        // and 4.0 as an integer
         {"amount", "null", "text:null"},       // a NUMERIC column keeps text it cannot read
-        {"blob_col", "x,y", "text:x.y"},       // not a text column: trimmed, comma as point
+        {"blob_col", "x,y", "text:x,y"},       // no affinity: a text that is no number stays as typed
     };
     for (const auto& c : cases) {
         const auto columns = With({{"label", QStringLiteral("row")}, {c.Column, QString::fromUtf8(c.Typed)}});

@@ -1,0 +1,334 @@
+// The table export: every row of a table, in the order it was stored, written as a table file.
+// The values are read as SQLite stores them and written byte for byte into the output buffer;
+// only a real needs formatting.
+#include "admin/TableCsv.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+#include <sqlite3.h>
+
+#include "admin/AdminPageData.h"
+#include "admin/RowEditorData.h"
+#include "admin/TableCsvFile.h"
+#include "storage/Db.h"
+
+namespace admin {
+
+namespace {
+
+// The output is handed to the file in pieces of this size.
+constexpr size_t kOutputBytes = 1 << 16;
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Rows in the order they were stored, also where a column is named "rowid"; a table without a
+// rowid (WITHOUT ROWID) in the order of its primary key. rowid receives the name that reads a
+// row's rowid, empty for a table without one.
+QString ExportRowOrder(const QString& table, const std::vector<AdminColumn>& columns, QString& rowid)
+{
+    rowid = RowidNameOf(table, columns);
+    if (!rowid.isEmpty())
+        return rowid;
+    std::vector<const AdminColumn*> keys;
+    for (const AdminColumn& column : columns) {
+        if (column.Pk > 0)
+            keys.push_back(&column);
+    }
+    if (keys.empty())
+        return QStringLiteral("rowid");
+    std::sort(keys.begin(), keys.end(), [](const AdminColumn* a, const AdminColumn* b) { return a->Pk < b->Pk; });
+    QStringList names;
+    for (const AdminColumn* key : keys)
+        names << QuoteIdentifier(key->Name);
+    return names.join(QStringLiteral(", "));
+}
+
+// True when the bytes read exactly as that double, its sign included.
+bool ReadsBackAs(const char* text, size_t size, double value)
+{
+    double read = 0;
+    const auto parsed = std::from_chars(text, text + size, read);
+    return parsed.ec == std::errc() && parsed.ptr == text + size && std::memcmp(&read, &value, sizeof read) == 0;
+}
+
+// A finite real as the shortest text that reads back as the same double ("0.1",
+// "20.123456789012344"). A whole real keeps the text SQLite gives it ("20.0", "1.0e+21"), as
+// files written before hold it, when that text reads back as the same double; else it keeps
+// that form with the digits it needs ("1.2345678901234568e+20", where SQLite writes
+// 1.23456789012346e+20). sqliteText gives SQLite's text of the value when it is needed.
+template <typename SqliteText>
+void AppendReal(std::string& out, double value, SqliteText sqliteText)
+{
+    char buffer[64];
+    if (value != std::trunc(value)) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out.append(buffer, static_cast<size_t>(result.ptr - buffer));
+        // A fraction always shows a point or an exponent.
+        return;
+    }
+    // Below 10^15 SQLite writes a whole real as its digits and ".0"; so does this, without asking.
+    if (std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(value));
+        out.append(buffer, static_cast<size_t>(result.ptr - buffer));
+        out.append(".0");
+        return;
+    }
+    const auto [text, size] = sqliteText();
+    if (text != nullptr && ReadsBackAs(text, size, value)) {
+        out.append(text, size);
+        return;
+    }
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string scientific(buffer, static_cast<size_t>(result.ptr - buffer));
+    if (scientific.find('.') == std::string::npos)
+        scientific.insert(scientific.find('e'), ".0");
+    out.append(scientific);
+}
+
+// What a text needs on its way into the file.
+enum class TextCheck { Plain, Quote, Unwritable };
+
+// Bytes of the quoting rule (";", a double quote, a line feed, a carriage return), the NUL a
+// file cannot carry, and the start of a character beyond ASCII, whose encoding is checked.
+struct ByteClasses {
+    unsigned char Of[256] = {};
+    constexpr ByteClasses()
+    {
+        Of[static_cast<unsigned char>(';')] = 1;
+        Of[static_cast<unsigned char>('"')] = 1;
+        Of[static_cast<unsigned char>('\n')] = 1;
+        Of[static_cast<unsigned char>('\r')] = 1;
+        Of[0] = 2;
+        for (int i = 0x80; i < 0x100; ++i)
+            Of[i] = 3;
+    }
+};
+constexpr ByteClasses kByteClasses;
+
+// The length of the well-formed UTF-8 character at p (no overlong form, no surrogate, nothing
+// beyond U+10FFFF), or 0.
+size_t Utf8CharLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char lead = p[0];
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (static_cast<size_t>(end - p) < length || p[1] < low || p[1] > high)
+        return 0;
+    for (size_t k = 2; k < length; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+TextCheck CheckText(const unsigned char* text, size_t size)
+{
+    TextCheck check = TextCheck::Plain;
+    const unsigned char* end = text + size;
+    for (const unsigned char* p = text; p < end;) {
+        switch (kByteClasses.Of[*p]) {
+        case 0:
+            ++p;
+            break;
+        case 1:
+            check = TextCheck::Quote;
+            ++p;
+            break;
+        case 2:
+            return TextCheck::Unwritable;
+        default: {
+            const size_t length = Utf8CharLength(p, end);
+            if (length == 0)
+                return TextCheck::Unwritable;
+            p += length;
+        }
+        }
+    }
+    return check;
+}
+
+void AppendQuoted(std::string& out, const char* text, size_t size)
+{
+    out.push_back('"');
+    const char* end = text + size;
+    for (const char* p = text; p < end;) {
+        const char* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
+        if (quote == nullptr) {
+            out.append(p, static_cast<size_t>(end - p));
+            break;
+        }
+        out.append(p, static_cast<size_t>(quote - p) + 1);
+        out.push_back('"');
+        p = quote + 1;
+    }
+    out.push_back('"');
+}
+
+// The sentence for a value the file cannot carry: what it is, where it is.
+QString UnwritableValueText(const QString& what, const QString& table, const QString& column, bool hasRowid,
+                            int64_t rowid, int64_t line)
+{
+    QString where = QStringLiteral(" (");
+    if (hasRowid)
+        where += QStringLiteral("rowid ") + QString::number(rowid) + QStringLiteral(", ");
+    where += QStringLiteral("ligne ") + QString::number(line) + QStringLiteral(" du fichier)");
+    return what + QStringLiteral(" dans la colonne « ") + column + QStringLiteral(" » de la table « ") + table
+        + QStringLiteral(" »") + where + QStringLiteral(" : elle ne peut pas être écrite en CSV.");
+}
+
+} // namespace
+
+int64_t ExportTableToCsv(const QString& table, const QString& path, QString* problem)
+{
+    std::vector<AdminColumn> columns;
+    if (LoadTableColumns(table, columns) == 0)
+        return -1;
+    QString rowidName;
+    const QString rowOrder = ExportRowOrder(table, columns, rowidName);
+    const bool hasRowid = !rowidName.isEmpty();
+    const int count = static_cast<int>(columns.size());
+
+    // The rowid first (it names a row the file cannot carry), then the columns as stored.
+    QStringList header;
+    QStringList selected;
+    selected << (hasRowid ? rowidName : QStringLiteral("0"));
+    std::vector<bool> noAffinity;
+    for (const AdminColumn& column : columns) {
+        header << QuoteCsvField(column.Name);
+        selected << QuoteIdentifier(column.Name);
+        noAffinity.push_back(ColumnRuleOf(table, column).NoAffinity);
+    }
+    const QByteArray sql = (QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                            + QuoteIdentifier(table) + QStringLiteral(" ORDER BY ") + rowOrder)
+                               .toUtf8();
+    storage::FinishQuery();
+    sqlite3* db = storage::DbHandle();
+    if (db == nullptr)
+        return -1;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+        storage::RecordOutsideFailure(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_finalize(raw);
+        return -1;
+    }
+    Statement statement(raw);
+
+    std::unique_ptr<CsvFile> file = CreateCsvFile(path);
+    if (!file)
+        return -1;
+    WriteCsvLine(*file, header.join(QLatin1Char(';')));
+
+    std::string out;
+    out.reserve(kOutputBytes + 4096);
+    int64_t rows = 0;
+    char digits[32];
+    QString refusal;
+    int rc = SQLITE_ROW;
+    while (refusal.isEmpty() && (rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                out.push_back(';');
+            const int column = i + 1;
+            switch (sqlite3_column_type(raw, column)) {
+            case SQLITE_NULL:
+                break;
+            case SQLITE_INTEGER: {
+                const auto result = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(raw, column));
+                out.append(digits, static_cast<size_t>(result.ptr - digits));
+                break;
+            }
+            case SQLITE_FLOAT: {
+                const double value = sqlite3_column_double(raw, column);
+                // "Inf" is no number any import reads back.
+                if (std::isinf(value)) {
+                    refusal = QStringLiteral("Valeur infinie");
+                    break;
+                }
+                AppendReal(out, value, [raw, column] {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
+                    return std::pair<const char*, size_t>(text, static_cast<size_t>(sqlite3_column_bytes(raw, column)));
+                });
+                break;
+            }
+            case SQLITE_TEXT: {
+                const auto* text = sqlite3_column_text(raw, column);
+                const auto size = static_cast<size_t>(sqlite3_column_bytes(raw, column));
+                const char* bytes = reinterpret_cast<const char*>(text);
+                TextCheck check = CheckText(text, size);
+                if (check == TextCheck::Unwritable) {
+                    refusal = QStringLiteral("Valeur texte illisible (caractère nul ou UTF-8 invalide)");
+                    break;
+                }
+                // Bare, NULL means no value; in a column without affinity an empty field is no
+                // value either and a bare number is a number.
+                if (check == TextCheck::Plain
+                    && ((size == 4 && std::memcmp(bytes, "NULL", 4) == 0)
+                        || (noAffinity[static_cast<size_t>(i)]
+                            && (size == 0
+                                || TextReadsAsNumber(QString::fromUtf8(bytes, static_cast<qsizetype>(size)))))))
+                    check = TextCheck::Quote;
+                if (check == TextCheck::Quote)
+                    AppendQuoted(out, bytes, size);
+                else
+                    out.append(bytes, size);
+                break;
+            }
+            default:
+                // A table file holds texts: bytes as a text would be another value.
+                refusal = QStringLiteral("Valeur BLOB");
+                break;
+            }
+            if (!refusal.isEmpty()) {
+                if (problem != nullptr)
+                    *problem = UnwritableValueText(refusal, table, columns[static_cast<size_t>(i)].Name, hasRowid,
+                                                   sqlite3_column_int64(raw, 0), rows + 2);
+                break;
+            }
+        }
+        out.append("\r\n");
+        ++rows;
+        if (out.size() >= kOutputBytes) {
+            WriteCsvBytes(*file, out.data(), out.size());
+            out.clear();
+        }
+    }
+    if (!refusal.isEmpty())
+        return -1;   // the file is removed with its handle
+    if (rc != SQLITE_DONE) {
+        storage::RecordOutsideFailure(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+        return -1;
+    }
+    statement.reset();
+    WriteCsvBytes(*file, out.data(), out.size());
+    if (!CloseCsvFile(*file))
+        return -1;
+    return rows;
+}
+
+} // namespace admin

@@ -1,0 +1,246 @@
+// The keys of a table file: a key given twice in a file without rowid, and the first half of a
+// replace, which deletes the rows whose key the file does not give. The keys are kept in
+// temporary tables made from the table itself (CREATE ... AS SELECT ... WHERE 0), so that they
+// compare as the table's key does: nothing read from the schema but quoted names goes into SQL.
+#include "admin/TableCsvRecords.h"
+
+#include <algorithm>
+#include <map>
+#include <sqlite3.h>
+
+#include "admin/AdminPageData.h"
+#include "storage/Db.h"
+
+namespace admin {
+
+namespace {
+
+const QString kFileKeys = QStringLiteral("velorane_file_keys");
+const QString kReplaceKeys = QStringLiteral("velorane_replace_keys");
+
+// A value for a statement of the statement layer.
+void BindStored(int position, const FieldValue& value)
+{
+    switch (value.Kind) {
+    case ColumnValue::Null:
+        storage::BindNull(position);
+        break;
+    case ColumnValue::Integer:
+        storage::BindInt64(position, value.Integer);
+        break;
+    case ColumnValue::Real:
+        storage::BindDouble(position, value.Real);
+        break;
+    case ColumnValue::Text: {
+        const bool own = value.Text.data() == nullptr;
+        storage::BindTextUtf8(position, own ? QByteArray::fromStdString(value.Owned)
+                                            : QByteArray(value.Text.data(), static_cast<qsizetype>(value.Text.size())));
+        break;
+    }
+    }
+}
+
+// "SELECT "a" AS k0, "b" AS k1" of the key columns: a temporary table made from it takes the
+// columns' affinities.
+QString KeySelectList(const std::vector<const AdminColumn*>& keys)
+{
+    QStringList selected;
+    for (size_t k = 0; k < keys.size(); ++k)
+        selected << QuoteIdentifier(keys[k]->Name) + QStringLiteral(" AS k") + QString::number(k);
+    return selected.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+FileKeys::~FileKeys()
+{
+    if (started_)
+        storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + kFileKeys);
+}
+
+bool FileKeys::Start(const QString& table, const std::vector<AdminColumn>& columns, const FileHeader& header)
+{
+    keys_ = KeyColumns(columns);
+    for (const AdminColumn* key : keys_) {
+        if (std::find(header.Columns.begin(), header.Columns.end(), key) == header.Columns.end())
+            return false;
+    }
+    if (keys_.empty())
+        return false;
+    // The collation of each key column in the key's own index (none for an integer key): a table
+    // made AS SELECT keeps the affinities but not the collations.
+    std::map<QString, QString> collations;
+    storage::BindText(1, table);
+    if (storage::StartQuery(QStringLiteral("SELECT x.name, x.coll FROM pragma_index_list(?) AS l, "
+                                           "pragma_index_xinfo(l.name) AS x WHERE l.origin = 'pk' AND x.key = 1"))) {
+        while (storage::NextRow())
+            collations[storage::ColumnText(0)] = storage::ColumnText(1);
+    }
+    storage::FinishQuery();
+    QStringList unique;
+    QStringList where;
+    QStringList marks;
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        const QString name = QStringLiteral("k") + QString::number(k);
+        QString collate;
+        const auto collation = collations.find(keys_[k]->Name);
+        if (collation != collations.end() && !collation->second.isEmpty())
+            collate = QStringLiteral(" COLLATE ") + QuoteIdentifier(collation->second);
+        unique << name + collate;
+        where << name + QStringLiteral(" = ?") + collate;
+        marks << QStringLiteral("?");
+    }
+    started_ = true;
+    if (storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + kFileKeys) != 1
+        || storage::ExecSql(QStringLiteral("CREATE TEMP TABLE ") + kFileKeys + QStringLiteral(" AS SELECT ")
+                            + KeySelectList(keys_) + QStringLiteral(", 0 AS line FROM ") + QuoteIdentifier(table)
+                            + QStringLiteral(" WHERE 0"))
+            != 1
+        || storage::ExecSql(QStringLiteral("CREATE UNIQUE INDEX temp.") + kFileKeys + QStringLiteral("_unique ON ")
+                            + kFileKeys + QStringLiteral(" (") + unique.join(QStringLiteral(", ")) + QLatin1Char(')'))
+            != 1)
+        return false;
+    insert_ = QStringLiteral("INSERT INTO temp.") + kFileKeys + QStringLiteral(" VALUES (") + marks.join(QStringLiteral(", "))
+        + QStringLiteral(", ?) ON CONFLICT DO NOTHING");
+    select_ = QStringLiteral("SELECT line FROM temp.") + kFileKeys + QStringLiteral(" WHERE ")
+        + where.join(QStringLiteral(" AND "));
+    return true;
+}
+
+int64_t FileKeys::EarlierLine(const std::vector<FieldValue>& values, int64_t line)
+{
+    if (!started_ || insert_.isEmpty())
+        return 0;
+    std::vector<const FieldValue*> key;
+    for (const AdminColumn* column : keys_) {
+        const auto found = std::find_if(values.begin(), values.end(),
+                                        [column](const FieldValue& value) { return value.Column == column; });
+        if (found == values.end())
+            return 0;   // left out: the row gets a new key
+        key.push_back(&*found);
+    }
+    for (size_t k = 0; k < key.size(); ++k)
+        BindStored(static_cast<int>(k) + 1, *key[k]);
+    storage::BindInt64(static_cast<int>(key.size()) + 1, line);
+    if (storage::ExecSql(insert_) != 1)
+        return -1;
+    if (storage::ChangedRows() == 1)
+        return 0;
+    for (size_t k = 0; k < key.size(); ++k)
+        BindStored(static_cast<int>(k) + 1, *key[k]);
+    if (!storage::StartQuery(select_)) {
+        storage::FinishQuery();
+        return -1;
+    }
+    const int64_t earlier = storage::NextRow() ? storage::ColumnInt64(0) : -1;
+    storage::FinishQuery();
+    return earlier;
+}
+
+bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const QString& lead, QString& errorLine,
+                               int64_t* deleted)
+{
+    return DeleteRowsMissingFromBytes(table, text.toUtf8(), lead, errorLine, deleted);
+}
+
+bool DeleteRowsMissingFromBytes(const QString& table, const QByteArray& text, const QString& lead, QString& errorLine,
+                                int64_t* deleted)
+{
+    if (deleted != nullptr)
+        *deleted = 0;
+    const QString quotedTable = QuoteIdentifier(table);
+    std::vector<AdminColumn> columns;
+    if (LoadTableColumns(table, columns) == 0) {
+        // No columns: the load reports the table as unknown, or the lock.
+        return true;
+    }
+    const std::vector<const AdminColumn*> keys = KeyColumns(columns);
+    FileHeader header;
+    if (!ReadFileHeader(text, columns, header))
+        return true;   // nothing to load: the import reports why and keeps nothing
+    // Where each key column stands in the file.
+    std::vector<size_t> keyFields;
+    for (const AdminColumn* key : keys) {
+        for (size_t h = 0; h < header.Columns.size(); ++h) {
+            if (header.Columns[h] == key)
+                keyFields.push_back(h);
+        }
+    }
+    const QString deleteAll = QStringLiteral("DELETE FROM ") + quotedTable;
+    if (keys.empty() || keyFields.size() != keys.size()) {
+        // Rows the file cannot name: the table is emptied.
+        if (storage::ExecSql(deleteAll) == 1) {
+            if (deleted != nullptr)
+                *deleted = storage::ChangedRows();
+            return true;
+        }
+        errorLine = FailureLine(lead);
+        return false;
+    }
+
+    // The file's keys, held as the table would hold them.
+    QStringList keyNames;
+    QStringList marks;
+    QStringList nullTests;
+    QStringList quotedKeys;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        keyNames << QStringLiteral("k") + QString::number(k);
+        marks << QStringLiteral("?");
+        nullTests << QuoteIdentifier(keys[k]->Name) + QStringLiteral(" IS NULL");
+        quotedKeys << QuoteIdentifier(keys[k]->Name);
+    }
+    if (storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + kReplaceKeys) != 1
+        || storage::ExecSql(QStringLiteral("CREATE TEMP TABLE ") + kReplaceKeys + QStringLiteral(" AS SELECT ")
+                            + KeySelectList(keys) + QStringLiteral(" FROM ") + quotedTable + QStringLiteral(" WHERE 0"))
+            != 1) {
+        errorLine = FailureLine(lead);
+        return false;
+    }
+    std::vector<ColumnRule> keyRules;
+    for (const AdminColumn* key : keys)
+        keyRules.push_back(ColumnRuleOf(table, *key));
+    bool ok = true;
+    {
+        OwnStatement insertKey;
+        ok = insertKey.Prepare(QStringLiteral("INSERT INTO temp.") + kReplaceKeys + QStringLiteral(" VALUES (")
+                               + marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        ByteRecord record;
+        std::vector<FieldValue> values(keys.size());
+        QString reason;
+        while (ok && ReadByteRecord(header.Cursor, record)) {
+            if (IsBlankByteRecord(record) || record.Count() != header.Columns.size())
+                continue;
+            bool named = true;
+            for (size_t k = 0; k < keys.size() && named; ++k) {
+                const std::string_view value = record.Field(keyFields[k]);
+                // An empty key or a bare NULL names no existing row (an integer key gets a new
+                // one); a value the column refuses is refused by the load.
+                named = (!value.empty() || (keyRules[k].NoAffinity && record.Quoted[keyFields[k]]))
+                    && (record.Quoted[keyFields[k]] || value != "NULL")
+                    && PrepareFieldValue(*keys[k], keyRules[k], value, record.Quoted[keyFields[k]], values[k], reason);
+            }
+            if (!named)
+                continue;
+            for (size_t k = 0; k < keys.size(); ++k)
+                insertKey.Bind(static_cast<int>(k) + 1, values[k]);
+            ok = insertKey.Step() == SQLITE_DONE;
+        }
+    }
+    const QString tuple = keys.size() == 1 ? quotedKeys.front()
+                                           : QLatin1Char('(') + quotedKeys.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (ok)
+        ok = storage::ExecSql(deleteAll + QStringLiteral(" WHERE ") + nullTests.join(QStringLiteral(" OR "))
+                              + QStringLiteral(" OR ") + tuple + QStringLiteral(" NOT IN (SELECT ")
+                              + keyNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM temp.") + kReplaceKeys
+                              + QLatin1Char(')'))
+            == 1;
+    if (ok && deleted != nullptr)
+        *deleted = storage::ChangedRows();
+    // The error of a failure above, before the clean-up replaces it.
+    if (!ok)
+        errorLine = FailureLine(lead);
+    storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + kReplaceKeys);
+    return ok;
+}
+
+} // namespace admin
