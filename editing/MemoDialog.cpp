@@ -187,7 +187,7 @@ int OpenMemoDialog(int64_t developmentId, QWidget* opener)
             RefreshMemoDialog(*self);
     });
     // The one window behind which the countdown goes on: the main window's timer keeps ticking
-    // and redrawing, without the lock heartbeat or the sleep notice.
+    // and redrawing with the lock heartbeat; the sleep notice waits for the main loop.
     platform::RunModalWindow(*w->Dialog, opener != nullptr ? opener : timer::MainWindowWidget(),
                              platform::TickMode::MemoTicks);
     timer::MemoCountersWritten = std::move(outer);

@@ -368,10 +368,11 @@ void ReselectAfterScenarioManager(int64_t loadedId)
 {
     int selected = 1;
     if (loadedId > 0)
-        selected = timer::SelectDevelopmentById(loadedId);
+        selected = timer::SelectDevelopmentOrReadAgain(loadedId);
     else if (ScenarioListChanged == 1)
-        selected = timer::SelectDevelopmentById(timer::CurrentDevelopmentId);
-    // No active scenario left: the main window is left without a current scenario.
+        selected = timer::SelectDevelopmentOrReadAgain(timer::CurrentDevelopmentId);
+    // No active scenario left: the main window is left without a current scenario. Scenarios
+    // that another program's lock kept out (-1) are not missing: they are read again.
     if (selected == 0)
         timer::ReloadCurrentDevelopment();
 }

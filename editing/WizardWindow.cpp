@@ -519,7 +519,7 @@ void StartWizard()
     if (WizardOpenEditorAfter != 0)
         OpenScenarioEditor(id, nullptr);
     // Also when the editor was cancelled: the scenario was saved.
-    timer::SelectDevelopmentById(id);
+    timer::SelectDevelopmentOrReadAgain(id);
 }
 
 } // namespace editing

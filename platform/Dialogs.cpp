@@ -7,13 +7,16 @@
 #include <deque>
 #include <functional>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include <QTextEdit>
 #include <QStyle>
 
+#include "platform/KeyPresses.h"
 #include "platform/Labels.h"
 #include "platform/TickGate.h"
 
@@ -31,10 +35,17 @@ namespace {
 
 // Globals of the dialog module: the test script's queues and its record.
 bool g_scripted = false;
-std::deque<BoxAnswer> g_answers;
+// A queued answer: a button, or the key that answers (Return, Escape).
+struct ScriptedAnswer {
+    BoxAnswer Button = BoxAnswer::Ok;
+    enum class By { Button, Return, Escape } How = By::Button;
+};
+std::deque<ScriptedAnswer> g_answers;
 std::deque<std::function<void()>> g_answerActions;   // beside each answer, maybe empty
 std::deque<InputAnswer> g_inputs;
+std::deque<std::function<void()>> g_inputActions;
 std::deque<QString> g_paths;
+std::deque<std::function<void()>> g_pathActions;
 std::vector<dialogscript::ShownDialog> g_shown;
 
 const char* KindName(dialogscript::DialogKind kind)
@@ -82,6 +93,19 @@ bool AnswerFits(BoxAnswer answer, BoxButtons buttons)
     return false;
 }
 
+// What the test runs while its box is shown, with the box's tick gate as a real box has it.
+void RunWhileShown(std::deque<std::function<void()>>& actions)
+{
+    if (actions.empty())
+        return;
+    const std::function<void()> whileShown = std::move(actions.front());
+    actions.pop_front();
+    if (whileShown) {
+        TickGateScope gate(TickMode::Box);
+        whileShown();
+    }
+}
+
 QString ScriptedPath(dialogscript::DialogKind kind, const QString& caption, const QString& folder)
 {
     const dialogscript::ShownDialog shown = Describe(kind, caption, folder);
@@ -90,8 +114,74 @@ QString ScriptedPath(dialogscript::DialogKind kind, const QString& caption, cons
         FailUnanswered(shown, "no path queued");
     QString path = g_paths.front();
     g_paths.pop_front();
+    RunWhileShown(g_pathActions);
     return path;
 }
+
+// Return and Enter give the box's declared answer and Escape its safe one, whatever keys came
+// before; a key held down answers once. The buttons take no focus, so that arrows and Tab never
+// move the default onto another button, and a message box takes neither Space (which would press
+// the focused button) nor arrows nor Tab. An input box keeps arrows and Space for its field; Tab
+// has nowhere to go. Installed on the application while the box runs: the keys are answered before
+// any widget of the box sees them.
+class BoxKeys : public QObject {
+public:
+    BoxKeys(QDialog& box, bool hasField, std::function<void()> onReturn, std::function<void()> onEscape)
+        : box_(box), hasField_(hasField), onReturn_(std::move(onReturn)), onEscape_(std::move(onEscape))
+    {
+        for (QPushButton* button : box.findChildren<QPushButton*>())
+            Quieten(button);
+        qApp->installEventFilter(this);
+    }
+    ~BoxKeys() override { qApp->removeEventFilter(this); }
+    BoxKeys(const BoxKeys&) = delete;
+    BoxKeys& operator=(const BoxKeys&) = delete;
+
+    static void Quieten(QPushButton* button)
+    {
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || widget->window() != &box_)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (IsNewKeyPress(*key) && onReturn_)
+                onReturn_();
+            return true;
+        case Qt::Key_Escape:
+            if (IsNewKeyPress(*key) && onEscape_)
+                onEscape_();
+            return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return true;
+        case Qt::Key_Space:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            return !hasField_;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QDialog& box_;
+    bool hasField_;
+    std::function<void()> onReturn_;
+    std::function<void()> onEscape_;
+};
 
 } // namespace
 
@@ -110,6 +200,7 @@ BoxChoice ChoiceOfKind(QuestionKind kind)
     case QuestionKind::Confirm: return {BoxButtons::YesNo, BoxAnswer::Yes, BoxAnswer::No};
     case QuestionKind::Destructive: return {BoxButtons::YesNo, BoxAnswer::No, BoxAnswer::No};
     case QuestionKind::Guard: return {BoxButtons::YesNoCancel, BoxAnswer::Cancel, BoxAnswer::Cancel};
+    case QuestionKind::Keep: return {BoxButtons::YesNo, BoxAnswer::Yes, BoxAnswer::Yes};
     }
     return {BoxButtons::YesNo, BoxAnswer::No, BoxAnswer::No};
 }
@@ -235,12 +326,12 @@ BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString&
         Record(shown);
         if (g_answers.empty())
             FailUnanswered(shown, "no answer queued");
-        const BoxAnswer answer = g_answers.front();
+        const ScriptedAnswer queued = g_answers.front();
         g_answers.pop_front();
-        const std::function<void()> whileShown = std::move(g_answerActions.front());
-        g_answerActions.pop_front();
-        if (whileShown)
-            whileShown();
+        RunWhileShown(g_answerActions);
+        const BoxAnswer answer = queued.How == ScriptedAnswer::By::Return ? choice.Default
+            : queued.How == ScriptedAnswer::By::Escape                   ? choice.Escape
+                                                                          : queued.Button;
         if (!AnswerFits(answer, choice.Buttons))
             FailUnanswered(shown, "the queued answer is not one of its buttons");
         return answer;
@@ -264,8 +355,13 @@ BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString&
         break;
     case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     }
+    for (QAbstractButton* button : box.buttons())
+        if (auto* push = qobject_cast<QPushButton*>(button))
+            BoxKeys::Quieten(push);
     box.setDefaultButton(StandardOf(choice.Default));
     box.setEscapeButton(StandardOf(choice.Escape));
+    QAbstractButton* const defaultButton = box.button(StandardOf(choice.Default));
+    QAbstractButton* const escapeButton = box.button(StandardOf(choice.Escape));
     // The texts carry their own line breaks; Qt would wrap them again at about 500 pixels,
     // breaking sentences mid-line. The label gets the width of its longest line instead, when
     // the box can be that wide and the text fits the screen's height; otherwise the text goes
@@ -290,7 +386,9 @@ BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString&
     }
     int clicked = 0;
     {
-        TickGateScope gate(TickMode::Blocked);
+        BoxKeys keys(box, false, [defaultButton] { defaultButton->click(); },
+                     [escapeButton] { escapeButton->click(); });
+        TickGateScope gate(TickMode::Box);
         clicked = box.exec();
     }
     switch (choice.Buttons) {
@@ -385,6 +483,7 @@ InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString
             FailUnanswered(shown, "no input queued");
         InputAnswer answer = g_inputs.front();
         g_inputs.pop_front();
+        RunWhileShown(g_inputActions);
         return answer;
     }
 
@@ -403,7 +502,9 @@ InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString
     WidenInputBox(dialog, headline, shownPrompt, initialText);
     int result = 0;
     {
-        TickGateScope gate(TickMode::Blocked);
+        // The typed text is what Return confirms; Escape leaves it unconfirmed.
+        BoxKeys keys(dialog, true, [&dialog] { dialog.accept(); }, [&dialog] { dialog.reject(); });
+        TickGateScope gate(TickMode::Box);
         result = dialog.exec();
     }
     InputAnswer answer;
@@ -416,7 +517,7 @@ QString AskOpenFile(QWidget* parent, const QString& caption, const QString& fold
 {
     if (g_scripted)
         return ScriptedPath(dialogscript::DialogKind::OpenFile, caption, folder);
-    TickGateScope gate(TickMode::Blocked);
+    TickGateScope gate(TickMode::Box);
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
@@ -424,7 +525,7 @@ QString AskSaveFile(QWidget* parent, const QString& caption, const QString& path
 {
     if (g_scripted)
         return ScriptedPath(dialogscript::DialogKind::SaveFile, caption, pathOrFolder);
-    TickGateScope gate(TickMode::Blocked);
+    TickGateScope gate(TickMode::Box);
     // The callers ask about an existing file themselves, in the program's words: one question.
     return QFileDialog::getSaveFileName(parent, caption, pathOrFolder, filter, nullptr,
                                         QFileDialog::DontConfirmOverwrite);
@@ -434,7 +535,7 @@ QString AskFolder(QWidget* parent, const QString& caption, const QString& folder
 {
     if (g_scripted)
         return ScriptedPath(dialogscript::DialogKind::Folder, caption, folder);
-    TickGateScope gate(TickMode::Blocked);
+    TickGateScope gate(TickMode::Box);
     return QFileDialog::getExistingDirectory(parent, caption, folder, QFileDialog::ShowDirsOnly);
 }
 
@@ -457,11 +558,29 @@ bool Enabled() { return g_scripted; }
 void QueueAnswer(BoxAnswer answer) { QueueAnswer(answer, nullptr); }
 void QueueAnswer(BoxAnswer answer, std::function<void()> whileShown)
 {
-    g_answers.push_back(answer);
+    g_answers.push_back(ScriptedAnswer{answer, ScriptedAnswer::By::Button});
     g_answerActions.push_back(std::move(whileShown));
 }
-void QueueInput(const QString& text, bool confirmed) { g_inputs.push_back(InputAnswer{text, confirmed}); }
-void QueuePath(const QString& path) { g_paths.push_back(path); }
+void QueueReturn(std::function<void()> whileShown)
+{
+    g_answers.push_back(ScriptedAnswer{BoxAnswer::Ok, ScriptedAnswer::By::Return});
+    g_answerActions.push_back(std::move(whileShown));
+}
+void QueueEscape(std::function<void()> whileShown)
+{
+    g_answers.push_back(ScriptedAnswer{BoxAnswer::Ok, ScriptedAnswer::By::Escape});
+    g_answerActions.push_back(std::move(whileShown));
+}
+void QueueInput(const QString& text, bool confirmed, std::function<void()> whileShown)
+{
+    g_inputs.push_back(InputAnswer{text, confirmed});
+    g_inputActions.push_back(std::move(whileShown));
+}
+void QueuePath(const QString& path, std::function<void()> whileShown)
+{
+    g_paths.push_back(path);
+    g_pathActions.push_back(std::move(whileShown));
+}
 const std::vector<ShownDialog>& Shown() { return g_shown; }
 int PendingAnswers() { return static_cast<int>(g_answers.size() + g_inputs.size() + g_paths.size()); }
 
@@ -470,7 +589,9 @@ void Clear()
     g_answers.clear();
     g_answerActions.clear();
     g_inputs.clear();
+    g_inputActions.clear();
     g_paths.clear();
+    g_pathActions.clear();
     g_shown.clear();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Every message box, input box and file dialog of the program goes through here: plain text,
-// a Blocked tick gate while open, and scriptable for tests.
+// the countdown going on behind it where the window under it lets it (TickMode::Box), the same
+// keys in every box (Return the declared answer, Escape the safe one, arrows, Tab and Space never
+// an answer), and scriptable for tests.
 #include <functional>
 #include <vector>
 #include <QString>
@@ -66,10 +68,15 @@ void Enable(bool on);
 bool Enabled();
 void QueueAnswer(BoxAnswer answer);
 // The same, running the action while the box is shown, before it is answered (what happens
-// meanwhile: another program taking the database...).
+// meanwhile: another program taking the database, the countdown's ticks...), under the box's
+// tick gate.
 void QueueAnswer(BoxAnswer answer, std::function<void()> whileShown);
-void QueueInput(const QString& text, bool confirmed);
-void QueuePath(const QString& path);   // for the three file dialogs; empty = cancelled
+// The answer Return (the default button) or Escape gives the next box.
+void QueueReturn(std::function<void()> whileShown = nullptr);
+void QueueEscape(std::function<void()> whileShown = nullptr);
+void QueueInput(const QString& text, bool confirmed, std::function<void()> whileShown = nullptr);
+// For the three file dialogs; empty = cancelled.
+void QueuePath(const QString& path, std::function<void()> whileShown = nullptr);
 const std::vector<ShownDialog>& Shown();
 int PendingAnswers();
 void Clear();   // forgets queued answers and the record

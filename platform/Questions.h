@@ -13,6 +13,9 @@ enum class QuestionKind {
     Destructive,
     // Yes/No/Cancel: Return and Escape answer Cancel.
     Guard,
+    // Yes/No; Yes keeps what No throws away (a saved run): Return and Escape answer Yes, and only
+    // an explicit No discards.
+    Keep,
 };
 
 enum class Question {
@@ -45,13 +48,16 @@ enum class Question {
     DeleteScenario,           // "Supprimer définitivement le scénario …"
     ResetMemoStatistics,      // "Remettre à zéro le nombre de films, …"
     SaveMemoOnClose,          // "Le mémo libre a été modifié. L'enregistrer ?"
+    // Keep last: the number of questions.
+    QuestionCount
 };
 
 constexpr QuestionKind KindOfQuestion(Question question)
 {
     switch (question) {
+    case Question::ResumeRun:              // No deletes the saved run
+        return QuestionKind::Keep;
     case Question::ArchiveOlderDatabase:   // No ends the program; Yes keeps the old file aside
-    case Question::ResumeRun:
     case Question::SaveDespiteOneHourTimes:
     case Question::ReactivateScenario:
         return QuestionKind::Confirm;
@@ -78,6 +84,8 @@ constexpr QuestionKind KindOfQuestion(Question question)
     case Question::DeleteUsedSuite:
     case Question::SaveMemoOnClose:
         return QuestionKind::Guard;
+    case Question::QuestionCount:
+        break;
     }
     return QuestionKind::Destructive;
 }

@@ -250,6 +250,7 @@ private:
 // Globals of the sound module.
 SdlSoundBackend g_sdlBackend;
 SoundBackend* g_backend = nullptr;   // nullptr: SDL
+bool g_outputAvailable = false;      // the last InitSoundFacility found a sound output
 
 SoundBackend& Backend() { return g_backend != nullptr ? *g_backend : g_sdlBackend; }
 
@@ -380,11 +381,25 @@ void Mixer::Render(int16_t* out, int frames)
     }
 }
 
-void SetSoundBackend(SoundBackend* backend) { g_backend = backend; }
+void SetSoundBackend(SoundBackend* backend)
+{
+    g_backend = backend;
+    g_outputAvailable = false;
+}
 
-bool InitSoundFacility() { return Backend().Init(); }
+bool InitSoundFacility()
+{
+    g_outputAvailable = Backend().Init();
+    return g_outputAvailable;
+}
 
-void ShutDownSoundFacility() { Backend().ShutDown(); }
+void ShutDownSoundFacility()
+{
+    Backend().ShutDown();
+    g_outputAvailable = false;
+}
+
+bool SoundOutputAvailable() { return g_outputAvailable; }
 
 SoundHandle LoadSound(const QString& path) { return Backend().Load(path); }
 

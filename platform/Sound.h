@@ -22,6 +22,9 @@ struct SoundBackend {
 void SetSoundBackend(SoundBackend* backend);   // nullptr restores SDL
 bool InitSoundFacility();
 void ShutDownSoundFacility();
+// True between an InitSoundFacility that found a sound output and the shutdown: without one no
+// cue file can play and every cue falls back to the system-sound program.
+bool SoundOutputAvailable();
 SoundHandle LoadSound(const QString& path);
 void PlaySound(SoundHandle sound, bool looped);
 void StopSound(SoundHandle sound);

@@ -14,7 +14,17 @@ TickMode CurrentTickMode()
 {
     if (!g_mainLoopRunning)
         return TickMode::Blocked;
-    return g_modes.empty() ? TickMode::Full : g_modes.back();
+    bool boxOpen = false;
+    for (auto it = g_modes.rbegin(); it != g_modes.rend(); ++it) {
+        if (*it == TickMode::Box) {
+            boxOpen = true;
+            continue;
+        }
+        if (!boxOpen || *it == TickMode::Blocked)
+            return *it;
+        return TickMode::MemoTicks;
+    }
+    return boxOpen ? TickMode::MemoTicks : TickMode::Full;
 }
 
 void SetMainLoopRunning(bool running) { g_mainLoopRunning = running; }

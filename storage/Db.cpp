@@ -657,7 +657,7 @@ void SetStatementBusyWaitMs(int ms)
 }
 
 BusyWaitScope::BusyWaitScope(int budgetMs)
-    : RemainingMs(budgetMs < 0 ? 0 : budgetMs), Outer(g_busyScope)
+    : RemainingMs(budgetMs < 0 ? 0 : budgetMs), Outer(g_busyScope), Previous(g_busyScope)
 {
     // An inner scope never waits longer than the action around it still may.
     if (Outer && Outer->RemainingMs < RemainingMs)
@@ -665,9 +665,15 @@ BusyWaitScope::BusyWaitScope(int budgetMs)
     g_busyScope = this;
 }
 
+BusyWaitScope::BusyWaitScope(int budgetMs, OwnBudget)
+    : RemainingMs(budgetMs < 0 ? 0 : budgetMs), Outer(nullptr), Previous(g_busyScope)
+{
+    g_busyScope = this;
+}
+
 BusyWaitScope::~BusyWaitScope()
 {
-    g_busyScope = Outer;
+    g_busyScope = Previous;
 }
 
 bool DatabaseDamageSeen()

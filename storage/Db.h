@@ -104,11 +104,16 @@ QString BusyDatabaseSentence();
 // counts against the scopes around it.
 struct BusyWaitScope {
     explicit BusyWaitScope(int budgetMs);
+    // A scope that does not draw on the scopes around it, nor they on it: the countdown's tick run
+    // while a box waits for its answer inside some action.
+    struct OwnBudget {};
+    BusyWaitScope(int budgetMs, OwnBudget);
     ~BusyWaitScope();
     BusyWaitScope(const BusyWaitScope&) = delete;
     BusyWaitScope& operator=(const BusyWaitScope&) = delete;
     int RemainingMs = 0;
-    BusyWaitScope* Outer = nullptr;
+    BusyWaitScope* Outer = nullptr;     // the scope whose wait this one also counts against
+    BusyWaitScope* Previous = nullptr;  // the scope in force again when this one ends
     // Set when a statement run inside this scope, and not inside a scope nested in it, failed on
     // another program's lock: the action can say so.
     bool LockMet = false;

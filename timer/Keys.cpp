@@ -1,6 +1,7 @@
 #include "timer/Keys.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Sound.h"
 #include "storage/Db.h"
 #include "storage/Parsers.h"
 #include "timer/Agitation.h"
@@ -69,23 +70,43 @@ void ToggleMuteFromKey()
 {
     ToggleMute();
     storage::WriteSetting(QStringLiteral("mute_melody"), QString::number(MelodyMuted));
-    if (MelodySound == 0)
+    const QString state = MelodyMuted ? QStringLiteral("Mélodie d'agitation coupée (M pour la rétablir)")
+                                      : QStringLiteral("Mélodie d'agitation rétablie");
+    // Without a sound output no cue file can play, however good: that is what is said, after
+    // the new state of the melody.
+    if (!platform::SoundOutputAvailable())
+        ShowStatus(state + QStringLiteral(" - Aucune sortie son disponible : bip de repli"));
+    else if (MelodySound == 0)
         ShowStatus(QStringLiteral("melody.wav introuvable ou illisible (WAV PCM 16 bits) : bip de repli"));
-    else if (MelodyMuted)
-        ShowStatus(QStringLiteral("Mélodie d'agitation coupée (M pour la rétablir)"));
     else
-        ShowStatus(QStringLiteral("Mélodie d'agitation rétablie"));
+        ShowStatus(state);
+}
+
+// The scenario at that place of the list; one that another program's lock keeps out is selected
+// once it can be read, the run shown staying meanwhile.
+void SelectAtOrReadAgain(int index)
+{
+    if (SelectDevelopmentAt(index) < 0)
+        ReadScenariosAgainLater(ActiveDevelopments[static_cast<size_t>(index)].Id);
 }
 
 void ResetSelectedStepFromKey()
 {
     if (IsCountdownRunning() && RunningStepIndex == SelectedStepIndex) {
+        const int asked = SelectedStepIndex;
         const platform::BoxAnswer answer = platform::ShowMessageBox(
             MainWindowWidget(), kWindowTitle,
             QStringLiteral("Un décompte est en cours sur cette étape, souhaitez-vous vraiment la réinitialiser ?"),
             platform::BoxIcon::Caution, platform::Question::ResetCountingStep);
-        if (answer == platform::BoxAnswer::Yes)
-            ResetRunStep(SelectedStepIndex);
+        if (answer != platform::BoxAnswer::Yes)
+            return;
+        // The countdown went on behind the question: Yes resets the step it named only while that
+        // step still counts. A step that ended meanwhile keeps its end and its trace.
+        if (RunningStepIndex != asked) {
+            ShowStatus(QStringLiteral("Étape terminée entre-temps : rien n'a été réinitialisé"));
+            return;
+        }
+        ResetRunStep(asked);
         return;
     }
     ResetRunStep(SelectedStepIndex);
@@ -118,11 +139,6 @@ int ShortcutIdOfKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Escape: return ShortcutEscape;
     default: return -1;
     }
-}
-
-bool IsArrowShortcut(int id)
-{
-    return id >= ShortcutUp && id <= ShortcutRight;
 }
 
 int HandleMainKey(int id)
@@ -167,7 +183,13 @@ void OpenChooser()
 {
     if (RefusedWhileCounting(QStringLiteral("Arrêtez l'étape en cours avant de changer de développement")))
         return;
-    if (ReloadActiveDevelopments() <= 0)
+    const int active = ReloadActiveDevelopments();
+    if (active < 0) {
+        // The list could not be read: the chooser does not open on one that may be out of date.
+        ReadScenariosAgainLater(-1);
+        return;
+    }
+    if (active == 0)
         return;
     CurrentDevelopmentIndex = FindDevelopmentIndex(CurrentDevelopmentId);
     ChooserCursor = CurrentDevelopmentIndex;
@@ -184,7 +206,7 @@ void MoveChooserCursor(int delta)
 void ConfirmChooser()
 {
     ChooserOpen = 0;
-    SelectDevelopmentAt(ChooserCursor);
+    SelectAtOrReadAgain(ChooserCursor);
     ForgetStockNotice();
 }
 
@@ -198,7 +220,7 @@ void SwitchDevelopment(int delta)
     const int n = static_cast<int>(ActiveDevelopments.size());
     if (n <= 1 || IsCountdownRunning())
         return;
-    SelectDevelopmentAt(((delta + CurrentDevelopmentIndex) % n + n) % n);
+    SelectAtOrReadAgain(((delta + CurrentDevelopmentIndex) % n + n) % n);
     ForgetStockNotice();
 }
 
@@ -223,7 +245,7 @@ void NewScenarioInEditor()
             savedId = WindowCommands.OpenScenarioEditor(0);
     });
     if (savedId > 0)
-        SelectDevelopmentById(savedId);
+        SelectDevelopmentOrReadAgain(savedId);
 }
 
 void OpenMemoOfCurrent()

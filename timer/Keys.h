@@ -27,7 +27,6 @@ enum ShortcutId : int {
 // The shortcut of a key press, -1 when the key is not one of the fifteen (letters only
 // without modifier keys).
 int ShortcutIdOfKey(int key, Qt::KeyboardModifiers modifiers);
-bool IsArrowShortcut(int id);
 
 // 1 when the program must quit, else 0.
 int HandleMainKey(int id);

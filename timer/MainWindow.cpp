@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "platform/Clock.h"
+#include "platform/KeyPresses.h"
 #include "storage/Settings.h"
 #include "timer/Agitation.h"
 #include "timer/Format.h"
@@ -87,9 +88,10 @@ protected:
             return;
         }
         event->accept();
-        // A held key repeats only for the arrows: holding Space must not start, pause and
-        // restart a step, and holding a letter must not open its window again and again.
-        if (event->isAutoRepeat() && !IsArrowShortcut(id))
+        // A key acts once per press, in the main window as in the chooser: holding Space must not
+        // start, pause and restart a step, nor a letter open its window again and again. The
+        // platform's auto-repeat flag is not enough for that (X11 leaves it off).
+        if (!platform::IsNewKeyPress(*event))
             return;
         HandleShortcut(id);
     }

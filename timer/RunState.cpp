@@ -236,7 +236,7 @@ int OfferSavedRunWhenReadable(int readWaitMs)
         // Scenarios that could not be read are not missing: the question waits for them, and
         // once they can be read the scenario chosen at start is loaded (with none active, the
         // question below drops the saved run without a word).
-        if (ActiveDevelopments.empty() && SelectInitialDevelopment() == 0 && storage::LastDbErrorCode() != 0)
+        if (ActiveDevelopments.empty() && SelectInitialDevelopment() <= 0 && storage::LastDbErrorCode() != 0)
             return 0;
         // A run that cannot be offered is dropped without a word, and without a wait; one whose
         // steps could not be read yet waits.

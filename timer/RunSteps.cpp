@@ -1,8 +1,10 @@
 #include "timer/RunSteps.h"
 
+#include "platform/Clock.h"
 #include "storage/Db.h"
 #include "storage/Steps.h"
 #include "timer/Agitation.h"
+#include "timer/Format.h"
 #include "timer/RunState.h"
 
 namespace timer {
@@ -99,7 +101,13 @@ int LoadActiveDevelopments(std::vector<storage::NamedId>& list)
 
 int ReloadActiveDevelopments()
 {
-    return LoadActiveDevelopments(ActiveDevelopments);
+    // A list that another program's lock kept out is not an empty one: the list shown stays.
+    std::vector<storage::NamedId> list;
+    const int count = LoadActiveDevelopments(list);
+    if (storage::LastErrorIsBusy())
+        return -1;
+    ActiveDevelopments = std::move(list);
+    return count;
 }
 
 int FindDevelopmentIndex(int64_t developmentId)
@@ -116,13 +124,25 @@ int SelectDevelopmentAt(int64_t index)
     if (ActiveDevelopments.empty())
         return 0;
     const int at = static_cast<int>(Clamp(index, 0, static_cast<int64_t>(ActiveDevelopments.size()) - 1));
+    // Read before anything shown changes: a scenario or steps that another program's lock keeps
+    // out leave the scenario and the run shown as they were.
+    const int64_t id = ActiveDevelopments[static_cast<size_t>(at)].Id;
+    DevelopmentRecord record;
+    LoadDevelopment(id, record);
+    if (storage::LastErrorIsBusy())
+        return -1;
+    const bool recordRead = storage::LastDbErrorCode() == 0;
+    std::vector<storage::StepDef> steps;
+    storage::LoadStepsOfDevelopment(id, steps);
+    if (storage::LastErrorIsBusy())
+        return -1;
     CurrentDevelopmentIndex = at;
-    CurrentDevelopmentId = ActiveDevelopments[static_cast<size_t>(at)].Id;
+    CurrentDevelopmentId = id;
     CurrentDevelopmentName = ActiveDevelopments[static_cast<size_t>(at)].Name;
-    LoadDevelopment(CurrentDevelopmentId, CurrentDevelopment);
+    CurrentDevelopment = record;
     g_runSource = RunSource{};
     g_runSource.DevelopmentId = CurrentDevelopmentId;
-    g_runSource.Known = storage::LastDbErrorCode() == 0;
+    g_runSource.Known = recordRead;
     g_runSource.Row = CurrentDevelopment;
     BuildRunSteps(CurrentDevelopmentId);
     SelectedStepIndex = 0;
@@ -137,8 +157,9 @@ int SelectDevelopmentAt(int64_t index)
 
 int SelectInitialDevelopment()
 {
-    if (ReloadActiveDevelopments() == 0)
-        return 0;
+    const int active = ReloadActiveDevelopments();
+    if (active <= 0)
+        return active;
     const QString stored = storage::ReadSetting(QStringLiteral("selected_development_id"), QStringLiteral("0"));
     bool ok = false;
     const qlonglong id = stored.trimmed().toLongLong(&ok);
@@ -147,15 +168,37 @@ int SelectInitialDevelopment()
 
 int SelectDevelopmentById(int64_t developmentId)
 {
-    if (ReloadActiveDevelopments() == 0)
-        return 0;
+    const int active = ReloadActiveDevelopments();
+    if (active <= 0)
+        return active;
     return SelectDevelopmentAt(FindDevelopmentIndex(developmentId));
+}
+
+void ReadScenariosAgainLater(int64_t wantedId)
+{
+    ScenariosUnread = 1;
+    ScenarioWantedWhenRead = wantedId;
+    ScenariosReadAgainAtMs = platform::MillisecondClock() + 1000;
+    ShowStatus(storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText());
+}
+
+int SelectDevelopmentOrReadAgain(int64_t developmentId)
+{
+    const int selected = SelectDevelopmentById(developmentId);
+    if (selected < 0)
+        ReadScenariosAgainLater(developmentId);
+    return selected;
 }
 
 void ReloadCurrentDevelopment()
 {
-    if (SelectInitialDevelopment() == 1)
+    const int selected = SelectInitialDevelopment();
+    if (selected == 1)
         return;
+    if (selected < 0) {
+        ReadScenariosAgainLater(0);
+        return;
+    }
     RunSteps.clear();
     ActiveDevelopments.clear();
     // A saved run still to be read or offered is settled by its question, not dropped here.

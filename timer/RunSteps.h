@@ -14,12 +14,26 @@ int RunStepCount();
 RunStep* SelectRunStep(int64_t index);
 
 int LoadActiveDevelopments(std::vector<storage::NamedId>& list);
+// The number of active scenarios; -1 when another program's lock kept the list from being read:
+// the list shown then stays as it was.
 int ReloadActiveDevelopments();
 int FindDevelopmentIndex(int64_t developmentId);
 
+// The selections: 1 when the scenario was selected (a fresh run), 0 when there is no active
+// scenario, -1 when another program's lock kept the scenarios from being read: nothing shown
+// changed, and that is never "no scenario".
 int SelectDevelopmentAt(int64_t index);
 int SelectInitialDevelopment();
 int SelectDevelopmentById(int64_t developmentId);
+// After a read that a lock kept out: the status line says the database is busy, and the main loop
+// reads the scenarios again each second (ReadScenariosAgainWhileUnread), then selects the wanted
+// scenario (0: the one stored as selected; -1: none, only the list is read again).
+void ReadScenariosAgainLater(int64_t wantedId);
+// SelectDevelopmentById for a user action: what a lock keeps out is selected once it can be read.
+int SelectDevelopmentOrReadAgain(int64_t developmentId);
+// Selects the scenario stored as selected; with no active scenario, the main window is left
+// without one (the run and a saved run not waiting to be offered go). Under a lock nothing
+// shown changes and the scenarios are read again later.
 void ReloadCurrentDevelopment();
 // True when the current scenario differs from what its run was built from: its row (the memo
 // columns aside, which the run itself writes) or its steps changed, it is gone, or the build

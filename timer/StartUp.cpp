@@ -240,7 +240,7 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
     const int selected = SelectInitialDevelopment();
     if (StopIfDamaged(databasePath))
         return StartOutcome::Ended;
-    if (selected == 0 && storage::LastErrorIsBusy()) {
+    if (selected < 0 || (selected == 0 && storage::LastErrorIsBusy())) {
         // Scenarios that another program's lock kept from being read are not missing: nothing is
         // deleted, and the main loop reads them again until it can (ReadScenariosAgainWhileUnread).
         ScenariosUnread = 1;
@@ -348,18 +348,37 @@ void ReadScenariosAgainWhileUnread()
 {
     if (ScenariosUnread == 0 || platform::MillisecondClock() < ScenariosReadAgainAtMs)
         return;
+    const int64_t wanted = ScenarioWantedWhenRead;
+    // A step counting on the run shown is never replaced under it: the selection waits for it.
+    if (wanted >= 0 && IsCountdownRunning())
+        return;
     ScenariosReadAgainAtMs = platform::MillisecondClock() + 1000;
+    // The start-up ends once, with the run's saving: later readings only select.
+    const bool startUpEnded = RunStateSaving == 1;
     int selected = 0;
     {
         // A tick's wait at most: the window answers while the lock lasts.
         storage::BusyWaitScope scope(storage::kTickBusyWaitMs);
-        selected = SelectInitialDevelopment();
-        if (selected == 0 && storage::LastErrorIsBusy()) {
+        if (wanted < 0) {
+            // Only the list was wanted (the chooser): the run shown stays.
+            if (ReloadActiveDevelopments() < 0) {
+                ShowStatus(BusyStatusText());
+                return;
+            }
+            CurrentDevelopmentIndex = FindDevelopmentIndex(CurrentDevelopmentId);
+            ScenariosUnread = 0;
+            ScenarioWantedWhenRead = 0;
+            StatusExpiresMs = 0;
+            return;
+        }
+        selected = wanted > 0 ? SelectDevelopmentById(wanted) : SelectInitialDevelopment();
+        if (selected < 0 || (selected == 0 && storage::LastErrorIsBusy())) {
             ShowStatus(BusyStatusText());
             return;
         }
     }
     ScenariosUnread = 0;
+    ScenarioWantedWhenRead = 0;
     // The rest of the start-up, as one action: one wait for the lock should it come back.
     storage::BusyWaitScope endOfStartUp(storage::kActionBusyWaitMs);
     ForgetStockNotice();
@@ -368,10 +387,12 @@ void ReadScenariosAgainWhileUnread()
         ShowStatus(QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un."));
     } else {
         StatusExpiresMs = 0;   // the lock is gone: its sentence goes too
-        LoadSavedRunState();
+        if (!startUpEnded)
+            LoadSavedRunState();
     }
     DrawMainWindow();
-    EndStartUpWithScenarios();
+    if (!startUpEnded)
+        EndStartUpWithScenarios();
 }
 
 void HandleTimerEvent()
@@ -394,11 +415,19 @@ void HandleTimerEvent()
         }
         DrawMainWindow();
         break;
-    case platform::TickMode::MemoTicks:
+    case platform::TickMode::MemoTicks: {
+        // Behind the memo or a box: nothing here may open a box of its own (the saved run's
+        // question, the end of a start-up kept waiting); the sleep notice waits for the main loop.
+        // The box may wait for its answer inside a key's or an action's wait for another program's
+        // lock: the tick waits on a budget of its own, neither drawing on that one nor adding to it.
+        storage::BusyWaitScope tick(storage::kTickBusyWaitMs, storage::BusyWaitScope::OwnBudget{});
         RunTick();
+        RefreshLockHeartbeat();
         DrawMainWindow();
         break;
+    }
     case platform::TickMode::Blocked:
+    case platform::TickMode::Box:
         break;
     }
 }

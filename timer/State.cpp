@@ -47,6 +47,7 @@ std::vector<SavedRunStep> SavedRunSteps;
 int SavedRunStatePresent = 0;
 int ScenariosUnread = 0;
 int64_t ScenariosReadAgainAtMs = 0;
+int64_t ScenarioWantedWhenRead = 0;
 
 QString StatusText;
 int64_t StatusExpiresMs = 0;
@@ -117,6 +118,7 @@ void ResetProcessState()
     SavedRunStatePresent = 0;
     ScenariosUnread = 0;
     ScenariosReadAgainAtMs = 0;
+    ScenarioWantedWhenRead = 0;
 
     StatusText.clear();
     StatusExpiresMs = 0;

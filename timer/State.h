@@ -169,10 +169,13 @@ extern SavedRunStateRow SavedRunState;
 extern std::vector<SavedRunStep> SavedRunSteps;
 extern int SavedRunStatePresent;
 
-// 1 while the scenarios could not be read at start for another program's lock: the main loop
-// reads them again each second, then ends the start-up (notice, resume question, saving).
+// 1 while the scenarios could not be read for another program's lock (at start, or when an action
+// selected a scenario): the main loop reads them again each second, then selects the scenario
+// wanted and, at start, ends the start-up (notice, resume question, saving).
 extern int ScenariosUnread;
 extern int64_t ScenariosReadAgainAtMs;   // millisecond clock of the next try
+// The scenario to select once read: its id; 0 the one stored as selected; -1 none (the list only).
+extern int64_t ScenarioWantedWhenRead;
 
 // ---- Main window, status line and chooser
 extern QString StatusText;

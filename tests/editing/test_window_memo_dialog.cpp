@@ -470,9 +470,9 @@ void MemoDialogTest::stepEndingBehindTheMemoEndsAsWithoutIt()
     QCOMPARE(filmsAfterEnd, int64_t(1));
     QCOMPARE(filmsShownAfterPlus, QStringLiteral("Films développés : 2"));
     QCOMPARE(ReadMemoRow(id).Films, int64_t(2));
-    // No lock rewrite while the memo was open, though a minute passed.
-    QCOMPARE(storage::LockRefreshedAt, refreshedBefore);
-    QVERIFY(!QFileInfo::exists(lockPath));
+    // The lock file was rewritten while the memo was open: a minute passed.
+    QVERIFY(storage::LockRefreshedAt > refreshedBefore);
+    QVERIFY(QFileInfo::exists(lockPath));
     // The memo reported its change: the record is reloaded, the run kept as the step left it.
     QCOMPARE(timer::CurrentDevelopment.MemoFilms, int64_t(2));
     QCOMPARE(timer::RunSteps[0].Finished, 1);

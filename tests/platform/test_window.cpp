@@ -114,7 +114,8 @@ private slots:
         QCOMPARE(captions, QStringList({yes, no, cancel}));
     }
 
-    void messageBoxShowsPlainTextAndBlocksTicks()
+    // Over the main loop, a box lets the countdown tick behind it.
+    void messageBoxShowsPlainTextAndLetsTheCountdownTick()
     {
         const QString text = QStringLiteral("Supprimer « <b>Tri-X</b> &amp; co » ?\nLigne 2");
         bool checked = false;
@@ -124,7 +125,7 @@ private slots:
             QCOMPARE(box->textFormat(), Qt::PlainText);
             QCOMPARE(box->icon(), QMessageBox::Warning);
             QCOMPARE(box->findChild<QDialogButtonBox*>()->buttons().size(), 2);
-            QCOMPARE(CurrentTickMode(), TickMode::Blocked);
+            QCOMPARE(CurrentTickMode(), TickMode::MemoTicks);
             checked = true;
             StandardButton(box, QDialogButtonBox::No)->click();
         });
@@ -183,7 +184,7 @@ private slots:
             QCOMPARE(dialog->textValue(), QStringLiteral("Ilford <HP5>"));
             for (QLabel* label : dialog->findChildren<QLabel*>())
                 QCOMPARE(label->textFormat(), Qt::PlainText);
-            QCOMPARE(CurrentTickMode(), TickMode::Blocked);
+            QCOMPARE(CurrentTickMode(), TickMode::MemoTicks);
             dialog->setTextValue(QStringLiteral("Copie de HP5"));
             dialog->accept();
         });

@@ -1,4 +1,5 @@
-// The real boxes (offscreen): what Return, Space and Escape answer for each kind of question,
+// The real boxes (offscreen): what Return, Enter and Escape answer for every question after
+// arrows, Tab and Space,
 // boxes that stay within the screen, input boxes wide enough for their text, the save dialog's
 // single question, and Escape on an open drop-down list inside a window run modally.
 #include <functional>
@@ -59,38 +60,134 @@ private slots:
     void init() { SetMainLoopRunning(true); }
     void cleanup() { SetMainLoopRunning(false); }
 
-    void keysAnswerByKindOfQuestion_data()
+    // Every question of the program, after keys that must not change its answer: arrows, Tab and
+    // Space (which gives no answer), then Return, Enter or Escape. Return and Enter give the
+    // declared default, Escape the safe answer.
+    void keysAnswerEveryQuestionAsDeclared_data()
     {
         QTest::addColumn<int>("question");
-        QTest::addColumn<int>("key");
+        QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<int>("answer");
-        const int reset = int(Question::ResetCountingStep);
-        const int guard = int(Question::SaveMemoOnClose);
-        const int confirm = int(Question::ResumeRun);
-        QTest::newRow("destructive, Return") << reset << int(Qt::Key_Return) << int(BoxAnswer::No);
-        QTest::newRow("destructive, Enter") << reset << int(Qt::Key_Enter) << int(BoxAnswer::No);
-        QTest::newRow("destructive, Space") << reset << int(Qt::Key_Space) << int(BoxAnswer::No);
-        QTest::newRow("destructive, Escape") << reset << int(Qt::Key_Escape) << int(BoxAnswer::No);
-        QTest::newRow("guard, Return") << guard << int(Qt::Key_Return) << int(BoxAnswer::Cancel);
-        QTest::newRow("guard, Space") << guard << int(Qt::Key_Space) << int(BoxAnswer::Cancel);
-        QTest::newRow("guard, Escape") << guard << int(Qt::Key_Escape) << int(BoxAnswer::Cancel);
-        QTest::newRow("harmless, Return") << confirm << int(Qt::Key_Return) << int(BoxAnswer::Yes);
-        QTest::newRow("harmless, Escape") << confirm << int(Qt::Key_Escape) << int(BoxAnswer::No);
+        const QList<QList<int>> before = {
+            {}, {Qt::Key_Down}, {Qt::Key_Up, Qt::Key_Space}, {Qt::Key_Left}, {Qt::Key_Right, Qt::Key_Right},
+            {Qt::Key_Tab}, {Qt::Key_Backtab, Qt::Key_Space}, {Qt::Key_Space, Qt::Key_Tab, Qt::Key_Down},
+        };
+        for (int q = 0; q < int(Question::QuestionCount); ++q) {
+            const Question question = Question(q);
+            BoxAnswer byReturn = BoxAnswer::No;
+            BoxAnswer byEscape = BoxAnswer::No;
+            switch (KindOfQuestion(question)) {
+            case QuestionKind::Confirm: byReturn = BoxAnswer::Yes; break;
+            case QuestionKind::Destructive: break;
+            case QuestionKind::Guard: byReturn = byEscape = BoxAnswer::Cancel; break;
+            case QuestionKind::Keep: byReturn = byEscape = BoxAnswer::Yes; break;
+            }
+            for (int b = 0; b < before.size(); ++b) {
+                const QList<int> last = b % 2 == 0 ? QList<int>{Qt::Key_Return} : QList<int>{Qt::Key_Enter};
+                const QByteArray name = QByteArray::number(q) + " / keys " + QByteArray::number(b);
+                QTest::newRow((name + " / Return").constData()) << q << (before[b] + last) << int(byReturn);
+                QTest::newRow((name + " / Escape").constData())
+                    << q << (before[b] + QList<int>{Qt::Key_Escape}) << int(byEscape);
+            }
+        }
     }
 
-    void keysAnswerByKindOfQuestion()
+    void keysAnswerEveryQuestionAsDeclared()
     {
         QFETCH(int, question);
-        QFETCH(int, key);
+        QFETCH(QList<int>, keys);
         QFETCH(int, answer);
         WhenModalShown<QMessageBox>([&](QMessageBox* box) {
             Activate(box);
-            QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box;
-            QTest::keyClick(target, Qt::Key(key));
+            // Through the window, as the window system delivers them: to the focused widget.
+            for (int key : keys)
+                QTest::keyClick(box->windowHandle(), Qt::Key(key),
+                                key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         });
         QCOMPARE(int(ShowMessageBox(nullptr, QStringLiteral("Timer labo photo"), QStringLiteral("Réinitialiser ?"),
                                     BoxIcon::Caution, Question(question))),
                  answer);
+    }
+
+    // Boxes asked with plain buttons: the safe answer to Return and Escape, whatever came before.
+    void keysAnswerPlainBoxesSafely_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("answer");
+        const int yesNo = int(BoxButtons::YesNo);
+        const int yesNoCancel = int(BoxButtons::YesNoCancel);
+        const int ok = int(BoxButtons::Ok);
+        QTest::newRow("yes/no, Left Return") << yesNo << QList<int>{Qt::Key_Left, Qt::Key_Return} << int(BoxAnswer::No);
+        QTest::newRow("yes/no, Tab Space Escape")
+            << yesNo << QList<int>{Qt::Key_Tab, Qt::Key_Space, Qt::Key_Escape} << int(BoxAnswer::No);
+        QTest::newRow("yes/no/cancel, Up Up Return")
+            << yesNoCancel << QList<int>{Qt::Key_Up, Qt::Key_Up, Qt::Key_Return} << int(BoxAnswer::Cancel);
+        QTest::newRow("one button, Space Tab Return")
+            << ok << QList<int>{Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return} << int(BoxAnswer::Ok);
+        QTest::newRow("one button, Escape") << ok << QList<int>{Qt::Key_Escape} << int(BoxAnswer::Ok);
+    }
+
+    void keysAnswerPlainBoxesSafely()
+    {
+        QFETCH(int, buttons);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, answer);
+        bool openAfterSpace = true;
+        WhenModalShown<QMessageBox>([&](QMessageBox* box) {
+            Activate(box);
+            for (int key : keys) {
+                QTest::keyClick(box->windowHandle(), Qt::Key(key));
+                if (key == Qt::Key_Space)
+                    openAfterSpace = openAfterSpace && box->isVisible();
+            }
+        });
+        QCOMPARE(int(ShowMessageBox(nullptr, QStringLiteral("Timer labo photo"), QStringLiteral("Continuer ?"),
+                                    BoxIcon::Caution, BoxButtons(buttons))),
+                 answer);
+        QVERIFY(openAfterSpace);
+    }
+
+    // An input box and the confirmation-word box: Return confirms the typed text and Escape leaves
+    // it unconfirmed, whatever Tab did before; arrows and Space stay the field's own.
+    void keysAnswerInputBoxes_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("text");
+        const int okCancel = int(InputButtons::OkCancel);
+        const int okOnly = int(InputButtons::OkOnly);
+        for (int buttons : {okCancel, okOnly}) {
+            const QByteArray kind = buttons == okCancel ? "OK/Annuler" : "confirmation word";
+            QTest::newRow((kind + ", Tab Return").constData())
+                << buttons << QList<int>{Qt::Key_Tab, Qt::Key_Return} << true << QStringLiteral("HP5");
+            QTest::newRow((kind + ", Tab Tab Enter").constData())
+                << buttons << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Enter} << true << QStringLiteral("HP5");
+            QTest::newRow((kind + ", Backtab Escape").constData())
+                << buttons << QList<int>{Qt::Key_Backtab, Qt::Key_Escape} << false << QStringLiteral("HP5");
+            QTest::newRow((kind + ", End Left Space Return").constData())
+                << buttons << QList<int>{Qt::Key_End, Qt::Key_Left, Qt::Key_Space, Qt::Key_Return} << true
+                << QStringLiteral("HP 5");
+        }
+    }
+
+    void keysAnswerInputBoxes()
+    {
+        QFETCH(int, buttons);
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, confirmed);
+        QFETCH(QString, text);
+        WhenModalShown<QInputDialog>([&](QInputDialog* dialog) {
+            Activate(dialog);
+            for (int key : keys)
+                QTest::keyClick(dialog->windowHandle(), Qt::Key(key),
+                                key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        });
+        const InputAnswer typed = AskInputLine(nullptr, QStringLiteral("Nom"), QStringLiteral("Nom du film :"),
+                                               QStringLiteral("HP5"), InputButtons(buttons));
+        QCOMPARE(typed.Confirmed, confirmed);
+        QCOMPARE(typed.Text, text);
     }
 
     // Texts too wide or too tall for an ordinary box: every line shows whole, wrapped within the

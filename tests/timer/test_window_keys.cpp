@@ -38,7 +38,8 @@ private slots:
     void init();
     void cleanup();
 
-    void arrowsMoveSelectionAndRepeat();
+    void arrowsMoveSelectionOncePerPress();
+    void aHeldKeyActsOncePerPress();
     void spaceStartsAndPausesButHeldSpaceDoesNothing();
     void lettersWithModifiersAreNotCommands();
     void leftRightSwitchScenarioWithWrapAroundOnlyWhenIdle();
@@ -79,15 +80,60 @@ void KeysTest::cleanup()
     env_.reset();
 }
 
-void KeysTest::arrowsMoveSelectionAndRepeat()
+void KeysTest::arrowsMoveSelectionOncePerPress()
 {
     PressKey(Qt::Key_Down);
     QCOMPARE(timer::SelectedStepIndex, 1);
     PressKey(Qt::Key_Up);
-    PressKey(Qt::Key_Up, Qt::NoModifier, true);   // a held arrow keeps moving
+    PressKey(Qt::Key_Up);
     QCOMPARE(timer::SelectedStepIndex, 3);         // wrapped to the last step
+    PressKey(Qt::Key_Up, Qt::NoModifier, true);    // a repeat the platform marks moves nothing
+    QCOMPARE(timer::SelectedStepIndex, 3);
     PressKey(Qt::Key_Down, Qt::KeypadModifier);    // keypad arrows are arrows too
     QCOMPARE(timer::SelectedStepIndex, 0);
+}
+
+// A key held down acts once, though its repeats come without the auto-repeat flag; the next
+// press after its release acts again. In the main window and in the chooser alike.
+void KeysTest::aHeldKeyActsOncePerPress()
+{
+    // Space on a stopped step with 20 s left: started once, not paused or restarted by the repeats.
+    timer::RunSteps[0].RemainingSec = 20;
+    KeyDown(Qt::Key_Space);
+    for (int i = 0; i < 10; ++i) {
+        env_->Clock.AdvanceMs(1000);
+        KeyDown(Qt::Key_Space);
+        timer::HandleTimerEvent();
+    }
+    QCOMPARE(timer::RunningStepIndex, 0);
+    QCOMPARE(timer::RunSteps[0].RemainingSec, int64_t(10));
+    KeyUp(Qt::Key_Space);
+    PressKey(Qt::Key_Space);
+    QCOMPARE(timer::RunningStepIndex, -1);
+    QCOMPARE(timer::RunSteps[0].RemainingSec, int64_t(10));
+
+    // An arrow held in the main window, then in the chooser.
+    KeyDown(Qt::Key_Down);
+    KeyDown(Qt::Key_Down);
+    KeyDown(Qt::Key_Down);
+    KeyUp(Qt::Key_Down);
+    QCOMPARE(timer::SelectedStepIndex, 1);
+    PressKey(Qt::Key_S);
+    QCOMPARE(timer::ChooserOpen, 1);
+    KeyDown(Qt::Key_Down);
+    KeyDown(Qt::Key_Down);
+    QCOMPARE(timer::ChooserCursor, 1);
+    KeyUp(Qt::Key_Down);
+    PressKey(Qt::Key_Down);
+    QCOMPARE(timer::ChooserCursor, 2);
+    // A held Return loads once: the repeats do not reach the main window as resets.
+    timer::ChooserCursor = 0;
+    KeyDown(Qt::Key_Return);
+    QCOMPARE(timer::ChooserOpen, 0);
+    timer::RunSteps[0].RemainingSec = 7;
+    KeyDown(Qt::Key_Return);
+    QCOMPARE(timer::RunSteps[0].RemainingSec, int64_t(7));
+    KeyUp(Qt::Key_Return);
 }
 
 void KeysTest::spaceStartsAndPausesButHeldSpaceDoesNothing()
@@ -183,6 +229,7 @@ void KeysTest::returnResetsAndAsksOnlyForTheCountingStep()
 void KeysTest::muteKeyStoresSettingAndReportsMissingMelody()
 {
     // No melody.wav loaded: the change is made and stored, and the missing file is reported.
+    QVERIFY(platform::InitSoundFacility());
     PressKey(Qt::Key_M);
     QCOMPARE(timer::MelodyMuted, 1);
     QCOMPARE(storage::ReadSetting(QStringLiteral("mute_melody"), QString()), QStringLiteral("1"));
@@ -201,6 +248,22 @@ void KeysTest::muteKeyStoresSettingAndReportsMissingMelody()
     QCOMPARE(StatusShown(), QStringLiteral("Mélodie d'agitation coupée (M pour la rétablir)"));
     env_->Clock.AdvanceMs(3000);
     QCOMPARE(StatusShown(), QString());
+
+    // No sound output at all: a good melody.wav is not blamed; the state of the melody is said,
+    // then that no sound output is available.
+    struct NoOutput : QuietSound {
+        bool Init() override { return false; }
+    } noOutput;
+    platform::SetSoundBackend(&noOutput);
+    QVERIFY(!platform::InitSoundFacility());
+    PressKey(Qt::Key_M);
+    QCOMPARE(timer::MelodyMuted, 0);
+    QCOMPARE(StatusShown(), QStringLiteral("Mélodie d'agitation rétablie - Aucune sortie son disponible : bip de repli"));
+    PressKey(Qt::Key_M);
+    QCOMPARE(timer::MelodyMuted, 1);
+    QCOMPARE(StatusShown(), QStringLiteral("Mélodie d'agitation coupée (M pour la rétablir) - "
+                                           "Aucune sortie son disponible : bip de repli"));
+    platform::SetSoundBackend(&env_->Sound);
 }
 
 void KeysTest::windowKeysRefuseWhileCounting_data()

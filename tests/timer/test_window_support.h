@@ -24,6 +24,7 @@
 #include "tests/support/WindowArtifacts.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
+#include "platform/KeyPresses.h"
 #include "platform/Process.h"
 #include "platform/Sound.h"
 #include "platform/TickGate.h"
@@ -114,7 +115,7 @@ inline QStringList ShownTexts()
     return texts;
 }
 
-// A key press as the window system delivers it.
+// A key pressed and released as the window system delivers it.
 inline void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
 {
     QWidget* window = timer::MainWindowWidget();
@@ -122,6 +123,19 @@ inline void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, 
     QCoreApplication::sendEvent(window, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, QString(), autoRepeat);
     QCoreApplication::sendEvent(window, &release);
+}
+
+// Only the press, or only the release: a key held down, whose repeats come as further presses
+// without the auto-repeat flag (X11 with detectable auto-repeat).
+inline void KeyDown(int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), false);
+    QCoreApplication::sendEvent(timer::MainWindowWidget(), &press);
+}
+inline void KeyUp(int key)
+{
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), false);
+    QCoreApplication::sendEvent(timer::MainWindowWidget(), &release);
 }
 
 // The program's surroundings for one test: fake clock (local time one hour ahead of UTC),
@@ -141,6 +155,7 @@ public:
         platform::dialogscript::Enable(true);
         platform::dialogscript::Clear();
         platform::SetMainLoopRunning(false);
+        platform::ForgetKeysDown();
         timer::ResetProcessState();
     }
 

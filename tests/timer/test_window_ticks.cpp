@@ -1,6 +1,11 @@
-// The main window's 100 ms timer through the tick gate: dropped while a box is open, countdown
-// only while the memo dialog is open, the full tick otherwise.
+// The main window's 100 ms timer through the tick gate: dropped while another window is open,
+// the countdown with its cues, step ends, writes, heartbeat and redraw behind the memo and behind
+// every box, the full tick otherwise.
+#include <algorithm>
+
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
@@ -17,9 +22,13 @@ private slots:
     void cleanup();
 
     void ticksWaitForTheMainLoop();
-    void boxOpenDropsTicksAndCountdownIsRightAtOnceAfterwards();
-    void memoTicksCountWithoutLockOrSleepNotice();
+    void windowOpenDropsTicksAndCountdownIsRightAtOnceAfterwards();
+    void memoTicksCountAndBeatWithoutSleepNotice();
     void sleepIsCaughtUpAndReported();
+    void everyBoxLetsTheStepEndBehindIt_data();
+    void everyBoxLetsTheStepEndBehindIt();
+    void aRealBoxLetsTheTimerTickBehindIt();
+    void boxOverAnotherWindowTicksNoMoreThanThatWindow();
 
 private:
     QString lockPath() const { return env_->PathOf(QStringLiteral("Velorane.db.lock")); }
@@ -64,14 +73,14 @@ void TicksTest::ticksWaitForTheMainLoop()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lockPath()), 1000);
 }
 
-void TicksTest::boxOpenDropsTicksAndCountdownIsRightAtOnceAfterwards()
+void TicksTest::windowOpenDropsTicksAndCountdownIsRightAtOnceAfterwards()
 {
     PressKey(Qt::Key_Space);
     QTest::qWait(250);
     QCOMPARE(Remaining(), int64_t(390));
     const int64_t refreshedBefore = storage::LockRefreshedAt;
     {
-        // A message box is open for a minute.
+        // A window that refuses to open while a step counts (tools...) is open for a minute.
         platform::TickGateScope box(platform::TickMode::Blocked);
         env_->Clock.AdvanceMs(60000);
         QTest::qWait(350);
@@ -87,7 +96,7 @@ void TicksTest::boxOpenDropsTicksAndCountdownIsRightAtOnceAfterwards()
     QCOMPARE(timer::SleepCaughtUpSec, int64_t(0));
 }
 
-void TicksTest::memoTicksCountWithoutLockOrSleepNotice()
+void TicksTest::memoTicksCountAndBeatWithoutSleepNotice()
 {
     timer::StartCountdown();
     timer::HandleTimerEvent();   // first sample of the clocks
@@ -97,10 +106,12 @@ void TicksTest::memoTicksCountWithoutLockOrSleepNotice()
         env_->Clock.AdvanceMs(20000);
         timer::HandleTimerEvent();
         QCOMPARE(Remaining(), int64_t(370));
+        // The lock file says the program is alive, however long the memo stays open.
+        QCOMPARE(storage::LockRefreshedAt, env_->LocalNow());
+        QVERIFY(storage::LockRefreshedAt != refreshedBefore);
         env_->Clock.SleepSeconds(100);
         timer::HandleTimerEvent();
         QCOMPARE(Remaining(), int64_t(270));
-        QCOMPARE(storage::LockRefreshedAt, refreshedBefore);
         QCOMPARE(timer::StatusText, QString());
     }
     // Back in the main loop: the notice of the sleep made up while the memo was open.
@@ -125,6 +136,178 @@ void TicksTest::sleepIsCaughtUpAndReported()
     QCOMPARE(timer::StatusText,
              QStringLiteral("L'ordinateur s'est mis en veille 10:00 : le décompte a été rattrapé, vérifiez vos temps"));
     QCOMPARE(timer::SleepCaughtUpSec, int64_t(0));
+}
+
+namespace {
+
+// Records whether the window was asked to paint.
+class PaintWatch : public QObject {
+public:
+    bool Painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
+            Painted = true;
+        return false;
+    }
+};
+
+int64_t LogRows()
+{
+    return storage::QueryScalarInt64(QStringLiteral("SELECT COUNT(*) FROM run_log"));
+}
+
+} // namespace
+
+void TicksTest::everyBoxLetsTheStepEndBehindIt_data()
+{
+    QTest::addColumn<QString>("box");
+    for (const char* box : {"reset question", "quit question", "notice", "input box", "open-file dialog",
+                            "save-file dialog", "folder dialog"})
+        QTest::newRow(box) << QString::fromLatin1(box);
+}
+
+// A box of each kind stays open across the step's end: behind it the countdown reaches 0, the
+// bell rings, the log row is written at the end second, the window is drawn again and the lock
+// file is rewritten. The reset question answered Yes afterwards resets nothing and says so.
+void TicksTest::everyBoxLetsTheStepEndBehindIt()
+{
+    QFETCH(QString, box);
+    platform::SetCommandFor(platform::ExternalCommand::BeepFallback, {QStringLiteral("beep"), {}});
+    platform::SetCommandFor(platform::ExternalCommand::EndFallback, {QStringLiteral("bell"), {}});
+    timer::StartCountdown();
+    timer::HandleTimerEvent();
+    env_->Clock.AdvanceMs(388000);
+    timer::HandleTimerEvent();
+    QCOMPARE(Remaining(), int64_t(2));
+    const int64_t endSecond = env_->LocalNow() + 2;
+    const int64_t logBefore = LogRows();
+
+    auto Started = [this](platform::ExternalCommand which) {
+        const platform::CommandLine wanted = platform::CommandFor(which);
+        return static_cast<int>(std::count_if(env_->Launcher.Started.begin(), env_->Launcher.Started.end(),
+                                              [&](const platform::CommandLine& line) {
+                                                  return line.Program == wanted.Program
+                                                      && line.Arguments == wanted.Arguments;
+                                              }));
+    };
+    const int64_t stale = env_->LocalNow() - 8;
+    PaintWatch watch;
+    timer::MainWindowWidget()->installEventFilter(&watch);
+    bool checked = false;
+    auto whileShown = [&] {
+        // The window's timer fires while the box waits for its answer.
+        env_->Clock.AdvanceMs(1000);
+        timer::HandleTimerEvent();
+        QCOMPARE(Remaining(), int64_t(1));
+        watch.Painted = false;
+        env_->Clock.AdvanceMs(1000);
+        timer::HandleTimerEvent();
+        QCoreApplication::processEvents();
+        QCOMPARE(timer::RunningStepIndex, -1);
+        QCOMPARE(timer::RunSteps[0].Finished, 1);
+        QCOMPARE(Started(platform::ExternalCommand::BeepFallback), 1);   // the beep of the last second
+        QCOMPARE(Started(platform::ExternalCommand::EndFallback), 1);    // the bell
+        QCOMPARE(LogRows(), logBefore + 1);
+        QCOMPARE(storage::QueryScalarInt64(QStringLiteral("SELECT MAX(finished_at) FROM run_log")), endSecond);
+        QVERIFY(watch.Painted);
+        QVERIFY(storage::LockRefreshedAt > stale);   // the lock file rewritten behind the box
+        checked = true;
+    };
+    env_->Launcher.Started.clear();
+    storage::LockRefreshedAt = stale;   // the heartbeat falls due behind the box
+    QWidget* main = timer::MainWindowWidget();
+    if (box == QLatin1String("reset question")) {
+        platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes, whileShown);
+        PressKey(Qt::Key_Return);
+        // Yes came after the step ended: nothing is reset, and the status line says so.
+        QCOMPARE(timer::RunSteps[0].Finished, 1);
+        QCOMPARE(Remaining(), int64_t(0));
+        QCOMPARE(timer::StatusText, QStringLiteral("Étape terminée entre-temps : rien n'a été réinitialisé"));
+    } else if (box == QLatin1String("quit question")) {
+        platform::dialogscript::QueueAnswer(platform::BoxAnswer::No, whileShown);
+        PressKey(Qt::Key_Escape);
+    } else if (box == QLatin1String("notice")) {
+        platform::dialogscript::QueueAnswer(platform::BoxAnswer::Ok, whileShown);
+        platform::ShowMessageBox(main, QStringLiteral("T"), QStringLiteral("x"), platform::BoxIcon::Information,
+                                 platform::BoxButtons::Ok);
+    } else if (box == QLatin1String("input box")) {
+        platform::dialogscript::QueueInput(QStringLiteral("x"), true, whileShown);
+        platform::AskInputLine(main, QStringLiteral("T"), QStringLiteral("x"), QString());
+    } else {
+        platform::dialogscript::QueuePath(QString(), whileShown);
+        if (box == QLatin1String("open-file dialog"))
+            platform::AskOpenFile(main, QStringLiteral("T"), env_->Folder(), QString());
+        else if (box == QLatin1String("save-file dialog"))
+            platform::AskSaveFile(main, QStringLiteral("T"), env_->Folder(), QString());
+        else
+            platform::AskFolder(main, QStringLiteral("T"), env_->Folder());
+    }
+    timer::MainWindowWidget()->removeEventFilter(&watch);
+    QVERIFY(checked);
+    QCOMPARE(platform::dialogscript::PendingAnswers(), 0);
+    QCOMPARE(LogRows(), logBefore + 1);   // once only
+}
+
+// The real box, with the window's real timer: the step ends while the question waits.
+void TicksTest::aRealBoxLetsTheTimerTickBehindIt()
+{
+    timer::StartCountdown();
+    timer::HandleTimerEvent();
+    env_->Clock.AdvanceMs(385000);
+    timer::HandleTimerEvent();
+    platform::dialogscript::Enable(false);
+    bool ended = false;
+    auto* poll = new QTimer(this);
+    poll->setInterval(5);
+    connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        env_->Clock.AdvanceMs(6000);
+        ended = QTest::qWaitFor([] { return timer::RunSteps[0].Finished == 1; }, 2000);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    poll->start();
+    PressKey(Qt::Key_Return);
+    platform::dialogscript::Enable(true);
+    QVERIFY(ended);
+    QCOMPARE(timer::RunningStepIndex, -1);
+    QCOMPARE(LogRows(), int64_t(1));
+}
+
+// A box opened over a window that stops the ticks (tools, administration...) stops them too; over
+// the memo it ticks as the memo does.
+void TicksTest::boxOverAnotherWindowTicksNoMoreThanThatWindow()
+{
+    timer::StartCountdown();
+    timer::HandleTimerEvent();
+    {
+        platform::TickGateScope window(platform::TickMode::Blocked);
+        platform::dialogscript::QueueAnswer(platform::BoxAnswer::Ok, [this] {
+            QCOMPARE(platform::CurrentTickMode(), platform::TickMode::Blocked);
+            env_->Clock.AdvanceMs(5000);
+            timer::HandleTimerEvent();
+            QCOMPARE(Remaining(), int64_t(390));
+        });
+        platform::ShowMessageBox(nullptr, QStringLiteral("T"), QStringLiteral("x"), platform::BoxIcon::Information,
+                                 platform::BoxButtons::Ok);
+    }
+    {
+        platform::TickGateScope memo(platform::TickMode::MemoTicks);
+        platform::dialogscript::QueueAnswer(platform::BoxAnswer::Cancel, [this] {
+            QCOMPARE(platform::CurrentTickMode(), platform::TickMode::MemoTicks);
+            env_->Clock.AdvanceMs(5000);
+            timer::HandleTimerEvent();
+            QCOMPARE(Remaining(), int64_t(380));
+        });
+        platform::ShowMessageBox(nullptr, QStringLiteral("Mémo"), QStringLiteral("L'enregistrer ?"),
+                                 platform::BoxIcon::None, platform::Question::SaveMemoOnClose);
+    }
 }
 
 QTEST_MAIN(TicksTest)
