@@ -54,7 +54,7 @@ void WriteCsvBytes(CsvFile& file, const char* data, size_t size)
     Flush(file);
     if (file.Failed || size == 0)
         return;
-    if (!WriteAll(file.Descriptor, data, static_cast<qsizetype>(size)))
+    if (!platform::AppendToWholeFile(file.Target, data, static_cast<int64_t>(size)))
         file.Failed = true;
 }
 
