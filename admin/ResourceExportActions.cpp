@@ -48,6 +48,20 @@ QString TimesAndSuites(const csvimport::ImportCounters& counters)
         + QString::number(counters.SuitesAdded + counters.SuitesUpdated) + QStringLiteral(" suite(s)");
 }
 
+// The developers whose file is not named as they are: imported back, their times come under
+// the file's name, which the user should know before copying the files.
+QString RenamedDevelopersText(const std::vector<RenamedDeveloper>& renamed)
+{
+    QString text;
+    for (const RenamedDeveloper& one : renamed)
+        text += QStringLiteral("\n« ") + one.Developer + QStringLiteral(" » : fichier « ") + one.FileName
+            + QStringLiteral(" » ; ses temps seront réimportés sous le nom « ") + one.FileName.chopped(4)
+            + QStringLiteral(" ».");
+    if (text.isEmpty())
+        return text;
+    return QStringLiteral("\n\nNoms de fichier différents du nom du révélateur :") + text;
+}
+
 } // namespace
 
 void ExportDevTimes()
@@ -57,7 +71,8 @@ void ExportDevTimes()
     if (subfolder.isEmpty())
         return;
     QString problem;
-    const int64_t files = WriteDevTimesPerDeveloper(subfolder, &problem);
+    std::vector<RenamedDeveloper> renamed;
+    const int64_t files = WriteDevTimesPerDeveloper(subfolder, &problem, &renamed);
     if (files < 0) {
         ShowExportFailure(subfolder, problem);
         return;
@@ -65,7 +80,8 @@ void ExportDevTimes()
     ShowInformation(QStringLiteral("Export terminé"),
                     QString::number(files) + QStringLiteral(" fichier(s) (un par révélateur) créés dans :\n") + subfolder
                         + QStringLiteral("\n\nCopiez-les dans le dossier de ressources « csv » pour les importer "
-                                         "automatiquement."));
+                                         "automatiquement.")
+                        + RenamedDevelopersText(renamed));
     ShowAdminStatus(QStringLiteral("Temps exportés vers ") + subfolder);
 }
 

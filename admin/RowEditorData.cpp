@@ -227,6 +227,9 @@ ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column)
     rule.Int32 = rule.Integer && storage::IsInt32Column(table, column.Name);
     rule.WholeOnly = rule.Integer && storage::IsIntegerColumn(table, column.Name);
     rule.IntegerKey = IsIntegerKey(column);
+    const QString type = column.Type.toUpper();
+    rule.DecimalComma = rule.Number || (!rule.Text && (type.contains(QStringLiteral("NUMERIC"))
+                                                       || type.contains(QStringLiteral("DECIMAL"))));
     return rule;
 }
 
@@ -246,8 +249,10 @@ void BindColumnValue(int position, const QString& text, const ColumnRule& rule, 
         storage::BindText(mark, text);
     else if (rule.Number)
         BindNumber(mark, NumberText(text), rule);
-    else
+    else if (rule.DecimalComma)
         storage::BindText(mark, NumberText(text));
+    else
+        storage::BindText(mark, text);   // dates, JSON, blobs...: a comma there is no decimal comma
 }
 
 bool ColumnValueAccepted(const QString& table, const QString& text, const AdminColumn& column, QString* reason,

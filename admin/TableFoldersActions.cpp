@@ -26,7 +26,8 @@ void ExportAllTables()
         return;
     }
     QString problem;
-    const int64_t count = ExportDataTablesToFolder(subfolder, &problem);
+    QStringList notes;
+    const int64_t count = ExportDataTablesToFolder(subfolder, &problem, &notes);
     if (count < 0) {
         RemoveFailedExportSubfolder(subfolder);
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
@@ -39,7 +40,8 @@ void ExportAllTables()
     platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Export terminé"),
                              QString::number(count) + QStringLiteral(" fichier(s) CSV créés dans :\n") + subfolder
                                  + QStringLiteral("\n\n(les tables techniques - reprise après incident, suivi des imports "
-                                                  "- ne sont pas exportées)"),
+                                                  "- ne sont pas exportées)")
+                                 + (notes.isEmpty() ? QString() : QStringLiteral("\n\n") + notes.join(QLatin1Char('\n'))),
                              platform::BoxIcon::Information, platform::BoxButtons::Ok);
     ShowAdminStatus(QStringLiteral("Export de ") + QString::number(count) + QStringLiteral(" table(s) vers ") + subfolder);
 }
