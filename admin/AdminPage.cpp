@@ -20,6 +20,7 @@
 #include "admin/AdminPageWidgets.h"
 #include "admin/Maintenance.h"
 #include "admin/RowEditor.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
 #include "storage/Db.h"
@@ -475,6 +476,8 @@ void SelectAdminTable(const QString& table)
 
 void RefreshAdminPage()
 {
+    // A sorted or searched table of a million rows is read whole.
+    const platform::BusyCursorScope busy;
     QString search;
     QString sortColumn;
     bool descending = false;

@@ -6,6 +6,7 @@
 #include "admin/TableCsvFile.h"
 #include "admin/TableFolders.h"
 #include "csvimport/ResourceImport.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 
 namespace admin {
@@ -72,7 +73,11 @@ void ExportDevTimes()
         return;
     QString problem;
     std::vector<RenamedDeveloper> renamed;
-    const int64_t files = WriteDevTimesPerDeveloper(subfolder, &problem, &renamed);
+    int64_t files = -1;
+    {
+        const platform::BusyCursorScope busy;
+        files = WriteDevTimesPerDeveloper(subfolder, &problem, &renamed);
+    }
     if (files < 0) {
         ShowExportFailure(subfolder, problem);
         return;
@@ -92,7 +97,11 @@ void ExportDevelopmentsAndSuites()
     if (subfolder.isEmpty())
         return;
     QString problem;
-    const int64_t files = WriteResourceCsvFiles(subfolder, &problem);
+    int64_t files = -1;
+    {
+        const platform::BusyCursorScope busy;
+        files = WriteResourceCsvFiles(subfolder, &problem);
+    }
     if (files < 0) {
         ShowExportFailure(subfolder, problem);
         return;
@@ -117,7 +126,10 @@ void ReimportResources()
     if (!BackupBeforeOperation(QStringLiteral("la réimportation")))
         return;
     csvimport::ImportRun run;
-    csvimport::ImportResourceCsvFolder(1, 0, run);
+    {
+        const platform::BusyCursorScope busy;
+        csvimport::ImportResourceCsvFolder(1, 0, run);
+    }
     if (run.FolderExists == 0) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Réimporter les ressources"),
                                  QStringLiteral("Dossier introuvable :\n") + run.Folder
@@ -151,7 +163,12 @@ void ImportDevelopmentsAndSuites()
         return;
     csvimport::ImportCounters counters;
     csvimport::ResetImportCounters(counters);
-    if (!ImportResourceFilesOfFolder(folder, protect, counters)) {
+    bool listed = false;
+    {
+        const platform::BusyCursorScope busy;
+        listed = ImportResourceFilesOfFolder(folder, protect, counters);
+    }
+    if (!listed) {
         ShowStop(QStringLiteral("Importer"), QStringLiteral("Dossier illisible :\n") + folder);
         return;
     }

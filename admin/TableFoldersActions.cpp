@@ -6,6 +6,7 @@
 #include "admin/TableCsvActions.h"
 #include "admin/TableCsvFile.h"
 #include "admin/TableFolders.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "storage/Db.h"
 
@@ -27,7 +28,11 @@ void ExportAllTables()
     }
     QString problem;
     QStringList notes;
-    const int64_t count = ExportDataTablesToFolder(subfolder, &problem, &notes);
+    int64_t count = -1;
+    {
+        const platform::BusyCursorScope busy;
+        count = ExportDataTablesToFolder(subfolder, &problem, &notes);
+    }
     if (count < 0) {
         RemoveFailedExportSubfolder(subfolder);
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
@@ -60,7 +65,11 @@ void ImportTableFolder()
     if (!BackupBeforeOperation(QStringLiteral("l'import du dossier")))
         return;
     TableImportResult result;
-    const int64_t files = ImportFolderIntoTables(folder, mode == 2, result);
+    int64_t files = -1;
+    {
+        const platform::BusyCursorScope busy;
+        files = ImportFolderIntoTables(folder, mode == 2, result);
+    }
     if (files < 0) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Import annulé"), TableImportReport(result),
                                  platform::BoxIcon::Stop, platform::BoxButtons::Ok);

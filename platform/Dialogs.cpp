@@ -22,6 +22,7 @@
 #include <QTextEdit>
 #include <QStyle>
 
+#include "platform/BusyCursor.h"
 #include "platform/Labels.h"
 #include "platform/TickGate.h"
 
@@ -226,6 +227,7 @@ void ShowTextInView(QMessageBox& box, const QString& text, int widest, int textL
 BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString& text, BoxIcon icon,
                         const BoxChoice& choice)
 {
+    const BusyCursorPause waitingForTheUser;
     if (g_scripted) {
         dialogscript::ShownDialog shown = Describe(dialogscript::DialogKind::MessageBox, headline, text);
         shown.Icon = icon;
@@ -376,6 +378,7 @@ BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString
 InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString& prompt, const QString& initialText,
                          InputButtons buttons)
 {
+    const BusyCursorPause waitingForTheUser;
     if (g_scripted) {
         dialogscript::ShownDialog shown = Describe(dialogscript::DialogKind::InputLine, headline, prompt);
         shown.InitialText = initialText;
@@ -414,6 +417,7 @@ InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString
 
 QString AskOpenFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
 {
+    const BusyCursorPause waitingForTheUser;
     if (g_scripted)
         return ScriptedPath(dialogscript::DialogKind::OpenFile, caption, folder);
     TickGateScope gate(TickMode::Blocked);
@@ -422,6 +426,7 @@ QString AskOpenFile(QWidget* parent, const QString& caption, const QString& fold
 
 QString AskSaveFile(QWidget* parent, const QString& caption, const QString& pathOrFolder, const QString& filter)
 {
+    const BusyCursorPause waitingForTheUser;
     if (g_scripted)
         return ScriptedPath(dialogscript::DialogKind::SaveFile, caption, pathOrFolder);
     TickGateScope gate(TickMode::Blocked);
@@ -432,6 +437,7 @@ QString AskSaveFile(QWidget* parent, const QString& caption, const QString& path
 
 QString AskFolder(QWidget* parent, const QString& caption, const QString& folder)
 {
+    const BusyCursorPause waitingForTheUser;
     if (g_scripted)
         return ScriptedPath(dialogscript::DialogKind::Folder, caption, folder);
     TickGateScope gate(TickMode::Blocked);
