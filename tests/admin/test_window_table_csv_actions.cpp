@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "tests/admin/CsvActionsTestSupport.h"
 #include "tests/admin/TableCsvTestSupport.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/WindowArtifacts.h"
 #include "tests/timer/test_window_support.h"
 
 using namespace windowtest;
@@ -341,10 +343,12 @@ void CsvActionsTest::oddTablesOnThePageAndInTheFolderExport()
     QCOMPARE(combo->findText(QStringLiteral("sqlite_sequence")), -1);
 
     const QString tooWide = QStringLiteral("La table « wide » a 1000 colonnes, plus que SQLite n'en lit à la fois");
-    admin::SelectAdminTable(QStringLiteral("wide"));
+    combo->setCurrentIndex(combo->findText(QStringLiteral("wide")));
+    QCOMPARE(admin::AdminTable, QStringLiteral("wide"));
     QCOMPARE(Status(), tooWide + QStringLiteral(" : ses lignes ne peuvent pas être affichées."));
     QCOMPARE(admin::AdminWindow->Grid->rowCount(), 0);
-    admin::SelectAdminTable(QStringLiteral("sqlitenotes"));
+    QVERIFY(testsupport::SaveWindowArtifact(admin::AdminWindow->Dialog.get(), QStringLiteral("admin_page_too_wide")));
+    combo->setCurrentIndex(combo->findText(QStringLiteral("sqlitenotes")));
     QCOMPARE(Status(), QString());
     QCOMPARE(admin::AdminWindow->Grid->rowCount(), 1);
 
