@@ -37,8 +37,9 @@ struct RenamedDeveloper {
 // One file per developer that has development times, named after the developer (SafeFileName)
 // in the folder. The number of files, or -1 when the times cannot be read or a file cannot be
 // written (the files written before are deleted again). Two developers whose names give the
-// same file name (without regard to case) get distinct files, the later with " (2)", " (3)"...
-// before ".csv"; renamed, when given, receives every developer whose file name is not its name.
+// same file name (without regard to case) get distinct files: a name that is a file name as it
+// is keeps it, the others get " (2)", " (3)"... before ".csv" in name order; renamed, when
+// given, receives every developer whose file name is not its name.
 // Every writer fails, as a write error does, on a stored value its format cannot carry as it
 // is: a duration or agitation number that is not a whole number of 32 bits (or a duration below
 // 1 s), a temperature or coefficient that is no finite number; problem, when given, then
