@@ -20,6 +20,7 @@
 #include "admin/AdminPageWidgets.h"
 #include "admin/Maintenance.h"
 #include "admin/RowEditor.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
 #include "storage/Db.h"
@@ -47,6 +48,8 @@ bool g_tablesUnread = false;
 bool g_columnsUnread = false;
 // The status line shows the busy sentence of a refresh (cleared by the next good refresh).
 bool g_busyStatusShown = false;
+// The last status said of the table shown (ShowAdminTableStatus).
+QString g_tableStatus;
 
 // The rows matching the search, in the order shown, read in one pass when the table is sorted
 // or searched: the count is their number and every page a slice of them, so paging neither
@@ -442,6 +445,7 @@ void OpenAdministrationFromMain()
 
 void SelectAdminTable(const QString& table)
 {
+    const bool otherTable = table != AdminTable;
     AdminTable = table;
     AdminPage = 0;
     LoadTableColumns(table, AdminColumns);
@@ -451,10 +455,15 @@ void SelectAdminTable(const QString& table)
     AdminRowidName = RowidNameOf(table, AdminColumns);
     if (AdminWindow) {
         EnableRowOperations();
+        // What was said of the table shown before is not said of another one; whether it is
+        // read-only is found again.
+        if (!g_tableStatus.isEmpty() && AdminWindow->Status->text() == g_tableStatus
+            && (otherTable || g_tableStatus == kReadOnlyRows))
+            ShowAdminStatus(QString());
+        if (otherTable || g_tableStatus == kReadOnlyRows)
+            g_tableStatus.clear();
         if (AdminRowidName.isEmpty() && !AdminColumns.empty())
-            ShowAdminStatus(kReadOnlyRows);
-        else if (AdminWindow->Status->text() == kReadOnlyRows)
-            ShowAdminStatus(QString());   // said of the table shown before, not of this one
+            ShowAdminTableStatus(kReadOnlyRows);
     }
     FillAdminSortCombo();
     RebuildAdminGrid();
@@ -467,6 +476,8 @@ void SelectAdminTable(const QString& table)
 
 void RefreshAdminPage()
 {
+    // A sorted or searched table of a million rows is read whole.
+    const platform::BusyCursorScope busy;
     QString search;
     QString sortColumn;
     bool descending = false;
@@ -517,6 +528,9 @@ void RefreshAdminPage()
         return;
     if (!read && storage::LastErrorIsBusy()) {
         ShowBusyStatus();
+    } else if (!read && ResultTooWide(AdminLastError)) {
+        ShowAdminTableStatus(TooWideTableText(AdminTable, AdminColumns.size())
+                             + QStringLiteral(" : ses lignes ne peuvent pas être affichées."));
     } else if (read && g_busyStatusShown && !AdminTable.isEmpty()) {
         ShowAdminStatus(QString());
         g_busyStatusShown = false;
@@ -556,6 +570,12 @@ void ShowAdminStatus(const QString& text)
 {
     if (AdminWindow)
         AdminWindow->Status->setText(text);
+}
+
+void ShowAdminTableStatus(const QString& text)
+{
+    ShowAdminStatus(text);
+    g_tableStatus = text;
 }
 
 void ShowAdminError(const QString& headline, const QString& text)

@@ -94,6 +94,8 @@ void SelectAdminTable(const QString& table);
 // Recounts, clamps the page, reloads the list and the page label, enables the paging buttons.
 void RefreshAdminPage();
 void ShowAdminStatus(const QString& text);
+// A status said of the table shown: it goes when another table is chosen.
+void ShowAdminTableStatus(const QString& text);
 // Stop box: text + "\n\n" + AdminLastError; when the last failure was another program's lock,
 // the busy sentence stands on its own line between them.
 void ShowAdminError(const QString& headline, const QString& text);

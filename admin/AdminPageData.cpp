@@ -149,7 +149,8 @@ int ListTables(std::vector<storage::NamedId>& list)
 {
     list.clear();
     if (!storage::StartQuery(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+            "ORDER BY name")))
         return 0;
     while (storage::NextRow())
         list.push_back({0, storage::ColumnText(0)});
@@ -381,6 +382,21 @@ int RowsHoldWhatWasShown(const QString& table, const std::vector<AdminColumn>& c
             return 0;
     }
     return 1;
+}
+
+bool ResultTooWide(const QString& errorText)
+{
+    // SQLite's own words for its limits, the same in every version: "too many columns in result
+    // set", and "Expression tree is too large (maximum depth 1000)" for an expression built
+    // over every column.
+    return errorText.contains(QStringLiteral("too many columns"))
+        || errorText.contains(QStringLiteral("Expression tree is too large"));
+}
+
+QString TooWideTableText(const QString& table, size_t columnCount)
+{
+    return QStringLiteral("La table « ") + table + QStringLiteral(" » a ") + QString::number(columnCount)
+        + QStringLiteral(" colonnes, plus que SQLite n'en lit à la fois");
 }
 
 QStringList SplitGridRow(const QString& joined)

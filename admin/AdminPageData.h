@@ -93,6 +93,14 @@ QByteArray CursorRowStamp(int first, int count);
 int RowsHoldWhatWasShown(const QString& table, const std::vector<AdminColumn>& columns, const QString& rowidName,
                          const std::vector<int64_t>& rowids, const std::vector<QByteArray>& stamps);
 
+// Whether a statement failed on one of SQLite's limits that a table of a thousand columns or
+// more meets when it is read with a few expressions per column (columns of a result, depth of
+// an expression).
+bool ResultTooWide(const QString& errorText);
+// "La table « name » a N colonnes, plus que SQLite n'en lit à la fois": the start of the
+// sentences that say why such a table is not shown or not exported.
+QString TooWideTableText(const QString& table, size_t columnCount);
+
 // The cells of one element of AdminPageRows.
 QStringList SplitGridRow(const QString& joined);
 

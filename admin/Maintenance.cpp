@@ -3,6 +3,7 @@
 #include "admin/AdminPage.h"
 #include "admin/AdminPageState.h"
 #include "admin/MaintenanceData.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "storage/Db.h"
 
@@ -50,6 +51,7 @@ bool BaseHeldByAnotherProgram()
 // because another program holds the base.
 QString CopyUnlessBusy(bool& busy)
 {
+    const platform::BusyCursorScope copying;
     busy = BaseHeldByAnotherProgram();
     if (busy)
         return {};
@@ -112,7 +114,11 @@ void CleanOrphansDialog()
         return;
     if (!BackupBeforeOperation(QStringLiteral("le nettoyage")))
         return;
-    const OrphanCleanUp cleanUp = DeleteOrphanRows();
+    OrphanCleanUp cleanUp;
+    {
+        const platform::BusyCursorScope busy;
+        cleanUp = DeleteOrphanRows();
+    }
     if (cleanUp.Stopped) {
         const QString where = cleanUp.StoppedAt == 0
             ? QStringLiteral("Aucune ligne n'a été traitée.")
@@ -129,13 +135,23 @@ void CleanOrphansDialog()
 void ShowIntegrityReport()
 {
     storage::BusyWaitScope scope(AdminActionBusyWaitMs);
-    Inform(QStringLiteral("Contrôle d'intégrité"), CheckIntegrity());
+    QString report;
+    {
+        const platform::BusyCursorScope busy;
+        report = CheckIntegrity();
+    }
+    Inform(QStringLiteral("Contrôle d'intégrité"), report);
 }
 
 void CompactDatabaseNow()
 {
     storage::BusyWaitScope scope(AdminActionBusyWaitMs);
-    if (!CompactDatabase()) {
+    bool compacted = false;
+    {
+        const platform::BusyCursorScope busy;
+        compacted = CompactDatabase();
+    }
+    if (!compacted) {
         ShowAdminError(QStringLiteral("Compactage impossible"), QStringLiteral("VACUUM a échoué."));
         return;
     }
@@ -157,7 +173,12 @@ void EmptyTableDialog()
         return;
     if (!BackupBeforeOperation(QStringLiteral("le vidage")))
         return;
-    if (!EmptyTable(table)) {
+    bool emptied = false;
+    {
+        const platform::BusyCursorScope busy;
+        emptied = EmptyTable(table);
+    }
+    if (!emptied) {
         ShowAdminError(QStringLiteral("Vidage impossible"), QStringLiteral("La table n'a pas été vidée."));
         return;
     }
@@ -178,7 +199,12 @@ void ResetToSampleDataDialog()
         return;
     if (!BackupBeforeOperation(QStringLiteral("la réinitialisation")))
         return;
-    if (!ResetToSampleData()) {
+    bool reset = false;
+    {
+        const platform::BusyCursorScope busy;
+        reset = ResetToSampleData();
+    }
+    if (!reset) {
         ShowAdminError(QStringLiteral("Réinitialisation impossible"), QStringLiteral("La base n'a pas été modifiée."));
         return;
     }

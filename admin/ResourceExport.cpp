@@ -5,13 +5,17 @@
 #include <limits>
 #include <memory>
 #include <vector>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include "admin/RowEditorData.h"
+#include "admin/TableFoldersSubfolder.h"
 #include "admin/TableCsvFile.h"
 #include "csvimport/ResourceImport.h"
 #include "storage/Backups.h"
 #include "storage/Db.h"
+#include "storage/Parsers.h"
 #include "storage/Paths.h"
 #include "storage/Steps.h"
 #include "timer/Format.h"
@@ -87,7 +91,7 @@ bool WholeValueWritable(Unwritable& out, const QString& fileColumn, int column, 
     return true;
 }
 
-// A finite number, from lowest up: the file holds it with the decimals of its format.
+// A finite number, from lowest up: the file holds it exactly (see ExactDecimalText).
 bool DecimalValueWritable(Unwritable& out, const QString& fileColumn, int column, int typeColumn, double lowest)
 {
     const QString type = storage::ColumnText(typeColumn);
@@ -158,7 +162,64 @@ int64_t WriteQueryFile(const QString& path, const QString& header, const QString
     return lines;
 }
 
+// The value with the given decimals when that text reads back as the stored double, otherwise
+// the shortest text that does: a stored 20.25 °C or a coefficient of 7.125 is written as it is,
+// never as another value the importers would then store beside it or in its place.
+QString ExactDecimalText(double value, const QString& usual)
+{
+    if (storage::ReadDecimalNumber(usual) == value)
+        return usual;
+    // Plain fixed notation: the importers read neither exponents nor anything but "." decimals.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return usual;
+    return QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
+}
+
+const QString kTimedDevelopersQuery = QStringLiteral(
+    "SELECT DISTINCT d.name FROM dev_times t JOIN developers d ON d.id = t.developer_id "
+    "JOIN films f ON f.id = t.film_id ORDER BY d.name COLLATE NOCASE");
+
+// The file name of each developer that has times. Two developers whose names give one file name
+// each get a file of their own; a developer whose name is a file name as it is keeps it, so that
+// its times come back under its own name.
+bool AssignDeveloperFileNames(QHash<QString, QString>& fileNames, QSet<QString>& taken)
+{
+    fileNames.clear();
+    taken.clear();
+    QStringList developers;
+    if (!storage::StartQuery(kTimedDevelopersQuery)) {
+        storage::FinishQuery();
+        return false;
+    }
+    while (storage::NextRow())
+        developers << storage::ColumnText(0);
+    const bool failed = LastQueryFailed();
+    storage::FinishQuery();
+    if (failed)
+        return false;
+    for (bool asTheyAre : {true, false}) {
+        for (const QString& developer : std::as_const(developers)) {
+            const QString stem = storage::SafeFileName(developer);
+            if ((stem == developer) == asTheyAre)
+                fileNames.insert(developer, DistinctFileName(taken, stem, QStringLiteral(".csv")));
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+QString ExactTemperatureText(double value)
+{
+    return ExactDecimalText(value, timer::FormatOneDecimal(value));
+}
+
+QString ExactCoefficientText(double value)
+{
+    return ExactDecimalText(value, FormatTwoDecimals(value));
+}
 
 QString FormatMinSec(int64_t seconds)
 {
@@ -206,8 +267,14 @@ QString PositiveIntOrEmpty(int64_t value)
     return value > 0 ? QString::number(value) : QString();
 }
 
-int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem)
+int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem, std::vector<RenamedDeveloper>* renamed)
 {
+    if (renamed != nullptr)
+        renamed->clear();
+    QHash<QString, QString> fileNames;
+    QSet<QString> takenNames;
+    if (!AssignDeveloperFileNames(fileNames, takenNames))
+        return -1;
     if (!storage::StartQuery(kTimesQuery)) {
         storage::FinishQuery();
         return -1;
@@ -215,20 +282,33 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem)
     int64_t files = 0;
     std::unique_ptr<CsvFile> file;
     QString openDeveloper;
+    QString openPath;
+    bool anyDeveloper = false;
     int64_t linesInFile = 0;
     QStringList written;
-    const auto fail = [&written] {
+    const auto fail = [&written, renamed] {
         storage::FinishQuery();
         RemoveWrittenFiles(written);
+        if (renamed != nullptr)
+            renamed->clear();
         return int64_t{-1};
     };
     Unwritable unwritable;
     while (storage::NextRow()) {
         const QString developer = storage::ColumnText(0);
-        const bool newFile = !file || developer != openDeveloper;
+        const bool newFile = !anyDeveloper || developer != openDeveloper;
+        if (newFile) {
+            QString name = fileNames.value(developer);
+            if (name.isEmpty())   // added by another program since the names were given
+                name = DistinctFileName(takenNames, storage::SafeFileName(developer), QStringLiteral(".csv"));
+            openPath = storage::JoinPath(folder, name);
+            if (renamed != nullptr && name.chopped(4) != developer)
+                renamed->push_back(RenamedDeveloper{developer, name});
+            openDeveloper = developer;
+            anyDeveloper = true;
+        }
         if (!TimeValuesWritable(unwritable, 5, 7, 4, 6)) {
-            const QString path = storage::JoinPath(folder, storage::SafeFileName(developer) + QStringLiteral(".csv"));
-            SetProblem(problem, UnwritableText(path, newFile ? 2 : linesInFile + 2, unwritable));
+            SetProblem(problem, UnwritableText(openPath, newFile ? 2 : linesInFile + 2, unwritable));
             return fail();
         }
         if (newFile) {
@@ -237,10 +317,9 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem)
                     return fail();
                 written << file->Path;
             }
-            file = CreateCsvFile(storage::JoinPath(folder, storage::SafeFileName(developer) + QStringLiteral(".csv")));
+            file = CreateCsvFile(openPath);
             if (!file)
                 return fail();
-            openDeveloper = developer;
             linesInFile = 0;
             ++files;
             WriteCsvLine(*file, QStringLiteral("Film;Dilution;ISO;Temps;Température"));
@@ -250,7 +329,7 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem)
             QuoteCsvField(storage::ColumnText(2)),
             QuoteCsvField(storage::ColumnText(3)),
             FormatMinSecWithUnit(storage::ColumnInt64(5)),
-            timer::FormatOneDecimal(storage::ColumnDouble(4)) + QStringLiteral(" °C"),
+            ExactTemperatureText(storage::ColumnDouble(4)) + QStringLiteral(" °C"),
         };
         WriteCsvLine(*file, fields.join(kSemicolon));
         ++linesInFile;
@@ -273,7 +352,7 @@ int64_t WriteDevelopersCsv(const QString& path, QString* problem)
             QuoteCsvField(storage::ColumnText(2)),
             QuoteCsvField(storage::ColumnText(3)),
             FormatMinSec(storage::ColumnInt64(4)),
-            timer::FormatOneDecimal(storage::ColumnDouble(5)) + QStringLiteral("°"),
+            ExactTemperatureText(storage::ColumnDouble(5)) + QStringLiteral("°"),
         };
         line = fields.join(kSemicolon);
         return true;
@@ -294,7 +373,7 @@ int64_t WriteCoefficientsCsv(const QString& path, QString* problem)
                 if (!DecimalValueWritable(unwritable, QLatin1String(kColumns[column - 1]), column, column + 6,
                                           -std::numeric_limits<double>::max()))
                     return false;
-                fields << FormatTwoDecimals(storage::ColumnDouble(column));
+                fields << ExactCoefficientText(storage::ColumnDouble(column));
             }
             if (!WholeValueWritable(unwritable, QStringLiteral("Corrections_auto"), 6, 12,
                                     std::numeric_limits<int32_t>::min()))

@@ -4,6 +4,7 @@
 // so that the resource importers read it back as the same data; and the import of such files
 // from any folder.
 #include <cstdint>
+#include <vector>
 #include <QString>
 
 #include "csvimport/ImportReport.h"
@@ -17,20 +18,34 @@ QString FormatMinSec(int64_t seconds);
 QString FormatMinSecWithUnit(int64_t seconds);
 // Exactly two decimals, "." as separator, the exact value rounded (a tie to the even digit).
 QString FormatTwoDecimals(double value);
+// What the resource files write for a temperature (one decimal, a trailing ".0" dropped) and a
+// coefficient (two decimals) when that text reads back as the value; otherwise the shortest
+// plain decimal text that does (20.25, 7.125), so an export imported back changes nothing.
+QString ExactTemperatureText(double value);
+QString ExactCoefficientText(double value);
 // "Continue" (mode 1), "Programmée" (mode 2), "Aucune" otherwise.
 QString AgitationModeWord(const storage::AgitationPlan& plan);
 // The number when above 0, else "".
 QString PositiveIntOrEmpty(int64_t value);
 
+// A developer whose file does not carry its name: read back, its times come under the file's.
+struct RenamedDeveloper {
+    QString Developer;
+    QString FileName;   // with ".csv"
+};
+
 // One file per developer that has development times, named after the developer (SafeFileName)
 // in the folder. The number of files, or -1 when the times cannot be read or a file cannot be
-// written (the files written before are deleted again). Two developers whose names give the same file name
-// share it: the later replaces the earlier.
+// written (the files written before are deleted again). Two developers whose names give the
+// same file name (without regard to case) get distinct files: a name that is a file name as it
+// is keeps it, the others get " (2)", " (3)"... before ".csv" in name order; renamed, when
+// given, receives every developer whose file name is not its name.
 // Every writer fails, as a write error does, on a stored value its format cannot carry as it
 // is: a duration or agitation number that is not a whole number of 32 bits (or a duration below
 // 1 s), a temperature or coefficient that is no finite number; problem, when given, then
 // receives a sentence naming the file, its line, the column and the value.
-int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem = nullptr);
+int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem = nullptr,
+                                  std::vector<RenamedDeveloper>* renamed = nullptr);
 // Each: the number of data lines written, or -1 when the file cannot be created or written
 // whole, or the data cannot be read.
 int64_t WriteDevelopersCsv(const QString& path, QString* problem = nullptr);

@@ -6,6 +6,7 @@
 #include "admin/TableCsvFile.h"
 #include "admin/TableFolders.h"
 #include "csvimport/ResourceImport.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 
 namespace admin {
@@ -48,6 +49,20 @@ QString TimesAndSuites(const csvimport::ImportCounters& counters)
         + QString::number(counters.SuitesAdded + counters.SuitesUpdated) + QStringLiteral(" suite(s)");
 }
 
+// The developers whose file is not named as they are: imported back, their times come under
+// the file's name, which the user should know before copying the files.
+QString RenamedDevelopersText(const std::vector<RenamedDeveloper>& renamed)
+{
+    QString text;
+    for (const RenamedDeveloper& one : renamed)
+        text += QStringLiteral("\n« ") + one.Developer + QStringLiteral(" » : fichier « ") + one.FileName
+            + QStringLiteral(" » ; ses temps seront réimportés sous le nom « ") + one.FileName.chopped(4)
+            + QStringLiteral(" ».");
+    if (text.isEmpty())
+        return text;
+    return QStringLiteral("\n\nNoms de fichier différents du nom du révélateur :") + text;
+}
+
 } // namespace
 
 void ExportDevTimes()
@@ -57,7 +72,12 @@ void ExportDevTimes()
     if (subfolder.isEmpty())
         return;
     QString problem;
-    const int64_t files = WriteDevTimesPerDeveloper(subfolder, &problem);
+    std::vector<RenamedDeveloper> renamed;
+    int64_t files = -1;
+    {
+        const platform::BusyCursorScope busy;
+        files = WriteDevTimesPerDeveloper(subfolder, &problem, &renamed);
+    }
     if (files < 0) {
         ShowExportFailure(subfolder, problem);
         return;
@@ -65,7 +85,8 @@ void ExportDevTimes()
     ShowInformation(QStringLiteral("Export terminé"),
                     QString::number(files) + QStringLiteral(" fichier(s) (un par révélateur) créés dans :\n") + subfolder
                         + QStringLiteral("\n\nCopiez-les dans le dossier de ressources « csv » pour les importer "
-                                         "automatiquement."));
+                                         "automatiquement.")
+                        + RenamedDevelopersText(renamed));
     ShowAdminStatus(QStringLiteral("Temps exportés vers ") + subfolder);
 }
 
@@ -76,7 +97,11 @@ void ExportDevelopmentsAndSuites()
     if (subfolder.isEmpty())
         return;
     QString problem;
-    const int64_t files = WriteResourceCsvFiles(subfolder, &problem);
+    int64_t files = -1;
+    {
+        const platform::BusyCursorScope busy;
+        files = WriteResourceCsvFiles(subfolder, &problem);
+    }
     if (files < 0) {
         ShowExportFailure(subfolder, problem);
         return;
@@ -101,7 +126,10 @@ void ReimportResources()
     if (!BackupBeforeOperation(QStringLiteral("la réimportation")))
         return;
     csvimport::ImportRun run;
-    csvimport::ImportResourceCsvFolder(1, 0, run);
+    {
+        const platform::BusyCursorScope busy;
+        csvimport::ImportResourceCsvFolder(1, 0, run);
+    }
     if (run.FolderExists == 0) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Réimporter les ressources"),
                                  QStringLiteral("Dossier introuvable :\n") + run.Folder
@@ -135,7 +163,12 @@ void ImportDevelopmentsAndSuites()
         return;
     csvimport::ImportCounters counters;
     csvimport::ResetImportCounters(counters);
-    if (!ImportResourceFilesOfFolder(folder, protect, counters)) {
+    bool listed = false;
+    {
+        const platform::BusyCursorScope busy;
+        listed = ImportResourceFilesOfFolder(folder, protect, counters);
+    }
+    if (!listed) {
         ShowStop(QStringLiteral("Importer"), QStringLiteral("Dossier illisible :\n") + folder);
         return;
     }

@@ -86,7 +86,7 @@ void ShownRowsAt(const std::vector<int>& indexes, std::vector<int64_t>& rowids, 
 void ShowRowsChanged()
 {
     RefreshAdminPage();
-    ShowAdminStatus(kRowsChanged);
+    ShowAdminTableStatus(kRowsChanged);
 }
 
 // Before a form opens on the row: false (the page then read again) when it no longer holds

@@ -268,6 +268,9 @@ ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column)
     rule.WholeOnly = rule.Integer && storage::IsIntegerColumn(table, column.Name);
     rule.IntegerKey = IsIntegerKey(column);
     rule.NoAffinity = IsNoAffinityColumn(column);
+    const QString type = column.Type.toUpper();
+    rule.DecimalComma = rule.Number || (!rule.Text && (type.contains(QStringLiteral("NUMERIC"))
+                                                       || type.contains(QStringLiteral("DECIMAL"))));
     return rule;
 }
 
@@ -294,8 +297,9 @@ ColumnValue ColumnValueFor(const QString& text, const ColumnRule& rule, bool quo
     } else if (rule.Number) {
         NumberValue(NumberText(text), rule, value);
     } else {
+        // Dates, JSON...: a comma there is no decimal comma.
         value.Kind = ColumnValue::Text;
-        value.TextValue = NumberText(text);
+        value.TextValue = rule.DecimalComma ? NumberText(text) : text;
     }
     return value;
 }

@@ -40,16 +40,20 @@ struct ColumnRule {
     bool WholeOnly = false; // read by the program as an integer (storage::IsIntegerColumn)
     bool IntegerKey = false;
     bool NoAffinity = false;  // IsNoAffinityColumn
+    // A column declared as a number (Number, or a type naming NUMERIC or DECIMAL): a typed
+    // decimal comma is read as a point there, and nowhere else (dates, JSON, blobs...).
+    bool DecimalComma = false;
 };
 ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column);
 
 // Binds one value to the statement's "?" at position (0 = the first):
 // exactly "NULL" (unless quoted) -> SQL NULL; empty in a column that is not a text column ->
 // NULL; a column without affinity -> a bare number (TextReadsAsNumber) as that number, anything
-// else as the text it is; a text column -> the text as it is; any other column -> the text trimmed, "," turned
-// into "."; in a column of INTEGER or REAL affinity a number so written is bound as the value
-// the column stores (a whole number as its integer in an INTEGER column, else the nearest
-// double). quoted: the value came from a quoted CSV field, where NULL is four letters.
+// else as the text it is; a text column -> the text as it is; a column declared as a number
+// (DecimalComma) -> the text trimmed, "," turned into ".", and in a column of INTEGER or REAL
+// affinity a number so written bound as the value the column stores (a whole number as its
+// integer in an INTEGER column, else the nearest double); any other column (JSON, dates...) ->
+// the text as it is. quoted: the value came from a quoted CSV field, where NULL is four letters.
 void BindColumnValue(int position, const QString& text, const AdminColumn& column, bool quoted = false);
 // The value BindColumnValue binds, for a caller that runs its own statements.
 struct ColumnValue {

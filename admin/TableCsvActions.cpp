@@ -5,6 +5,7 @@
 #include "admin/Maintenance.h"
 #include "admin/TableCsv.h"
 #include "admin/TableCsvFile.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "storage/Db.h"
@@ -45,7 +46,11 @@ void ExportCurrentTable()
             return;
     }
     QString problem;
-    const int64_t count = ExportTableToCsv(table, path, &problem);
+    int64_t count = -1;
+    {
+        const platform::BusyCursorScope busy;
+        count = ExportTableToCsv(table, path, &problem);
+    }
     if (count < 0) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
                                  QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + path
@@ -101,7 +106,12 @@ void ImportIntoCurrentTable()
     if (!BackupBeforeOperation(QStringLiteral("l'import")))
         return;
     TableImportResult result;
-    if (ImportCsvFileIntoTable(table, path, mode == 2, result)) {
+    bool imported = false;
+    {
+        const platform::BusyCursorScope busy;
+        imported = ImportCsvFileIntoTable(table, path, mode == 2, result);
+    }
+    if (imported) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Import terminé"), TableImportReport(result),
                                  platform::BoxIcon::Information, platform::BoxButtons::Ok);
         ShowAdminStatus(QStringLiteral("Import CSV dans ") + table + QStringLiteral(" : ") + QString::number(result.Imported)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QSet>
+
 #include "admin/AdminPageData.h"
 #include "admin/TableCsvFile.h"
 #include "admin/TableCsvRecords.h"
@@ -15,9 +17,14 @@ namespace admin {
 
 namespace {
 
+QString TableFileName(const QString& table)
+{
+    return table + QStringLiteral(".csv");
+}
+
 QString TableFilePath(const QString& folder, const QString& table)
 {
-    return storage::JoinPath(folder, table + QStringLiteral(".csv"));
+    return storage::JoinPath(folder, TableFileName(table));
 }
 
 // A table's file counts when it is a file of at least one byte.
@@ -72,21 +79,47 @@ int ListDataTables(std::vector<std::pair<int64_t, QString>>& list)
     return static_cast<int>(list.size());
 }
 
-int64_t ExportDataTablesToFolder(const QString& folder, QString* problem)
+int64_t ExportDataTablesToFolder(const QString& folder, QString* problem, QStringList* notes)
 {
+    if (notes != nullptr)
+        notes->clear();
     std::vector<std::pair<int64_t, QString>> tables;
     ListDataTables(tables);
     QStringList written;
+    QStringList said;
+    // Two tables whose file names are one without regard to case (as many file systems compare
+    // them) never write into one file.
+    QSet<QString> takenNames;
     for (const auto& table : tables) {
         const QString path = TableFilePath(folder, table.second);
         // The sentence of a value that cannot be written names its table itself.
         if (ExportTableToCsv(table.second, path, problem) < 0) {
+        QString stem = table.second;
+        stem.replace(QLatin1Char('/'), QLatin1Char('_'));   // no file name holds one
+        const QString name = DistinctFileName(takenNames, stem, QStringLiteral(".csv"));
+        const QString path = storage::JoinPath(folder, name);
+        QString tableProblem;
+        if (ExportTableToCsv(table.second, path, &tableProblem) < 0) {
+            if (tableProblem.isEmpty() && ResultTooWide(storage::LastDbErrorText())) {
+                // A limit of SQLite, not of the data: that table is said and the others go on.
+                std::vector<AdminColumn> columns;
+                LoadTableColumns(table.second, columns);
+                said << TooWideTableText(table.second, columns.size()) + QStringLiteral(" : table non exportée.");
+                continue;
+            }
+            if (problem != nullptr && !tableProblem.isEmpty())
+                *problem = table.second + QStringLiteral(" : ") + tableProblem;
             RemoveWrittenFiles(written);
             return -1;
         }
         written << path;
+        if (name != TableFileName(table.second))
+            said << QStringLiteral("La table « ") + table.second + QStringLiteral(" » est écrite dans « ") + name
+                    + QStringLiteral(" » : « Importer un dossier » ne la reprendra pas sous ce nom.");
     }
-    return static_cast<int64_t>(tables.size());
+    if (notes != nullptr)
+        *notes = said;
+    return static_cast<int64_t>(written.size());
 }
 
 int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportResult& result)

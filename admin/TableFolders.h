@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 #include <QString>
+#include <QStringList>
 
 #include "admin/TableCsv.h"
 #include "admin/TableFoldersSubfolder.h"
@@ -23,8 +24,12 @@ int ListDataTables(std::vector<std::pair<int64_t, QString>>& list);
 // Writes <table>.csv for every data table in order; the number of files, or -1 at the first
 // table that cannot be written (the files written before it are deleted again).
 // problem, when given, receives ExportTableToCsv's sentence (naming the table) when a value was
-// the cause of the failure.
-int64_t ExportDataTablesToFolder(const QString& folder, QString* problem = nullptr);
+// the cause of the failure. A table with more columns than SQLite reads at once is left out and
+// the others are written; a table whose file name would be that of a file written before
+// (without regard to case) gets " (2)", " (3)"... before ".csv", and a "/" of its name becomes
+// "_". notes, when given, receives one sentence for each table left out or written under another
+// name.
+int64_t ExportDataTablesToFolder(const QString& folder, QString* problem = nullptr, QStringList* notes = nullptr);
 
 // Loads every data table's file of the folder (present and not empty) in one transaction,
 // after emptying those tables, children first, when replace is set. The number of files

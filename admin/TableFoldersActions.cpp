@@ -6,6 +6,7 @@
 #include "admin/TableCsvActions.h"
 #include "admin/TableCsvFile.h"
 #include "admin/TableFolders.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "storage/Db.h"
 
@@ -26,7 +27,12 @@ void ExportAllTables()
         return;
     }
     QString problem;
-    const int64_t count = ExportDataTablesToFolder(subfolder, &problem);
+    QStringList notes;
+    int64_t count = -1;
+    {
+        const platform::BusyCursorScope busy;
+        count = ExportDataTablesToFolder(subfolder, &problem, &notes);
+    }
     if (count < 0) {
         RemoveFailedExportSubfolder(subfolder);
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
@@ -39,7 +45,8 @@ void ExportAllTables()
     platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Export terminé"),
                              QString::number(count) + QStringLiteral(" fichier(s) CSV créés dans :\n") + subfolder
                                  + QStringLiteral("\n\n(les tables techniques - reprise après incident, suivi des imports "
-                                                  "- ne sont pas exportées)"),
+                                                  "- ne sont pas exportées)")
+                                 + (notes.isEmpty() ? QString() : QStringLiteral("\n\n") + notes.join(QLatin1Char('\n'))),
                              platform::BoxIcon::Information, platform::BoxButtons::Ok);
     ShowAdminStatus(QStringLiteral("Export de ") + QString::number(count) + QStringLiteral(" table(s) vers ") + subfolder);
 }
@@ -58,7 +65,11 @@ void ImportTableFolder()
     if (!BackupBeforeOperation(QStringLiteral("l'import du dossier")))
         return;
     TableImportResult result;
-    const int64_t files = ImportFolderIntoTables(folder, mode == 2, result);
+    int64_t files = -1;
+    {
+        const platform::BusyCursorScope busy;
+        files = ImportFolderIntoTables(folder, mode == 2, result);
+    }
     if (files < 0) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Import annulé"), TableImportReport(result),
                                  platform::BoxIcon::Stop, platform::BoxButtons::Ok);

@@ -28,4 +28,13 @@ void RemoveFailedExportSubfolder(const QString& subfolder)
         QDir().rmdir(subfolder);
 }
 
+QString DistinctFileName(QSet<QString>& taken, const QString& stem, const QString& extension)
+{
+    QString name = stem + extension;
+    for (int number = 2; taken.contains(name.toCaseFolded()); ++number)
+        name = stem + QStringLiteral(" (") + QString::number(number) + QLatin1Char(')') + extension;
+    taken.insert(name.toCaseFolded());
+    return name;
+}
+
 } // namespace admin

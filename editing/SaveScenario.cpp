@@ -4,6 +4,7 @@
 
 #include "editing/EditorState.h"
 #include "editing/SuitesBlock.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "storage/Backups.h"
 #include "storage/Db.h"
@@ -68,7 +69,11 @@ void ShowBackupBusyFailure(QWidget* parent, const QString& headline, const QStri
 bool BackupBeforeAction(QWidget* parent, const QString& reason, const QString& headline, const QString& notDone,
                         const QString& actionWords)
 {
-    const QString copy = storage::MakeAutomaticBackup(reason);
+    QString copy;
+    {
+        const platform::BusyCursorScope copying;
+        copy = storage::MakeAutomaticBackup(reason);
+    }
     if (!copy.isEmpty())
         return true;
     // Going on would only meet the same lock: say so, and stop.

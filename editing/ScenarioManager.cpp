@@ -16,6 +16,7 @@
 #include "editing/MemoDialog.h"
 #include "editing/ScenarioEditor.h"
 #include "editing/ScenarioManagerData.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
 #include "storage/Db.h"
@@ -112,6 +113,8 @@ int64_t SelectedScenarioId(const ScenarioManagerWindow& w)
 
 bool FillScenarioManagerList(ScenarioManagerWindow& w, int64_t idToSelect)
 {
+    // Every scenario is read and sorted: a second on a base of hundreds of thousands.
+    const platform::BusyCursorScope busy;
     const int before = SelectedScenarioId(w) > 0 ? w.List->currentIndex().row() : -1;
     tools::CompactRows rows;
     storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);

@@ -26,6 +26,7 @@
 #include <QStyle>
 
 #include "platform/KeyPresses.h"
+#include "platform/BusyCursor.h"
 #include "platform/Labels.h"
 #include "platform/TickGate.h"
 
@@ -317,6 +318,7 @@ void ShowTextInView(QMessageBox& box, const QString& text, int widest, int textL
 BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString& text, BoxIcon icon,
                         const BoxChoice& choice)
 {
+    const BusyCursorPause waitingForTheUser;
     if (g_scripted) {
         dialogscript::ShownDialog shown = Describe(dialogscript::DialogKind::MessageBox, headline, text);
         shown.Icon = icon;
@@ -474,6 +476,7 @@ BoxAnswer ShowMessageBox(QWidget* parent, const QString& headline, const QString
 InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString& prompt, const QString& initialText,
                          InputButtons buttons)
 {
+    const BusyCursorPause waitingForTheUser;
     if (g_scripted) {
         dialogscript::ShownDialog shown = Describe(dialogscript::DialogKind::InputLine, headline, prompt);
         shown.InitialText = initialText;
@@ -515,6 +518,7 @@ InputAnswer AskInputLine(QWidget* parent, const QString& headline, const QString
 
 QString AskOpenFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
 {
+    const BusyCursorPause waitingForTheUser;
     if (g_scripted)
         return ScriptedPath(dialogscript::DialogKind::OpenFile, caption, folder);
     TickGateScope gate(TickMode::Box);
@@ -523,6 +527,7 @@ QString AskOpenFile(QWidget* parent, const QString& caption, const QString& fold
 
 QString AskSaveFile(QWidget* parent, const QString& caption, const QString& pathOrFolder, const QString& filter)
 {
+    const BusyCursorPause waitingForTheUser;
     if (g_scripted)
         return ScriptedPath(dialogscript::DialogKind::SaveFile, caption, pathOrFolder);
     TickGateScope gate(TickMode::Box);
@@ -533,6 +538,7 @@ QString AskSaveFile(QWidget* parent, const QString& caption, const QString& path
 
 QString AskFolder(QWidget* parent, const QString& caption, const QString& folder)
 {
+    const BusyCursorPause waitingForTheUser;
     if (g_scripted)
         return ScriptedPath(dialogscript::DialogKind::Folder, caption, folder);
     TickGateScope gate(TickMode::Box);

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QShortcut>
 
+#include "platform/BusyCursor.h"
+
 namespace platform {
 
 namespace {
@@ -39,6 +41,8 @@ protected:
 
 int RunModalWindow(QDialog& window, QWidget* opener, TickMode mode)
 {
+    // The window waits for the user; its own long actions show their busy cursor.
+    const BusyCursorPause waitingForTheUser;
     QWidget* const top = opener != nullptr ? opener->window() : nullptr;
     if (opener != nullptr && window.parentWidget() != opener)
         window.setParent(opener, window.windowFlags() | Qt::Dialog);

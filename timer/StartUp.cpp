@@ -6,6 +6,7 @@
 
 #include "csvimport/ResourceImport.h"
 #include "platform/Application.h"
+#include "platform/BusyCursor.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -148,7 +149,10 @@ void ShutDownSequence()
 QString ImportAtStart()
 {
     csvimport::ImportRun importRun;
-    csvimport::ImportResourceCsvFolder(0, 1, importRun);
+    {
+        const platform::BusyCursorScope busy;
+        csvimport::ImportResourceCsvFolder(0, 1, importRun);
+    }
     const int64_t failed = importRun.Counters.FilesFailed;
     if (failed > 0 && storage::LastErrorIsBusy())
         return storage::BusyDatabaseSentence() + QStringLiteral(" Import auto : ") + QString::number(failed)

@@ -14,6 +14,7 @@
 #include <QTableView>
 
 #include "csvimport/DevTimesImport.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/ModalRunner.h"
 #include "storage/Db.h"
@@ -223,6 +224,8 @@ void OpenDevTimesManager(QWidget* opener)
 
 bool FillDevTimesManagerGrid(DevTimesManagerWindow& w, int64_t idToSelect)
 {
+    // Every development time is read: a second or more on a large base.
+    const platform::BusyCursorScope busy;
     CompactRows rows;
     if (!LoadAllDevTimeRows(rows))
         return false;
@@ -237,6 +240,7 @@ bool FillDevTimesManagerGrid(DevTimesManagerWindow& w, int64_t idToSelect)
 
 void ShowDevTimesFiltered(DevTimesManagerWindow& w, int64_t idToSelect)
 {
+    const platform::BusyCursorScope busy;
     {
         const QSignalBlocker quiet(w.List->selectionModel());
         w.Rows->ShowRows(AllDevTimesMatching(w.Rows->Rows(), w.Filter->text()));
@@ -344,7 +348,11 @@ int ImportDevTimesCsvDialog(QWidget* opener)
     if (!answer.Confirmed || name.isEmpty())
         return 0;
     csvimport::DevTimeCounters counters;
-    const int read = csvimport::ImportDevTimesCsv(path, name, counters);
+    int read = 0;
+    {
+        const platform::BusyCursorScope busy;
+        read = csvimport::ImportDevTimesCsv(path, name, counters);
+    }
     // A file without a single data line (a header alone, or text in an encoding that shows no
     // line) has nothing to import: as unusable as an empty one.
     if (read == 0 || counters.Imported + counters.Unreadable + counters.ZeroTime == 0) {

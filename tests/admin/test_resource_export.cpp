@@ -245,3 +245,108 @@ TEST_F(ResourceExport, ImportOfAFolderOfOtherFiles)
     EXPECT_EQ(counters.FilesProcessed, 0);
     EXPECT_FALSE(ImportResourceFilesOfFolder(dir.filePath(QStringLiteral("missing")), 1, counters));
 }
+
+TEST(ResourceFormats, TemperaturesAndCoefficientsReadBackExactly)
+{
+    struct Case {
+        double in;
+        const char* out;
+    };
+    // The usual decimals when they carry the value, else the shortest plain text that does.
+    for (const Case& c : {Case{20, "20"}, Case{20.5, "20.5"}, Case{20.25, "20.25"}, Case{19.95, "19.95"},
+                          Case{-0.0, "0"}, Case{-5.5, "-5.5"}, Case{0.0000001, "0.0000001"}, Case{1e22, "10000000000000000000000"}})
+        EXPECT_EQ(ExactTemperatureText(c.in), QString::fromLatin1(c.out)) << c.in;
+    for (const Case& c : {Case{7, "7.00"}, Case{0.85, "0.85"}, Case{7.125, "7.125"}, Case{0.125, "0.125"},
+                          Case{1.005, "1.005"}, Case{-0.001, "-0.001"}, Case{0.1 + 0.2, "0.30000000000000004"}})
+        EXPECT_EQ(ExactCoefficientText(c.in), QString::fromLatin1(c.out)) << c.in;
+}
+
+// Values that one or two decimals cannot carry: every resource format, exported then imported
+// back in merge mode, leaves every row and value as it was and adds none.
+TEST_F(ResourceExport, RoundTripOfValuesBeyondTheirDecimals)
+{
+    ASSERT_TRUE(Exec(QStringLiteral(
+        "UPDATE developers SET temp_coeff_pct = 7.125, rotary_reduction = 0.1 + 0.2 + 0.55, push_factor = 1.005, "
+        "pull_factor = 0.8125, dilution_exponent = 0.65 WHERE name = 'Rodinal';"
+        "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) VALUES "
+        "(1, 1, '1+50', '400', 20.25, 400), (1, 1, '1+50', '400', 20.2, 410), (1, 1, '1+50', '400', 19.95, 420), "
+        "(2, 2, '1+1', '400', 20.125, 500), (2, 2, '1+1', '400', 0.1 + 0.2, 510)")));
+    const auto allRows = [] {
+        QStringList rows;
+        for (const char* table : {"developers", "films", "dev_times", "sequences", "sequence_steps"})
+            rows << TableRows(QString::fromLatin1(table));
+        return rows;
+    };
+    const QStringList before = allRows();
+
+    ASSERT_EQ(WriteResourceCsvFiles(dir.path()), 3);
+    const QString revelateurs = QString::fromUtf8(ReadBytes(dir.filePath(QStringLiteral("Revelateurs.csv"))));
+    EXPECT_TRUE(revelateurs.contains(QStringLiteral(";20.25°\r\n"))) << revelateurs.toStdString();
+    EXPECT_TRUE(revelateurs.contains(QStringLiteral(";20.2°\r\n")));
+    EXPECT_TRUE(revelateurs.contains(QStringLiteral(";0.30000000000000004°\r\n")));
+    const QString coefficients = QString::fromUtf8(ReadBytes(dir.filePath(QStringLiteral("Coefficients.csv"))));
+    EXPECT_TRUE(coefficients.contains(QStringLiteral("\r\nRodinal;7.125;0.8500000000000001;1.005;0.8125;0.65;1\r\n")))
+        << coefficients.toStdString();
+    for (int protect : {1, 0}) {
+        csvimport::ImportCounters counters;
+        ASSERT_TRUE(ImportResourceFilesOfFolder(dir.path(), protect, counters));
+        EXPECT_EQ(counters.FilesFailed, 0);
+        EXPECT_EQ(counters.DevTimesUnchanged, 8);
+        EXPECT_EQ(counters.DevTimesAdded + counters.DevTimesUpdated, 0);
+        EXPECT_EQ(counters.CoeffsUpdated, 0);
+        EXPECT_EQ(counters.SuitesAdded + counters.SuitesUpdated, 0);
+        EXPECT_TRUE(counters.Report.isEmpty()) << counters.Report.toStdString();
+        EXPECT_EQ(allRows(), before);
+    }
+
+    // The per-developer files carry the same temperatures.
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE developers SET name = 'D-76' WHERE id = 2")));
+    const QStringList renamedBefore = allRows();
+    QTemporaryDir times;
+    ASSERT_EQ(WriteDevTimesPerDeveloper(times.path()), 2);
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(times.filePath(QStringLiteral("Rodinal.csv")))).contains(
+        QStringLiteral(";6:40 min;20.25 °C\r\n")));
+    csvimport::ImportCounters counters;
+    ASSERT_TRUE(ImportResourceFilesOfFolder(times.path(), 1, counters));
+    EXPECT_EQ(counters.DevTimesUnchanged, 8);
+    EXPECT_EQ(counters.DevTimesAdded + counters.DevTimesUpdated, 0);
+    EXPECT_EQ(allRows(), renamedBefore);
+}
+
+// Developers whose names give one file name each get a file, the count is the files written,
+// and the names that the files do not carry are given back.
+TEST_F(ResourceExport, DevelopersWhoseFileNamesMeet)
+{
+    ASSERT_TRUE(Exec(QStringLiteral(
+        "INSERT INTO developers (id, name) VALUES (4, 'Audit Dév/Slash'), (5, 'Audit Dév_Slash'), (6, 'audit dév:slash'), "
+        "(7, 'Élan'), (8, 'élan'), (9, 'Audit Dév_Slash (2)');"
+        "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) VALUES "
+        "(1, 4, 'a', '100', 20, 60), (2, 4, 'b', '100', 20, 61), (1, 5, 'c', '100', 20, 62), (1, 6, 'd', '100', 20, 63),"
+        "(1, 7, 'e', '100', 20, 64), (1, 8, 'f', '100', 20, 65), (1, 9, 'g', '100', 20, 66)")));
+    std::vector<RenamedDeveloper> renamed;
+    EXPECT_EQ(WriteDevTimesPerDeveloper(dir.path(), nullptr, &renamed), 8);
+    QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), 8);
+    QStringList lines;
+    for (const QString& file : files) {
+        const QStringList fileLines = QString::fromUtf8(ReadBytes(dir.filePath(file))).split(QStringLiteral("\r\n"));
+        for (const QString& line : fileLines.mid(1))
+            if (!line.isEmpty())
+                lines << file + QStringLiteral(": ") + line.section(QLatin1Char(';'), -4, -4);   // the dilution
+    }
+    lines.sort();
+    // Each developer's times in one file of its own, none lost; a name that is a file name as it
+    // is keeps it.
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Audit Dév_Slash (2).csv: g"), QStringLiteral("Audit Dév_Slash (3).csv: a"),
+                                  QStringLiteral("Audit Dév_Slash (3).csv: b"), QStringLiteral("Audit Dév_Slash.csv: c"),
+                                  QStringLiteral("D_76.csv: stock"), QStringLiteral("Rodinal.csv: 1+25"),
+                                  QStringLiteral("Rodinal.csv: 1+50"), QStringLiteral("audit dév_slash (4).csv: d"),
+                                  QStringLiteral("Élan.csv: e"), QStringLiteral("élan (2).csv: f")}))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    QStringList names;
+    for (const RenamedDeveloper& one : renamed)
+        names << one.Developer + QStringLiteral(" -> ") + one.FileName;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Audit Dév/Slash -> Audit Dév_Slash (3).csv"),
+                                  QStringLiteral("audit dév:slash -> audit dév_slash (4).csv"),
+                                  QStringLiteral("D/76 -> D_76.csv"), QStringLiteral("élan -> élan (2).csv")}));
+}

@@ -94,7 +94,9 @@ TEST_F(RowValues, TypedTextIsStoredByTheColumnsRule)
         {"amount", "2,50", "real:2.5"},
         {"amount", "4,0", "integer:4"},        // and 4.0 as an integer
         {"amount", "null", "text:null"},       // a NUMERIC column keeps text it cannot read
-        {"blob_col", "x,y", "text:x,y"},       // no affinity: a text that is no number stays as typed
+        {"amount", " 3,25 ", "real:3.25"},     // NUMERIC: declared as a number
+        // Neither a text nor a number column: kept as typed, a comma is no decimal comma there.
+        {"blob_col", " x,y ", "text: x,y "},
     };
     for (const auto& c : cases) {
         const auto columns = With({{"label", QStringLiteral("row")}, {c.Column, QString::fromUtf8(c.Typed)}});
@@ -102,6 +104,39 @@ TEST_F(RowValues, TypedTextIsStoredByTheColumnsRule)
             << c.Column << " " << c.Typed << " " << admin::AdminLastError.toStdString();
         EXPECT_EQ(Cell(c.Column), QString::fromUtf8(c.Stored)) << c.Column << " " << c.Typed;
     }
+}
+
+// Types of NUMERIC affinity that are no numbers (dates, JSON, booleans) keep what was typed;
+// DECIMAL is declared as a number.
+TEST_F(RowValues, ACommaIsADecimalCommaInNumberColumnsOnly)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE v; CREATE TABLE v (id INTEGER PRIMARY KEY, label TEXT, dec DECIMAL(10,2), "
+                                    "when_col DATE, doc JSON, flag BOOLEAN, stamp DATETIME)")));
+    Select(QStringLiteral("v"));
+    const struct {
+        const char* Column;
+        const char* Typed;
+        const char* Stored;
+    } cases[] = {
+        {"dec", "7,5", "real:7.5"},
+        {"when_col", "17/12/2026, 10:00", "text:17/12/2026, 10:00"},
+        {"doc", " [1,2] ", "text: [1,2] "},
+        {"flag", "1,5", "text:1,5"},
+        {"stamp", "2026-12-17 10:00:00,5", "text:2026-12-17 10:00:00,5"},
+    };
+    for (const auto& c : cases) {
+        const auto columns = With({{"label", QStringLiteral("row")}, {c.Column, QString::fromUtf8(c.Typed)}});
+        ASSERT_TRUE(admin::InsertRowFromValues(QStringLiteral("v"), columns)) << admin::AdminLastError.toStdString();
+        EXPECT_EQ(Cell(c.Column), QString::fromUtf8(c.Stored)) << c.Column;
+        // A modification binds the same way.
+        const int64_t rowid = Column(QStringLiteral("SELECT max(rowid) FROM v")).value(0).toLongLong();
+        std::vector<admin::AdminColumn> changed;
+        for (const auto& column : With({{c.Column, QString::fromUtf8(c.Typed) + QStringLiteral(",0")}}))
+            if (column.Name == QLatin1String(c.Column))
+                changed.push_back(column);
+        EXPECT_TRUE(admin::UpdateRowByRowid(QStringLiteral("v"), rowid, changed)) << admin::AdminLastError.toStdString();
+    }
+    EXPECT_EQ(Column(QStringLiteral("SELECT doc FROM v WHERE doc IS NOT NULL")), QStringList{QStringLiteral(" [1,2] ,0")});
 }
 
 TEST_F(RowValues, InsertNamesOnlyFilledColumnsOrUsesDefaultValues)

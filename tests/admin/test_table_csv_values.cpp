@@ -577,7 +577,7 @@ TEST(ColumnValueCheck, EveryIntegerColumnOfTheProgramIsListed)
     ASSERT_TRUE(db.Ok());
     const QStringList columns = QueryColumn(QStringLiteral(
         "SELECT m.name || '.' || c.name FROM sqlite_master m, pragma_table_info(m.name) c "
-        "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite_%' AND upper(c.type) LIKE '%INT%' ORDER BY 1"));
+        "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND upper(c.type) LIKE '%INT%' ORDER BY 1"));
     EXPECT_GT(columns.size(), 50);
     for (const QString& column : columns) {
         const QString table = column.section(QLatin1Char('.'), 0, 0);

@@ -64,9 +64,12 @@ void ResourceActionsTest::resourceExports()
     const QString times = storage::JoinPath(folder, QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).front());
     QVERIFY(times.contains(QStringLiteral("/Velorane_temps_")));
     QCOMPARE(QDir(times).entryList(QDir::Files).size(), 3);
+    // The developer whose name is no file name is named, with the name its times come back under.
     QCOMPARE(LastShown().Text, QStringLiteral("3 fichier(s) (un par révélateur) créés dans :\n") + times
                                    + QStringLiteral("\n\nCopiez-les dans le dossier de ressources « csv » pour les "
-                                                    "importer automatiquement."));
+                                                    "importer automatiquement.\n\nNoms de fichier différents du nom du "
+                                                    "révélateur :\n« D-76 \"maison\" » : fichier « D-76 _maison_.csv » ; "
+                                                    "ses temps seront réimportés sous le nom « D-76 _maison_ »."));
     QCOMPARE(Status(), QStringLiteral("Temps exportés vers ") + times);
 
     QueuePath(folder);

@@ -533,6 +533,13 @@ void RowEditorTest::actionsActOnlyOnRowsAsShown()
     QCOMPARE(w.Status->text(),
              QStringLiteral("Des lignes ont changé depuis l'affichage : la page a été relue, rien n'a été modifié."));
     QVERIFY(!storage::TransactionIsOpen());
+    // Said of this table: the same table read again keeps it, another table does not.
+    admin::SelectAdminTable(QStringLiteral("t"));
+    QVERIFY(w.Status->text().startsWith(QStringLiteral("Des lignes ont changé")));
+    ChooseTable(QStringLiteral("developers"));
+    QCOMPARE(w.Status->text(), QString());
+    ChooseTable(QStringLiteral("t"));
+    QCOMPARE(w.Status->text(), QString());
     // The page shows the rows as they are now.
     QCOMPARE(w.Grid->rowCount(), static_cast<int>(expected.size()));
     if (change.contains(QStringLiteral("IMPORTANT")))

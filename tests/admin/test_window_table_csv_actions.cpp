@@ -3,10 +3,13 @@
 // import, the boxes and the status line after each export and import.
 #include <sqlite3.h>
 
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include "admin/AdminPage.h"
@@ -16,6 +19,7 @@
 #include "tests/admin/CsvActionsTestSupport.h"
 #include "tests/admin/TableCsvTestSupport.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/WindowArtifacts.h"
 #include "tests/timer/test_window_support.h"
 
 using namespace windowtest;
@@ -46,6 +50,7 @@ private slots:
     void importIntoTable();
     void importUnderAnotherProgramsLock();
     void folderExportAndImport();
+    void oddTablesOnThePageAndInTheFolderExport();
 
 private:
     csvtest::CsvPage page_;
@@ -313,6 +318,64 @@ void CsvActionsTest::folderExportAndImport()
     QCOMPARE(LastShown().Text,
              QStringLiteral("0 ligne(s) importée(s).\nAucun fichier <table>.csv trouvé dans ce dossier.\n"));
     QCOMPARE(csvtest::QueryInt(QStringLiteral("SELECT COUNT(*) FROM films")), 3);
+}
+
+// A table named like SQLite's own, one too wide for SQLite to read at once, two whose file
+// names meet without regard to case, one whose name holds "/": the page lists and says each,
+// and "Exporter tout" writes the others, each into a file of its own.
+void CsvActionsTest::oddTablesOnThePageAndInTheFolderExport()
+{
+    QStringList wideColumns;
+    for (int i = 0; i < 1000; ++i)
+        wideColumns << QStringLiteral("c") + QString::number(i);
+    QVERIFY(csvtest::Exec(
+        QStringLiteral("CREATE TABLE sqlitenotes (id INTEGER PRIMARY KEY, t TEXT); INSERT INTO sqlitenotes VALUES (1, 'n');"
+                       "CREATE TABLE \"Été\" (x); INSERT INTO \"Été\" VALUES ('upper');"
+                       "CREATE TABLE \"été\" (x); INSERT INTO \"été\" VALUES ('lower');"
+                       "CREATE TABLE \"a/b\" (x); INSERT INTO \"a/b\" VALUES ('slash');"
+                       "CREATE TABLE wide (")
+        + wideColumns.join(QStringLiteral(", ")) + QStringLiteral("); INSERT INTO wide (c0) VALUES (1)")));
+    admin::DestroyAdminPageWindow();
+    admin::BuildAdminPageWindow(nullptr);
+    QComboBox* combo = admin::AdminWindow->TableCombo;
+    for (const QString& table : {QStringLiteral("sqlitenotes"), QStringLiteral("wide"), QStringLiteral("a/b")})
+        QVERIFY2(combo->findText(table) >= 0, qPrintable(table));
+    QCOMPARE(combo->findText(QStringLiteral("sqlite_sequence")), -1);
+
+    const QString tooWide = QStringLiteral("La table « wide » a 1000 colonnes, plus que SQLite n'en lit à la fois");
+    combo->setCurrentIndex(combo->findText(QStringLiteral("wide")));
+    QCOMPARE(admin::AdminTable, QStringLiteral("wide"));
+    QCOMPARE(Status(), tooWide + QStringLiteral(" : ses lignes ne peuvent pas être affichées."));
+    QCOMPARE(admin::AdminWindow->Grid->rowCount(), 0);
+    QVERIFY(testsupport::SaveWindowArtifact(admin::AdminWindow->Dialog.get(), QStringLiteral("admin_page_too_wide")));
+    combo->setCurrentIndex(combo->findText(QStringLiteral("sqlitenotes")));
+    QCOMPARE(Status(), QString());
+    QCOMPARE(admin::AdminWindow->Grid->rowCount(), 1);
+
+    const QString folder = page_.Out->path();
+    QueuePath(folder);
+    QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->ExportAllButton->click();
+    QCOMPARE(LastShown().Headline, QStringLiteral("Export terminé"));
+    const QStringList made = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(made.size(), 1);
+    const QString subfolder = storage::JoinPath(folder, made.front());
+    QCOMPARE(LastShown().Text,
+             QStringLiteral("12 fichier(s) CSV créés dans :\n") + subfolder
+                 + QStringLiteral("\n\n(les tables techniques - reprise après incident, suivi des imports - ne sont pas "
+                                  "exportées)\n\nLa table « a/b » est écrite dans « a_b.csv » : « Importer un dossier » ne "
+                                  "la reprendra pas sous ce nom.\n")
+                 + tooWide
+                 + QStringLiteral(" : table non exportée.\nLa table « été » est écrite dans « été (2).csv » : « Importer "
+                                  "un dossier » ne la reprendra pas sous ce nom."));
+    QStringList files = QDir(subfolder).entryList(QDir::Files);
+    QCOMPARE(files.size(), 12);
+    for (const QString& name : {QStringLiteral("sqlitenotes.csv"), QStringLiteral("a_b.csv"), QStringLiteral("Été.csv"),
+                                QStringLiteral("été (2).csv")})
+        QVERIFY2(files.contains(name), qPrintable(name));
+    QVERIFY(csvtest::ReadBytes(storage::JoinPath(subfolder, QStringLiteral("Été.csv"))).contains("upper"));
+    QVERIFY(csvtest::ReadBytes(storage::JoinPath(subfolder, QStringLiteral("été (2).csv"))).contains("lower"));
+    QCOMPARE(Status(), QStringLiteral("Export de 12 table(s) vers ") + subfolder);
 }
 
 QTEST_MAIN(CsvActionsTest)

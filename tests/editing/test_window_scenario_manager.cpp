@@ -5,12 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 
 #include "editing/ScenarioManager.h"
 #include "editing/ScenarioManagerData.h"
+#include "platform/BusyCursor.h"
 #include "platform/Labels.h"
 #include "tests/editing/ModalScript.h"
 #include "tests/support/ListViews.h"
@@ -80,6 +82,7 @@ private slots:
     void cleanup();
 
     void listShowsEveryScenarioWithItsDetail();
+    void busyCursorOnlyWhileTheListIsReadAndTheCopyMade();
     void duplicateProposesACopyNameAndRefusesATakenOne();
     void deleteBacksUpAndSelectsTheRowThatTookItsPlace();
     void deleteWithoutACopyAsksFirst();
@@ -724,6 +727,45 @@ void ScenarioManagerTest::keyGOpensTheManagerOnlyWhileNothingCounts()
     QCOMPARE(during, platform::TickMode::Blocked);
     QCOMPARE(timer::CurrentDevelopmentId, bravo_);
     QCOMPARE(platform::CurrentTickMode(), platform::TickMode::Full);
+}
+
+// Reading the list and the copy before a deletion show the busy cursor while they work; none is
+// left after, whether the list could be read or not, and the box saying it could not waits
+// without it.
+void ScenarioManagerTest::busyCursorOnlyWhileTheListIsReadAndTheCopyMade()
+{
+    bool cursorUnderABox = false;
+    const auto answer = [&cursorUnderABox](BoxAnswer a) {
+        ds::QueueAnswer(a, [&cursorUnderABox] {
+            cursorUnderABox = cursorUnderABox || QGuiApplication::overrideCursor() != nullptr;
+        });
+    };
+    int64_t shown = platform::BusyCursorsShown();
+    auto w = editing::BuildScenarioManagerWindow(nullptr);
+    QVERIFY(platform::BusyCursorsShown() > shown);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+    SelectByName(*w, QStringLiteral("Alpha"));
+    answer(BoxAnswer::Yes);
+    shown = platform::BusyCursorsShown();
+    w->Delete->click();
+    QCOMPARE(Names(*w), QStringList({QStringLiteral("Bravo"), QStringLiteral("Charlie"), QStringLiteral("C-41 maison")}));
+    QVERIFY(platform::BusyCursorsShown() >= shown + 2);   // the copy, the list read again
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    w.reset();
+    {
+        testsupport::OtherProgramLock lock(db_->Path());
+        QVERIFY(lock.Locked());
+        storage::BusyWaitScope quick(100);
+        answer(BoxAnswer::Ok);
+        shown = platform::BusyCursorsShown();
+        w = editing::BuildScenarioManagerWindow(nullptr);
+        QCOMPARE(ds::Shown().back().Headline, QStringLiteral("Gestion des scénarios"));
+        QVERIFY(platform::BusyCursorsShown() > shown);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+    QVERIFY(!cursorUnderABox);
+    QCOMPARE(ds::PendingAnswers(), 0);
 }
 
 QTEST_MAIN(ScenarioManagerTest)

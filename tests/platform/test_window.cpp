@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QFontMetrics>
@@ -15,6 +17,7 @@
 #include <QTranslator>
 
 #include "platform/Application.h"
+#include "platform/BusyCursor.h"
 #include "platform/CloseRequest.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
@@ -357,6 +360,66 @@ private slots:
         QCOMPARE(dialogscript::Shown().size(), size_t(2));
         dialogscript::Enable(false);
         dialogscript::Clear();
+    }
+
+    // Scopes nest and end on every path; whatever waits for the user (a box, a real window run
+    // modally) waits without the busy cursor, which comes back for the work after it.
+    void busyCursorScopesNestAndStandAsideForTheUser()
+    {
+        const auto cursorDepth = [] {
+            // The application's override stack, counted by taking it apart and putting it back.
+            int depth = 0;
+            while (QGuiApplication::overrideCursor() != nullptr) {
+                QGuiApplication::restoreOverrideCursor();
+                ++depth;
+            }
+            for (int i = 0; i < depth; ++i)
+                QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            return depth;
+        };
+        const int64_t shown = BusyCursorsShown();
+        {
+            const BusyCursorScope outer;
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            const auto failingWork = [] {
+                const BusyCursorScope inner;
+                return false;
+            };
+            QVERIFY(!failingWork());
+            QCOMPARE(cursorDepth(), 1);
+            {
+                const BusyCursorScope inner;
+                QCOMPARE(cursorDepth(), 2);
+                dialogscript::Clear();
+                dialogscript::Enable(true);
+                int depthWhileShown = -1;
+                dialogscript::QueueAnswer(BoxAnswer::Ok, [&] { depthWhileShown = cursorDepth(); });
+                ShowMessageBox(nullptr, QStringLiteral("T"), QStringLiteral("x"), BoxIcon::Information, BoxButtons::Ok);
+                dialogscript::Enable(false);
+                dialogscript::Clear();
+                QCOMPARE(depthWhileShown, 0);
+                QCOMPARE(cursorDepth(), 2);
+                // A window run modally: its own work shows the cursor, its waiting does not.
+                QDialog window;
+                int depthWhileOpen = -1;
+                int depthOfItsWork = -1;
+                testsupport::WhenModalShown<QDialog>([&](QDialog* open) {
+                    depthWhileOpen = cursorDepth();
+                    {
+                        const BusyCursorScope itsWork;
+                        depthOfItsWork = cursorDepth();
+                    }
+                    open->accept();
+                });
+                RunModalWindow(window, nullptr);
+                QCOMPARE(depthWhileOpen, 0);
+                QCOMPARE(depthOfItsWork, 1);
+                QCOMPARE(cursorDepth(), 2);
+            }
+            QCOMPARE(cursorDepth(), 1);
+        }
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QCOMPARE(BusyCursorsShown(), shown + 4);
     }
 };
 

@@ -206,7 +206,7 @@ TEST(NewDatabase, HasExactlyTheTwelveTablesWithTheirColumns)
     std::vector<QString> indexes;
     if (StartQuery("SELECT m.name || ' ON ' || m.tbl_name || ' (' || group_concat(i.name, ', ') || ')' "
                    "FROM sqlite_master m, pragma_index_info(m.name) i "
-                   "WHERE m.type = 'index' AND m.name NOT LIKE 'sqlite_autoindex_%' GROUP BY m.name ORDER BY m.name")) {
+                   "WHERE m.type = 'index' AND m.name NOT LIKE 'sqlite\\_autoindex\\_%' ESCAPE '\\' GROUP BY m.name ORDER BY m.name")) {
         while (NextRow())
             indexes.push_back(ColumnText(0));
         FinishQuery();

@@ -3,8 +3,10 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTableView>
 
+#include "platform/BusyCursor.h"
 #include "tests/support/ListViews.h"
 #include "tests/support/StoredTemperatures.h"
 
@@ -98,6 +100,7 @@ private slots:
     void importOfUnusableFiles_data();
     void importOfUnusableFiles();
     void importAbandoned();
+    void busyCursorOnlyWhileTheListsAreReadAndTheFileImported();
 
 private:
     std::unique_ptr<DevTimesManagerWindow> Build() { return tools::BuildDevTimesManagerWindow(nullptr); }
@@ -627,6 +630,49 @@ void DevTimesManagerTest::importAbandoned()
         QCOMPARE(platform::dialogscript::Shown()[1].InitialText, QStringLiteral("times"));
     }
     QCOMPARE(CountRows(QStringLiteral("dev_times")), 3);
+}
+
+// Reading every development time and importing a file show the busy cursor while they work;
+// none is left after, whether the lists could be read or not, and no box waits under it.
+void DevTimesManagerTest::busyCursorOnlyWhileTheListsAreReadAndTheFileImported()
+{
+    bool cursorUnderABox = false;
+    const auto answer = [&cursorUnderABox] {
+        platform::dialogscript::QueueAnswer(BoxAnswer::Ok, [&cursorUnderABox] {
+            cursorUnderABox = cursorUnderABox || QGuiApplication::overrideCursor() != nullptr;
+        });
+    };
+    int64_t shown = platform::BusyCursorsShown();
+    auto w = Build();
+    QVERIFY(platform::BusyCursorsShown() > shown);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    w.reset();
+    {
+        testsupport::OtherProgramLock lock(db_->Path());
+        QVERIFY(lock.Locked());
+        storage::BusyWaitScope quick(100);
+        answer();
+        shown = platform::BusyCursorsShown();
+        w = Build();
+        QVERIFY(platform::BusyCursorsShown() > shown);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+    const QString path = env_->PathOf(QStringLiteral("Ilfosol 3.csv"));
+    for (const QByteArray& bytes : {QByteArray("Film;Temps;Temp\nFP4;4:30;20\n"), QByteArray()}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        platform::dialogscript::QueuePath(path);
+        platform::dialogscript::QueueInput(QStringLiteral("Ilfosol 3"), true);
+        answer();
+        shown = platform::BusyCursorsShown();
+        QCOMPARE(tools::ImportDevTimesCsvDialog(nullptr), bytes.isEmpty() ? 0 : 1);
+        QVERIFY(platform::BusyCursorsShown() > shown);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+    QVERIFY(!cursorUnderABox);
+    QCOMPARE(platform::dialogscript::PendingAnswers(), 0);
 }
 
 QTEST_MAIN(DevTimesManagerTest)
