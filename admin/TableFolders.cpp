@@ -91,9 +91,6 @@ int64_t ExportDataTablesToFolder(const QString& folder, QString* problem, QStrin
     // them) never write into one file.
     QSet<QString> takenNames;
     for (const auto& table : tables) {
-        const QString path = TableFilePath(folder, table.second);
-        // The sentence of a value that cannot be written names its table itself.
-        if (ExportTableToCsv(table.second, path, problem) < 0) {
         QString stem = table.second;
         stem.replace(QLatin1Char('/'), QLatin1Char('_'));   // no file name holds one
         const QString name = DistinctFileName(takenNames, stem, QStringLiteral(".csv"));
