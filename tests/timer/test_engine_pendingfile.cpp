@@ -430,6 +430,30 @@ TEST_F(PendingFileTest, SomethingOtherThanAFileAtItsNameIsLeftAlone)
     EXPECT_EQ(testsupport::FileBytes(victim), QByteArray("{\"format\":1}"));
     ASSERT_TRUE(QFile::remove(file));
 
+    // A link put in the file's place during the run: the file no longer holds anything, and
+    // nothing is written through the link.
+    timer::ResetProcessState();
+    Select(scenario);
+    {
+        OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(other.Locked());
+        timer::RecordStepEnd(0);
+        ASSERT_TRUE(QFileInfo(file).isFile());
+        EXPECT_TRUE(timer::UnkeptStepLabels().empty());
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::link(victim, file));
+        timer::RecordStepEnd(1);
+        EXPECT_EQ(timer::UnkeptStepLabels(), (std::vector<QString>{QStringLiteral("Révélateur"), QStringLiteral("Fixateur")}));
+        EXPECT_TRUE(timer::StatusText.startsWith(QStringLiteral("Étapes « Révélateur », « Fixateur » non enregistrées")))
+            << timer::StatusText.toStdString();
+    }
+    EXPECT_TRUE(IsLink(file));
+    EXPECT_EQ(testsupport::FileBytes(victim), QByteArray("{\"format\":1}"));
+    Run(100, 100);
+    EXPECT_EQ(ReadRunLog().size(), 2u);
+    EXPECT_TRUE(IsLink(file));
+    ASSERT_TRUE(QFile::remove(file));
+
     ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     timer::ResetProcessState();
     timer::StartUpInProgress = 1;
