@@ -588,8 +588,9 @@ void SayWhereTheStepEndWaits(int64_t sequence, const QString& label)
         ShowStatus(UnkeptSentence(UnkeptStepLabels()));
         return;
     }
-    ShowStatus(PendingDatabaseProblemText() + QStringLiteral(" Étape « ") + label
-               + QStringLiteral(" » gardée à côté de la base, inscrite dès que possible."));
+    // The step first: the line is cut at its end when too long.
+    ShowStatus(QStringLiteral("Étape « ") + label
+               + QStringLiteral(" » gardée à côté de la base, inscrite dès que possible : ") + PendingDatabaseProblemText());
 }
 
 bool SavePendingWritesFile()
@@ -628,9 +629,16 @@ bool SavePendingWritesFile()
     // Checked to the disk: true only once the whole file is there; a crash leaves the old file
     // or the new one, and a link at its name is never written through nor replaced.
     if (!platform::WriteWholeFile(path, QJsonDocument(root).toJson(QJsonDocument::Compact))) {
-        g_fileProblem = platform::LastFileFailureWasTarget()
-            ? QStringLiteral("un lien symbolique ou autre chose qu'un fichier occupe sa place, il n'est pas utilisé")
-            : platform::LastFileErrorText();
+        if (platform::LastFileFailureWasTarget()) {
+            // Something took the file's place since it was written: it holds nothing of ours now.
+            g_fileProblem = QStringLiteral("un lien symbolique ou autre chose qu'un fichier occupe sa place, il n'est pas utilisé");
+            PendingWritesInFile = 0;
+            PendingWritesFileHighest = 0;
+            PendingWritesToken.clear();
+        } else {
+            // The file as it was stays whole: what it held is still held.
+            g_fileProblem = platform::LastFileErrorText();
+        }
         return false;
     }
     g_fileProblem.clear();

@@ -3,6 +3,7 @@
 // neither the database nor the file holds is said at once, retried and never promised.
 #include <functional>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +16,11 @@
 
 #include "test_engine_fixture.h"
 #include "platform/Files.h"
+#include "storage/Migration.h"
 #include "tests/support/OtherProgramLock.h"
 #include "tests/support/TestFiles.h"
 #include "timer/Format.h"
+#include "timer/Keys.h"
 #include "timer/PendingWrites.h"
 #include "timer/StepEnd.h"
 
@@ -430,6 +433,30 @@ TEST_F(PendingFileTest, SomethingOtherThanAFileAtItsNameIsLeftAlone)
     EXPECT_EQ(testsupport::FileBytes(victim), QByteArray("{\"format\":1}"));
     ASSERT_TRUE(QFile::remove(file));
 
+    // A link put in the file's place during the run: the file no longer holds anything, and
+    // nothing is written through the link.
+    timer::ResetProcessState();
+    Select(scenario);
+    {
+        OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(other.Locked());
+        timer::RecordStepEnd(0);
+        ASSERT_TRUE(QFileInfo(file).isFile());
+        EXPECT_TRUE(timer::UnkeptStepLabels().empty());
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::link(victim, file));
+        timer::RecordStepEnd(1);
+        EXPECT_EQ(timer::UnkeptStepLabels(), (std::vector<QString>{QStringLiteral("Révélateur"), QStringLiteral("Fixateur")}));
+        EXPECT_TRUE(timer::StatusText.startsWith(QStringLiteral("Étapes « Révélateur », « Fixateur » non enregistrées")))
+            << timer::StatusText.toStdString();
+    }
+    EXPECT_TRUE(IsLink(file));
+    EXPECT_EQ(testsupport::FileBytes(victim), QByteArray("{\"format\":1}"));
+    Run(100, 100);
+    EXPECT_EQ(ReadRunLog().size(), 2u);
+    EXPECT_TRUE(IsLink(file));
+    ASSERT_TRUE(QFile::remove(file));
+
     ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     timer::ResetProcessState();
     timer::StartUpInProgress = 1;
@@ -440,6 +467,67 @@ TEST_F(PendingFileTest, SomethingOtherThanAFileAtItsNameIsLeftAlone)
     ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     ::unlink(QFile::encodeName(file).constData());
+}
+
+// The database and its file on a small file system that fills (a real tmpfs; skipped where it
+// cannot be mounted): the finished steps are neither written nor kept, which the status line and
+// the quit say; once room is made, the next tick writes them all.
+TEST_F(PendingFileTest, AFullDiskKeepsNothingItCannotHoldAndWritesOnceThereIsRoom)
+{
+    const QString small = db.Folder() + QStringLiteral("/small");
+    ASSERT_TRUE(QDir().mkdir(small));
+    const QByteArray point = QFile::encodeName(small);
+    if (::mount("tmpfs", point.constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount {
+        QByteArray Point;
+        ~Unmount()
+        {
+            storage::ShutDownDatabase();
+            ::umount2(Point.constData(), MNT_DETACH);
+        }
+    } unmount{point};
+    const QString path = small + QStringLiteral("/Velorane.db");
+    storage::ShutDownDatabase();
+    ASSERT_TRUE(QFile::copy(db.Path(), path));
+    ASSERT_EQ(storage::OpenAndMigrateDatabase(path), 1);
+    storage::DatabasePath = path;
+    file = timer::PendingWritesFilePath();
+    timer::ResetProcessState();
+    timer::RunStateSaving = 1;
+    Select(scenario);
+    // The running step's snapshot goes in while there is room.
+    timer::HandleMainKey(timer::ShortcutSpace);
+    ASSERT_TRUE(timer::PendingStepEnds.empty());
+
+    const QString filler = small + QStringLiteral("/filler");
+    {
+        QFile fill(filler);
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (fill.write(block) == block.size()) {
+        }
+        fill.write(block.left(1));
+    }
+    Run(2'100, 700);   // the developer step ends
+    timer::RecordStepEnd(1);
+    EXPECT_EQ(timer::UnkeptStepLabels(), (std::vector<QString>{QStringLiteral("Révélateur"), QStringLiteral("Fixateur")}));
+    EXPECT_TRUE(timer::StatusText.startsWith(QStringLiteral("Étapes « Révélateur », « Fixateur » non enregistrées")))
+        << timer::StatusText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    const QString atQuit = timer::WaitingWritesAtQuitText();
+    EXPECT_FALSE(atQuit.contains(QStringLiteral("seront inscrites"))) << atQuit.toStdString();
+    EXPECT_TRUE(atQuit.contains(QStringLiteral("2 étape(s) terminée(s) n'ont pu être gardées")));
+    EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".pending")).size(), 0);
+
+    ASSERT_TRUE(QFile::remove(filler));
+    Run(100, 100);
+    EXPECT_TRUE(timer::PendingStepEnds.empty());
+    const std::vector<LogRow> log = ReadRunLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].StepLabel, QStringLiteral("Révélateur"));
+    EXPECT_EQ(ReadMemo(scenario).Films, 1);
+    EXPECT_TRUE(timer::StatusText.contains(QStringLiteral("maintenant inscrites"))) << timer::StatusText.toStdString();
 }
 
 } // namespace
