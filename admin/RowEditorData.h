@@ -18,8 +18,9 @@ bool IsTextColumn(const AdminColumn& column);
 bool IsNumberColumn(const AdminColumn& column);
 
 // Type giving the column no affinity: none at all, "ANY" (a STRICT table's column that keeps
-// every value as given), or a type that reads as BLOB. Such a column keeps a text "12" and the
-// integer 12 apart, so a table file marks the text by quoting it.
+// every value as given; elsewhere ANY converts numbers itself, so the rule changes nothing
+// there), or a type that reads as BLOB. Such a column keeps a text "12" and the integer 12
+// apart, so a table file marks the text by quoting it.
 bool IsNoAffinityColumn(const AdminColumn& column);
 // True when a column without affinity takes the text, bare in a table file, for a number: an
 // integer bound as such, anything else with a point or an exponent as a real.
@@ -46,8 +47,8 @@ ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column);
 // Binds one value to the statement's "?" at position (0 = the first):
 // exactly "NULL" (unless quoted) -> SQL NULL; empty in a column that is not a text column ->
 // NULL; a column without affinity -> a bare number (TextReadsAsNumber) as that number, anything
-// else as the text it is; a text column -> the text as it is; any other column -> the text trimmed, "," turned
-// into "."; in a column of INTEGER or REAL affinity a number so written is bound as the value
+// else as the text it is; a text column -> the text as it is; any other column -> the text
+// trimmed, "," turned into "."; in a column of INTEGER or REAL affinity a number so written is bound as the value
 // the column stores (a whole number as its integer in an INTEGER column, else the nearest
 // double). quoted: the value came from a quoted CSV field, where NULL is four letters.
 void BindColumnValue(int position, const QString& text, const AdminColumn& column, bool quoted = false);
