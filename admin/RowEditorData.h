@@ -18,8 +18,9 @@ bool IsTextColumn(const AdminColumn& column);
 bool IsNumberColumn(const AdminColumn& column);
 
 // Type giving the column no affinity: none at all, "ANY" (a STRICT table's column that keeps
-// every value as given), or a type that reads as BLOB. Such a column keeps a text "12" and the
-// integer 12 apart, so a table file marks the text by quoting it.
+// every value as given; elsewhere ANY converts numbers itself, so the rule changes nothing
+// there), or a type that reads as BLOB. Such a column keeps a text "12" and the integer 12
+// apart, so a table file marks the text by quoting it.
 bool IsNoAffinityColumn(const AdminColumn& column);
 // True when a column without affinity takes the text, bare in a table file, for a number: an
 // integer bound as such, anything else with a point or an exponent as a real.

@@ -184,9 +184,11 @@ bool DeletionTally::Finish(TableImportResult& result)
         if (counters_[i].Rowid.isEmpty())
             continue;
         storage::BindInt64(1, static_cast<int64_t>(i) + 1);
+        // One look-up per changed link, however large the table.
         if (!storage::StartQuery(QStringLiteral("SELECT count(*) FROM temp.") + kLinkRows
-                                 + QStringLiteral(" WHERE id = ? AND rid IN (SELECT ") + counters_[i].Rowid
-                                 + QStringLiteral(" FROM main.") + QuoteIdentifier(counters_[i].Table) + QLatin1Char(')')))
+                                 + QStringLiteral(" AS l WHERE l.id = ? AND EXISTS (SELECT 1 FROM main.")
+                                 + QuoteIdentifier(counters_[i].Table) + QStringLiteral(" AS c WHERE c.")
+                                 + counters_[i].Rowid + QStringLiteral(" = l.rid)")))
             return false;
         if (storage::NextRow())
             counts[i] = storage::ColumnInt64(0);

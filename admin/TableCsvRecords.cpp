@@ -101,7 +101,9 @@ QByteArray TableFileUtf8(const QByteArray& fileBytes)
     const bool utf16 = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
     if (!utf16) {
         const size_t skip = mark ? 3 : 0;
-        if (IsStrictUtf8(data + skip, size - skip))
+        // A mark right after the mark is dropped by the decoding too: left to it.
+        const bool second = size >= skip + 3 && data[skip] == 0xEF && data[skip + 1] == 0xBB && data[skip + 2] == 0xBF;
+        if (!second && IsStrictUtf8(data + skip, size - skip))
             return fileBytes.mid(static_cast<qsizetype>(skip));
     }
     // Any other encoding, or bytes to mend, by the text layer's own rules.

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include "admin/TableCsvRecords.h"
+#include "csvimport/Csv.h"
 
 #include "admin/TableCsv.h"
 #include "admin/TableFolders.h"
@@ -277,4 +281,63 @@ TEST_F(TableCsvExact, ReplaceReportCountsEachRowOnce)
                                          "ORDER BY id")),
               (QStringList{"11:NULL:NULL:1", "12:1:1:1", "13:NULL:NULL:1"}));
     EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master")), 0);
+}
+
+// The import cuts records from the file's bytes: on any text it gives the records, fields and
+// quote marks of the CSV text layer.
+TEST(TableCsvRecords, BytesCutAsTheTextLayerCuts)
+{
+    const QString alphabet = QStringLiteral("a;,\t\"\r\n é\u00a0");
+    QRandomGenerator random(20251217);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int length = static_cast<int>(random.bounded(40));
+        for (int i = 0; i < length; ++i)
+            text.append(alphabet.at(static_cast<qsizetype>(random.bounded(alphabet.size()))));
+        const QByteArray bytes = text.toUtf8();
+        for (const char separator : {';', ',', '\t', '\0'}) {
+            SCOPED_TRACE(bytes.toStdString() + " / " + std::to_string(static_cast<int>(separator)));
+            csvimport::CsvCursor cursor;
+            cursor.Text = text;
+            cursor.Pos = 1;
+            cursor.Separator = separator == '\0' ? QString() : QString(QLatin1Char(separator));
+            ByteCursor byteCursor;
+            byteCursor.Data = bytes.constData();
+            byteCursor.Size = static_cast<size_t>(bytes.size());
+            byteCursor.Separator = separator;
+            csvimport::CsvFields fields;
+            csvimport::CsvQuotedFlags quoted;
+            ByteRecord record;
+            while (true) {
+                const bool more = csvimport::ReadCsvRecord(cursor, fields, &quoted);
+                ASSERT_EQ(ReadByteRecord(byteCursor, record), more);
+                if (!more)
+                    break;
+                ASSERT_EQ(static_cast<qsizetype>(record.Count()), fields.size());
+                for (qsizetype f = 0; f < fields.size(); ++f) {
+                    EXPECT_EQ(record.FieldText(static_cast<size_t>(f)), fields.at(f));
+                    EXPECT_EQ(record.Quoted[static_cast<size_t>(f)] != 0, quoted.at(f));
+                }
+                EXPECT_EQ(IsBlankByteRecord(record), IsBlankRecord(fields));
+            }
+        }
+    }
+}
+
+// The bytes the import reads are the text layer's decoding of the file, whatever its encoding.
+TEST(TableCsvRecords, FileBytesDecodedAsTheTextLayerDecodes)
+{
+    const QByteArray pieces[] = {"a",      ";",        "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF",
+                                 "\xE9",   "\xED\xA0\x80", "\xC0\xAF", "\xEF\xBB\xBF", "\xFF\xFE", "\x00",
+                                 "\xF4\x90\x80\x80", "\xE0\x80\x80", "\n"};
+    QRandomGenerator random(1712);
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray bytes;
+        const int count = static_cast<int>(random.bounded(8));
+        for (int i = 0; i < count; ++i) {
+            const QByteArray& piece = pieces[random.bounded(static_cast<int>(std::size(pieces)))];
+            bytes.append(piece.isEmpty() ? QByteArray(1, '\0') : piece);
+        }
+        EXPECT_EQ(TableFileUtf8(bytes), csvimport::DecodeTextBytes(bytes).toUtf8()) << bytes.toHex().toStdString();
+    }
 }
