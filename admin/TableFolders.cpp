@@ -105,7 +105,7 @@ int64_t ExportDataTablesToFolder(const QString& folder, QString* problem, QStrin
                 continue;
             }
             if (problem != nullptr && !tableProblem.isEmpty())
-                *problem = table.second + QStringLiteral(" : ") + tableProblem;
+                *problem = tableProblem;   // names its table itself
             RemoveWrittenFiles(written);
             return -1;
         }

@@ -320,9 +320,10 @@ void CsvActionsTest::folderExportAndImport()
     QCOMPARE(csvtest::QueryInt(QStringLiteral("SELECT COUNT(*) FROM films")), 3);
 }
 
-// A table named like SQLite's own, one too wide for SQLite to read at once, two whose file
-// names meet without regard to case, one whose name holds "/": the page lists and says each,
-// and "Exporter tout" writes the others, each into a file of its own.
+// A table named like SQLite's own, one too wide for the page to show, two whose file names
+// meet without regard to case, one whose name holds "/": the page lists and says each, and
+// "Exporter tout" writes every one into a file of its own (the export reads one value a column,
+// so the wide table goes out too).
 void CsvActionsTest::oddTablesOnThePageAndInTheFolderExport()
 {
     QStringList wideColumns;
@@ -361,21 +362,19 @@ void CsvActionsTest::oddTablesOnThePageAndInTheFolderExport()
     QCOMPARE(made.size(), 1);
     const QString subfolder = storage::JoinPath(folder, made.front());
     QCOMPARE(LastShown().Text,
-             QStringLiteral("12 fichier(s) CSV créés dans :\n") + subfolder
+             QStringLiteral("13 fichier(s) CSV créés dans :\n") + subfolder
                  + QStringLiteral("\n\n(les tables techniques - reprise après incident, suivi des imports - ne sont pas "
                                   "exportées)\n\nLa table « a/b » est écrite dans « a_b.csv » : « Importer un dossier » ne "
-                                  "la reprendra pas sous ce nom.\n")
-                 + tooWide
-                 + QStringLiteral(" : table non exportée.\nLa table « été » est écrite dans « été (2).csv » : « Importer "
+                                  "la reprendra pas sous ce nom.\nLa table « été » est écrite dans « été (2).csv » : « Importer "
                                   "un dossier » ne la reprendra pas sous ce nom."));
     QStringList files = QDir(subfolder).entryList(QDir::Files);
-    QCOMPARE(files.size(), 12);
+    QCOMPARE(files.size(), 13);
     for (const QString& name : {QStringLiteral("sqlitenotes.csv"), QStringLiteral("a_b.csv"), QStringLiteral("Été.csv"),
-                                QStringLiteral("été (2).csv")})
+                                QStringLiteral("été (2).csv"), QStringLiteral("wide.csv")})
         QVERIFY2(files.contains(name), qPrintable(name));
     QVERIFY(csvtest::ReadBytes(storage::JoinPath(subfolder, QStringLiteral("Été.csv"))).contains("upper"));
     QVERIFY(csvtest::ReadBytes(storage::JoinPath(subfolder, QStringLiteral("été (2).csv"))).contains("lower"));
-    QCOMPARE(Status(), QStringLiteral("Export de 12 table(s) vers ") + subfolder);
+    QCOMPARE(Status(), QStringLiteral("Export de 13 table(s) vers ") + subfolder);
 }
 
 QTEST_MAIN(CsvActionsTest)
