@@ -421,9 +421,13 @@ void FillWizardSuiteSteps(WizardWindow& w)
     if (suiteId <= 0)
         return;
     std::vector<storage::StepDef> steps;
-    storage::LoadStepsOfSequence(suiteId, steps);
+    std::vector<storage::UnreadableStep> unreadable;
+    storage::LoadStepsOfSequence(suiteId, steps, unreadable);
     for (const storage::StepDef& step : steps)
         w.SuiteStepList->addItem(timer::FormatDuration(step.DurationSec) + QStringLiteral("   ") + step.Label);
+    // A step of the suite that cannot be read is said where it would have been listed.
+    for (const storage::UnreadableStep& step : unreadable)
+        w.SuiteStepList->addItem(QStringLiteral("Étape illisible : ") + storage::DescribeUnreadableStep(step));
 }
 
 void FillWizardSummary(WizardWindow& w)
@@ -432,6 +436,8 @@ void FillWizardSummary(WizardWindow& w)
     for (const storage::StepDef& step : WizardSteps)
         w.SummaryList->addItem(timer::FormatDuration(step.DurationSec) + QStringLiteral("   ") + step.Label
                                + QStringLiteral("   [") + timer::DescribeAgitation(step.Agit) + QStringLiteral("]"));
+    for (const storage::UnreadableStep& step : WizardUnreadableSteps)
+        w.SummaryList->addItem(QStringLiteral("Étape illisible : ") + storage::DescribeUnreadableStep(step));
     w.TotalLine->setText(QStringLiteral("Durée totale : ") + timer::FormatDuration(TotalStepsDuration(WizardSteps)));
 }
 

@@ -88,6 +88,16 @@ QString WithBusyCause(const QString& message)
         + storage::LastDbErrorText();
 }
 
+QString WithDatabaseCause(const QString& message)
+{
+    if (storage::LastErrorIsBusy())
+        return WithBusyCause(message);
+    const QString cause = storage::LastDbErrorText();
+    if (storage::LastDbErrorCode() == 0 || cause.isEmpty())
+        return message;
+    return message + QStringLiteral("\n\n") + cause;
+}
+
 void ShowActionFailure(QWidget* parent, const QString& headline, const QString& message)
 {
     platform::ShowMessageBox(parent, headline, WithBusyCause(message), platform::BoxIcon::Stop,
