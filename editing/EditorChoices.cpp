@@ -234,6 +234,10 @@ int LoadScenarioIntoEditor(int64_t developmentId)
     EditorFieldsAsLoaded.Tolerance = ProcessTemperatureText(record.TempTol);
     EditorFieldsAsLoaded.Notes = record.Notes;
     EditorFieldsAsLoaded.Record = record;
+    EditorFieldsAsLoaded.OwnSteps.clear();
+    for (const storage::StepDef& step : EditorSteps)
+        if (!step.FromSuite)
+            EditorFieldsAsLoaded.OwnSteps.push_back(step);
 
     EditorDevTimeId = record.DevTimeId;
     EditorDeveloperId = developerId;

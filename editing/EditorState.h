@@ -87,6 +87,9 @@ struct EditorFieldTexts {
     QString Notes;
     // The scenario's row as loaded: a save writes only the columns it gives another value.
     timer::DevelopmentRecord Record;
+    // The scenario's own steps as loaded (those not marked FromSuite): a save that would store
+    // the same ones leaves the rows of steps as they are.
+    std::vector<StepDef> OwnSteps;
 };
 extern EditorFieldTexts EditorFieldsAsLoaded;
 // The text a process temperature field shows for a stored value (empty for 0 or less).
@@ -162,6 +165,7 @@ struct ScenarioColumns {
     bool TempTol = true;
     bool Notes = true;
     bool MemoOrigSec = true;
+    bool Steps = true;   // the scenario's own steps (rows of steps)
 };
 int64_t WriteScenario(const timer::DevelopmentRecord& record, const std::vector<StepDef>& steps,
                       int64_t replaceId, const ScenarioColumns& columns = ScenarioColumns{});

@@ -289,7 +289,7 @@ int64_t WriteScenario(const timer::DevelopmentRecord& record, const std::vector<
             return 0;
         }
     }
-    if (RewriteScenarioSteps(id, steps, record.SequenceId) == 0) {
+    if (columns.Steps && RewriteScenarioSteps(id, steps, record.SequenceId) == 0) {
         storage::RollbackTransaction();
         return 0;
     }
@@ -474,6 +474,12 @@ int64_t SaveScenario(const QString& name, int processFlag)
         columns.DevTimeId = record.DevTimeId != loaded.DevTimeId;
         columns.SequenceId = record.SequenceId != loaded.SequenceId;
         columns.MemoOrigSec = record.MemoOrigSec != loaded.MemoOrigSec;
+        // The steps the save would store, as RewriteScenarioSteps picks them.
+        std::vector<StepDef> own;
+        for (const StepDef& step : EditorSteps)
+            if (!(suiteId > 0 && step.FromSuite))
+                own.push_back(step);
+        columns.Steps = CompareStepDefs(own, EditorFieldsAsLoaded.OwnSteps) != 0;
     }
 
     if (replaceId > 0

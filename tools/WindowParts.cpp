@@ -50,7 +50,8 @@ QPushButton* PlaceButton(QWidget* parent, const QString& caption, int x, int y, 
 
 QComboBox* PlaceList(QWidget* parent, const QStringList& entries, int selected, int x, int y, int w, int h)
 {
-    auto* list = new QComboBox(parent);
+    // A long entry (a suite's, a developer's name) ends with "…" rather than being cut.
+    auto* list = new platform::ElidingComboBox(parent);
     {
         const QSignalBlocker quiet(list);
         list->addItems(entries);

@@ -17,6 +17,9 @@
 #include "storage/DevTimes.h"
 #include "storage/Steps.h"
 #include "editing/ScenarioEditor.h"
+#include "editing/ScenarioManager.h"
+#include "editing/ScenarioManagerData.h"
+#include "tools/CompactList.h"
 #include "tests/editing/ModalScript.h"
 #include "tests/editing/WizardTestSupport.h"
 #include "tests/support/ListViews.h"
@@ -534,6 +537,34 @@ void WizardWindowTest::blackAndWhiteKeepsItsNotesWithoutTargetTemperature()
     QCOMPARE(target, 0.0);
     QCOMPARE(tolerance, 0.0);
     QCOMPARE(kind, 0);
+
+    // The notes are the scenario's own: the editor shows them, editable, and saves what is typed.
+    const int64_t id = w->SavedId;
+    w.reset();
+    {
+        auto editor = editing::BuildScenarioEditorWindow(id);
+        QVERIFY(editor->NotesField->isEnabled());
+        QVERIFY(!editor->TargetTempField->isEnabled());
+        QCOMPARE(editor->NotesField->text(), notes);
+        testsupport::SaveWindowArtifact(editor->Dialog.get(), QStringLiteral("editor_black_and_white_notes"));
+        editor->NotesField->setText(QStringLiteral("Cuve Jobo, 1 bobine"));
+        editor->SaveButton->click();
+        QCOMPARE(editor->SavedId, id);
+    }
+    QCOMPARE(ShownTexts(), QStringList{});
+    timer::DevelopmentRecord record;
+    QCOMPARE(timer::LoadDevelopment(id, record), 1);
+    QCOMPARE(record.Notes, QStringLiteral("Cuve Jobo, 1 bobine"));
+    QCOMPARE(record.TargetTemp, 0.0);
+    // The manager's detail and the memo's description show them too.
+    auto manager = editing::BuildScenarioManagerWindow(nullptr);
+    const int row = manager->Rows->RowOfId(id);
+    QVERIFY(row >= 0);
+    manager->List->selectRow(row);
+    QVERIFY2(manager->Detail->text().contains(QStringLiteral("Notes : Cuve Jobo, 1 bobine\n")),
+             qPrintable(manager->Detail->text()));
+    testsupport::SaveWindowArtifact(manager->Dialog.get(), QStringLiteral("manager_black_and_white_notes"));
+    QVERIFY(editing::DescribeScenario(record).contains(QStringLiteral("Notes : Cuve Jobo, 1 bobine")));
 }
 
 void WizardWindowTest::timeThatCannotBeComputed_data()
