@@ -106,6 +106,7 @@ private slots:
     void untouchedConditionsReuseTheChosenRow_data();
     void untouchedConditionsReuseTheChosenRow();
     void blackAndWhiteKeepsItsNotesWithoutTargetTemperature();
+    void suiteWithAnUnreadableStepIsSaidAndNotSaved();
     void timeThatCannotBeComputed_data();
     void timeThatCannotBeComputed();
     void withoutAnyDeveloper();
@@ -565,6 +566,36 @@ void WizardWindowTest::blackAndWhiteKeepsItsNotesWithoutTargetTemperature()
              qPrintable(manager->Detail->text()));
     testsupport::SaveWindowArtifact(manager->Dialog.get(), QStringLiteral("manager_black_and_white_notes"));
     QVERIFY(editing::DescribeScenario(record).contains(QStringLiteral("Notes : Cuve Jobo, 1 bobine")));
+}
+
+// A suite another program gave a step the program cannot read: its page and the summary say
+// which, and no scenario is made to rest on it.
+void WizardWindowTest::suiteWithAnUnreadableStepIsSaidAndNotSaved()
+{
+    QVERIFY(storage::ExecSql(QStringLiteral("UPDATE sequence_steps SET duration_sec = 300.5 WHERE label = 'Fixateur'"))
+            == 1);
+    const int scenarios = CountRows(QStringLiteral("developments"));
+    auto w = editing::BuildWizardWindow(nullptr);
+    w->Dialog->show();
+    w->ProcessOption->setChecked(true);
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 3);
+    w->SuiteBox->setCurrentIndex(1);
+    const QStringList lines = Lines(w->SuiteStepList);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("01:00   Arrêt"));
+    QCOMPARE(lines[2], QStringLiteral("Étape 2 « Fixateur » illisible (duration_sec : « 300.5 ») : à corriger (A : admin)"));
+    QVERIFY(w->SuiteStepList->item(2)->toolTip().startsWith(QStringLiteral("Suite « Arrêt et fixage », étape 2")));
+    testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("wizard_suite_unreadable_step"));
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 4);
+    QCOMPARE(Lines(w->SummaryList).last(), lines[2]);
+    QueueAnswer(BoxAnswer::Ok);
+    w->NextButton->click();
+    QCOMPARE(w->SavedId, int64_t(0));
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY(ShownTexts().front().contains(QStringLiteral("page d'administration")));
+    QCOMPARE(CountRows(QStringLiteral("developments")), scenarios);
 }
 
 void WizardWindowTest::timeThatCannotBeComputed_data()
