@@ -440,8 +440,9 @@ int64_t WriteSuitesCsv(const QString& path, QString* problem)
         int64_t stored = 0;
         if (!SuiteStepsWritable(path, suite.Id, lines + 2, stored, problem))
             return -1;
-        storage::LoadStepsOfSequence(suite.Id, steps);
-        if (LastQueryFailed() || stored != static_cast<int64_t>(steps.size()))
+        std::vector<storage::UnreadableStep> unreadable;
+        storage::LoadStepsOfSequence(suite.Id, steps, unreadable);
+        if (LastQueryFailed() || !unreadable.empty() || stored != static_cast<int64_t>(steps.size()))
             return -1;
         int64_t rank = 0;
         for (const storage::StepDef& step : steps) {

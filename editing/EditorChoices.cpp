@@ -180,6 +180,8 @@ void FilterEditorDevTimeGrid(int64_t devTimeId)
         w->DevTimeRows->ShowRows(tools::DeveloperDevTimesMatching(w->DevTimeRows->Rows(), w->FilmFilter->text()));
     }
     tools::SelectViewRowQuietly(w->DevTimeList, devTimeId > 0 ? w->DevTimeRows->RowOfId(devTimeId) : -1);
+    // The chosen row is in view, also when the list opens with it far down.
+    tools::ScrollSelectionIntoView(w->DevTimeList);
 }
 
 int LoadScenarioIntoEditor(int64_t developmentId)
@@ -187,7 +189,7 @@ int LoadScenarioIntoEditor(int64_t developmentId)
     timer::DevelopmentRecord record;
     if (timer::LoadDevelopment(developmentId, record) == 0)
         return 0;
-    storage::LoadStepsOfDevelopment(developmentId, EditorSteps);
+    storage::LoadStepsOfDevelopment(developmentId, EditorSteps, EditorUnreadableSteps);
 
     int prewashOn = 0;
     int64_t prewashSec = 60;
@@ -231,6 +233,11 @@ int LoadScenarioIntoEditor(int64_t developmentId)
     EditorFieldsAsLoaded.TargetTemp = ProcessTemperatureText(record.TargetTemp);
     EditorFieldsAsLoaded.Tolerance = ProcessTemperatureText(record.TempTol);
     EditorFieldsAsLoaded.Notes = record.Notes;
+    EditorFieldsAsLoaded.Record = record;
+    EditorFieldsAsLoaded.OwnSteps.clear();
+    for (const storage::StepDef& step : EditorSteps)
+        if (!step.FromSuite)
+            EditorFieldsAsLoaded.OwnSteps.push_back(step);
 
     EditorDevTimeId = record.DevTimeId;
     EditorDeveloperId = developerId;
@@ -266,7 +273,13 @@ void RebuildEditorSequence(int64_t devTimeId)
     }
     const int64_t prewashSec = storage::ParseDuration(prewashText, 1);
 
-    EditorHasDeveloperStep = BuildScenarioSequence(EditorSteps, prewashOn, prewashSec, devTimeId, suiteId, EditorDevTime);
+    std::vector<storage::UnreadableStep> suiteUnreadable;
+    EditorHasDeveloperStep =
+        BuildScenarioSequence(EditorSteps, prewashOn, prewashSec, devTimeId, suiteId, EditorDevTime, suiteUnreadable);
+    // The scenario's own steps that could not be read stay in the database whatever the list
+    // becomes; the suite's are now those of the suite chosen.
+    std::erase_if(EditorUnreadableSteps, [](const storage::UnreadableStep& step) { return step.SequenceId != 0; });
+    EditorUnreadableSteps.insert(EditorUnreadableSteps.end(), suiteUnreadable.begin(), suiteUnreadable.end());
 
     EditorDevTimeId = devTimeId;
     EditorDeveloperId = developerId;
@@ -282,6 +295,7 @@ void RebuildEditorSequence(int64_t devTimeId)
     FillSequenceGrid(EditorSteps.empty() ? -1 : 0);
     ShowHighlightedStepFields();
     SuggestScenarioName();
+    ShowEditorHint();
 }
 
 void RestoreEditorChoices()
@@ -426,7 +440,11 @@ void ShowEditorHint()
     ScenarioEditorWindow* w = CurrentEditor;
     if (w == nullptr)
         return;
-    if (w->DeveloperBox->count() > 0)
+    if (!EditorUnreadableSteps.empty())
+        w->HintText->setText(QStringLiteral("Étape illisible : ")
+                             + storage::DescribeUnreadableStep(EditorUnreadableSteps.front())
+                             + QStringLiteral(" Enregistrement impossible avant correction (A : admin)."));
+    else if (w->DeveloperBox->count() > 0)
         w->HintText->setText(QStringLiteral(
             "Choisissez un révélateur, puis une ligne film / dilution. Si vous modifiez la séquence à la main "
             "puis changez ces choix, un avertissement vous proposera de l'enregistrer comme suite."));

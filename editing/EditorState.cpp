@@ -8,6 +8,7 @@ namespace editing {
 std::vector<StepDef> EditorSteps;
 std::vector<StepDef> EditorUneditedSteps;
 std::vector<StepDef> EditorSuiteStepsAsLoaded;
+std::vector<storage::UnreadableStep> EditorUnreadableSteps;
 DevTimeRow EditorDevTime;
 int EditorHasDeveloperStep = 0;
 int64_t EditorDevTimeId = 0;
@@ -35,6 +36,7 @@ void ResetEditorState()
     EditorSteps.clear();
     EditorUneditedSteps.clear();
     EditorSuiteStepsAsLoaded.clear();
+    EditorUnreadableSteps.clear();
     EditorDevTime = DevTimeRow{};
     EditorHasDeveloperStep = 0;
     EditorDevTimeId = 0;

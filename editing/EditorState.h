@@ -49,6 +49,10 @@ extern std::vector<StepDef> EditorUneditedSteps;
 // the sequence or saved the suite itself): the save asks about the suite only when the user
 // changed them here, and keeps a change another program made to the suite meanwhile.
 extern std::vector<StepDef> EditorSuiteStepsAsLoaded;
+// The stored steps the editor could not read: the scenario's own as it loaded them (their rows
+// stay in the database whatever the list becomes) and those of the suite its list rests on now.
+// While there is one, the editor writes neither the scenario's steps nor that suite.
+extern std::vector<storage::UnreadableStep> EditorUnreadableSteps;
 // The chosen development-time row, filled by BuildScenarioSequence or LoadDevTime.
 extern DevTimeRow EditorDevTime;
 // 1 when the last sequence built got a developer step (after loading a stored scenario: 1 when
@@ -81,6 +85,11 @@ struct EditorFieldTexts {
     QString TargetTemp;
     QString Tolerance;
     QString Notes;
+    // The scenario's row as loaded: a save writes only the columns it gives another value.
+    timer::DevelopmentRecord Record;
+    // The scenario's own steps as loaded (those not marked FromSuite): a save that would store
+    // the same ones leaves the rows of steps as they are.
+    std::vector<StepDef> OwnSteps;
 };
 extern EditorFieldTexts EditorFieldsAsLoaded;
 // The text a process temperature field shows for a stored value (empty for 0 or less).
@@ -115,9 +124,11 @@ void RememberSuiteStepsAsLoaded();
 
 // Empties the list, then appends [pre-soak] [developer] [suite steps]. prewashSec of 0 or less
 // builds 60 s. row receives the development-time row (left as LoadDevTime leaves it when the
-// row does not exist). 1 when a developer step was added, else 0.
+// row does not exist). The suite's steps that cannot be read are not in the list but in
+// unreadable (emptied first). 1 when a developer step was added, else 0.
 int BuildScenarioSequence(std::vector<StepDef>& steps, int prewashOn, int64_t prewashSec,
-                          int64_t devTimeId, int64_t suiteId, DevTimeRow& row);
+                          int64_t devTimeId, int64_t suiteId, DevTimeRow& row,
+                          std::vector<storage::UnreadableStep>& unreadable);
 // The default agitation of a new developer step, read from the setting agit_dev_default.
 void DefaultDeveloperAgitation(AgitationPlan& plan);
 // Reads one agit_dev_default text ("2;60;60;10;0"); what DefaultDeveloperAgitation applies.
@@ -143,15 +154,26 @@ int64_t SaveScenario(const QString& name, int processFlag);
 // Writes the scenario row and its own steps in one transaction: updates record.Id when it is
 // positive, else inserts a new active row after every other; first deletes the scenario
 // replaceId when it is positive and differs. The steps marked FromSuite are not stored when the
-// record references a suite (record.SequenceId > 0): the suite supplies them. The id written, or
-// 0 with nothing changed.
+// record references a suite (record.SequenceId > 0): the suite supplies them. An update writes
+// only the columns named in `columns`. The id written, or 0 with nothing changed.
+struct ScenarioColumns {
+    bool Name = true;
+    bool DevTimeId = true;
+    bool SequenceId = true;
+    bool ProcKind = true;
+    bool TargetTemp = true;
+    bool TempTol = true;
+    bool Notes = true;
+    bool MemoOrigSec = true;
+    bool Steps = true;   // the scenario's own steps (rows of steps)
+};
 int64_t WriteScenario(const timer::DevelopmentRecord& record, const std::vector<StepDef>& steps,
-                      int64_t replaceId);
+                      int64_t replaceId, const ScenarioColumns& columns = ScenarioColumns{});
+// The box that refuses to write steps the editor could not read; true when it was shown.
+bool RefuseUnreadableSteps(QWidget* parent, const QString& headline,
+                           const std::vector<storage::UnreadableStep>& unreadable);
 // The editor's suite decision: the suite id to reference (0 for none), or -1 to stop.
 int64_t ConfirmSuiteChange();
-// 1 when the list's steps marked FromSuite differ from the suite's stored steps; 0 when they are
-// equal or the suite id is not positive.
-int SuiteStepsChanged(const std::vector<StepDef>& steps, int64_t suiteId);
 // 1 when the list's steps marked FromSuite differ from EditorSuiteStepsAsLoaded: the user changed
 // the suite's steps in this editor.
 int SuiteStepsEditedHere(const std::vector<StepDef>& steps);
@@ -169,8 +191,9 @@ int64_t TotalStepsDuration(const std::vector<StepDef>& steps);
 // Deletes the scenario's steps, then its row, without a transaction of its own. 1 when both
 // statements ran.
 int DeleteScenarioRows(int64_t id);
-// 1 when the row exists and was updated.
-int UpdateScenarioRow(const timer::DevelopmentRecord& record);
+// 1 when the row exists and was updated; only the columns named are written (none: the row is
+// only checked to exist).
+int UpdateScenarioRow(const timer::DevelopmentRecord& record, const ScenarioColumns& columns = ScenarioColumns{});
 // The new row's id, or 0.
 int64_t InsertScenarioRow(const timer::DevelopmentRecord& record, int sortOrder);
 // Replaces the scenario's steps with the list, leaving out the steps marked FromSuite when

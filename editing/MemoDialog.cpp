@@ -40,7 +40,9 @@ QString WithUnixLineEnds(QString text)
 // A change that could not be written is said so; the window goes on showing what is stored.
 void SayMemoNotWritten(MemoWindow& w, const QString& message)
 {
-    ShowActionFailure(w.Dialog.get(), kMemoHeadline, message);
+    // Whatever the database refused (a lock, a full disk), its own words follow.
+    platform::ShowMessageBox(w.Dialog.get(), kMemoHeadline, tools::WithDatabaseCause(message), platform::BoxIcon::Stop,
+                             platform::BoxButtons::Ok);
     RefreshMemoDialog(w);
 }
 
@@ -89,7 +91,9 @@ bool SaveTypedNote(MemoWindow& w)
 {
     storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
     if (SaveMemoNote(w.DevelopmentId, TypedMemoNote(w)) == 0) {
-        ShowActionFailure(w.Dialog.get(), kMemoHeadline, QStringLiteral("Le mémo libre n'a pas pu être enregistré."));
+        platform::ShowMessageBox(w.Dialog.get(), kMemoHeadline,
+                                 tools::WithDatabaseCause(QStringLiteral("Le mémo libre n'a pas pu être enregistré.")),
+                                 platform::BoxIcon::Stop, platform::BoxButtons::Ok);
         return false;
     }
     w.Wrote = 1;

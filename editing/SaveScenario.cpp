@@ -2,6 +2,8 @@
 // decision, and the one transaction that writes the scenario row and its own steps.
 #include <cmath>
 
+#include <QStringList>
+
 #include "editing/EditorState.h"
 #include "editing/SuitesBlock.h"
 #include "platform/BusyCursor.h"
@@ -166,22 +168,60 @@ int DeleteScenarioRows(int64_t id)
     return stepsDeleted == 1 && rowDeleted == 1 ? 1 : 0;
 }
 
-int UpdateScenarioRow(const timer::DevelopmentRecord& record)
+int UpdateScenarioRow(const timer::DevelopmentRecord& record, const ScenarioColumns& columns)
 {
-    if (!storage::FitsInt32(record.Id) || !storage::FitsInt32(record.ProcKind)
-        || !storage::FitsInt32(record.MemoOrigSec))
+    if (!storage::FitsInt32(record.Id) || (columns.ProcKind && !storage::FitsInt32(record.ProcKind))
+        || (columns.MemoOrigSec && !storage::FitsInt32(record.MemoOrigSec)))
         return 0;
-    storage::BindText(1, record.Name);
-    BindScenarioLinks(2, record);
-    storage::BindInt(4, static_cast<int32_t>(record.ProcKind));
-    storage::BindDouble(5, record.TargetTemp);
-    storage::BindDouble(6, record.TempTol);
-    storage::BindText(7, record.Notes);
-    storage::BindInt(8, static_cast<int32_t>(record.MemoOrigSec));
-    storage::BindInt(9, static_cast<int32_t>(record.Id));
-    if (storage::ExecSql(QStringLiteral(
-            "UPDATE developments SET name = ?, dev_time_id = ?, sequence_id = ?, proc_kind = ?, target_temp = ?, "
-            "temp_tol = ?, notes = ?, memo_orig_sec = ? WHERE id = ?"))
+    // Only the columns the save changes are written: one it leaves alone keeps what is stored,
+    // also a value the program could not read (a text where a temperature belongs).
+    QStringList assignments;
+    int index = 0;
+    if (columns.Name) {
+        assignments << QStringLiteral("name = ?");
+        storage::BindText(++index, record.Name);
+    }
+    if (columns.DevTimeId) {
+        assignments << QStringLiteral("dev_time_id = ?");
+        if (record.DevTimeId > 0 && storage::FitsInt32(record.DevTimeId))
+            storage::BindInt(++index, static_cast<int32_t>(record.DevTimeId));
+        else
+            storage::BindNull(++index);
+    }
+    if (columns.SequenceId) {
+        assignments << QStringLiteral("sequence_id = ?");
+        if (record.SequenceId > 0 && storage::FitsInt32(record.SequenceId))
+            storage::BindInt(++index, static_cast<int32_t>(record.SequenceId));
+        else
+            storage::BindNull(++index);
+    }
+    if (columns.ProcKind) {
+        assignments << QStringLiteral("proc_kind = ?");
+        storage::BindInt(++index, static_cast<int32_t>(record.ProcKind));
+    }
+    if (columns.TargetTemp) {
+        assignments << QStringLiteral("target_temp = ?");
+        storage::BindDouble(++index, record.TargetTemp);
+    }
+    if (columns.TempTol) {
+        assignments << QStringLiteral("temp_tol = ?");
+        storage::BindDouble(++index, record.TempTol);
+    }
+    if (columns.Notes) {
+        assignments << QStringLiteral("notes = ?");
+        storage::BindText(++index, record.Notes);
+    }
+    if (columns.MemoOrigSec) {
+        assignments << QStringLiteral("memo_orig_sec = ?");
+        storage::BindInt(++index, static_cast<int32_t>(record.MemoOrigSec));
+    }
+    // Nothing to change: the row is still looked for, so that a scenario deleted meanwhile is
+    // not taken for saved.
+    if (assignments.isEmpty())
+        assignments << QStringLiteral("id = id");
+    storage::BindInt(++index, static_cast<int32_t>(record.Id));
+    if (storage::ExecSql(QStringLiteral("UPDATE developments SET ") + assignments.join(QStringLiteral(", "))
+                         + QStringLiteral(" WHERE id = ?"))
         != 1)
         return 0;
     // A scenario deleted meanwhile (by the other program) is not saved by updating nothing.
@@ -233,7 +273,7 @@ int RewriteScenarioSteps(int64_t id, const std::vector<StepDef>& steps, int64_t 
 }
 
 int64_t WriteScenario(const timer::DevelopmentRecord& record, const std::vector<StepDef>& steps,
-                      int64_t replaceId)
+                      int64_t replaceId, const ScenarioColumns& columns)
 {
     int64_t id = record.Id;
     if (!storage::BeginTransaction())
@@ -243,7 +283,7 @@ int64_t WriteScenario(const timer::DevelopmentRecord& record, const std::vector<
         return 0;
     }
     if (id > 0) {
-        if (UpdateScenarioRow(record) == 0) {
+        if (UpdateScenarioRow(record, columns) == 0) {
             storage::RollbackTransaction();
             return 0;
         }
@@ -254,7 +294,7 @@ int64_t WriteScenario(const timer::DevelopmentRecord& record, const std::vector<
             return 0;
         }
     }
-    if (RewriteScenarioSteps(id, steps, record.SequenceId) == 0) {
+    if (columns.Steps && RewriteScenarioSteps(id, steps, record.SequenceId) == 0) {
         storage::RollbackTransaction();
         return 0;
     }
@@ -265,7 +305,11 @@ int64_t WriteScenario(const timer::DevelopmentRecord& record, const std::vector<
 
 int64_t ConfirmSuiteChange()
 {
-    if (EditorSuiteId <= 0 || CountMarkedSuiteSteps(EditorSteps) == 0)
+    if (EditorSuiteId <= 0)
+        return 0;
+    // Every step of the suite deleted by hand: the scenario keeps no suite. A suite that had no
+    // step the editor could show, and still has none, stays linked: the user changed nothing.
+    if (CountMarkedSuiteSteps(EditorSteps) == 0 && !EditorSuiteStepsAsLoaded.empty())
         return 0;
     if (SuiteStepsEditedHere(EditorSteps) == 0) {
         // The suite's steps are as the editor took them: the scenario goes on referencing the
@@ -315,11 +359,31 @@ int64_t ConfirmSuiteChange()
     return EditorSuiteId;
 }
 
+bool RefuseUnreadableSteps(QWidget* parent, const QString& headline,
+                           const std::vector<storage::UnreadableStep>& unreadable)
+{
+    if (unreadable.empty())
+        return false;
+    platform::ShowMessageBox(
+        parent, headline,
+        QStringLiteral("Une étape enregistrée ne peut pas être lue : rien n'est enregistré, pour ne pas la perdre "
+                       "ni l'arrondir.\n\n")
+            + storage::DescribeUnreadableSteps(unreadable)
+            + QStringLiteral("\nCorrigez-la d'abord dans la page d'administration (touche A de la fenêtre "
+                             "principale, table steps ou sequence_steps)."),
+        BoxIcon::Stop, BoxButtons::Ok);
+    return true;
+}
+
 int64_t SaveScenario(const QString& name, int processFlag)
 {
+    QWidget* parent = EditorHooks.Window;
+    // A scenario whose steps the editor could not all read would lose or round them: nothing is
+    // written until they are mended.
+    if (RefuseUnreadableSteps(parent, kSaveHeadline, EditorUnreadableSteps))
+        return 0;
     // Another program's lock is waited for once for the whole save, not once per statement.
     storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
-    QWidget* parent = EditorHooks.Window;
     int64_t replaceId = 0;
     const int64_t existing = FindScenarioByName(name);
     if (storage::LastErrorIsBusy()) {
@@ -359,22 +423,23 @@ int64_t SaveScenario(const QString& name, int processFlag)
         return 0;
 
     // The stored row as it is now: what the editor does not show, or shows greyed, or shows
-    // untouched, is written back exactly as stored.
-    timer::DevelopmentRecord record;
-    timer::ClearDevelopmentRecord(record);
-    if (EditorDevelopmentId > 0 && timer::LoadDevelopment(EditorDevelopmentId, record) == 0) {
+    // untouched, is not written at all (a value the program could not read stays as stored).
+    timer::DevelopmentRecord stored;
+    timer::ClearDevelopmentRecord(stored);
+    if (EditorDevelopmentId > 0 && timer::LoadDevelopment(EditorDevelopmentId, stored) == 0) {
         if (storage::LastErrorIsBusy()) {
             ShowActionFailure(parent, kSaveHeadline, kNotSaved);
             return 0;
         }
-        timer::ClearDevelopmentRecord(record);
+        timer::ClearDevelopmentRecord(stored);
     }
-    const int64_t storedDevTimeId = record.DevTimeId;
-    const int64_t storedMemoSec = record.MemoOrigSec;
-    const bool storedAsProcess = EditorDevelopmentId > 0 && record.ProcKind == 1;
+    const bool storedAsProcess = EditorDevelopmentId > 0 && stored.ProcKind == 1;
+    timer::DevelopmentRecord record = stored;
     record.Id = EditorDevelopmentId > 0 ? EditorDevelopmentId : 0;
     record.Name = name;
     record.SequenceId = suiteId;
+    ScenarioColumns columns;
+    const bool editing = EditorDevelopmentId > 0;
 
     if (processFlag != 0) {
         record.ProcKind = 1;
@@ -384,19 +449,42 @@ int64_t SaveScenario(const QString& name, int processFlag)
             record.DevTimeId = 0;
             record.MemoOrigSec = 0;
         }
-        if (!FieldUntouched(EditorHooks.TargetTempText, EditorFieldsAsLoaded.TargetTemp))
+        columns.TargetTemp = !FieldUntouched(EditorHooks.TargetTempText, EditorFieldsAsLoaded.TargetTemp);
+        columns.TempTol = !FieldUntouched(EditorHooks.ToleranceText, EditorFieldsAsLoaded.Tolerance);
+        if (columns.TargetTemp)
             record.TargetTemp = ProcessFieldNumber(EditorHooks.TargetTempText);
-        if (!FieldUntouched(EditorHooks.ToleranceText, EditorFieldsAsLoaded.Tolerance))
+        if (columns.TempTol)
             record.TempTol = ProcessFieldNumber(EditorHooks.ToleranceText);
-        if (!FieldUntouched(EditorHooks.NotesText, EditorFieldsAsLoaded.Notes))
-            record.Notes = FieldText(EditorHooks.NotesText).trimmed();
     } else {
-        // The target temperature, tolerance and notes are greyed: they keep their stored values
-        // (none for a new scenario).
+        // The target temperature and tolerance are greyed: they keep their stored values (none
+        // for a new scenario).
         record.ProcKind = 0;
-        const bool keepMemo = EditorDevelopmentId > 0 && storedDevTimeId == EditorDevTimeId && storedMemoSec > 0;
-        record.MemoOrigSec = keepMemo ? storedMemoSec : DeveloperStepSeconds(EditorSteps);
+        const bool keepMemo = editing && stored.DevTimeId == EditorDevTimeId && stored.MemoOrigSec > 0;
+        record.MemoOrigSec = keepMemo ? stored.MemoOrigSec : DeveloperStepSeconds(EditorSteps);
         record.DevTimeId = EditorDevTimeId;
+        columns.TargetTemp = !editing;
+        columns.TempTol = !editing;
+    }
+    // The notes are the scenario's own whatever its kind.
+    columns.Notes = !FieldUntouched(EditorHooks.NotesText, EditorFieldsAsLoaded.Notes);
+    if (columns.Notes)
+        record.Notes = FieldText(EditorHooks.NotesText).trimmed();
+    if (editing && EditorFieldsAsLoaded.Loaded) {
+        // A column is written only when the save gives it another value than the editor loaded:
+        // what the user left alone keeps what is stored, a change another program made to it
+        // meanwhile included.
+        const timer::DevelopmentRecord& loaded = EditorFieldsAsLoaded.Record;
+        columns.Name = record.Name != loaded.Name;
+        columns.ProcKind = record.ProcKind != loaded.ProcKind;
+        columns.DevTimeId = record.DevTimeId != loaded.DevTimeId;
+        columns.SequenceId = record.SequenceId != loaded.SequenceId;
+        columns.MemoOrigSec = record.MemoOrigSec != loaded.MemoOrigSec;
+        // The steps the save would store, as RewriteScenarioSteps picks them.
+        std::vector<StepDef> own;
+        for (const StepDef& step : EditorSteps)
+            if (!(suiteId > 0 && step.FromSuite))
+                own.push_back(step);
+        columns.Steps = CompareStepDefs(own, EditorFieldsAsLoaded.OwnSteps) != 0;
     }
 
     if (replaceId > 0
@@ -404,7 +492,7 @@ int64_t SaveScenario(const QString& name, int processFlag)
                                QStringLiteral("le remplacement du scénario")))
         return 0;
 
-    const int64_t id = WriteScenario(record, EditorSteps, replaceId);
+    const int64_t id = WriteScenario(record, EditorSteps, replaceId, columns);
     if (id <= 0) {
         ShowActionFailure(parent, kSaveHeadline, kNotSaved);
         return 0;

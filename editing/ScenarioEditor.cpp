@@ -455,7 +455,8 @@ void EnableEditorForProcess()
                                                             w->ManageButton, w->CorrectButton, w->DevTimeList,
                                                             w->PrewashBox, w->PrewashField})
         control->setEnabled(!process);
-    for (QWidget* control : std::initializer_list<QWidget*>{w->TargetTempField, w->ToleranceField, w->NotesField})
+    // The notes are the scenario's own whatever its kind: they stay editable.
+    for (QWidget* control : std::initializer_list<QWidget*>{w->TargetTempField, w->ToleranceField})
         control->setEnabled(process);
     if (process)
         w->Tabs->setCurrentWidget(w->SuiteTab);
@@ -555,6 +556,7 @@ std::unique_ptr<ScenarioEditorWindow> BuildScenarioEditorWindow(int64_t developm
     SetActiveEditor(&w);
     EditorDevelopmentId = developmentId > 0 ? developmentId : 0;
     EditorFieldsAsLoaded = EditorFieldTexts{};
+    EditorUnreadableSteps.clear();
     EditorSuiteNameNotCreated.clear();
     BuildControls(w, developmentId > 0);
     ConnectHandlers(w);
@@ -602,6 +604,16 @@ int64_t OpenScenarioEditor(int64_t developmentId, QWidget* opener)
         if (!window->ListsNotRead.isEmpty())
             platform::ShowMessageBox(window->Dialog.get(), window->Dialog->windowTitle(), window->ListsNotRead,
                                      platform::BoxIcon::Stop, platform::BoxButtons::Ok);
+        // Steps that could not be read are not in the list: said before anything is edited.
+        if (!EditorUnreadableSteps.empty())
+            platform::ShowMessageBox(
+                window->Dialog.get(), window->Dialog->windowTitle(),
+                QStringLiteral("Une étape de ce scénario ne peut pas être lue ; elle n'est pas dans la liste.\n\n")
+                    + storage::DescribeUnreadableSteps(EditorUnreadableSteps)
+                    + QStringLiteral("\nCorrigez-la dans la page d'administration (touche A de la fenêtre principale, "
+                                     "table steps ou sequence_steps) : d'ici là, les étapes de ce scénario ne peuvent "
+                                     "pas être enregistrées."),
+                platform::BoxIcon::Caution, platform::BoxButtons::Ok);
     }
     platform::RunModalWindow(*window->Dialog, parent);
     const int64_t saved = window->SavedId;

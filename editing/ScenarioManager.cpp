@@ -41,27 +41,6 @@ void EnableScenarioButtons(ScenarioManagerWindow& w, bool on)
         b->setEnabled(on);
 }
 
-// A refill leaves the list's scroll range as it was until the next layout (a new last row would
-// stay just below the view), and a list not shown yet has no size to scroll in: the layout is
-// brought up to date first, and a hidden list scrolls once it is shown.
-void ScrollSelectionIntoView(QAbstractItemView* list)
-{
-    if (!list->isVisible()) {
-        const QPointer<QAbstractItemView> later(list);
-        QMetaObject::invokeMethod(
-            list,
-            [later] {
-                if (later && later->isVisible())
-                    ScrollSelectionIntoView(later);
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    list->doItemsLayout();
-    if (list->currentIndex().isValid())
-        list->scrollTo(list->currentIndex());
-}
-
 // The selected scenario as stored; false when none is selected or it is gone.
 bool LoadSelected(const ScenarioManagerWindow& w, timer::DevelopmentRecord& record)
 {
@@ -133,7 +112,7 @@ bool FillScenarioManagerList(ScenarioManagerWindow& w, int64_t idToSelect)
         position = static_cast<int>(timer::Clamp(before, 0, count - 1));
     if (count > 0)
         tools::SelectViewRowQuietly(w.List, position);
-    ScrollSelectionIntoView(w.List);
+    tools::ScrollSelectionIntoView(w.List);
     ShowScenarioManagerDetail(w);
     return true;
 }
@@ -153,7 +132,8 @@ void ShowScenarioManagerDetail(ScenarioManagerWindow& w)
         return;
     }
     EnableScenarioButtons(w, true);
-    QString text = DescribeScenario(record);
+    QString text = UnreadableStepsNotice(record);
+    text += DescribeScenario(record);
     if (record.SequenceId > 0)
         text += QStringLiteral("Suite liée : ") + SuiteNameOf(record.SequenceId)
                 + QStringLiteral(" (modifier la suite la modifie ici aussi)\n");

@@ -5,6 +5,7 @@
 #include "editing/EditorState.h"
 #include "platform/Clock.h"
 #include "storage/Db.h"
+#include "storage/Steps.h"
 #include "timer/Format.h"
 #include "timer/RunSteps.h"
 
@@ -53,7 +54,9 @@ bool LoadScenarioListRows(tools::CompactRows& rows)
             tools::PutText(rows, 0, record.Name);
             tools::PutText(rows, 1, record.Active != 0 ? active : aside);
             tools::PutText(rows, 2, record.ProcKind == 1 ? process : developer);
-            tools::PutInteger(rows, 3, record.TotalSec);
+            tools::PutInteger(rows, 3,
+                              record.TotalSec == timer::kTotalOfUnreadableSteps ? tools::kUnreadableDuration
+                                                                                : record.TotalSec);
             tools::PutInteger(rows, 4, record.MemoFilms);
         }
     }
@@ -111,6 +114,10 @@ QString DescribeScenario(const timer::DevelopmentRecord& record)
         if (record.MemoLastSec > 0)
             text += QStringLiteral("Dernier temps utilisé : ") + timer::FormatDuration(record.MemoLastSec)
                     + DeviationFromOrigin(record.MemoLastSec, record.MemoOrigSec) + QLatin1Char('\n');
+        // The notes are the scenario's own whatever its kind (the wizard saves them for a
+        // black-and-white one too).
+        if (!record.Notes.isEmpty())
+            text += QStringLiteral("Notes : ") + record.Notes + QLatin1Char('\n');
     }
     // A date the calendar cannot show (a damaged row) is no date at all.
     if (record.MemoLastDate > 0 && platform::IsCalendarEpoch(record.MemoLastDate)) {
@@ -122,6 +129,20 @@ QString DescribeScenario(const timer::DevelopmentRecord& record)
         text += QStringLiteral("Aucun développement terminé pour l'instant.\n");
     }
     return text;
+}
+
+QString UnreadableStepsNotice(const timer::DevelopmentRecord& record)
+{
+    // The list's total already tells whether a step could not be read: only then are the steps
+    // read again, to say which.
+    if (record.TotalSec != timer::kTotalOfUnreadableSteps)
+        return QString();
+    std::vector<storage::StepDef> steps;
+    std::vector<storage::UnreadableStep> unreadable;
+    storage::LoadStepsOfDevelopment(record.Id, steps, unreadable);
+    if (unreadable.empty())
+        return QString();
+    return kUnreadableStepsSentence + QLatin1Char('\n') + storage::DescribeUnreadableSteps(unreadable);
 }
 
 QString FormatMemoDate(int64_t seconds)

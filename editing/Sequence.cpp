@@ -84,7 +84,8 @@ void DefaultDeveloperAgitation(AgitationPlan& plan)
 }
 
 int BuildScenarioSequence(std::vector<StepDef>& steps, int prewashOn, int64_t prewashSec,
-                          int64_t devTimeId, int64_t suiteId, DevTimeRow& row)
+                          int64_t devTimeId, int64_t suiteId, DevTimeRow& row,
+                          std::vector<storage::UnreadableStep>& unreadable)
 {
     steps.clear();
     int result = 0;
@@ -106,9 +107,10 @@ int BuildScenarioSequence(std::vector<StepDef>& steps, int prewashOn, int64_t pr
         steps.push_back(step);
         result = 1;
     }
+    unreadable.clear();
     if (suiteId > 0) {
         std::vector<StepDef> suite;
-        storage::LoadStepsOfSequence(suiteId, suite);
+        storage::LoadStepsOfSequence(suiteId, suite, unreadable);
         for (const StepDef& s : suite)
             steps.push_back(AsSuiteStep(s));
     }
@@ -131,7 +133,8 @@ int SequenceDiffersFromChoices(const std::vector<StepDef>& steps, int prewashOn,
 {
     std::vector<StepDef> built;
     DevTimeRow row;
-    BuildScenarioSequence(built, prewashOn, prewashSec, devTimeId, suiteId, row);
+    std::vector<storage::UnreadableStep> unreadable;
+    BuildScenarioSequence(built, prewashOn, prewashSec, devTimeId, suiteId, row, unreadable);
     return CompareStepDefs(steps, built);
 }
 

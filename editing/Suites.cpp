@@ -47,6 +47,16 @@ bool IntegerOfScenario(const QString& sql, int32_t id, int64_t& value)
     return started;
 }
 
+// The steps of that suite the editor could not read.
+std::vector<storage::UnreadableStep> UnreadableStepsOfSuite(int64_t suiteId)
+{
+    std::vector<storage::UnreadableStep> steps;
+    for (const storage::UnreadableStep& step : EditorUnreadableSteps)
+        if (step.SequenceId == suiteId)
+            steps.push_back(step);
+    return steps;
+}
+
 void RefillSuiteBox(int64_t suiteId)
 {
     if (EditorHooks.FillSuiteCombo)
@@ -100,17 +110,6 @@ size_t MarkStepsAfterDeveloper(std::vector<StepDef>& steps)
         }
     }
     return marked;
-}
-
-int SuiteStepsChanged(const std::vector<StepDef>& steps, int64_t suiteId)
-{
-    if (suiteId <= 0)
-        return 0;
-    std::vector<StepDef> suite;
-    storage::LoadStepsOfSequence(suiteId, suite);
-    for (StepDef& step : suite)
-        step.FromSuite = true;
-    return CompareStepDefs(MarkedSuiteSteps(steps), suite);
 }
 
 int SuiteStepsEditedHere(const std::vector<StepDef>& steps)
@@ -182,13 +181,14 @@ int SaveSequenceAsSuite(int updateEditor)
             return 0;
         if (answer == BoxAnswer::Yes) {
             const QString notUpdated = QStringLiteral("La suite n'a pas pu être mise à jour.");
-            // A suite that already holds these steps is not rewritten: it keeps its mark of a
-            // suite left as imported, which the start-up import goes on updating.
-            const int changed = SuiteStepsChanged(block, EditorSuiteId);
-            if (storage::LastErrorIsBusy()) {
-                ShowActionFailure(parent, kSaveSuiteHeadline, notUpdated);
+            // The steps are compared with the suite as this editor took it: steps not changed
+            // here are not written, so the suite keeps what another program changed in it
+            // meanwhile, and its mark of a suite left as imported, which the start-up import goes
+            // on updating.
+            const int changed = CompareStepDefs(block, EditorSuiteStepsAsLoaded);
+            // A suite holding a step the editor could not read would lose it.
+            if (changed != 0 && RefuseUnreadableSteps(parent, kSaveSuiteHeadline, UnreadableStepsOfSuite(EditorSuiteId)))
                 return 0;
-            }
             if (changed != 0 && UpdateSuiteSteps(EditorSuiteId, block) == 0) {
                 ShowActionFailure(parent, kSaveSuiteHeadline, notUpdated);
                 return 0;
@@ -281,9 +281,10 @@ int DetachScenarioFromSuite(int64_t developmentId)
         return 0;
 
     std::vector<StepDef> suite;
-    storage::LoadStepsOfSequence(suiteId, suite);
+    std::vector<storage::UnreadableStep> unreadable;
+    storage::LoadStepsOfSequence(suiteId, suite, unreadable);
     // Steps that could not be read are not "no steps": the scenario would lose them with the suite.
-    if (storage::LastDbErrorCode() != 0)
+    if (storage::LastDbErrorCode() != 0 || !unreadable.empty())
         return 0;
     int64_t position = highest;
     for (const StepDef& step : suite) {
@@ -350,6 +351,14 @@ void DeleteSuiteDialog()
     if (storage::LastErrorIsBusy()) {
         ShowActionFailure(parent, kDeleteSuiteHeadline, notDeleted);
         return;
+    }
+    // Its users keep a copy of its steps: a step that cannot be read could not be copied.
+    if (count > 0) {
+        std::vector<StepDef> steps;
+        std::vector<storage::UnreadableStep> unreadable;
+        storage::LoadStepsOfSequence(suiteId, steps, unreadable);
+        if (RefuseUnreadableSteps(parent, kDeleteSuiteHeadline, unreadable))
+            return;
     }
     int setAside = 0;
     if (count > 0) {

@@ -209,13 +209,13 @@ void BuildWizardSteps(const WizardChoices& choices, const storage::DevTimeRow& r
 {
     storage::DevTimeRow loaded;
     if (WizardIsProcess != 0) {
-        BuildScenarioSequence(WizardSteps, 0, 0, 0, WizardSuiteId(choices), loaded);
+        BuildScenarioSequence(WizardSteps, 0, 0, 0, WizardSuiteId(choices), loaded, WizardUnreadableSteps);
         return;
     }
     // A bare number is minutes here: "5" is a five-minute pre-soak.
     const int64_t prewashSec = storage::ParseDuration(choices.PrewashText, 60);
     BuildScenarioSequence(WizardSteps, choices.PrewashOn != 0 ? 1 : 0, prewashSec, WizardRow.Id,
-                          WizardSuiteId(choices), loaded);
+                          WizardSuiteId(choices), loaded, WizardUnreadableSteps);
     storage::AgitationPlan agitation;
     storage::FillAgitationPreset(WizardAgitationPreset(choices), agitation);
     for (storage::StepDef& step : WizardSteps) {
@@ -233,6 +233,16 @@ int64_t SaveWizardScenario(const WizardChoices& choices, QWidget* parent)
     if (name.isEmpty()) {
         Refuse(parent, QStringLiteral("Donnez un nom au scénario."), platform::BoxIcon::Caution);
         return 0;
+    }
+
+    // A suite with a step that cannot be read would give the new scenario a step it cannot run.
+    {
+        std::vector<storage::StepDef> suiteSteps;
+        std::vector<storage::UnreadableStep> unreadable;
+        if (WizardSuiteId(choices) > 0)
+            storage::LoadStepsOfSequence(WizardSuiteId(choices), suiteSteps, unreadable);
+        if (RefuseUnreadableSteps(parent, kHeadline, unreadable))
+            return 0;
     }
 
     // Another program's lock is waited for once for the whole save, not once per statement.

@@ -12,6 +12,7 @@ std::vector<storage::NamedId> WizardDevelopers;
 std::vector<storage::DevTimeRow> WizardSiblingRows;
 std::vector<storage::NamedId> WizardSuites;
 std::vector<storage::StepDef> WizardSteps;
+std::vector<storage::UnreadableStep> WizardUnreadableSteps;
 WizardWindow* ActiveWizard = nullptr;
 
 void ResetWizardState()
@@ -26,6 +27,7 @@ void ResetWizardState()
     WizardSiblingRows.clear();
     WizardSuites.clear();
     WizardSteps.clear();
+    WizardUnreadableSteps.clear();
 }
 
 } // namespace editing

@@ -34,6 +34,8 @@ extern std::vector<storage::DevTimeRow> WizardSiblingRows;
 extern std::vector<storage::NamedId> WizardSuites;
 // The scenario's steps, built when the suite page is left.
 extern std::vector<storage::StepDef> WizardSteps;
+// The steps of the chosen suite that could not be read when WizardSteps was built.
+extern std::vector<storage::UnreadableStep> WizardUnreadableSteps;
 
 // The wizard while it runs modal (RunWizard), else nullptr.
 extern WizardWindow* ActiveWizard;

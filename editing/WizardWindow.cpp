@@ -414,6 +414,22 @@ void ShowWizardProposal(WizardWindow& w)
     w.NotesLine->setPlainText(texts.Notes);
 }
 
+namespace {
+
+// A line of the wizard's short lists for a step that cannot be read; the whole description
+// (scenario, suite, table, row) in its tool tip.
+void AddUnreadableStepLine(QListWidget* list, const storage::UnreadableStep& step)
+{
+    auto* item = new QListWidgetItem(QStringLiteral("Étape ") + QString::number(step.Number) + QStringLiteral(" « ")
+                                     + step.Label + QStringLiteral(" » illisible (") + step.Column
+                                     + QStringLiteral(" : « ") + step.Value
+                                     + QStringLiteral(" ») : à corriger (A : admin)"));
+    item->setToolTip(storage::DescribeUnreadableStep(step));
+    list->addItem(item);
+}
+
+} // namespace
+
 void FillWizardSuiteSteps(WizardWindow& w)
 {
     w.SuiteStepList->clear();
@@ -421,9 +437,13 @@ void FillWizardSuiteSteps(WizardWindow& w)
     if (suiteId <= 0)
         return;
     std::vector<storage::StepDef> steps;
-    storage::LoadStepsOfSequence(suiteId, steps);
+    std::vector<storage::UnreadableStep> unreadable;
+    storage::LoadStepsOfSequence(suiteId, steps, unreadable);
     for (const storage::StepDef& step : steps)
         w.SuiteStepList->addItem(timer::FormatDuration(step.DurationSec) + QStringLiteral("   ") + step.Label);
+    // A step of the suite that cannot be read is said where it would have been listed.
+    for (const storage::UnreadableStep& step : unreadable)
+        AddUnreadableStepLine(w.SuiteStepList, step);
 }
 
 void FillWizardSummary(WizardWindow& w)
@@ -432,6 +452,8 @@ void FillWizardSummary(WizardWindow& w)
     for (const storage::StepDef& step : WizardSteps)
         w.SummaryList->addItem(timer::FormatDuration(step.DurationSec) + QStringLiteral("   ") + step.Label
                                + QStringLiteral("   [") + timer::DescribeAgitation(step.Agit) + QStringLiteral("]"));
+    for (const storage::UnreadableStep& step : WizardUnreadableSteps)
+        AddUnreadableStepLine(w.SummaryList, step);
     w.TotalLine->setText(QStringLiteral("Durée totale : ") + timer::FormatDuration(TotalStepsDuration(WizardSteps)));
 }
 

@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStringList>
 #include <QStyle>
 #include <QTextLayout>
@@ -91,6 +93,39 @@ void ElidingLabel::paintEvent(QPaintEvent* event)
         room.setLeft(room.left() + indent);
     style()->drawItemText(&painter, room, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
                           isEnabled(), shown, foregroundRole());
+}
+
+ElidingComboBox::ElidingComboBox(QWidget* parent) : QComboBox(parent) {}
+
+void ElidingComboBox::paintEvent(QPaintEvent* /*event*/)
+{
+    // QComboBox's own drawing, with the shown text in place of the current one.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = ShownComboText(this);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+QString ShownComboText(const QComboBox* box)
+{
+    const QString text = box->currentText();
+    if (box->isEditable())
+        return text;
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = false;
+    option.frame = box->hasFrame();
+    option.currentText = text;
+    // The style draws the text one pixel in from each side of the edit field.
+    const int room = std::max(
+        1, box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width() - 2);
+    const QFontMetrics metrics(box->font());
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    return metrics.elidedText(text, Qt::ElideRight, room);
 }
 
 QString ShownLabelText(const QLabel* label)

@@ -1,5 +1,6 @@
 #pragma once
 // Labels that show a value of any length: a one-line label never cuts its text silently.
+#include <QComboBox>
 #include <QLabel>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,20 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// A drop-down list whose shown text, when wider than its box, ends with "…" where it stops,
+// rather than being cut off in the middle of a letter. The list it opens shows every entry.
+class ElidingComboBox : public QComboBox {
+public:
+    explicit ElidingComboBox(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// What the drop-down list shows of its current text: the whole text, or the text as
+// ElidingComboBox draws it where a plain one would cut it.
+QString ShownComboText(const QComboBox* box);
 
 // The lines of the text wrapped at `width` in that font: at a word boundary, else anywhere in a
 // word or value longer than a line. `brokeAWord`, when given, is set when a line ends inside a

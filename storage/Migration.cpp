@@ -162,8 +162,14 @@ void LinkLegacySequences()
     std::vector<NamedId> suites;
     LoadSequenceList(suites);
     std::vector<std::vector<StepDef>> suiteSteps(suites.size());
-    for (size_t i = 0; i < suites.size(); ++i)
-        LoadStepsOfSequence(suites[i].Id, suiteSteps[i]);
+    for (size_t i = 0; i < suites.size(); ++i) {
+        std::vector<UnreadableStep> unreadable;
+        LoadStepsOfSequence(suites[i].Id, suiteSteps[i], unreadable);
+        // A suite holding a step that cannot be read is not the steps it shows: no scenario is
+        // linked to it (an empty list matches none).
+        if (!unreadable.empty())
+            suiteSteps[i].clear();
+    }
 
     std::vector<int> scenarios;
     if (StartQuery(QStringLiteral("SELECT id FROM developments WHERE sequence_id IS NULL"))) {
@@ -177,7 +183,12 @@ void LinkLegacySequences()
 
     for (const int scenarioId : scenarios) {
         std::vector<StepDef> steps;
-        LoadStepsOfDevelopment(scenarioId, steps);
+        std::vector<UnreadableStep> unreadable;
+        LoadStepsOfDevelopment(scenarioId, steps, unreadable);
+        // The last rows by position are deleted below: with a row left out of the list they
+        // would not be the steps compared.
+        if (!unreadable.empty())
+            continue;
         for (size_t i = 0; i < suites.size(); ++i) {
             if (!EndsWithSuite(steps, suiteSteps[i]))
                 continue;

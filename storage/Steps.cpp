@@ -1,5 +1,9 @@
 #include "storage/Steps.h"
 
+#include <charconv>
+
+#include <sqlite3.h>
+
 #include "storage/Db.h"
 
 namespace storage {
@@ -27,21 +31,105 @@ void ReadNamedIds(const QString& sql, std::vector<NamedId>& list)
     FinishQuery();
 }
 
-// The step on the current row of a query whose columns are label, duration and the five
-// agitation columns; Kind 0. False when a value lies outside the 32-bit columns' range: such a
-// step is unreadable (a duration of 3,000,000,000 s must not become 68 years).
-bool ReadStepRow(StepDef& step)
+// The columns of a step row, in the order of the step queries: the label, the duration and the
+// five agitation numbers, the row's id, then (for a scenario's own steps) the kind.
+const char* const kStepNumberColumns[] = {"duration_sec", "agit_mode", "agit_init_sec", "agit_every_sec",
+                                           "agit_dur_sec", "agit_mid_sec"};
+constexpr int kIdColumn = 7;
+constexpr int kKindColumn = 8;
+
+// A whole number the 32-bit columns hold, stored as an integer. A real is refused even when
+// whole: it reaches an INTEGER column only through a table without that affinity, and a fraction
+// would otherwise be cut to its whole part; a text or NULL is no number at all.
+bool ReadWholeColumn(int column, int64_t& value)
 {
-    int64_t values[6];
-    for (int i = 0; i < 6; ++i) {
-        values[i] = ColumnInt64(i + 1);
-        if (!FitsInt32(values[i]))
-            return false;
+    if (ColumnType(column) != SQLITE_INTEGER)
+        return false;
+    value = ColumnInt64(column);
+    return FitsInt32(value);
+}
+
+// The value of a column as stored, for the user.
+QString StoredValueText(int column)
+{
+    switch (ColumnType(column)) {
+    case SQLITE_NULL: return QStringLiteral("NULL");
+    case SQLITE_INTEGER: return QString::number(ColumnInt64(column));
+    case SQLITE_FLOAT: {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, ColumnDouble(column));
+        return result.ec == std::errc() ? QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer))
+                                        : QString();
     }
+    case SQLITE_BLOB: return QStringLiteral("BLOB de ") + QString::number(ColumnBytes(column).size()) + QStringLiteral(" octet(s)");
+    default: return ColumnText(column);
+    }
+}
+
+// The step on the current row of a step query (kStepNumberColumns); Kind 0. False when a value
+// cannot be read: the column and its value are then in `refused`.
+bool ReadStepRow(StepDef& step, bool withKind, UnreadableStep& refused)
+{
+    const auto refuse = [&refused](int column, const char* name) {
+        refused.RowId = ColumnInt64(kIdColumn);
+        refused.Label = ColumnType(0) == SQLITE_BLOB ? QString() : ColumnText(0);
+        refused.Column = QString::fromLatin1(name);
+        refused.Value = StoredValueText(column);
+        return false;
+    };
+    if (ColumnType(0) == SQLITE_BLOB)
+        return refuse(0, "label");
+    // The four agitation numbers count only for a scheduled plan (mode 2); for any other mode
+    // they are dropped on loading, whatever they hold.
+    int64_t values[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        if (i >= 2 && values[1] != 2)
+            break;
+        if (!ReadWholeColumn(i + 1, values[i]))
+            return refuse(i + 1, kStepNumberColumns[i]);
+    }
+    int64_t kind = 0;
+    if (withKind && !ReadWholeColumn(kKindColumn, kind))
+        return refuse(kKindColumn, "kind");
     step.Label = ColumnText(0);
     step.DurationSec = values[0];
+    step.Kind = kind;
     InitAgitationPlan(step.Agit, values[1], values[2], values[3], values[4], values[5]);
     return true;
+}
+
+// The name in the first column of the query's one row for that id, or "".
+QString NameOfRow(const QString& sql, int64_t id)
+{
+    if (!FitsInt32(id) || id <= 0)
+        return QString();
+    BindInt(1, static_cast<int32_t>(id));
+    QString name;
+    if (StartQuery(sql) && NextRow())
+        name = ColumnText(0);
+    FinishQuery();
+    return name;
+}
+
+// Reads the step rows of the started query into the list; the rows that cannot be read go to
+// unreadable, numbered by their place among the rows.
+void ReadStepRows(bool withKind, bool positiveOnly, std::vector<StepDef>& list, std::vector<UnreadableStep>& unreadable)
+{
+    int number = 0;
+    while (NextRow()) {
+        ++number;
+        StepDef step;
+        UnreadableStep refused;
+        if (!ReadStepRow(step, withKind, refused)) {
+            refused.Number = number;
+            unreadable.push_back(std::move(refused));
+            continue;
+        }
+        if (positiveOnly && step.DurationSec <= 0)
+            continue;
+        list.push_back(std::move(step));
+    }
+    FinishQuery();
 }
 
 // Inserts the steps with positions from 1; false at the first step that could not be inserted.
@@ -74,28 +162,32 @@ void LoadNamedIdList(NamedTable table, std::vector<NamedId>& list)
 
 void LoadDeveloperList(std::vector<NamedId>& list) { LoadNamedIdList(NamedTable::Developers, list); }
 
-int LoadStepsOfSequence(int64_t sequenceId, std::vector<StepDef>& list)
+int LoadStepsOfSequence(int64_t sequenceId, std::vector<StepDef>& list, std::vector<UnreadableStep>& unreadable)
 {
     list.clear();
+    unreadable.clear();
     if (!FitsInt32(sequenceId))
         return 0;
     BindInt(1, static_cast<int32_t>(sequenceId));
     if (!StartQuery(QStringLiteral(
             "SELECT label, duration_sec, agit_mode, agit_init_sec, agit_every_sec, agit_dur_sec, "
-            "agit_mid_sec FROM sequence_steps WHERE sequence_id = ? ORDER BY position, id")))
+            "agit_mid_sec, id FROM sequence_steps WHERE sequence_id = ? ORDER BY position, id")))
         return 0;
-    while (NextRow()) {
-        StepDef step;
-        if (ReadStepRow(step))
-            list.push_back(std::move(step));
+    ReadStepRows(false, false, list, unreadable);
+    if (!unreadable.empty()) {
+        const QString name = NameOfRow(QStringLiteral("SELECT name FROM sequences WHERE id = ?"), sequenceId);
+        for (UnreadableStep& step : unreadable) {
+            step.SequenceId = sequenceId;
+            step.SuiteName = name;
+        }
     }
-    FinishQuery();
     return static_cast<int>(list.size());
 }
 
-int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list)
+int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list, std::vector<UnreadableStep>& unreadable)
 {
     list.clear();
+    unreadable.clear();
     if (!FitsInt32(developmentId))
         return 0;
     BindInt(1, static_cast<int32_t>(developmentId));
@@ -106,25 +198,72 @@ int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list)
     BindInt(1, static_cast<int32_t>(developmentId));
     if (StartQuery(QStringLiteral(
             "SELECT label, duration_sec, agit_mode, agit_init_sec, agit_every_sec, agit_dur_sec, "
-            "agit_mid_sec, kind FROM steps WHERE development_id = ? ORDER BY position, id"))) {
-        while (NextRow()) {
-            StepDef step;
-            if (!ReadStepRow(step) || step.DurationSec <= 0)
-                continue;
-            step.Kind = ColumnInt(7);
-            list.push_back(std::move(step));
-        }
-        FinishQuery();
-    }
+            "agit_mid_sec, id, kind FROM steps WHERE development_id = ? ORDER BY position, id")))
+        ReadStepRows(true, true, list, unreadable);
 
     if (sequenceId > 0 && FitsInt32(sequenceId)) {
         std::vector<StepDef> suiteSteps;
-        LoadStepsOfSequence(sequenceId, suiteSteps);
+        std::vector<UnreadableStep> suiteUnreadable;
+        LoadStepsOfSequence(sequenceId, suiteSteps, suiteUnreadable);
         for (StepDef& step : suiteSteps)
             step.FromSuite = true;
         list.insert(list.end(), suiteSteps.begin(), suiteSteps.end());
+        unreadable.insert(unreadable.end(), suiteUnreadable.begin(), suiteUnreadable.end());
+    }
+    if (!unreadable.empty()) {
+        const QString name = NameOfRow(QStringLiteral("SELECT name FROM developments WHERE id = ?"), developmentId);
+        for (UnreadableStep& step : unreadable) {
+            step.DevelopmentId = developmentId;
+            step.ScenarioName = name;
+        }
     }
     return static_cast<int>(list.size());
+}
+
+QString DescribeUnreadableStep(const UnreadableStep& step)
+{
+    QString text;
+    if (step.DevelopmentId > 0)
+        text = QStringLiteral("Scénario « ") + step.ScenarioName + QStringLiteral(" »");
+    if (step.SequenceId > 0) {
+        if (!text.isEmpty())
+            text += QStringLiteral(", suite « ") + step.SuiteName + QStringLiteral(" »");
+        else
+            text = QStringLiteral("Suite « ") + step.SuiteName + QStringLiteral(" »");
+    }
+    text += QStringLiteral(", étape ") + QString::number(step.Number);
+    if (!step.Label.isEmpty())
+        text += QStringLiteral(" « ") + step.Label + QStringLiteral(" »");
+    text += QStringLiteral(" (table ") + (step.SequenceId > 0 ? QStringLiteral("sequence_steps") : QStringLiteral("steps"))
+        + QStringLiteral(", id ") + QString::number(step.RowId) + QStringLiteral(") : la colonne ") + step.Column
+        + QStringLiteral(" contient « ") + step.Value + QStringLiteral(" », valeur illisible.");
+    return text;
+}
+
+QString DescribeUnreadableSteps(const std::vector<UnreadableStep>& steps)
+{
+    QString text;
+    for (const UnreadableStep& step : steps)
+        text += DescribeUnreadableStep(step) + QLatin1Char('\n');
+    return text;
+}
+
+QString UnreadableStepCondition(const QString& alias, bool withKind)
+{
+    const QString a = alias + QLatin1Char('.');
+    const auto notWhole = [&a](const QString& column) {
+        return QStringLiteral("typeof(") + a + column + QStringLiteral(") <> 'integer' OR ") + a + column
+            + QStringLiteral(" NOT BETWEEN -2147483648 AND 2147483647");
+    };
+    QString condition = QStringLiteral("(typeof(") + a + QStringLiteral("label) = 'blob' OR ")
+        + notWhole(QStringLiteral("duration_sec")) + QStringLiteral(" OR ") + notWhole(QStringLiteral("agit_mode"));
+    if (withKind)
+        condition += QStringLiteral(" OR ") + notWhole(QStringLiteral("kind"));
+    // The four numbers of a scheduled plan only, as the loaders read them.
+    condition += QStringLiteral(" OR (") + a + QStringLiteral("agit_mode = 2 AND (");
+    for (int i = 2; i < 6; ++i)
+        condition += (i > 2 ? QStringLiteral(" OR ") : QString()) + notWhole(QString::fromLatin1(kStepNumberColumns[i]));
+    return condition + QStringLiteral(")))");
 }
 
 int64_t FindSequenceByName(const QString& name)
@@ -148,8 +287,9 @@ int SequenceIsUserModified(int64_t sequenceId)
 bool SequenceStepsEqual(int64_t sequenceId, const std::vector<StepDef>& steps)
 {
     std::vector<StepDef> stored;
-    LoadStepsOfSequence(sequenceId, stored);
-    if (stored.size() != steps.size())
+    std::vector<UnreadableStep> unreadable;
+    LoadStepsOfSequence(sequenceId, stored, unreadable);
+    if (!unreadable.empty() || stored.size() != steps.size())
         return false;
     for (size_t i = 0; i < stored.size(); ++i) {
         if (stored[i].Label != steps[i].Label || stored[i].DurationSec != steps[i].DurationSec

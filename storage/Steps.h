@@ -17,23 +17,50 @@ struct NamedId {
 // The two tables of plain names.
 enum class NamedTable { Developers, Films };
 
+// A stored step that the program cannot read as it is: a value beyond 32 bits, a fraction in a
+// whole-number column, a text (or nothing) where a number belongs, bytes where a label belongs.
+// It is never rounded into another step nor left out without a word: every loader of steps
+// gives it to its caller, which says it and writes nothing over it.
+struct UnreadableStep {
+    int64_t DevelopmentId = 0;   // the scenario whose steps were loaded (0 for a suite alone)
+    int64_t SequenceId = 0;      // the suite holding the step; 0 for a scenario's own step
+    int64_t RowId = 0;           // the row's id in steps or sequence_steps
+    int Number = 0;              // its place among the steps of its scenario or suite, from 1
+    QString ScenarioName;
+    QString SuiteName;
+    QString Label;
+    QString Column;              // the first column that could not be read
+    QString Value;               // that column's value as stored
+};
+// One line for the user: where the step is, which column, what it holds.
+QString DescribeUnreadableStep(const UnreadableStep& step);
+// The lines of every step, each ended by a line feed.
+QString DescribeUnreadableSteps(const std::vector<UnreadableStep>& steps);
+// The condition, in SQL, that a row of steps or sequence_steps (under that table alias) holds a
+// value the loaders refuse: the same rule as theirs, for queries that sum or count steps. The
+// kind is looked at only in steps (withKind).
+QString UnreadableStepCondition(const QString& alias, bool withKind);
+
 // Loads clear the list they are given first; a failing query leaves it empty.
 // Suites ordered by sort_order, then name; returns the count.
 int LoadSequenceList(std::vector<NamedId>& list);
 // Developers or films ordered by name (without regard to case).
 void LoadNamedIdList(NamedTable table, std::vector<NamedId>& list);
 void LoadDeveloperList(std::vector<NamedId>& list);
-// A suite's steps in order, each with Kind 0; returns the count.
-int LoadStepsOfSequence(int64_t sequenceId, std::vector<StepDef>& list);
+// A suite's steps in order, each with Kind 0; returns the count. The steps that cannot be read
+// are not in the list: they are in unreadable (emptied first).
+int LoadStepsOfSequence(int64_t sequenceId, std::vector<StepDef>& list, std::vector<UnreadableStep>& unreadable);
 // A scenario's own steps of positive duration (with their kind), then its suite's steps (Kind 0,
-// marked FromSuite).
-int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list);
+// marked FromSuite). The steps of either that cannot be read are in unreadable, not in the list.
+int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list,
+                           std::vector<UnreadableStep>& unreadable);
 
 // Id of the suite of that name without regard to case, or 0.
 int64_t FindSequenceByName(const QString& name);
 // 1 when the suite was changed in the application; 0 otherwise or when it does not exist.
 int SequenceIsUserModified(int64_t sequenceId);
-// Same count, and position by position the same label (case included), duration and plan.
+// Same count, and position by position the same label (case included), duration and plan; a
+// suite holding a step that cannot be read equals no list.
 bool SequenceStepsEqual(int64_t sequenceId, const std::vector<StepDef>& steps);
 // The sort order after the last suite (1 for the first).
 int NextSequenceSortOrder();

@@ -88,6 +88,13 @@ QString DevelopmentInfoLine()
             if (!date.isEmpty())
                 t += QStringLiteral(" (") + date + QLatin1Char(')');
         }
+        // The notes are the scenario's own whatever its kind (the wizard saves them for a
+        // black-and-white one too).
+        if (!d.Notes.isEmpty()) {
+            if (!t.isEmpty())
+                t += separator;
+            t += d.Notes;
+        }
     }
     if (d.MemoFilms > 0) {
         if (!t.isEmpty())

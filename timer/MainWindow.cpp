@@ -567,10 +567,18 @@ void LayOutMainPicture(Surface& surface, int W, int H)
                  kAmber);
 
     if (RunSteps.empty()) {
+        // A scenario with a step that cannot be read has no run rather than a run without it:
+        // the line under the name says which step, the middle of the window what to do.
+        const QString unreadable = CurrentUnreadableStepsText();
         // The status line shows in every state: without steps it may be what says why.
         if (!StatusText.isEmpty() && platform::MillisecondClock() < StatusExpiresMs)
             surface.Text(px(30), px(80), StatusText, textFont, kAmber);
-        surface.Centred(0, 0, W, H, QStringLiteral("Aucune étape pour ce développement"),
+        else if (!unreadable.isEmpty())
+            surface.Text(px(30), px(80), surface.Fitted(textFont, unreadable.section(QLatin1Char('\n'), 0, 0), W - px(60)),
+                         textFont, kRed);
+        surface.Centred(0, 0, W, H,
+                        unreadable.isEmpty() ? QStringLiteral("Aucune étape pour ce développement")
+                                             : QStringLiteral("Ce scénario a une étape illisible : corrigez-la (A : admin)"),
                         headingFont, QColor(kWhite), true);
         DrawChooser(surface, W, H);
         return;

@@ -299,7 +299,8 @@ QString ResumePromptText()
         return QString();
 
     std::vector<storage::StepDef> defs;
-    storage::LoadStepsOfDevelopment(SavedRunState.DevelopmentId, defs);
+    std::vector<storage::UnreadableStep> unreadable;
+    storage::LoadStepsOfDevelopment(SavedRunState.DevelopmentId, defs, unreadable);
     auto labelAt = [&defs](int64_t index) {
         return index >= 0 && index < static_cast<int64_t>(defs.size()) ? defs[static_cast<size_t>(index)].Label
                                                                         : QString();

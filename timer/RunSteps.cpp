@@ -18,8 +18,12 @@ struct RunSource {
     bool Known = false;
     DevelopmentRecord Row;
     std::vector<storage::StepDef> Steps;
+    QString Unreadable;   // the steps that could not be read, described
 };
 RunSource g_runSource;
+
+// The steps of the current scenario that could not be read, described; its run is then empty.
+QString g_unreadableOfRun;
 
 // The scenario's row and steps as they stand in the database (a row that is gone reads as a
 // cleared record); false when a read failed.
@@ -30,7 +34,9 @@ bool ReadRunSource(int64_t developmentId, RunSource& source)
     LoadDevelopment(developmentId, source.Row);
     if (storage::LastDbErrorCode() != 0)
         return false;
-    storage::LoadStepsOfDevelopment(developmentId, source.Steps);
+    std::vector<storage::UnreadableStep> unreadable;
+    storage::LoadStepsOfDevelopment(developmentId, source.Steps, unreadable);
+    source.Unreadable = storage::DescribeUnreadableSteps(unreadable);
     source.Known = storage::LastDbErrorCode() == 0;
     return source.Known;
 }
@@ -58,6 +64,11 @@ bool SameSteps(const std::vector<storage::StepDef>& a, const std::vector<storage
 }
 
 } // namespace
+
+QString CurrentUnreadableStepsText()
+{
+    return CurrentDevelopmentId != 0 ? g_unreadableOfRun : QString();
+}
 
 int64_t Clamp(int64_t value, int64_t low, int64_t high)
 {
@@ -222,7 +233,8 @@ bool CurrentScenarioChangedSinceBuild()
     RunSource now;
     if (!ReadRunSource(CurrentDevelopmentId, now))
         return false;
-    return !SameScenario(g_runSource.Row, now.Row) || !SameSteps(g_runSource.Steps, now.Steps);
+    return !SameScenario(g_runSource.Row, now.Row) || !SameSteps(g_runSource.Steps, now.Steps)
+        || g_runSource.Unreadable != now.Unreadable;
 }
 
 void ReloadCurrentDevelopmentIfChanged()
@@ -251,15 +263,24 @@ void ClearDevelopmentRecord(DevelopmentRecord& record)
 
 QString DevelopmentSelectSql()
 {
-    return QStringLiteral(
+    // The same text every time, built once: it is the key of the statement cache.
+    static const QString sql = QStringLiteral(
         "SELECT d.id, d.name, d.active, d.proc_kind, COALESCE(d.dev_time_id, 0), COALESCE(d.sequence_id, 0), "
         "d.target_temp, d.temp_tol, d.notes, d.memo_orig_sec, d.memo_last_sec, d.memo_last_temp, d.memo_last_date, "
         "d.memo_films, d.memo_note, COALESCE(dv.name, ''), COALESCE(f.name, ''), COALESCE(t.temperature_c, 0), "
         "COALESCE(t.dilution, ''), COALESCE(t.iso, ''), "
-        "(SELECT COALESCE(SUM(s.duration_sec), 0) FROM steps s WHERE s.development_id = d.id) + "
-        "(SELECT COALESCE(SUM(x.duration_sec), 0) FROM sequence_steps x WHERE x.sequence_id = d.sequence_id) "
-        "FROM developments d LEFT JOIN dev_times t ON t.id = d.dev_time_id "
-        "LEFT JOIN developers dv ON dv.id = t.developer_id LEFT JOIN films f ON f.id = t.film_id ");
+        // A total over a step that cannot be read (a fraction, a text) would be another time.
+        "CASE WHEN EXISTS (SELECT 1 FROM steps s WHERE s.development_id = d.id AND ")
+        + storage::UnreadableStepCondition(QStringLiteral("s"), true)
+        + QStringLiteral(") OR EXISTS (SELECT 1 FROM sequence_steps x WHERE x.sequence_id = d.sequence_id AND ")
+        + storage::UnreadableStepCondition(QStringLiteral("x"), false) + QStringLiteral(") THEN ")
+        + QString::number(kTotalOfUnreadableSteps)
+        + QStringLiteral(
+              " ELSE (SELECT COALESCE(SUM(s.duration_sec), 0) FROM steps s WHERE s.development_id = d.id) + "
+              "(SELECT COALESCE(SUM(x.duration_sec), 0) FROM sequence_steps x WHERE x.sequence_id = d.sequence_id) END "
+              "FROM developments d LEFT JOIN dev_times t ON t.id = d.dev_time_id "
+              "LEFT JOIN developers dv ON dv.id = t.developer_id LEFT JOIN films f ON f.id = t.film_id ");
+    return sql;
 }
 
 void ReadDevelopmentRow(DevelopmentRecord& record)
@@ -310,11 +331,18 @@ int BuildRunSteps(int64_t developmentId)
 {
     RunSteps.clear();
     std::vector<storage::StepDef> defs;
-    storage::LoadStepsOfDevelopment(developmentId, defs);
+    std::vector<storage::UnreadableStep> unreadable;
+    storage::LoadStepsOfDevelopment(developmentId, defs, unreadable);
+    g_unreadableOfRun = storage::DescribeUnreadableSteps(unreadable);
     if (g_runSource.DevelopmentId == developmentId) {
         g_runSource.Known = g_runSource.Known && storage::LastDbErrorCode() == 0;
         g_runSource.Steps = defs;
+        g_runSource.Unreadable = g_unreadableOfRun;
     }
+    // A run without one of its steps would develop the film wrongly: the scenario gets no run
+    // until its step is mended, and the main window says why.
+    if (!unreadable.empty())
+        return 0;
     RunSteps.reserve(defs.size());
     for (const storage::StepDef& def : defs) {
         RunStep step;

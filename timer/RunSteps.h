@@ -44,6 +44,9 @@ bool CurrentScenarioChangedSinceBuild();
 // scenario's record shown by the main window are read again.
 void ReloadCurrentDevelopmentIfChanged();
 
+// The TotalSec of a scenario one of whose steps (its own or its suite's) cannot be read.
+constexpr int64_t kTotalOfUnreadableSteps = -1;
+
 void ClearDevelopmentRecord(DevelopmentRecord& record);
 // The SELECT of one scenario with its development time, developer and film; no WHERE clause,
 // ends with a space.
@@ -51,6 +54,10 @@ QString DevelopmentSelectSql();
 // Fills the record from the current row of a query that starts with DevelopmentSelectSql().
 void ReadDevelopmentRow(DevelopmentRecord& record);
 int LoadDevelopment(int64_t developmentId, DevelopmentRecord& record);
+// The run of the scenario's steps; no step at all when one of them cannot be read.
 int BuildRunSteps(int64_t developmentId);
+// The steps of the current scenario that could not be read (one line each, ended by a line
+// feed), or "": the scenario then has no run, and the main window says so.
+QString CurrentUnreadableStepsText();
 
 } // namespace timer

@@ -195,7 +195,8 @@ QString CellText(const CompactRows& rows, size_t row, int column)
     case CellKind::Temperature:
         // A temperature that could not be read is shown as none.
         return std::isfinite(cell.Number) ? timer::FormatOneDecimal(cell.Number) + QStringLiteral(" °C") : QString();
-    case CellKind::Duration: return timer::FormatDuration(cell.Integer);
+    case CellKind::Duration:
+        return cell.Integer == kUnreadableDuration ? QStringLiteral("illisible") : timer::FormatDuration(cell.Integer);
     case CellKind::Count: return QString::number(cell.Integer);
     }
     return QString();
@@ -508,6 +509,52 @@ int64_t SelectedRowId(const QTableView* view)
     if (row < 0)
         return 0;
     return view->model()->index(row, 0).data(Qt::UserRole).toLongLong();
+}
+
+namespace {
+
+// Scrolls its list once, just after the list is first shown (its window may show only after a
+// box asked something first), then goes.
+class ScrollWhenShown : public QObject {
+public:
+    explicit ScrollWhenShown(QAbstractItemView* list) : QObject(list), list_(list) { list->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == list_ && event->type() == QEvent::Show) {
+            const QPointer<QAbstractItemView> later(list_);
+            QMetaObject::invokeMethod(
+                list_,
+                [later] {
+                    if (later && later->isVisible())
+                        ScrollSelectionIntoView(later);
+                },
+                Qt::QueuedConnection);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractItemView* list_;
+};
+
+} // namespace
+
+void ScrollSelectionIntoView(QAbstractItemView* list)
+{
+    if (!list->isVisible()) {
+        // One waiting scroll is enough: it scrolls to the current row of the moment it is shown.
+        for (QObject* child : list->children())
+            if (dynamic_cast<ScrollWhenShown*>(child) != nullptr)
+                return;
+        new ScrollWhenShown(list);
+        return;
+    }
+    list->doItemsLayout();
+    if (list->currentIndex().isValid())
+        list->scrollTo(list->currentIndex());
 }
 
 void SelectViewRowQuietly(QTableView* view, int row)

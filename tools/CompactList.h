@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+class QAbstractItemView;
 class QTableView;
 
 namespace tools {
@@ -28,6 +29,10 @@ struct ListColumn {
     QString Title;
     CellKind Kind = CellKind::Text;
 };
+
+// A duration cell worked out from a value that could not be read: shown as "illisible", never
+// as a time.
+constexpr int64_t kUnreadableDuration = INT64_MIN;
 
 union ListCell {
     uint32_t Text;   // index into CompactRows::Texts
@@ -132,6 +137,11 @@ QTableView* PlaceRowList(QWidget* parent, QAbstractItemModel* model, const QList
 // up to date while rows come and go and the box changes.
 void FitLastColumn(QTableView* view, const QList<int>& widths);
 
+// Scrolls the list so that its current row is in view. A refill leaves the list's scroll range
+// as it was until the next layout (a new last row would stay just below the view), and a list
+// not shown yet has no size to scroll in: the layout is brought up to date first, and a hidden
+// list scrolls once it is shown.
+void ScrollSelectionIntoView(QAbstractItemView* list);
 // Row id of the view's selected row; 0 when no row is selected.
 int64_t SelectedRowId(const QTableView* view);
 // The view's selected row; -1 when none.

@@ -50,7 +50,8 @@ QPushButton* PlaceButton(QWidget* parent, const QString& caption, int x, int y, 
 
 QComboBox* PlaceList(QWidget* parent, const QStringList& entries, int selected, int x, int y, int w, int h)
 {
-    auto* list = new QComboBox(parent);
+    // A long entry (a suite's, a developer's name) ends with "…" rather than being cut.
+    auto* list = new platform::ElidingComboBox(parent);
     {
         const QSignalBlocker quiet(list);
         list->addItems(entries);
@@ -86,6 +87,16 @@ QString WithBusyCause(const QString& message)
         return message;
     return message + QStringLiteral("\n\n") + storage::BusyDatabaseSentence() + QLatin1Char('\n')
         + storage::LastDbErrorText();
+}
+
+QString WithDatabaseCause(const QString& message)
+{
+    if (storage::LastErrorIsBusy())
+        return WithBusyCause(message);
+    const QString cause = storage::LastDbErrorText();
+    if (storage::LastDbErrorCode() == 0 || cause.isEmpty())
+        return message;
+    return message + QStringLiteral("\n\n") + cause;
 }
 
 void ShowActionFailure(QWidget* parent, const QString& headline, const QString& message)

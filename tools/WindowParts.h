@@ -32,6 +32,9 @@ void SetFieldQuietly(QLineEdit* field, const QString& text);
 // The failure message of a user action, followed, when the last statement failed on another
 // program's lock, by a blank line, the busy-database sentence and the database's own text.
 QString WithBusyCause(const QString& message);
+// WithBusyCause(message); after any other refusal of the database (a full disk, a damaged or
+// read-only file), the message followed by a blank line and the database's own text.
+QString WithDatabaseCause(const QString& message);
 // A stop box with one button: the headline and WithBusyCause(message).
 void ShowActionFailure(QWidget* parent, const QString& headline, const QString& message);
 

@@ -93,7 +93,8 @@ int Measure(int scenarios)
     const double switchMs = Ms([] { timer::SelectDevelopmentAt(timer::CurrentDevelopmentIndex + 1); });
     const double stepsMs = Ms([] {
         std::vector<storage::StepDef> list;
-        storage::LoadStepsOfDevelopment(timer::CurrentDevelopmentId, list);
+        std::vector<storage::UnreadableStep> unreadable;
+        storage::LoadStepsOfDevelopment(timer::CurrentDevelopmentId, list, unreadable);
     });
 
     std::unique_ptr<editing::ScenarioManagerWindow> w;

@@ -8,6 +8,7 @@
 #include "csvimport/SuitesImport.h"
 #include "storage/Steps.h"
 #include "tests/csvimport/ImportFixtures.h"
+#include "tests/support/StepLoads.h"
 #include "tests/support/TempDatabase.h"
 
 using namespace csvimport;
@@ -26,7 +27,7 @@ QStringList StepsOf(const QString& name)
         return out;
     }
     std::vector<storage::StepDef> steps;
-    storage::LoadStepsOfSequence(id, steps);
+    testsupport::LoadReadableStepsOfSequence(id, steps);
     for (const storage::StepDef& s : steps) {
         out.append(s.Label + QStringLiteral("/") + QString::number(s.DurationSec) + QStringLiteral("/")
                    + QString::number(s.Agit.Mode) + QStringLiteral("/") + QString::number(s.Agit.InitSec)

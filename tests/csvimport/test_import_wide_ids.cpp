@@ -8,6 +8,7 @@
 #include "storage/DevTimes.h"
 #include "storage/Steps.h"
 #include "tests/csvimport/ImportFixtures.h"
+#include "tests/support/StepLoads.h"
 #include "tests/support/TempDatabase.h"
 
 using namespace csvimport;
@@ -95,7 +96,7 @@ TEST(WideIds, ListsAndScenarioSuitesSkipWideIds)
 
     // The scenario's suite cannot be loaded: its own step only, never the suite "Real".
     std::vector<storage::StepDef> steps;
-    storage::LoadStepsOfDevelopment(5, steps);
+    testsupport::LoadReadableStepsOfDevelopment(5, steps);
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].Label, QStringLiteral("Rev"));
 }

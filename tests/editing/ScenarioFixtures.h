@@ -14,6 +14,7 @@
 #include "storage/Db.h"
 #include "storage/DevTimes.h"
 #include "storage/Steps.h"
+#include "tests/support/StepLoads.h"
 #include "tests/support/TempDatabase.h"
 
 namespace scenariotest {
@@ -62,6 +63,8 @@ inline QStringList Labels(const std::vector<StepDef>& steps)
 // boxes; a test that leaves a queued answer unused fails.
 class EditingTest : public ::testing::Test {
 protected:
+    // The steps a build could not read (the suites of these tests hold none).
+    std::vector<storage::UnreadableStep> unreadable_;
     void SetUp() override
     {
         ASSERT_TRUE(db.Ok());
@@ -128,14 +131,14 @@ protected:
     std::vector<StepDef> StoredSteps(int64_t developmentId)
     {
         std::vector<StepDef> steps;
-        storage::LoadStepsOfDevelopment(developmentId, steps);
+        testsupport::LoadReadableStepsOfDevelopment(developmentId, steps);
         return steps;
     }
 
     std::vector<StepDef> SuiteSteps(int64_t suiteId)
     {
         std::vector<StepDef> steps;
-        storage::LoadStepsOfSequence(suiteId, steps);
+        testsupport::LoadReadableStepsOfSequence(suiteId, steps);
         return steps;
     }
 

@@ -39,7 +39,7 @@ protected:
         editing::EditorSuiteId = suiteId;
         editing::EditorSuiteName = QStringLiteral("Fin N&B");
         storage::DevTimeRow loaded;
-        editing::BuildScenarioSequence(editing::EditorSteps, prewash, 60, devTime, suiteId, loaded);
+        editing::BuildScenarioSequence(editing::EditorSteps, prewash, 60, devTime, suiteId, loaded, unreadable_);
         editing::RememberSuiteStepsAsLoaded();
     }
 
@@ -278,8 +278,9 @@ TEST_F(SaveTest, ProcessFieldsAreReadLeniently)
     EXPECT_TRUE(Shown().empty());
 }
 
-// The process fields are greyed for a developer scenario: whatever they hold, the stored values
-// stay, as does every process field the user left as the editor loaded it.
+// The temperature fields are greyed for a developer scenario: whatever they hold, the stored
+// values stay, as does every process field the user left as the editor loaded it. The notes are
+// the scenario's own whatever its kind: written when typed, kept when left alone.
 TEST_F(SaveTest, GreyedAndUntouchedFieldsKeepTheStoredValues)
 {
     struct Case {
@@ -292,7 +293,8 @@ TEST_F(SaveTest, GreyedAndUntouchedFieldsKeepTheStoredValues)
         int64_t ExpectedDevTime;  // 1: the stored row, 2: the chosen row
     };
     const Case cases[] = {
-        {"a process saved as a developer scenario", 0, "12", "autre", 38.12345, "  kit  ", 2},
+        {"a process saved as a developer scenario", 0, "12", "autre", 38.12345, "autre", 2},
+        {"a process saved as a developer scenario, notes left alone", 0, "12", "  kit  ", 38.12345, "  kit  ", 2},
         {"a process left untouched", 1, "38.123", "  kit  ", 38.12345, "  kit  ", 1},
         {"a process retouched", 1, "38,5", " neuf ", 38.5, "neuf", 1},
     };
@@ -317,6 +319,7 @@ TEST_F(SaveTest, GreyedAndUntouchedFieldsKeepTheStoredValues)
         editing::EditorFieldsAsLoaded.TargetTemp = editing::ProcessTemperatureText(38.12345);
         editing::EditorFieldsAsLoaded.Tolerance = QStringLiteral("0.3");
         editing::EditorFieldsAsLoaded.Notes = QStringLiteral("  kit  ");
+        editing::EditorFieldsAsLoaded.Record = Load(id);
         ASSERT_EQ(editing::SaveScenario(name, c.Process), id);
         const timer::DevelopmentRecord record = Load(id);
         EXPECT_EQ(record.ProcKind, c.Process);

@@ -9,6 +9,7 @@
 #include "editing/ScenarioManagerData.h"
 #include "editing/EditorState.h"
 #include "storage/Steps.h"
+#include "tests/support/StepLoads.h"
 #include "tests/support/StoredTemperatures.h"
 #include "tests/timer/test_engine_fixture.h"
 #include "tests/support/WorkMeter.h"
@@ -257,7 +258,7 @@ TEST_F(ScenarioManagerDataTest, CopyKeepsSettingsAndSuiteButHasItsOwnStepsAndAFr
     Exec(QStringLiteral("UPDATE steps SET label = 'changé' WHERE development_id = ?"), source);
     EXPECT_EQ(StepLabelsOf(copy), (std::vector<QString>{QStringLiteral("Prémouillage"), QStringLiteral("Révélateur")}));
     std::vector<storage::StepDef> copied;
-    storage::LoadStepsOfDevelopment(copy, copied);
+    testsupport::LoadReadableStepsOfDevelopment(copy, copied);
     ASSERT_EQ(copied.size(), 3u);   // two own steps and the shared suite
     EXPECT_EQ(copied[1].Agit.EverySec, 60);
     EXPECT_EQ(copied[1].Kind, 2);
@@ -409,7 +410,7 @@ TEST_F(ScenarioManagerDataTest, ScenarioLookUpsGrowWithTheCountNotItsSquare)
         {"its steps", false,
          [&middle] {
              std::vector<storage::StepDef> steps;
-             EXPECT_EQ(storage::LoadStepsOfDevelopment(middle, steps), 7);
+             EXPECT_EQ(testsupport::LoadReadableStepsOfDevelopment(middle, steps), 7);
          }},
         {"Left / Right", false, [] { EXPECT_EQ(timer::SelectDevelopmentAt(40), 1); }},
         {"copy and deletion", true,

@@ -66,7 +66,7 @@ TEST_F(SequenceTest, BuildsPresoakDeveloperAndSuiteInThatOrder)
                                                         Step(QStringLiteral("Fixateur"), 300, 0, Preset(1))});
     std::vector<StepDef> steps{Step(QStringLiteral("ancienne"), 5)};
     storage::DevTimeRow loaded;
-    ASSERT_EQ(BuildScenarioSequence(steps, 1, 90, row, suite, loaded), 1);
+    ASSERT_EQ(BuildScenarioSequence(steps, 1, 90, row, suite, loaded, unreadable_), 1);
 
     ASSERT_EQ(steps.size(), 4u);
     EXPECT_EQ(Labels(steps), (QStringList{QStringLiteral("Prémouillage"), QStringLiteral("Révélateur HC-110 B"),
@@ -120,7 +120,7 @@ TEST_F(SequenceTest, ChoicesTable)
     for (const Case& c : cases) {
         std::vector<StepDef> steps;
         storage::DevTimeRow loaded;
-        EXPECT_EQ(BuildScenarioSequence(steps, c.PrewashOn, c.PrewashSec, c.DevTimeId, c.SuiteId, loaded), c.Result)
+        EXPECT_EQ(BuildScenarioSequence(steps, c.PrewashOn, c.PrewashSec, c.DevTimeId, c.SuiteId, loaded, unreadable_), c.Result)
             << c.What;
         EXPECT_EQ(Labels(steps), c.Labels) << c.What;
         std::vector<int64_t> seconds;
@@ -157,7 +157,7 @@ TEST_F(SequenceTest, HandEditsAreFoundByRebuildingFromTheChoices)
                                                         Step(QStringLiteral("Lavage"), 600, 0, Preset(4))});
     std::vector<StepDef> built;
     storage::DevTimeRow loaded;
-    BuildScenarioSequence(built, 1, -1, row, suite, loaded);
+    BuildScenarioSequence(built, 1, -1, row, suite, loaded, unreadable_);
     ASSERT_EQ(built.size(), 4u);
 
     struct Case {
@@ -199,7 +199,7 @@ TEST_F(SequenceTest, ListCountsAsChangedWhenWhatItWasBuiltFromChanges)
     const int64_t suite = Suite(QStringLiteral("Fin"), {Step(QStringLiteral("Fixateur"), 300)});
     std::vector<StepDef> built;
     storage::DevTimeRow loaded;
-    BuildScenarioSequence(built, 0, 0, row, suite, loaded);
+    BuildScenarioSequence(built, 0, 0, row, suite, loaded, unreadable_);
     ASSERT_EQ(editing::SequenceDiffersFromChoices(built, 0, 0, row, suite), 0);
 
     storage::WriteSetting(QStringLiteral("agit_dev_default"), QStringLiteral("2;30;60;5;0"));
@@ -209,12 +209,12 @@ TEST_F(SequenceTest, ListCountsAsChangedWhenWhatItWasBuiltFromChanges)
 
     ASSERT_EQ(storage::ReplaceSequenceSteps(suite, {Step(QStringLiteral("Fixateur"), 360)}, 0), 1);
     EXPECT_EQ(editing::SequenceDiffersFromChoices(built, 0, 0, row, suite), 1) << "suite changed";
-    BuildScenarioSequence(built, 0, 0, row, suite, loaded);
+    BuildScenarioSequence(built, 0, 0, row, suite, loaded, unreadable_);
 
     storage::BindInt(1, static_cast<int32_t>(row));
     ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE dev_times SET duration_sec = 420 WHERE id = ?")), 1);
     EXPECT_EQ(editing::SequenceDiffersFromChoices(built, 0, 0, row, suite), 1) << "row changed";
-    BuildScenarioSequence(built, 0, 0, row, suite, loaded);
+    BuildScenarioSequence(built, 0, 0, row, suite, loaded, unreadable_);
 
     storage::BindInt(1, static_cast<int32_t>(row));
     ASSERT_EQ(storage::ExecSql(QStringLiteral("DELETE FROM dev_times WHERE id = ?")), 1);
@@ -250,7 +250,7 @@ TEST_F(DefaultStoreTest, FirstDeveloperStepBecomesTheDefault)
                                 QStringLiteral("400"), 20, 360);
     std::vector<StepDef> built;
     storage::DevTimeRow loaded;
-    editing::BuildScenarioSequence(built, 0, 0, row, 0, loaded);
+    editing::BuildScenarioSequence(built, 0, 0, row, 0, loaded, unreadable_);
     ASSERT_EQ(editing::SequenceDiffersFromChoices(built, 0, 0, row, 0), 0);
     std::vector<StepDef> saved = built;
     saved[0].Agit = Preset(4);

@@ -460,6 +460,7 @@ TEST_F(SuiteBlockTest, HandEditWarningSavesTheStepsTheRebuildWouldLose)
     const QString userModified = QStringLiteral("SELECT user_modified FROM sequences WHERE id = ") + QString::number(suite);
     editing::EditorSuiteId = suite;
     editing::EditorSuiteName = QStringLiteral("Fin");
+    editing::EditorSuiteStepsAsLoaded = {fix};
 
     editing::EditorSteps = {Step(QStringLiteral("Bain tannant"), 30), developer, fix};
     QueueAnswer(BoxAnswer::Yes);

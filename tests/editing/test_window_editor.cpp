@@ -22,6 +22,7 @@
 #include "storage/Steps.h"
 #include "tests/support/ListViews.h"
 #include "tests/support/StoredTemperatures.h"
+#include "tests/support/StepLoads.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Keys.h"
@@ -107,7 +108,7 @@ int64_t SuiteOf(int64_t developmentId)
 QStringList RunLabels(int64_t developmentId)
 {
     std::vector<StepDef> steps;
-    storage::LoadStepsOfDevelopment(developmentId, steps);
+    testsupport::LoadReadableStepsOfDevelopment(developmentId, steps);
     QStringList labels;
     for (const StepDef& step : steps)
         labels << step.Label + QLatin1Char('|') + QString::number(step.DurationSec);
@@ -456,7 +457,10 @@ void EditorWindowTest::processSwitchEmptiesTheDeveloperStep()
     QCOMPARE(editing::EditorDevTimeId, rowB_);
     QVERIFY(w->Tabs->currentWidget() == w->SuiteTab);
     QVERIFY(w->DeveloperBox->isEnabled());
-    QVERIFY(!w->NotesField->isEnabled());
+    // The temperatures are a process's; the notes are the scenario's own whatever its kind.
+    QVERIFY(!w->TargetTempField->isEnabled());
+    QVERIFY(!w->ToleranceField->isEnabled());
+    QVERIFY(w->NotesField->isEnabled());
     QCOMPARE(w->NameField->text(), QStringLiteral("HP5 Plus - Kodak HC-110 B - 400 - 20 °C"));
 
     // Hand-edited, then the switch refused with Cancel: the box goes back, the steps stay.
@@ -566,7 +570,7 @@ void EditorWindowTest::closingGuardAnswers()
     QCOMPARE(Labels(), edited);
     QCOMPARE(CountRows(QStringLiteral("developments")), scenarios);
     std::vector<StepDef> suiteSteps;
-    storage::LoadStepsOfSequence(suite_, suiteSteps);
+    testsupport::LoadReadableStepsOfSequence(suite_, suiteSteps);
     QCOMPARE(static_cast<int>(suiteSteps.size()), static_cast<BoxAnswer>(answer) == BoxAnswer::Yes ? 2 : 3);
     QCOMPARE(platform::dialogscript::PendingAnswers(), 0);
 

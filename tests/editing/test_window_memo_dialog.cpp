@@ -311,7 +311,7 @@ void MemoDialogTest::closingAsksOnlyWhenTheFreeTextChanged()
 }
 
 // The database full: "Enregistrer" and the closing question's Yes say the text was not written,
-// and the window stays open with it.
+// followed by the database's own words, and the window stays open with it.
 void MemoDialogTest::freeTextThatCannotBeWrittenStaysInTheWindow()
 {
     const int64_t id = AddDeveloperScenario(QStringLiteral("Plein"), 420);
@@ -328,7 +328,7 @@ void MemoDialogTest::freeTextThatCannotBeWrittenStaysInTheWindow()
     QVERIFY(w->Dialog->isVisible());
     QCOMPARE(ds::Shown().size(), size_t(1));
     QCOMPARE(ds::Shown().back().Headline, QStringLiteral("Mémo"));
-    QCOMPARE(ds::Shown().back().Text, QStringLiteral("Le mémo libre n'a pas pu être enregistré."));
+    QCOMPARE(ds::Shown().back().Text, QStringLiteral("Le mémo libre n'a pas pu être enregistré.\n\ndatabase or disk is full"));
     QCOMPARE(int(ds::Shown().back().Icon), int(platform::BoxIcon::Stop));
     QCOMPARE(editing::TypedMemoNote(*w), typed);
     QCOMPARE(w->Wrote, 0);
@@ -338,7 +338,7 @@ void MemoDialogTest::freeTextThatCannotBeWrittenStaysInTheWindow()
     w->Close->click();
     QVERIFY(w->Dialog->isVisible());
     QCOMPARE(ds::Shown().size(), size_t(3));
-    QCOMPARE(ds::Shown().back().Text, QStringLiteral("Le mémo libre n'a pas pu être enregistré."));
+    QCOMPARE(ds::Shown().back().Text, QStringLiteral("Le mémo libre n'a pas pu être enregistré.\n\ndatabase or disk is full"));
     QCOMPARE(editing::TypedMemoNote(*w), typed);
     QCOMPARE(ReadMemoRow(id).Note, QString());
 
@@ -372,9 +372,11 @@ void MemoDialogTest::countersThatCannotBeWrittenAreSaidAndShownAsStored()
         QString Message;
     };
     const Case cases[] = {
-        {"plus refused", false, QStringLiteral("+"), false, filmsNotWritten},
-        {"minus refused", false, QStringLiteral("-"), false, filmsNotWritten},
-        {"reset refused", false, QStringLiteral("Remettre les statistiques à zéro"), true, resetNotWritten},
+        // Refused by the database otherwise than by a lock: its own words follow.
+        {"plus refused", false, QStringLiteral("+"), false, filmsNotWritten + QStringLiteral("\n\nrefused")},
+        {"minus refused", false, QStringLiteral("-"), false, filmsNotWritten + QStringLiteral("\n\nrefused")},
+        {"reset refused", false, QStringLiteral("Remettre les statistiques à zéro"), true,
+         resetNotWritten + QStringLiteral("\n\nrefused")},
         {"plus while locked", true, QStringLiteral("+"), false, filmsNotWritten + busy},
         {"reset while locked", true, QStringLiteral("Remettre les statistiques à zéro"), true, resetNotWritten + busy},
     };

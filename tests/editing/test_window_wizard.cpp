@@ -17,6 +17,9 @@
 #include "storage/DevTimes.h"
 #include "storage/Steps.h"
 #include "editing/ScenarioEditor.h"
+#include "editing/ScenarioManager.h"
+#include "editing/ScenarioManagerData.h"
+#include "tools/CompactList.h"
 #include "tests/editing/ModalScript.h"
 #include "tests/editing/WizardTestSupport.h"
 #include "tests/support/ListViews.h"
@@ -103,6 +106,7 @@ private slots:
     void untouchedConditionsReuseTheChosenRow_data();
     void untouchedConditionsReuseTheChosenRow();
     void blackAndWhiteKeepsItsNotesWithoutTargetTemperature();
+    void suiteWithAnUnreadableStepIsSaidAndNotSaved();
     void timeThatCannotBeComputed_data();
     void timeThatCannotBeComputed();
     void withoutAnyDeveloper();
@@ -534,6 +538,64 @@ void WizardWindowTest::blackAndWhiteKeepsItsNotesWithoutTargetTemperature()
     QCOMPARE(target, 0.0);
     QCOMPARE(tolerance, 0.0);
     QCOMPARE(kind, 0);
+
+    // The notes are the scenario's own: the editor shows them, editable, and saves what is typed.
+    const int64_t id = w->SavedId;
+    w.reset();
+    {
+        auto editor = editing::BuildScenarioEditorWindow(id);
+        QVERIFY(editor->NotesField->isEnabled());
+        QVERIFY(!editor->TargetTempField->isEnabled());
+        QCOMPARE(editor->NotesField->text(), notes);
+        testsupport::SaveWindowArtifact(editor->Dialog.get(), QStringLiteral("editor_black_and_white_notes"));
+        editor->NotesField->setText(QStringLiteral("Cuve Jobo, 1 bobine"));
+        editor->SaveButton->click();
+        QCOMPARE(editor->SavedId, id);
+    }
+    QCOMPARE(ShownTexts(), QStringList{});
+    timer::DevelopmentRecord record;
+    QCOMPARE(timer::LoadDevelopment(id, record), 1);
+    QCOMPARE(record.Notes, QStringLiteral("Cuve Jobo, 1 bobine"));
+    QCOMPARE(record.TargetTemp, 0.0);
+    // The manager's detail and the memo's description show them too.
+    auto manager = editing::BuildScenarioManagerWindow(nullptr);
+    const int row = manager->Rows->RowOfId(id);
+    QVERIFY(row >= 0);
+    manager->List->selectRow(row);
+    QVERIFY2(manager->Detail->text().contains(QStringLiteral("Notes : Cuve Jobo, 1 bobine\n")),
+             qPrintable(manager->Detail->text()));
+    testsupport::SaveWindowArtifact(manager->Dialog.get(), QStringLiteral("manager_black_and_white_notes"));
+    QVERIFY(editing::DescribeScenario(record).contains(QStringLiteral("Notes : Cuve Jobo, 1 bobine")));
+}
+
+// A suite another program gave a step the program cannot read: its page and the summary say
+// which, and no scenario is made to rest on it.
+void WizardWindowTest::suiteWithAnUnreadableStepIsSaidAndNotSaved()
+{
+    QVERIFY(storage::ExecSql(QStringLiteral("UPDATE sequence_steps SET duration_sec = 300.5 WHERE label = 'Fixateur'"))
+            == 1);
+    const int scenarios = CountRows(QStringLiteral("developments"));
+    auto w = editing::BuildWizardWindow(nullptr);
+    w->Dialog->show();
+    w->ProcessOption->setChecked(true);
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 3);
+    w->SuiteBox->setCurrentIndex(1);
+    const QStringList lines = Lines(w->SuiteStepList);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("01:00   Arrêt"));
+    QCOMPARE(lines[2], QStringLiteral("Étape 2 « Fixateur » illisible (duration_sec : « 300.5 ») : à corriger (A : admin)"));
+    QVERIFY(w->SuiteStepList->item(2)->toolTip().startsWith(QStringLiteral("Suite « Arrêt et fixage », étape 2")));
+    testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("wizard_suite_unreadable_step"));
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 4);
+    QCOMPARE(Lines(w->SummaryList).last(), lines[2]);
+    QueueAnswer(BoxAnswer::Ok);
+    w->NextButton->click();
+    QCOMPARE(w->SavedId, int64_t(0));
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY(ShownTexts().front().contains(QStringLiteral("page d'administration")));
+    QCOMPARE(CountRows(QStringLiteral("developments")), scenarios);
 }
 
 void WizardWindowTest::timeThatCannotBeComputed_data()

@@ -6,6 +6,7 @@
 #include "storage/Db.h"
 #include "storage/DevTimes.h"
 #include "storage/Steps.h"
+#include "tests/support/StepLoads.h"
 #include "tests/support/TempDatabase.h"
 
 namespace {
@@ -102,7 +103,7 @@ TEST_F(StepsTest, AScenarioLoadsItsOwnStepsThenItsSuiteSteps)
     LinkSuite(scenario, suite);
 
     std::vector<StepDef> steps{Step(QStringLiteral("stale"), 1)};
-    ASSERT_EQ(storage::LoadStepsOfDevelopment(scenario, steps), 4);
+    ASSERT_EQ(testsupport::LoadReadableStepsOfDevelopment(scenario, steps), 4);
     ASSERT_EQ(steps.size(), 4u);
     EXPECT_EQ(steps[0].Label, QStringLiteral("Prémouillage"));
     EXPECT_EQ(steps[0].Kind, 1);
@@ -121,7 +122,7 @@ TEST_F(StepsTest, AScenarioLoadsItsOwnStepsThenItsSuiteSteps)
     EXPECT_EQ(steps[3].Agit.EverySec, 60);
 
     std::vector<StepDef> suiteSteps;
-    EXPECT_EQ(storage::LoadStepsOfSequence(suite, suiteSteps), 2);
+    EXPECT_EQ(testsupport::LoadReadableStepsOfSequence(suite, suiteSteps), 2);
 }
 
 TEST_F(StepsTest, MissingScenariosAndSuitesLoadWhatExists)
@@ -134,13 +135,13 @@ TEST_F(StepsTest, MissingScenariosAndSuitesLoadWhatExists)
     ASSERT_EQ(storage::ExecSql(QStringLiteral("PRAGMA foreign_keys = ON")), 1);
 
     std::vector<StepDef> steps;
-    EXPECT_EQ(storage::LoadStepsOfDevelopment(scenario, steps), 1);
-    EXPECT_EQ(storage::LoadStepsOfDevelopment(12345, steps), 0);
+    EXPECT_EQ(testsupport::LoadReadableStepsOfDevelopment(scenario, steps), 1);
+    EXPECT_EQ(testsupport::LoadReadableStepsOfDevelopment(12345, steps), 0);
     EXPECT_TRUE(steps.empty());
     // An id beyond 32 bits must not wrap around onto an existing scenario.
-    EXPECT_EQ(storage::LoadStepsOfDevelopment((int64_t{1} << 32) + scenario, steps), 0);
+    EXPECT_EQ(testsupport::LoadReadableStepsOfDevelopment((int64_t{1} << 32) + scenario, steps), 0);
     steps.push_back(Step(QStringLiteral("stale"), 1));
-    EXPECT_EQ(storage::LoadStepsOfSequence(999, steps), 0);
+    EXPECT_EQ(testsupport::LoadReadableStepsOfSequence(999, steps), 0);
     EXPECT_TRUE(steps.empty());
 }
 
@@ -193,7 +194,7 @@ TEST_F(StepsTest, CreateSequenceWritesTheSuiteWithItsSteps)
     ASSERT_GT(empty, 0);
     EXPECT_EQ(storage::SequenceIsUserModified(empty), 0);
     std::vector<StepDef> loaded;
-    EXPECT_EQ(storage::LoadStepsOfSequence(empty, loaded), 0);
+    EXPECT_EQ(testsupport::LoadReadableStepsOfSequence(empty, loaded), 0);
     EXPECT_EQ(storage::NextSequenceSortOrder(), 7);
 }
 
@@ -245,12 +246,12 @@ TEST_F(StepsTest, ReplaceSequenceStepsRewritesOrKeepsTheSuiteWhole)
     EXPECT_TRUE(storage::SequenceStepsEqual(id, replacement));
     EXPECT_EQ(storage::SequenceIsUserModified(id), 1);
     std::vector<StepDef> run;
-    EXPECT_EQ(storage::LoadStepsOfDevelopment(scenario, run), 2);   // the scenario sees the new suite
+    EXPECT_EQ(testsupport::LoadReadableStepsOfDevelopment(scenario, run), 2);   // the scenario sees the new suite
     EXPECT_EQ(run[1].Label, QStringLiteral("Lavage"));
 
     EXPECT_EQ(storage::ReplaceSequenceSteps(id, {}, 0), 1);
     std::vector<StepDef> none;
-    EXPECT_EQ(storage::LoadStepsOfSequence(id, none), 0);
+    EXPECT_EQ(testsupport::LoadReadableStepsOfSequence(id, none), 0);
     EXPECT_EQ(storage::SequenceIsUserModified(id), 0);
 
     // Steps for a suite that does not exist cannot be attached to anything.
@@ -306,29 +307,55 @@ TEST_F(StepsTest, SequenceStepsEqualComparesLabelDurationAndPlan)
 
 } // namespace
 
-TEST_F(StepsTest, StoredValuesBeyondThirtyTwoBitsMakeTheStepUnreadable)
+TEST_F(StepsTest, StoredValuesTheProgramCannotReadAreSaidNotSkippedOrRounded)
 {
-    // Each column of a step in turn holds 3,000,000,000: that step is skipped, never held at
-    // 2,147,483,647 (68 years); the steps around it still load.
-    const char* columns[] = {"duration_sec", "agit_init_sec", "agit_every_sec", "agit_dur_sec", "agit_mid_sec",
-                             "agit_mode"};
-    for (const char* column : columns) {
-        SCOPED_TRACE(column);
-        const int scenario = storage::InsertDevelopment(QStringLiteral("Scénario ") + QString::fromLatin1(column), 1);
-        const int64_t suite = RawSuite(QStringLiteral("Suite ") + QString::fromLatin1(column), 1);
+    // Each column of a step in turn holds a value the program cannot read: beyond 32 bits (it
+    // must not be held at 2,147,483,647, 68 years), a fraction in a whole-number column (1.5
+    // must not become 1), a text where a number belongs. The step is not in the list: it is
+    // reported with its scenario, suite, place, row and column, and the steps around it load.
+    struct Case {
+        const char* Column;
+        const char* Value;   // SQL
+        const char* Shown;   // as the report gives it
+    };
+    const Case cases[] = {
+        {"duration_sec", "3000000000", "3000000000"}, {"agit_init_sec", "3000000000", "3000000000"},
+        {"agit_every_sec", "9000000000", "9000000000"}, {"agit_dur_sec", "-3000000000", "-3000000000"},
+        {"agit_mid_sec", "3000000000", "3000000000"}, {"agit_mode", "3000000000", "3000000000"},
+        {"agit_every_sec", "1.5", "1.5"},            {"duration_sec", "90.25", "90.25"},
+        {"agit_mode", "'deux'", "deux"},             {"agit_init_sec", "'60 s'", "60 s"},
+        {"label", "x'00ff'", "BLOB de 2 octet(s)"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const QString column = QString::fromLatin1(c.Column);
+        SCOPED_TRACE(column.toStdString() + " = " + c.Value);
+        ++round;
+        const QString name = QStringLiteral("Scénario ") + QString::number(round);
+        const int scenario = storage::InsertDevelopment(name, 1);
+        const int64_t suite = RawSuite(QStringLiteral("Suite ") + QString::number(round), 1);
         for (int position = 1; position <= 3; ++position) {
             storage::InsertStep(scenario, position, QStringLiteral("Étape %1").arg(position), 60 * position,
                                 Plan(0, 0, 0, 0, 0), 0);
             RawSuiteStep(suite, position, QStringLiteral("Suite %1").arg(position), 60 * position, 0, 0, 0, 0, 0);
         }
         LinkSuite(scenario, suite);
+        // Written as another program would, the table's checks aside.
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("PRAGMA ignore_check_constraints = ON")), 1);
         for (const char* table : {"steps", "sequence_steps"}) {
+            // The four agitation numbers count in a scheduled plan only.
+            const QString scheduled = column.startsWith(QStringLiteral("agit_")) && column != u"agit_mode"
+                ? QStringLiteral("agit_mode = 2, ")
+                : QString();
             ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE ") + QString::fromLatin1(table) + QStringLiteral(" SET ")
-                                       + QString::fromLatin1(column) + QStringLiteral(" = 3000000000 WHERE position = 2")),
+                                       + scheduled + column + QStringLiteral(" = ") + QString::fromLatin1(c.Value)
+                                       + QStringLiteral(" WHERE position = 2")),
                       1);
         }
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("PRAGMA ignore_check_constraints = OFF")), 1);
         std::vector<StepDef> steps;
-        ASSERT_EQ(storage::LoadStepsOfDevelopment(scenario, steps), 4);
+        std::vector<storage::UnreadableStep> unreadable;
+        ASSERT_EQ(storage::LoadStepsOfDevelopment(scenario, steps, unreadable), 4);
         std::vector<QString> labels;
         for (const StepDef& step : steps) {
             labels.push_back(step.Label);
@@ -336,6 +363,60 @@ TEST_F(StepsTest, StoredValuesBeyondThirtyTwoBitsMakeTheStepUnreadable)
         }
         EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("Étape 1"), QStringLiteral("Étape 3"),
                                                 QStringLiteral("Suite 1"), QStringLiteral("Suite 3")}));
+        ASSERT_EQ(unreadable.size(), 2u);
+        for (const storage::UnreadableStep& step : unreadable) {
+            EXPECT_EQ(step.DevelopmentId, scenario);
+            EXPECT_EQ(step.ScenarioName, name);
+            EXPECT_EQ(step.Number, 2);
+            EXPECT_EQ(step.Column, column);
+            EXPECT_EQ(step.Value, QString::fromUtf8(c.Shown));
+            const QString text = storage::DescribeUnreadableStep(step);
+            EXPECT_TRUE(text.contains(QStringLiteral("« ") + name + QStringLiteral(" »"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("étape 2"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(column)) << text.toStdString();
+        }
+        EXPECT_EQ(unreadable[0].SequenceId, 0);
+        EXPECT_EQ(unreadable[1].SequenceId, suite);
+        EXPECT_TRUE(storage::DescribeUnreadableStep(unreadable[1]).contains(QStringLiteral("sequence_steps")));
+
+        // The suite alone says the same of its step, and equals no list.
+        std::vector<StepDef> suiteSteps;
+        ASSERT_EQ(storage::LoadStepsOfSequence(suite, suiteSteps, unreadable), 2);
+        ASSERT_EQ(unreadable.size(), 1u);
+        EXPECT_EQ(unreadable[0].Column, column);
+        EXPECT_FALSE(storage::SequenceStepsEqual(suite, suiteSteps));
+
+        // The SQL rule finds the same rows as the loaders.
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM steps s WHERE ")
+                        + storage::UnreadableStepCondition(QStringLiteral("s"), true)),
+                  1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequence_steps x WHERE ")
+                        + storage::UnreadableStepCondition(QStringLiteral("x"), false)),
+                  1);
         ASSERT_EQ(storage::ExecSql(QStringLiteral("DELETE FROM developments; DELETE FROM sequences")), 1);
     }
+}
+
+TEST_F(StepsTest, AKindThatIsNotAWholeNumberMakesTheStepUnreadable)
+{
+    const int scenario = storage::InsertDevelopment(QStringLiteral("Genre"), 1);
+    storage::InsertStep(scenario, 1, QStringLiteral("Révélateur"), 420, Plan(0, 0, 0, 0, 0), 2);
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE steps SET kind = 1.5")), 1);
+    std::vector<StepDef> steps;
+    std::vector<storage::UnreadableStep> unreadable;
+    EXPECT_EQ(storage::LoadStepsOfDevelopment(scenario, steps, unreadable), 0);
+    ASSERT_EQ(unreadable.size(), 1u);
+    EXPECT_EQ(unreadable[0].Column, QStringLiteral("kind"));
+    EXPECT_EQ(unreadable[0].Value, QStringLiteral("1.5"));
+    // Every value readable again: nothing is reported, and a later load empties the report.
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE steps SET kind = 2")), 1);
+    EXPECT_EQ(storage::LoadStepsOfDevelopment(scenario, steps, unreadable), 1);
+    EXPECT_TRUE(unreadable.empty());
+    // The numbers of a plan that is not scheduled are dropped on loading, whatever they hold.
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE steps SET agit_mode = 1, agit_every_sec = 2.5")), 1);
+    EXPECT_EQ(storage::LoadStepsOfDevelopment(scenario, steps, unreadable), 1);
+    EXPECT_TRUE(unreadable.empty());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM steps s WHERE ")
+                    + storage::UnreadableStepCondition(QStringLiteral("s"), true)),
+              0);
 }

@@ -23,6 +23,7 @@ const QRgb kOrange = qRgb(255, 120, 0);
 const QRgb kGrey = qRgb(150, 155, 165);
 const QRgb kWhite = qRgb(235, 235, 235);
 const QRgb kBlack = qRgb(0, 0, 0);
+const QRgb kRed = qRgb(240, 80, 80);
 
 QImage Render(const QString& artifact, int w = 900, int h = 680)
 {
@@ -82,6 +83,7 @@ private slots:
     void chooserScrollsToKeepTheCursorOnTheLastRow();
     void shortWindowDrawsOnlyRowsThatFit();
     void scenarioWithoutSteps();
+    void scenarioWithAStepItCannotRead();
     void statusLineHidesInfoLineForThreeSeconds();
     void wantedScaleEnlargesTheLayout();
     void baseScaleOfArialIsOne();
@@ -238,6 +240,38 @@ void DrawTest::scenarioWithoutSteps()
     QCOMPARE(CountOther(image, QRect(0, 50, 900, 28), kBackground), 0);
     QCOMPARE(CountOther(image, QRect(0, 100, 900, 220), kBackground), 0);
     QCOMPARE(CountOther(image, QRect(0, 360, 900, 320), kBackground), 0);
+}
+
+// A step stored with a value the program cannot read: the scenario gets no run rather than a run
+// without that step; the line under the name says which step, the middle what to do.
+void DrawTest::scenarioWithAStepItCannotRead()
+{
+    const int64_t id = AddScenario(QStringLiteral("Agit frac"), 0);
+    AddStep(id, 1, QStringLiteral("Révélateur"), 420, 2, Plan(2, 60, 60, 10, 0));
+    AddStep(id, 2, QStringLiteral("Fixateur"), 300, 0, Plan(2, 30, 60, 5, 0));
+    QVERIFY(storage::ExecSql(QStringLiteral("UPDATE steps SET agit_every_sec = 1.5 WHERE label = 'Fixateur'")) == 1);
+    QCOMPARE(timer::SelectDevelopmentById(id), 1);
+    QCOMPARE(timer::CurrentDevelopmentId, id);
+    QCOMPARE(timer::RunStepCount(), 0);
+    const QString said = timer::CurrentUnreadableStepsText();
+    QVERIFY2(said.startsWith(QStringLiteral("Scénario « Agit frac », étape 2 « Fixateur » (table steps, id ")),
+             qPrintable(said));
+    QVERIFY(said.contains(QStringLiteral("la colonne agit_every_sec contient « 1.5 », valeur illisible.")));
+    const QImage image = Render(QStringLiteral("unreadable_step"));
+    QVERIFY(CountNear(image, QRect(30, 80, 400, 14), kRed, 20) > 20);          // which step
+    QVERIFY(CountNear(image, QRect(150, 320, 600, 40), kWhite, 10) > 50);      // what to do
+    QCOMPARE(CountOther(image, QRect(0, 100, 900, 220), kBackground), 0);     // no panel, no run
+    // Space starts nothing: there is no step to count.
+    timer::ToggleSelectedStep();
+    QCOMPARE(timer::RunningStepIndex, -1);
+
+    // Mended in the administration page: the scenario counts as changed and runs whole.
+    QVERIFY(storage::ExecSql(QStringLiteral("UPDATE steps SET agit_every_sec = 60 WHERE label = 'Fixateur'")) == 1);
+    QVERIFY(timer::CurrentScenarioChangedSinceBuild());
+    timer::ReloadCurrentDevelopmentIfChanged();
+    QCOMPARE(timer::CurrentDevelopmentId, id);
+    QCOMPARE(timer::RunStepCount(), 2);
+    QCOMPARE(timer::CurrentUnreadableStepsText(), QString());
 }
 
 void DrawTest::statusLineHidesInfoLineForThreeSeconds()

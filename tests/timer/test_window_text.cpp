@@ -136,6 +136,14 @@ void TextTest::infoLine()
         d.MemoLastDate = date;
         QCOMPARE(timer::DevelopmentInfoLine(), QStringLiteral("Temps d'origine 08:00   |   dernier 07:00   |   2 film(s)"));
     }
+    // A black-and-white scenario's notes are shown as a process's are, before the films.
+    d.MemoLastDate = 0;
+    d.Notes = QStringLiteral("Révélateur de la veille");
+    QCOMPARE(timer::DevelopmentInfoLine(),
+             QStringLiteral("Temps d'origine 08:00   |   dernier 07:00   |   Révélateur de la veille   |   2 film(s)"));
+    d = timer::DevelopmentRecord{};
+    d.Notes = QStringLiteral("EI 800");
+    QCOMPARE(timer::DevelopmentInfoLine(), QStringLiteral("EI 800"));
     d = timer::DevelopmentRecord{};
     QCOMPARE(timer::DevelopmentInfoLine(), QString());
 }
