@@ -144,7 +144,8 @@ int SelectDevelopmentAt(int64_t index)
         return -1;
     const bool recordRead = storage::LastDbErrorCode() == 0;
     std::vector<storage::StepDef> steps;
-    storage::LoadStepsOfDevelopment(id, steps);
+    std::vector<storage::UnreadableStep> unreadable;   // said by BuildRunSteps below
+    storage::LoadStepsOfDevelopment(id, steps, unreadable);
     if (storage::LastErrorIsBusy())
         return -1;
     CurrentDevelopmentIndex = at;
