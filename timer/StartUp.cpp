@@ -128,6 +128,7 @@ void ShutDownSequence()
         // last wait, shared by the traces of finished steps and the run.
         storage::BusyWaitScope scope(storage::kActionBusyWaitMs);
         SaveRunStateAtExit();
+        storage::WriteWaitingSettings();
         if (!PendingStepEnds.empty()) {
             const QString reason = storage::LastErrorIsBusy()
                 ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
@@ -211,6 +212,10 @@ enum class StartOutcome {
 StartOutcome StartUpToMainLoop(const QString& databasePath)
 {
     storage::BusyWaitScope startUp(storage::kActionBusyWaitMs);
+    // Under another program's read transaction only our writes are kept out: they are made later
+    // (the settings, the run's saving), never waited for with a pending lock that would keep that
+    // program's new readers out for the whole wait.
+    startUp.ReadersWaitMs = storage::kTickBusyWaitMs;
     if (!OpenDatabaseAtStart(databasePath))
         return StartOutcome::Ended;
     if (!TakeLockAtStart(databasePath)) {
