@@ -132,6 +132,9 @@ public:
     {
         for (QPushButton* button : box.findChildren<QPushButton*>())
             Quieten(button);
+        // The release of the key that opened the box goes to a window the box blocks, where it is
+        // dropped: what was down before is forgotten, and the box counts its own presses.
+        ForgetKeysDown();
         qApp->installEventFilter(this);
     }
     ~BoxKeys() override { qApp->removeEventFilter(this); }

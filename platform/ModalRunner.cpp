@@ -1,5 +1,7 @@
 #include "platform/ModalRunner.h"
 
+#include "platform/KeyPresses.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -74,6 +76,9 @@ int RunModalWindow(QDialog& window, QWidget* opener, TickMode mode)
     const QPointer<QWidget> guard(top);
     int result = 0;
     {
+        // The release of the key that opened the window is dropped (its opener is blocked): no
+        // key stays down for ever.
+        ForgetKeysDown();
         TickGateScope gate(mode);
         result = window.exec();
     }

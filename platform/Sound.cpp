@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <SDL.h>
 
 #include "platform/Files.h"
@@ -167,7 +169,8 @@ public:
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
-        SDL_PauseAudioDevice(m_device, 0);
+        // Opened paused: the device runs only while a cue plays (see Play).
+        m_paused = true;
         return true;
     }
 
@@ -175,8 +178,10 @@ public:
     {
         if (m_device == 0)
             return;
+        m_idleCheck.reset();
         SDL_CloseAudioDevice(m_device);   // the callback has ended when this returns
         m_device = 0;
+        m_paused = false;
         m_mixer = Mixer();
         m_sounds.clear();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -202,6 +207,13 @@ public:
         SDL_LockAudioDevice(m_device);
         m_mixer.Play(pcm, looped);
         SDL_UnlockAudioDevice(m_device);
+        // The device resumes with the cue: its first frames go into the very next buffer, as they
+        // would on a device left running.
+        if (m_paused) {
+            SDL_PauseAudioDevice(m_device, 0);
+            m_paused = false;
+        }
+        WatchForSilence();
     }
 
     void Stop(SoundHandle sound) override
@@ -227,6 +239,39 @@ public:
     }
 
 private:
+    // While the device runs, it is looked at twice a second; once no voice is left (the last
+    // frames of a cue already handed to the device play out), it is paused: a running device
+    // costs a thread that wakes for every buffer of silence.
+    void WatchForSilence()
+    {
+        if (QCoreApplication::instance() == nullptr)
+            return;   // without an event loop to look again, the device is simply left running
+        if (!m_idleCheck) {
+            m_idleCheck = std::make_unique<QTimer>();
+            m_idleCheck->setInterval(500);
+            QObject::connect(m_idleCheck.get(), &QTimer::timeout, [this] { PauseWhenSilent(); });
+        }
+        if (!m_idleCheck->isActive())
+            m_idleCheck->start();
+    }
+
+    void PauseWhenSilent()
+    {
+        if (m_device == 0 || m_paused) {
+            if (m_idleCheck)
+                m_idleCheck->stop();
+            return;
+        }
+        SDL_LockAudioDevice(m_device);
+        const bool silent = m_mixer.ActiveVoices() == 0;
+        SDL_UnlockAudioDevice(m_device);
+        if (!silent)
+            return;
+        SDL_PauseAudioDevice(m_device, 1);
+        m_paused = true;
+        m_idleCheck->stop();
+    }
+
     static void SDLCALL Callback(void* userdata, Uint8* stream, int len)
     {
         auto* self = static_cast<SdlSoundBackend*>(userdata);
@@ -242,6 +287,8 @@ private:
     }
 
     SDL_AudioDeviceID m_device = 0;
+    bool m_paused = false;
+    std::unique_ptr<QTimer> m_idleCheck;
     Mixer m_mixer;
     SoundHandle m_lastHandle = 0;
     std::map<SoundHandle, std::unique_ptr<PcmSound>> m_sounds;

@@ -63,6 +63,7 @@ int g_statementBusyWaitMs = 5000;
 
 BusyWaitScope* g_busyScope = nullptr;   // innermost open scope, if any
 int64_t g_statementWaitStartMs = 0;     // outside scopes: when the current statement began waiting
+int64_t g_readersWaitStartMs = 0;       // when the current write began waiting for readers
 
 int64_t MonotonicMs()
 {
@@ -93,6 +94,23 @@ int BusyHandler(void*, int count)
         if (count == 0)
             g_statementWaitStartMs = now;
         allowed = static_cast<int>(std::max<int64_t>(0, g_statementWaitStartMs + g_statementBusyWaitMs - now));
+    }
+    // With our write transaction open, the wait is for the other program's readers to finish, and
+    // our pending lock keeps every new reader out meanwhile: that wait lasts the scope's readers'
+    // wait at most, and a scope whose write already gave up on readers does not keep them out again.
+    if (g_db != nullptr && sqlite3_txn_state(g_db, nullptr) == SQLITE_TXN_WRITE) {
+        if (g_busyScope != nullptr && g_busyScope->ReadersMet)
+            return 0;
+        const int cap = g_busyScope != nullptr ? g_busyScope->ReadersWaitMs : g_statementBusyWaitMs;
+        const int64_t now = MonotonicMs();
+        if (count == 0)
+            g_readersWaitStartMs = now;
+        allowed = static_cast<int>(std::min<int64_t>(allowed, g_readersWaitStartMs + cap - now));
+        if (allowed <= 0) {
+            for (BusyWaitScope* scope = g_busyScope; scope; scope = scope->Outer)
+                scope->ReadersMet = true;
+            return 0;
+        }
     }
     if (allowed <= 0)
         return 0;
@@ -398,6 +416,7 @@ void ShutDownDatabase()
     if (g_db)
         sqlite3_close_v2(g_db);
     g_db = nullptr;
+    ForgetWaitingSettings();
 }
 
 void BindInt(int position, int32_t value)
@@ -662,12 +681,18 @@ BusyWaitScope::BusyWaitScope(int budgetMs)
     // An inner scope never waits longer than the action around it still may.
     if (Outer && Outer->RemainingMs < RemainingMs)
         RemainingMs = Outer->RemainingMs;
+    ReadersWaitMs = RemainingMs;
+    if (Outer) {
+        ReadersWaitMs = std::min(ReadersWaitMs, Outer->ReadersWaitMs);
+        ReadersMet = Outer->ReadersMet;
+    }
     g_busyScope = this;
 }
 
 BusyWaitScope::BusyWaitScope(int budgetMs, OwnBudget)
     : RemainingMs(budgetMs < 0 ? 0 : budgetMs), Outer(nullptr), Previous(g_busyScope)
 {
+    ReadersWaitMs = RemainingMs;
     g_busyScope = this;
 }
 

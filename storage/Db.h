@@ -117,6 +117,11 @@ struct BusyWaitScope {
     // Set when a statement run inside this scope, and not inside a scope nested in it, failed on
     // another program's lock: the action can say so.
     bool LockMet = false;
+    // The longest a write of this scope waits for another program's readers to finish, its
+    // pending lock keeping their new readers out meanwhile (the budget unless shortened), and set
+    // once such a wait gave up: the scope's later writes do not wait for readers again.
+    int ReadersWaitMs = 0;
+    bool ReadersMet = false;
 };
 // The wait of a statement outside any scope (5000 ms unless changed); tests shorten it.
 void SetStatementBusyWaitMs(int ms);
@@ -154,6 +159,11 @@ bool ReleaseSavepoint();
 void RollbackToSavepoint();
 
 QString ReadSetting(const QString& key, const QString& defaultValue);
+// A setting that another program's lock keeps out is written later (WriteWaitingSettings), never
+// waited for again statement after statement.
 void WriteSetting(const QString& key, const QString& value);
+// Writes the settings a lock kept out, the latest value of each; true when none is left waiting.
+bool WriteWaitingSettings();
+void ForgetWaitingSettings();
 
 } // namespace storage

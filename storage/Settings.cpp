@@ -1,6 +1,7 @@
 #include "storage/Settings.h"
 
 #include <cmath>
+#include <map>
 
 #include "storage/Db.h"
 #include "storage/Parsers.h"
@@ -28,11 +29,40 @@ QString ReadSetting(const QString& key, const QString& defaultValue)
     return value;
 }
 
-void WriteSetting(const QString& key, const QString& value)
+namespace {
+// The settings another program's lock kept out, by key, with the latest value asked for.
+std::map<QString, QString> g_waitingSettings;
+
+bool StoreSetting(const QString& key, const QString& value)
 {
     BindText(1, key);
     BindText(2, value);
-    ExecSql(QStringLiteral("INSERT OR REPLACE INTO settings (setting_key, setting_value) VALUES (?, ?)"));
+    return ExecSql(QStringLiteral("INSERT OR REPLACE INTO settings (setting_key, setting_value) VALUES (?, ?)")) == 1;
+}
+} // namespace
+
+void WriteSetting(const QString& key, const QString& value)
+{
+    if (StoreSetting(key, value))
+        g_waitingSettings.erase(key);
+    else if (LastErrorIsBusy())
+        g_waitingSettings[key] = value;
+}
+
+bool WriteWaitingSettings()
+{
+    for (auto it = g_waitingSettings.begin(); it != g_waitingSettings.end();) {
+        if (!StoreSetting(it->first, it->second) && LastErrorIsBusy())
+            return false;
+        // Written, or refused for good (a damaged file): not kept waiting.
+        it = g_waitingSettings.erase(it);
+    }
+    return true;
+}
+
+void ForgetWaitingSettings()
+{
+    g_waitingSettings.clear();
 }
 
 void ReadUiScale()

@@ -15,6 +15,9 @@ namespace timer {
 
 namespace {
 
+// When a tick last gave up waiting for another program's readers; -1 never.
+int64_t g_readersMetAtMs = -1;
+
 bool HasRunningStep()
 {
     return RunningStepIndex >= 0 && RunningStepIndex < RunStepCount();
@@ -37,11 +40,21 @@ void RunTick()
     // Another program may hold the database: the whole tick waits for it at most a tick's time,
     // and what could not be written is written at a later tick.
     storage::BusyWaitScope scope(storage::kTickBusyWaitMs);
+    // A write that waits for another program's readers holds a pending lock that keeps that
+    // program's new readers out: once a tick gave up on readers, the ticks of the next second try
+    // their writes without waiting for them (a write that meets no reader goes through at once).
+    const int64_t now = platform::MillisecondClock();
+    const bool readersRecently = g_readersMetAtMs >= 0 && now >= g_readersMetAtMs && now - g_readersMetAtMs < 1000;
+    if (readersRecently)
+        scope.ReadersMet = true;
     CatchUpSleep();
     UpdateCountdown();
     RefreshAgitation();
     KeepWaitingWritesAtTick(storage::kTickBusyWaitMs);
     RetryPendingRunStateSave();
+    storage::WriteWaitingSettings();
+    if (scope.ReadersMet && !readersRecently)
+        g_readersMetAtMs = now;
 }
 
 void CatchUpSleep()

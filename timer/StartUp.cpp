@@ -134,6 +134,8 @@ void ShutDownSequence()
         // Only what the file really holds is promised; what nothing holds is named as lost.
         stillWaiting = WaitingWritesAtQuitText();
         lost = !UnkeptStepLabels().empty() || RunSnapshotUnkept();
+        // Settings a lock kept out (the current scenario...) get the same last wait.
+        storage::WriteWaitingSettings();
     }
     // What the file holds is not lost, the user is only told; what nothing holds is said plainly.
     if (!stillWaiting.isEmpty())
@@ -222,6 +224,10 @@ enum class StartOutcome {
 StartOutcome StartUpToMainLoop(const QString& databasePath)
 {
     storage::BusyWaitScope startUp(storage::kActionBusyWaitMs);
+    // Under another program's read transaction only our writes are kept out: they are made later
+    // (the settings, the run's saving), never waited for with a pending lock that would keep that
+    // program's new readers out for the whole wait.
+    startUp.ReadersWaitMs = storage::kTickBusyWaitMs;
     if (!OpenDatabaseAtStart(databasePath))
         return StartOutcome::Ended;
     if (!TakeLockAtStart(databasePath)) {

@@ -51,6 +51,7 @@ private slots:
     void memoKeyWithoutScenario();
     void chooserKeys();
     void escapeQuitsAtOnceWhenIdle();
+    void selectionsALockKeepsOutKeepWhatIsShownAndReadAgain();
     void keysWhileCountingWaitATickAtMostForAnotherProgramsLock_data();
     void keysWhileCountingWaitATickAtMostForAnotherProgramsLock();
 
@@ -397,6 +398,49 @@ void KeysTest::chooserKeys()
     QCOMPARE(timer::ChooserOpen, 0);
     QVERIFY(!LoopAskedToQuit());
     QCOMPARE(timer::CurrentDevelopmentId, sample_);
+}
+
+// Under another program's lock no selection takes the unread scenarios for none: the scenario and
+// run shown stay, the status line says the database is busy, and once the lock goes the scenario
+// asked for is selected (the main loop reads again each second).
+void KeysTest::selectionsALockKeepsOutKeepWhatIsShownAndReadAgain()
+{
+    const QString busy = QStringLiteral("La base de données est occupée par un autre programme. database is locked");
+    auto other = std::make_unique<testsupport::OtherProgramLock>(db_->Path());
+    QVERIFY(other->Locked());
+    storage::SetStatementBusyWaitMs(0);
+    PressKey(Qt::Key_Down);
+    const auto shownIs = [&](int64_t id) {
+        return timer::CurrentDevelopmentId == id && timer::ActiveDevelopments.size() == 3
+            && timer::RunSteps.size() == 4 && timer::SelectedStepIndex == 1;
+    };
+    // The chooser's list, the arrows' switch, the manager's or the wizard's selection, a reload.
+    PressKey(Qt::Key_S);
+    QCOMPARE(timer::ChooserOpen, 0);
+    QVERIFY(shownIs(sample_));
+    QCOMPARE(StatusShown(), busy);
+    PressKey(Qt::Key_Right);
+    QVERIFY(shownIs(sample_));
+    QCOMPARE(timer::SelectDevelopmentOrReadAgain(third_), -1);
+    QVERIFY(shownIs(sample_));
+    timer::ReloadCurrentDevelopment();
+    QVERIFY(shownIs(sample_));
+    QVERIFY(timer::CurrentDevelopmentName != QStringLiteral("Aucun scénario actif"));
+    QCOMPARE(StatusShown(), busy);
+    timer::SelectDevelopmentOrReadAgain(third_);
+
+    // Read again each second while the lock lasts, the status line still saying why.
+    env_->Clock.AdvanceMs(1000);
+    timer::HandleTimerEvent();
+    QVERIFY(shownIs(sample_));
+    QCOMPARE(StatusShown(), busy);
+    other.reset();
+    env_->Clock.AdvanceMs(1000);
+    timer::HandleTimerEvent();
+    QCOMPARE(timer::CurrentDevelopmentId, third_);
+    QCOMPARE(timer::ScenariosUnread, 0);
+    QCOMPARE(StatusShown(), QString());
+    storage::SetStatementBusyWaitMs(5000);
 }
 
 void KeysTest::escapeQuitsAtOnceWhenIdle()

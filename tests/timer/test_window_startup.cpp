@@ -220,6 +220,8 @@ private slots:
     void lockAtOpeningIsNamedInTheStopBox();
     void scenariosUnreadUnderALockAreReadAgainOnceItGoes_data();
     void scenariosUnreadUnderALockAreReadAgainOnceItGoes();
+    void startUpUnderAReadTransactionKeepsNoReaderOut();
+    void resumeQuestionKeepsTheRunOnEscape();
     void programExitsWithStatusZero_data();
     void programExitsWithStatusZero();
 };
@@ -945,6 +947,82 @@ void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes()
     QCOMPARE(running, 0);
     QCOMPARE(remaining, int64_t(90 - 4));
     QCOMPARE(SettingInFile(db, QStringLiteral("disclaimer_ack")), QStringLiteral("1"));
+}
+
+// Another program reads the database in a long transaction: the window opens at once (its reads
+// go through; its writes are not waited for with a pending lock), the other program's new readers
+// are never kept out, and the scenario chosen at start is stored once the transaction ends.
+void StartUpTest::startUpUnderAReadTransactionKeepsNoReaderOut()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    PrepareDatabase(db, [] {
+        storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
+        storage::ExecSql(QStringLiteral("DELETE FROM settings WHERE setting_key = 'selected_development_id'"));
+    });
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+    testsupport::OtherProgramLock reader(db, "BEGIN; SELECT COUNT(*) FROM developments");
+    QVERIFY(reader.Locked());
+
+    QElapsedTimer startUp;
+    startUp.start();
+    qint64 startMs = -1;
+    QString storedWhileRead, storedAfter;
+    int64_t newReaderSaw = -1;
+    WhenLoopRuns([&] {
+        startMs = startUp.elapsed();
+        for (int tick = 0; tick < 5; ++tick) {
+            env.Clock.AdvanceMs(100);
+            timer::HandleTimerEvent();
+            // A reader that comes now is let in.
+            testsupport::OtherProgramLock newcomer(db, "SELECT 1");
+            newReaderSaw = std::min<int64_t>(newReaderSaw == -1 ? 1 : newReaderSaw,
+                                             newcomer.Count("SELECT COUNT(*) FROM developments") > 0 ? 1 : 0);
+        }
+        storedWhileRead = reader.Count("SELECT setting_value FROM settings WHERE setting_key = 'selected_development_id'") > 0
+            ? QStringLiteral("stored") : QString();
+        reader.Release();
+        env.Clock.AdvanceMs(100);
+        timer::HandleTimerEvent();
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+    QVERIFY2(startMs >= 0 && startMs <= 2000, qPrintable(QString::number(startMs)));
+    QCOMPARE(newReaderSaw, int64_t(1));
+    QCOMPARE(storedWhileRead, QString());
+    QVERIFY(!SettingInFile(db, QStringLiteral("selected_development_id")).isEmpty());
+}
+
+// The saved run is offered at start: Escape keeps it (the run resumes), only "Non" discards it.
+void StartUpTest::resumeQuestionKeepsTheRunOnEscape()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    PrepareDatabase(db, [&] {
+        storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
+        SaveRunRow(SampleScenarioId(), 0, 0, env.LocalNow() + 90, env.LocalNow() - 30,
+                   {{120, 0}, {30, 0}, {300, 0}, {600, 0}});
+    });
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+    platform::dialogscript::QueueEscape();
+    int running = -2;
+    WhenLoopRuns([&] {
+        running = timer::RunningStepIndex;
+        QueueAnswer(BoxAnswer::Yes);   // the quit question: the run is kept
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+    QCOMPARE(platform::dialogscript::Shown()[0].EscapeAnswer, BoxAnswer::Yes);
+    QCOMPARE(platform::dialogscript::Shown()[0].DefaultAnswer, BoxAnswer::Yes);
+    QCOMPARE(running, 0);
+    sqlite3* file = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(db).constData(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(file, "SELECT COUNT(*) FROM run_steps", -1, &count, nullptr);
+    QCOMPARE(sqlite3_step(count), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(count, 0), 4);
+    sqlite3_finalize(count);
+    sqlite3_close(file);
 }
 
 void StartUpTest::programExitsWithStatusZero_data()

@@ -10,6 +10,7 @@
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Countdown.h"
+#include "timer/RunState.h"
 #include "timer/StartUp.h"
 
 using namespace windowtest;
@@ -29,6 +30,7 @@ private slots:
     void everyBoxLetsTheStepEndBehindIt();
     void aRealBoxLetsTheTimerTickBehindIt();
     void boxOverAnotherWindowTicksNoMoreThanThatWindow();
+    void quitAnsweredAfterTheStepEndedKeepsTheRun();
 
 private:
     QString lockPath() const { return env_->PathOf(QStringLiteral("Velorane.db.lock")); }
@@ -308,6 +310,28 @@ void TicksTest::boxOverAnotherWindowTicksNoMoreThanThatWindow()
         platform::ShowMessageBox(nullptr, QStringLiteral("Mémo"), QStringLiteral("L'enregistrer ?"),
                                  platform::BoxIcon::None, platform::Question::SaveMemoOnClose);
     }
+}
+
+// Escape while the first step counts; the step ends behind the quit question; Yes quits, and the
+// run (one step finished, three to do) is kept for the next start as any quit keeps it.
+void TicksTest::quitAnsweredAfterTheStepEndedKeepsTheRun()
+{
+    timer::StartCountdown();
+    timer::HandleTimerEvent();
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes, [this] {
+        env_->Clock.AdvanceMs(391000);
+        timer::HandleTimerEvent();
+        QCOMPARE(timer::RunSteps[0].Finished, 1);
+    });
+    PressKey(Qt::Key_Escape);
+    QVERIFY(!timer::MainWindowWidget()->findChild<QTimer*>()->isActive());   // the loop quits
+    {
+        storage::BusyWaitScope shutdown(storage::kActionBusyWaitMs);
+        timer::SaveRunStateAtExit();
+    }
+    QCOMPARE(storage::QueryScalarInt64(QStringLiteral("SELECT COUNT(*) FROM run_state")), int64_t(1));
+    QCOMPARE(storage::QueryScalarInt64(QStringLiteral("SELECT finished FROM run_steps WHERE position = 0")), int64_t(1));
+    QCOMPARE(LogRows(), int64_t(1));
 }
 
 QTEST_MAIN(TicksTest)
