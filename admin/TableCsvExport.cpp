@@ -15,6 +15,7 @@
 #include "admin/AdminPageData.h"
 #include "admin/RowEditorData.h"
 #include "admin/TableCsvFile.h"
+#include "admin/TableCsvRecords.h"
 #include "storage/Db.h"
 
 namespace admin {
@@ -112,40 +113,6 @@ struct ByteClasses {
     }
 };
 constexpr ByteClasses kByteClasses;
-
-// The length of the well-formed UTF-8 character at p (no overlong form, no surrogate, nothing
-// beyond U+10FFFF), or 0.
-size_t Utf8CharLength(const unsigned char* p, const unsigned char* end)
-{
-    const unsigned char lead = p[0];
-    size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (static_cast<size_t>(end - p) < length || p[1] < low || p[1] > high)
-        return 0;
-    for (size_t k = 2; k < length; ++k) {
-        if ((p[k] & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
-}
 
 TextCheck CheckText(const unsigned char* text, size_t size)
 {

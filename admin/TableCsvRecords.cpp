@@ -11,6 +11,40 @@
 
 namespace admin {
 
+// The length of the well-formed UTF-8 character at p (no overlong form, no surrogate, nothing
+// beyond U+10FFFF), or 0.
+size_t Utf8CharLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char lead = p[0];
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (static_cast<size_t>(end - p) < length || p[1] < low || p[1] > high)
+        return 0;
+    for (size_t k = 2; k < length; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
 namespace {
 
 // Well-formed UTF-8 throughout (no overlong form, no surrogate, nothing beyond U+10FFFF, no
@@ -19,33 +53,13 @@ bool IsStrictUtf8(const unsigned char* p, size_t size)
 {
     const unsigned char* end = p + size;
     while (p < end) {
-        const unsigned char lead = *p;
-        if (lead >= 0x01 && lead < 0x80) {
+        if (*p >= 0x01 && *p < 0x80) {
             ++p;
             continue;
         }
-        size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        const size_t length = Utf8CharLength(p, end);
+        if (length == 0)
             return false;
-        }
-        if (static_cast<size_t>(end - p) < length || p[1] < low || p[1] > high)
-            return false;
-        for (size_t k = 2; k < length; ++k) {
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-        }
         p += length;
     }
     return true;

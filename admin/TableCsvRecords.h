@@ -19,6 +19,10 @@ struct sqlite3_stmt;
 
 namespace admin {
 
+// The length of the well-formed UTF-8 character at p (no overlong form, no surrogate, nothing
+// beyond U+10FFFF), or 0; p < end.
+size_t Utf8CharLength(const unsigned char* p, const unsigned char* end);
+
 // The text of a table file as UTF-8 bytes, decoded by the rules of csvimport::ReadTextFile:
 // empty when that reads nothing (an empty file, a NUL byte).
 QByteArray TableFileUtf8(const QByteArray& fileBytes);

@@ -239,9 +239,9 @@ bool CopyInto(int in, WholeFileWrite& out)
     }
 }
 
-// Copies into a target that must not exist yet, so nothing of someone else's is replaced.
-// On any failure nothing is left at the target.
-bool CopyToNewFile(const QByteArray& from, const QByteArray& to)
+// Copies a plain file through the checked writer, under the rule given for what stands at the
+// target's name; on any failure nothing is left at the target and it is as it was.
+bool CopyThroughWholeFile(const QByteArray& from, const QString& to, ExistingTarget existing)
 {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -252,11 +252,16 @@ bool CopyToNewFile(const QByteArray& from, const QByteArray& to)
         return FailWith(EINVAL);
     }
     WholeFileWrite out;
-    const bool ok = BeginWholeFileWrite(out, QFile::decodeName(to), ExistingTarget::KeepAnything,
-                                        static_cast<int>(st.st_mode & 07777))
+    const bool ok = BeginWholeFileWrite(out, to, existing, static_cast<int>(st.st_mode & 07777))
         && CopyInto(in, out) && CommitWholeFile(out);
     ::close(in);
     return ok;
+}
+
+// Copies into a target that must not exist yet, so nothing of someone else's is replaced.
+bool CopyToNewFile(const QByteArray& from, const QByteArray& to)
+{
+    return CopyThroughWholeFile(from, QFile::decodeName(to), ExistingTarget::KeepAnything);
 }
 
 bool PathExistsNoFollow(const QByteArray& path)
@@ -374,20 +379,8 @@ bool CopyFileOverwrite(const QString& from, const QString& to)
 {
     if (from.isEmpty() || to.isEmpty())
         return FailWith(ENOENT);
-    const int in = ::open(Native(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return FailWith(errno);
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return FailWith(EINVAL);
-    }
     // Written beside the target and renamed over it: the target is the old one or the complete new one.
-    WholeFileWrite out;
-    const bool ok = BeginWholeFileWrite(out, to, ExistingTarget::ReplaceFile, static_cast<int>(st.st_mode & 07777))
-        && CopyInto(in, out) && CommitWholeFile(out);
-    ::close(in);
-    return ok;
+    return CopyThroughWholeFile(Native(from), to, ExistingTarget::ReplaceFile);
 }
 
 bool RenameFileSafe(const QString& from, const QString& to)

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <vector>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -53,27 +52,11 @@ double TimeShellImport(const QString& shell, const QString& folder, const QStrin
 // Milliseconds of the shell's CSV output of the table into csvPath; -1 on failure.
 double TimeShellExport(const QString& shell, const QString& dbPath, const QString& csvPath)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList arguments{dbPath,
-                                QStringLiteral("-cmd"), QStringLiteral(".mode csv"),
-                                QStringLiteral("-cmd"), QStringLiteral(".separator ;"),
-                                QStringLiteral("-cmd"), QStringLiteral(".once ") + csvPath,
-                                QStringLiteral("SELECT * FROM dev_times")};
-    QElapsedTimer timer;
-    timer.start();
-    process.start(shell, arguments);
-    if (!process.waitForStarted(10000) || !process.waitForFinished(600000)) {
-        std::fprintf(stderr, "cannot run %s\n", qPrintable(shell));
-        return -1;
-    }
-    const qint64 ns = timer.nsecsElapsed();
-    const QByteArray complaints = process.readAll();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !complaints.isEmpty()) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(shell), complaints.left(500).constData());
-        return -1;
-    }
-    return static_cast<double>(ns) / 1e6;
+    return bench::TimeShellRun(shell, QStringList{dbPath,
+                                                  QStringLiteral("-cmd"), QStringLiteral(".mode csv"),
+                                                  QStringLiteral("-cmd"), QStringLiteral(".separator ;"),
+                                                  QStringLiteral("-cmd"), QStringLiteral(".once ") + csvPath,
+                                                  QStringLiteral("SELECT * FROM dev_times")});
 }
 
 double Median(std::vector<double> values)
