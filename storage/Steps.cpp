@@ -1,6 +1,7 @@
 #include "storage/Steps.h"
 
 #include <charconv>
+#include <limits>
 
 #include <sqlite3.h>
 
@@ -122,6 +123,10 @@ void ReadStepRows(bool withKind, bool positiveOnly, std::vector<StepDef>& list, 
         UnreadableStep refused;
         if (!ReadStepRow(step, withKind, refused)) {
             refused.Number = number;
+            // A duration that can be read and is not positive keeps the step out of the list.
+            int64_t duration = 0;
+            const bool outOfList = positiveOnly && ReadWholeColumn(1, duration) && duration <= 0;
+            refused.ListIndex = outOfList ? -1 : static_cast<int64_t>(list.size());
             unreadable.push_back(std::move(refused));
             continue;
         }
@@ -207,6 +212,10 @@ int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list, st
         LoadStepsOfSequence(sequenceId, suiteSteps, suiteUnreadable);
         for (StepDef& step : suiteSteps)
             step.FromSuite = true;
+        for (UnreadableStep& step : suiteUnreadable) {
+            if (step.ListIndex >= 0)
+                step.ListIndex += static_cast<int64_t>(list.size());
+        }
         list.insert(list.end(), suiteSteps.begin(), suiteSteps.end());
         unreadable.insert(unreadable.end(), suiteUnreadable.begin(), suiteUnreadable.end());
     }
@@ -246,6 +255,26 @@ QString DescribeUnreadableSteps(const std::vector<UnreadableStep>& steps)
     for (const UnreadableStep& step : steps)
         text += DescribeUnreadableStep(step) + QLatin1Char('\n');
     return text;
+}
+
+std::vector<QString> StepLabelsInPlace(const std::vector<StepDef>& list, const std::vector<UnreadableStep>& unreadable)
+{
+    std::vector<QString> labels;
+    labels.reserve(list.size() + unreadable.size());
+    size_t next = 0;
+    // The refused steps come in row order: those of no duration (-1) are passed over.
+    const auto addUnreadableBefore = [&](int64_t index) {
+        for (; next < unreadable.size() && unreadable[next].ListIndex <= index; ++next) {
+            if (unreadable[next].ListIndex >= 0)
+                labels.push_back(unreadable[next].Label);
+        }
+    };
+    for (size_t i = 0; i < list.size(); ++i) {
+        addUnreadableBefore(static_cast<int64_t>(i));
+        labels.push_back(list[i].Label);
+    }
+    addUnreadableBefore(std::numeric_limits<int64_t>::max());
+    return labels;
 }
 
 QString UnreadableStepCondition(const QString& alias, bool withKind)

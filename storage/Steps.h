@@ -31,11 +31,17 @@ struct UnreadableStep {
     QString Label;
     QString Column;              // the first column that could not be read
     QString Value;               // that column's value as stored
+    // Its place in the loaded list had it been read (the steps before it that were read); -1 when
+    // it would not be in the list (a scenario's step of no duration).
+    int64_t ListIndex = -1;
 };
 // One line for the user: where the step is, which column, what it holds.
 QString DescribeUnreadableStep(const UnreadableStep& step);
 // The lines of every step, each ended by a line feed.
 QString DescribeUnreadableSteps(const std::vector<UnreadableStep>& steps);
+// The labels of a loaded list with each step that could not be read back at its place: the
+// positions of a run built before the step became unreadable name the right rows.
+std::vector<QString> StepLabelsInPlace(const std::vector<StepDef>& list, const std::vector<UnreadableStep>& unreadable);
 // The condition, in SQL, that a row of steps or sequence_steps (under that table alias) holds a
 // value the loaders refuse: the same rule as theirs, for queries that sum or count steps. The
 // kind is looked at only in steps (withKind).

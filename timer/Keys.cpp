@@ -36,6 +36,10 @@ void RunWindowCommand(const std::function<void()>& command)
     if (command)
         command();
     ForgetStockNotice();
+    // The window may have mended the step that keeps the saved run from being resumed: the next
+    // tick looks again.
+    if (SavedRunAwaitsMend == 1)
+        SavedRunAwaitsMend = 2;
 }
 
 void OpenToolsFromMain()

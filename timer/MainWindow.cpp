@@ -578,7 +578,7 @@ void LayOutMainPicture(Surface& surface, int W, int H)
                          textFont, kRed);
         surface.Centred(0, 0, W, H,
                         unreadable.isEmpty() ? QStringLiteral("Aucune étape pour ce développement")
-                                             : QStringLiteral("Ce scénario a une étape illisible : corrigez-la (A : admin)"),
+                                             : kUnreadableStepSentence,
                         headingFont, QColor(kWhite), true);
         DrawChooser(surface, W, H);
         return;

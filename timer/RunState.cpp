@@ -96,6 +96,14 @@ void StoreSnapshotOfRun()
     RunStateSaveFailed = !kept && PendingRunState && !PendingRunState->Delete ? 1 : 0;
 }
 
+// Said once the saved run is kept for a step of its scenario that cannot be read.
+const QString kRunKeptForUnreadableStep = QStringLiteral(
+    "Session conservée : elle sera proposée de nouveau une fois l'étape illisible corrigée (A : admin)");
+
+// The resume question's text, or "" when the saved run cannot be offered; hasUnreadable tells
+// whether its scenario has a step that cannot be read.
+QString PromptText(bool& hasUnreadable);
+
 } // namespace
 
 bool SavedRunOutstanding()
@@ -226,6 +234,10 @@ int OfferSavedRunWhenReadable(int readWaitMs)
 {
     if (!SavedRunOutstanding())
         return 1;
+    // A run kept for a step that cannot be read waits for a window to close (or the next start),
+    // and never comes to replace a step that counts.
+    if (SavedRunAwaitsMend == 1 || (SavedRunAwaitsMend == 2 && IsCountdownRunning()))
+        return 0;
     {
         // Only the reads wait here; the answer to the question is the user's own action.
         storage::BusyWaitScope reads(readWaitMs);
@@ -240,12 +252,20 @@ int OfferSavedRunWhenReadable(int readWaitMs)
             return 0;
         // A run that cannot be offered is dropped without a word, and without a wait; one whose
         // steps could not be read yet waits.
-        if (ResumePromptText().isEmpty()) {
+        bool hasUnreadable = false;
+        if (PromptText(hasUnreadable).isEmpty()) {
             DiscardSavedRunState();
             return 1;
         }
         if (storage::LastErrorIsBusy())
             return 0;
+        // Asked once: until the step is mended the run is only kept, and the status line says so.
+        if (SavedRunAwaitsMend == 2 && hasUnreadable) {
+            SavedRunAwaitsMend = 1;
+            ShowStatus(kRunKeptForUnreadableStep);
+            return 0;
+        }
+        SavedRunAwaitsMend = 0;
     }
     // The question settles the saved run before any save of the current run.
     const int saving = RunStateSaving;
@@ -268,6 +288,7 @@ int DeleteSavedRunState()
 void DiscardSavedRunState()
 {
     SavedRunStatePresent = 0;
+    SavedRunAwaitsMend = 0;
     DeleteSavedRunState();
 }
 
@@ -284,6 +305,15 @@ QString FormatAge(int64_t seconds)
 
 QString ResumePromptText()
 {
+    bool hasUnreadable = false;
+    return PromptText(hasUnreadable);
+}
+
+namespace {
+
+QString PromptText(bool& hasUnreadable)
+{
+    hasUnreadable = false;
     if (SavedRunStatePresent == 0)
         return QString();
     QString name;
@@ -301,9 +331,13 @@ QString ResumePromptText()
     std::vector<storage::StepDef> defs;
     std::vector<storage::UnreadableStep> unreadable;
     storage::LoadStepsOfDevelopment(SavedRunState.DevelopmentId, defs, unreadable);
-    auto labelAt = [&defs](int64_t index) {
-        return index >= 0 && index < static_cast<int64_t>(defs.size()) ? defs[static_cast<size_t>(index)].Label
-                                                                        : QString();
+    hasUnreadable = !unreadable.empty();
+    // The run's positions count the steps that can no longer be read: each label comes from its
+    // own row.
+    const std::vector<QString> labels = storage::StepLabelsInPlace(defs, unreadable);
+    auto labelAt = [&labels](int64_t index) {
+        return index >= 0 && index < static_cast<int64_t>(labels.size()) ? labels[static_cast<size_t>(index)]
+                                                                          : QString();
     };
     const QString label = labelAt(SavedRunState.RunningIndex);
 
@@ -340,9 +374,17 @@ QString ResumePromptText()
         else
             text += QStringLiteral(" (terminée pendant l'interruption)\n");
     }
-    text += QStringLiteral("\nReprendre là où elle s'était arrêtée ?");
+    // Such a run cannot be resumed yet, and is not lost for it: Yes keeps it until the step is mended.
+    if (hasUnreadable)
+        text += QStringLiteral("\n") + kUnreadableStepSentence + QStringLiteral(".\n")
+              + storage::DescribeUnreadableSteps(unreadable)
+              + QStringLiteral("\nConserver la session pour la reprendre une fois l'étape corrigée ?");
+    else
+        text += QStringLiteral("\nReprendre là où elle s'était arrêtée ?");
     return text;
 }
+
+} // namespace
 
 void OfferResume()
 {
@@ -359,7 +401,9 @@ void OfferResume()
         return;
     }
     const QString status = ApplySavedRunState();
-    if (status.isEmpty() && SavedRunStatePresent == 1) {
+    if (status.isEmpty() && SavedRunAwaitsMend == 1) {
+        ShowStatus(kRunKeptForUnreadableStep);
+    } else if (status.isEmpty() && SavedRunStatePresent == 1) {
         // The scenario could not be read for another program's lock: the run is kept and
         // offered again once it can be read.
         platform::ShowMessageBox(MainWindowWidget(), kWindowTitle,
@@ -379,12 +423,20 @@ QString ApplySavedRunState()
     if (SavedRunStatePresent == 0)
         return QString();
     SavedRunStatePresent = 0;
+    SavedRunAwaitsMend = 0;
     if (SelectDevelopmentById(SavedRunState.DevelopmentId) != 1
         || CurrentDevelopmentId != SavedRunState.DevelopmentId
         || static_cast<int64_t>(SavedRunSteps.size()) != RunStepCount()) {
         // A scenario another program's lock kept from being read has not changed.
         if (storage::LastErrorIsBusy()) {
             SavedRunStatePresent = 1;
+            return QString();
+        }
+        // Nor has one with a step that cannot be read: the run is kept, shown on its scenario,
+        // until the step is mended.
+        if (CurrentDevelopmentId == SavedRunState.DevelopmentId && !CurrentUnreadableStepsText().isEmpty()) {
+            SavedRunStatePresent = 1;
+            SavedRunAwaitsMend = 1;
             return QString();
         }
         DeleteSavedRunState();

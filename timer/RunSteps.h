@@ -59,5 +59,7 @@ int BuildRunSteps(int64_t developmentId);
 // The steps of the current scenario that could not be read (one line each, ended by a line
 // feed), or "": the scenario then has no run, and the main window says so.
 QString CurrentUnreadableStepsText();
+// What the main window and the resume question say of a scenario with such a step.
+inline const QString kUnreadableStepSentence = QStringLiteral("Ce scénario a une étape illisible : corrigez-la (A : admin)");
 
 } // namespace timer

@@ -45,6 +45,7 @@ int SavedRunUnread = 0;
 SavedRunStateRow SavedRunState;
 std::vector<SavedRunStep> SavedRunSteps;
 int SavedRunStatePresent = 0;
+int SavedRunAwaitsMend = 0;
 int ScenariosUnread = 0;
 int64_t ScenariosReadAgainAtMs = 0;
 int64_t ScenarioWantedWhenRead = 0;
@@ -116,6 +117,7 @@ void ResetProcessState()
     SavedRunState = SavedRunStateRow{};
     SavedRunSteps.clear();
     SavedRunStatePresent = 0;
+    SavedRunAwaitsMend = 0;
     ScenariosUnread = 0;
     ScenariosReadAgainAtMs = 0;
     ScenarioWantedWhenRead = 0;

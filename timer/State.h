@@ -168,6 +168,11 @@ extern int SavedRunUnread;
 extern SavedRunStateRow SavedRunState;
 extern std::vector<SavedRunStep> SavedRunSteps;
 extern int SavedRunStatePresent;
+// The saved run's scenario has a step that cannot be read: the run is kept, outstanding as an
+// unread one is (nothing replaces it), until the step is mended. 1 while it waits; 2 once the
+// administration page has closed: looked at again (offered if mended) by the next tick. The next
+// start looks again as well.
+extern int SavedRunAwaitsMend;
 
 // 1 while the scenarios could not be read for another program's lock (at start, or when an action
 // selected a scenario): the main loop reads them again each second, then selects the scenario

@@ -378,6 +378,12 @@ TEST_F(StepsTest, StoredValuesTheProgramCannotReadAreSaidNotSkippedOrRounded)
         EXPECT_EQ(unreadable[0].SequenceId, 0);
         EXPECT_EQ(unreadable[1].SequenceId, suite);
         EXPECT_TRUE(storage::DescribeUnreadableStep(unreadable[1]).contains(QStringLiteral("sequence_steps")));
+        // Put back at their places, the steps name the positions of a run built before.
+        const bool labelRefused = column == u"label";
+        EXPECT_EQ(storage::StepLabelsInPlace(steps, unreadable),
+                  (std::vector<QString>{QStringLiteral("Étape 1"), labelRefused ? QString() : QStringLiteral("Étape 2"),
+                                        QStringLiteral("Étape 3"), QStringLiteral("Suite 1"),
+                                        labelRefused ? QString() : QStringLiteral("Suite 2"), QStringLiteral("Suite 3")}));
 
         // The suite alone says the same of its step, and equals no list.
         std::vector<StepDef> suiteSteps;
@@ -395,6 +401,42 @@ TEST_F(StepsTest, StoredValuesTheProgramCannotReadAreSaidNotSkippedOrRounded)
                   1);
         ASSERT_EQ(storage::ExecSql(QStringLiteral("DELETE FROM developments; DELETE FROM sequences")), 1);
     }
+}
+
+TEST_F(StepsTest, UnreadableStepsAreSetBackAtTheirPlacesInTheRun)
+{
+    // A 0 s row is in no run, readable or not; unreadable rows first, last and side by side keep
+    // their places; a suite's follow the scenario's own steps.
+    const int scenario = storage::InsertDevelopment(QStringLiteral("Places"), 1);
+    const char* rows[][2] = {{"A", "1.5"}, {"Vide", "0"}, {"B", "60"}, {"C", "'x'"}, {"D", "2.5"},
+                             {"Vide illisible", "0"}, {"E", "60"}, {"F", "9000000000"}};
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("PRAGMA ignore_check_constraints = ON")), 1);
+    int position = 0;
+    for (const auto& row : rows) {
+        ++position;
+        storage::InsertStep(scenario, position, QString::fromUtf8(row[0]), 60, Plan(0, 0, 0, 0, 0), 0);
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE steps SET duration_sec = ") + QString::fromLatin1(row[1])
+                                   + QStringLiteral(" WHERE position = ") + QString::number(position)),
+                  1);
+    }
+    // Readable duration of 0, unreadable kind: reported, and in no run.
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE steps SET kind = 0.5 WHERE position = 6")), 1);
+    const int64_t suite = RawSuite(QStringLiteral("Fin"), 1);
+    RawSuiteStep(suite, 1, QStringLiteral("G"), 30, 0, 0, 0, 0, 0);
+    RawSuiteStep(suite, 2, QStringLiteral("H"), 30, 0, 0, 0, 0, 0);
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE sequence_steps SET duration_sec = 'x' WHERE position = 1")), 1);
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("PRAGMA ignore_check_constraints = OFF")), 1);
+    LinkSuite(scenario, suite);
+
+    std::vector<StepDef> steps;
+    std::vector<storage::UnreadableStep> unreadable;
+    ASSERT_EQ(storage::LoadStepsOfDevelopment(scenario, steps, unreadable), 3);
+    ASSERT_EQ(unreadable.size(), 6u);
+    EXPECT_EQ(unreadable[3].Label, QStringLiteral("Vide illisible"));
+    EXPECT_EQ(unreadable[3].ListIndex, -1);
+    EXPECT_EQ(storage::StepLabelsInPlace(steps, unreadable),
+              (std::vector<QString>{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                                    QStringLiteral("E"), QStringLiteral("F"), QStringLiteral("G"), QStringLiteral("H")}));
 }
 
 TEST_F(StepsTest, AKindThatIsNotAWholeNumberMakesTheStepUnreadable)

@@ -4,6 +4,9 @@
 #include <functional>
 
 #include "timer/Format.h"
+#include "timer/Keys.h"
+#include "timer/RunSteps.h"
+#include "timer/WindowCommands.h"
 
 using namespace enginetest;
 using platform::dialogscript::Shown;
@@ -181,6 +184,169 @@ TEST_F(RunStateTest, AnsweringNoDeletesTheSavedRunAndKeepsTheScenario)
     EXPECT_EQ(timer::CurrentDevelopmentId, scenario);
     EXPECT_EQ(timer::RunningStepIndex, -1);
     EXPECT_EQ(Step(0).RemainingSec, 300);
+}
+
+// A step of the saved run's scenario that cannot be read keeps the run: the question says which
+// step and what to do, Yes keeps both tables as they were, and once the step is mended the run
+// is offered again and resumes with each step in its place.
+class UnreadableStepRunTest : public RunStateTest {
+protected:
+    // The stop bath finished, the fixer counting; then a crash, and the developer's duration
+    // stored as a fraction.
+    void CrashWithTheDeveloperUnreadable()
+    {
+        SetUpScenario();
+        timer::MoveSelectedStep(+1);
+        timer::StartCountdown();
+        Run(60'000);
+        ASSERT_EQ(Step(1).Finished, 1);
+        while (timer::SelectedStepIndex < 2)
+            timer::MoveSelectedStep(+1);
+        timer::StartCountdown();
+        Run(40'000);
+        saved = ReadSnapshot();
+        ASSERT_TRUE(saved.Present);
+        SetDeveloperDuration(QStringLiteral("300.5"));
+    }
+
+    void SetDeveloperDuration(const QString& value)
+    {
+        storage::BindText(1, value);
+        storage::BindInt(2, static_cast<int32_t>(scenario));
+        ASSERT_EQ(storage::ExecSql(QStringLiteral(
+                      "UPDATE steps SET duration_sec = CAST(? AS NUMERIC) WHERE development_id = ? AND position = 1")),
+                  1);
+    }
+
+    // Both tables hold the run saved before the crash, untouched.
+    void ExpectSavedRunKept()
+    {
+        const Snapshot now = ReadSnapshot();
+        ASSERT_TRUE(now.Present);
+        EXPECT_EQ(now.Row.DevelopmentId, saved.Row.DevelopmentId);
+        EXPECT_EQ(now.Row.RunningIndex, 2);
+        EXPECT_EQ(now.Row.EndEpoch, saved.Row.EndEpoch);
+        EXPECT_EQ(now.Row.SavedAt, saved.Row.SavedAt);
+        ASSERT_EQ(now.Steps.size(), 3u);
+        for (size_t i = 0; i < now.Steps.size(); ++i) {
+            EXPECT_EQ(now.Steps[i].RemainingSec, saved.Steps[i].RemainingSec) << i;
+            EXPECT_EQ(now.Steps[i].Finished, saved.Steps[i].Finished) << i;
+        }
+    }
+
+    // The window of key A closes, having run `inside`.
+    void CloseAdministration(const std::function<void()>& inside)
+    {
+        timer::WindowCommands.OpenAdministration = [inside] {
+            inside();
+            timer::ReloadCurrentDevelopmentIfChanged();
+        };
+        timer::HandleMainKey(timer::ShortcutA);
+        timer::WindowCommands.OpenAdministration = nullptr;
+    }
+
+    Snapshot saved;
+};
+
+TEST_F(UnreadableStepRunTest, YesKeepsTheRunUntilTheStepIsMended)
+{
+    CrashWithTheDeveloperUnreadable();
+    ASSERT_EQ(Restart(30), 1);
+    const QString prompt = timer::ResumePromptText();
+    // Each step named from its own row: the unreadable developer still holds place 0.
+    EXPECT_TRUE(prompt.contains(QStringLiteral("Étapes terminées : 1 / 3 (Bain d'arrêt)\n"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("Étape en cours : Fixateur (il reste 02:50)\n"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("\nCe scénario a une étape illisible : corrigez-la (A : admin).\n"
+                                               "Scénario « HP5 Rodinal », étape 1 « Révélateur » (table steps, id ")))
+        << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("la colonne duration_sec contient « 300.5 », valeur illisible.")));
+    EXPECT_TRUE(prompt.endsWith(QStringLiteral("\nConserver la session pour la reprendre une fois l'étape corrigée ?")));
+
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    timer::OfferResume();
+    ASSERT_EQ(Shown().size(), 1u);   // no "the scenario changed" box
+    EXPECT_EQ(Shown()[0].Text, prompt);
+    ExpectSavedRunKept();
+    EXPECT_TRUE(timer::SavedRunOutstanding());
+    EXPECT_EQ(timer::StatusText, QStringLiteral("Session conservée : elle sera proposée de nouveau une fois "
+                                                "l'étape illisible corrigée (A : admin)"));
+    // The scenario is shown, without a run, with what to mend.
+    EXPECT_EQ(timer::CurrentDevelopmentId, scenario);
+    EXPECT_EQ(timer::RunStepCount(), 0);
+    EXPECT_FALSE(timer::CurrentUnreadableStepsText().isEmpty());
+
+    // Nothing replaces it meanwhile, and the ticks ask nothing.
+    timer::SaveRunState();
+    EXPECT_EQ(timer::OfferSavedRunWhenReadable(0), 0);
+    Run(1'000);
+    EXPECT_EQ(Shown().size(), 1u);
+    ExpectSavedRunKept();
+
+    // The administration closes with the step still unreadable: said again, not asked again.
+    timer::StatusText.clear();
+    CloseAdministration([] {});
+    EXPECT_EQ(timer::OfferSavedRunWhenReadable(0), 0);
+    EXPECT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(timer::StatusText.startsWith(QStringLiteral("Session conservée")));
+    EXPECT_EQ(timer::OfferSavedRunWhenReadable(0), 0);
+    ExpectSavedRunKept();
+
+    // Mended there: the next look offers the run as usual, and Yes resumes it.
+    CloseAdministration([this] { SetDeveloperDuration(QStringLiteral("300")); });
+    EXPECT_EQ(timer::RunStepCount(), 3);
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    EXPECT_EQ(timer::OfferSavedRunWhenReadable(0), 1);
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_TRUE(Shown()[1].Text.endsWith(QStringLiteral("\nReprendre là où elle s'était arrêtée ?")));
+    EXPECT_TRUE(Shown()[1].Text.contains(QStringLiteral("Étape en cours : Fixateur (")));
+    EXPECT_FALSE(timer::SavedRunOutstanding());
+    EXPECT_EQ(timer::RunningStepIndex, 2);
+    EXPECT_EQ(Step(1).Finished, 1);
+    EXPECT_EQ(Step(0).Finished, 0);
+    EXPECT_TRUE(timer::StatusText.startsWith(QStringLiteral("Session reprise : étape « Fixateur » en cours")))
+        << timer::StatusText.toStdString();
+    EXPECT_EQ(ReadSnapshot().Row.RunningIndex, 2);
+}
+
+TEST_F(UnreadableStepRunTest, KeptRunOutlivesAQuitAndResumesAtTheNextStartOnceMended)
+{
+    CrashWithTheDeveloperUnreadable();
+    ASSERT_EQ(Restart(30), 1);
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    timer::OfferResume();
+    NormalExit();
+    ExpectSavedRunKept();
+
+    // Still unreadable at the next start: asked again, and kept again.
+    ASSERT_EQ(Restart(30), 1);
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    EXPECT_EQ(timer::OfferSavedRunWhenReadable(0), 1);
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(timer::OfferSavedRunWhenReadable(0), 0);
+    EXPECT_TRUE(Shown()[1].Text.contains(QStringLiteral("corrigez-la (A : admin)")));
+    ExpectSavedRunKept();
+    NormalExit();
+
+    // Mended by another program meanwhile: the next start resumes.
+    SetDeveloperDuration(QStringLiteral("300"));
+    ASSERT_EQ(Restart(30), 1);
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    EXPECT_EQ(timer::OfferSavedRunWhenReadable(0), 1);
+    ASSERT_EQ(Shown().size(), 3u);
+    EXPECT_TRUE(Shown()[2].Text.contains(QStringLiteral("Étapes terminées : 1 / 3 (Bain d'arrêt)\n")));
+    EXPECT_EQ(timer::RunningStepIndex, 2);
+    EXPECT_EQ(timer::RunStepCount(), 3);
+}
+
+// The user may still drop such a run: No deletes it as for any other.
+TEST_F(UnreadableStepRunTest, NoDropsIt)
+{
+    CrashWithTheDeveloperUnreadable();
+    ASSERT_EQ(Restart(30), 1);
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::No);
+    timer::OfferResume();
+    EXPECT_FALSE(ReadSnapshot().Present);
+    EXPECT_FALSE(timer::SavedRunOutstanding());
 }
 
 TEST_F(RunStateTest, PausedRunSurvivesACrash)

@@ -222,6 +222,7 @@ private slots:
     void scenariosUnreadUnderALockAreReadAgainOnceItGoes();
     void startUpUnderAReadTransactionKeepsNoReaderOut();
     void resumeQuestionKeepsTheRunOnEscape();
+    void savedRunWithAnUnreadableStepIsKeptUntilMended();
     void programExitsWithStatusZero_data();
     void programExitsWithStatusZero();
 };
@@ -1023,6 +1024,73 @@ void StartUpTest::resumeQuestionKeepsTheRunOnEscape()
     QCOMPARE(sqlite3_column_int(count, 0), 4);
     sqlite3_finalize(count);
     sqlite3_close(file);
+}
+
+// A step of the saved run's scenario stored as a fraction: Yes keeps the run (both tables) and
+// says what to mend; mended, the next start resumes it.
+void StartUpTest::savedRunWithAnUnreadableStepIsKeptUntilMended()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    const auto setFirstDuration = [&](const char* value) {
+        PrepareDatabase(db, [&] {
+            storage::BindInt(1, static_cast<int32_t>(SampleScenarioId()));
+            QCOMPARE(storage::ExecSql(QStringLiteral("UPDATE steps SET duration_sec = ") + QString::fromLatin1(value)
+                                      + QStringLiteral(" WHERE id = (SELECT id FROM steps WHERE development_id = ? "
+                                                       "ORDER BY position, id LIMIT 1)")),
+                     1);
+        });
+    };
+    const int64_t end = env.LocalNow() + 90;
+    PrepareDatabase(db, [&] {
+        storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
+        SaveRunRow(SampleScenarioId(), 0, 0, end, end - 120, {{120, 0}, {30, 0}, {300, 0}, {600, 0}});
+    });
+    setFirstDuration("390.5");
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+
+    QueueAnswer(BoxAnswer::Yes);   // keep the run
+    QString status;
+    int steps = -1;
+    QImage picture;
+    WhenLoopRuns([&] {
+        status = timer::StatusText;
+        steps = timer::RunStepCount();
+        picture = timer::MainWindowWidget()->grab().toImage();
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+    picture.save(ArtifactsDir() + QStringLiteral("/startup_saved_run_unreadable_step.png"));
+    const QStringList shown = ShownTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains(QStringLiteral("Ce scénario a une étape illisible : corrigez-la (A : admin).\n")),
+             qPrintable(shown[0]));
+    QVERIFY2(shown[0].contains(QStringLiteral("contient « 390.5 », valeur illisible.")), qPrintable(shown[0]));
+    QCOMPARE(status, QStringLiteral("Session conservée : elle sera proposée de nouveau une fois l'étape illisible "
+                                    "corrigée (A : admin)"));
+    QCOMPARE(steps, 0);
+    const SavedRunInFile kept = ReadSavedRun(db);
+    QVERIFY(kept.Present);
+    QCOMPARE(kept.Steps, 4);
+    QCOMPARE(kept.Running, 0);
+    QCOMPARE(kept.EndEpoch, end);
+    QCOMPARE(kept.SavedAt, end - 120);
+
+    // Mended (here by another program): the next start offers it as usual and resumes it.
+    setFirstDuration("390");
+    platform::dialogscript::Clear();
+    timer::ResetProcessState();
+    QueueAnswer(BoxAnswer::Yes);
+    int running = -2;
+    WhenLoopRuns([&] {
+        running = timer::RunningStepIndex;
+        QueueAnswer(BoxAnswer::Yes);   // the quit question: the run is kept
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+    QVERIFY(ShownTexts().value(0).endsWith(QStringLiteral("Reprendre là où elle s'était arrêtée ?")));
+    QCOMPARE(running, 0);
+    QVERIFY(ReadSavedRun(db).Present);
 }
 
 void StartUpTest::programExitsWithStatusZero_data()
