@@ -100,6 +100,9 @@ void StoreSnapshotOfRun()
 const QString kRunKeptForUnreadableStep = QStringLiteral(
     "Session conservée : elle sera proposée de nouveau une fois l'étape illisible corrigée (A : admin)");
 
+const QString kKeptRunReplaced = QStringLiteral(
+    "La session conservée (étape illisible) est remplacée par celle en cours");
+
 // The resume question's text, or "" when the saved run cannot be offered; hasUnreadable tells
 // whether its scenario has a step that cannot be read.
 QString PromptText(bool& hasUnreadable);
@@ -116,9 +119,16 @@ void SaveRunState()
     if (RunStateSaving == 0)
         return;
     // A saved run not yet read or offered is never replaced: this save waits for its question.
+    // One kept only until a step of its scenario is mended gives way once a step of another run
+    // counts: the film now in the tank is the one a crash must not lose.
     if (SavedRunOutstanding()) {
-        RunStateSavePending = 1;
-        return;
+        if (SavedRunAwaitsMend == 0 || SavedRunUnread == 1 || !IsCountdownRunning()) {
+            RunStateSavePending = 1;
+            return;
+        }
+        SavedRunStatePresent = 0;
+        SavedRunAwaitsMend = 0;
+        ShowStatus(kKeptRunReplaced);
     }
     // The countdown, its cues and the redraws must not stop for another program's lock: a save
     // that cannot be made at once is kept in the file and written at a later tick.

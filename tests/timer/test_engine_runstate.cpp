@@ -338,6 +338,35 @@ TEST_F(UnreadableStepRunTest, KeptRunOutlivesAQuitAndResumesAtTheNextStartOnceMe
     EXPECT_EQ(timer::RunStepCount(), 3);
 }
 
+// A step of another scenario started meanwhile: the kept run gives way to the run that counts,
+// which a crash must not lose. Choosing another scenario alone keeps it.
+TEST_F(UnreadableStepRunTest, AnotherRunThatCountsTakesItsPlace)
+{
+    CrashWithTheDeveloperUnreadable();
+    ASSERT_EQ(Restart(30), 1);
+    platform::dialogscript::QueueAnswer(platform::BoxAnswer::Yes);
+    timer::OfferResume();
+    ExpectSavedRunKept();
+    timer::RunStateSaving = 1;   // the start-up is over: the main loop saves the run shown
+
+    const int64_t other = AddScenario(QStringLiteral("FP4 ID-11"), 2);
+    AddStep(other, 1, QStringLiteral("Révélateur"), 420, 0);
+    ASSERT_EQ(timer::ReloadActiveDevelopments(), 2);
+    Select(other);
+    timer::SaveRunState();
+    ExpectSavedRunKept();
+    EXPECT_TRUE(timer::SavedRunOutstanding());
+
+    timer::StartCountdown();
+    EXPECT_FALSE(timer::SavedRunOutstanding());
+    Run(10'000);
+    const Snapshot now = ReadSnapshot();
+    ASSERT_TRUE(now.Present);
+    EXPECT_EQ(now.Row.DevelopmentId, other);
+    EXPECT_EQ(now.Row.RunningIndex, 0);
+    EXPECT_EQ(now.Steps.size(), 1u);
+}
+
 // The user may still drop such a run: No deletes it as for any other.
 TEST_F(UnreadableStepRunTest, NoDropsIt)
 {
