@@ -142,6 +142,14 @@ SavedRunInFile ReadSavedRun(const QString& path)
     return saved;
 }
 
+// The sample scenario's run as a quit left it secondsAgo before localNow: its developer counting
+// with 120 s left at that moment, the other steps untouched.
+void SaveSampleRunQuitAgo(int64_t localNow, int64_t secondsAgo)
+{
+    SaveRunRow(SampleScenarioId(), 0, 0, localNow - secondsAgo + 120, localNow - secondsAgo,
+               {{120, 0}, {30, 0}, {300, 0}, {600, 0}});
+}
+
 QString SettingInFile(const QString& path, const QString& key)
 {
     if (!storage::OpenConnection(path))
@@ -273,8 +281,7 @@ void StartUpTest::noticeComesBeforeResumeAndCountingRunSurvivesQuit()
     const QString db = env.PathOf(QStringLiteral("Velorane.db"));
     // Quit with 120 s left, started again 30 s later.
     PrepareDatabase(db, [&] {
-        SaveRunRow(SampleScenarioId(), 0, 0, env.LocalNow() + 90, env.LocalNow() - 30,
-                   {{120, 0}, {30, 0}, {300, 0}, {600, 0}});
+        SaveSampleRunQuitAgo(env.LocalNow(), 30);
     });
     platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
     QueueAnswer(BoxAnswer::Ok);    // notice
@@ -363,8 +370,7 @@ void StartUpTest::declinedLockLeavesOtherLockAndSavedRun()
     env.Clock.Utc = QDateTime::currentSecsSinceEpoch();
     const QString db = env.PathOf(QStringLiteral("Velorane.db"));
     PrepareDatabase(db, [&] {
-        SaveRunRow(SampleScenarioId(), 0, 0, env.LocalNow() + 90, env.LocalNow() - 30,
-                   {{120, 0}, {30, 0}, {300, 0}, {600, 0}});
+        SaveSampleRunQuitAgo(env.LocalNow(), 30);
     });
     const QByteArray otherLock("Pavonet\n123\n/Applications/Other\n");
     QVERIFY(testsupport::WriteFileBytes(db + QStringLiteral(".lock"), otherLock));
@@ -689,8 +695,7 @@ void StartUpTest::noActiveScenarioSkipsResumeAndDeletesSavedRun()
     const QString db = env.PathOf(QStringLiteral("Velorane.db"));
     PrepareDatabase(db, [&] {
         storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
-        SaveRunRow(SampleScenarioId(), 0, 0, env.LocalNow() + 90, env.LocalNow() - 30,
-                   {{120, 0}, {30, 0}, {300, 0}, {600, 0}});
+        SaveSampleRunQuitAgo(env.LocalNow(), 30);
         storage::ExecSql(QStringLiteral("UPDATE developments SET active = 0"));
     });
     platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
@@ -870,8 +875,7 @@ void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes()
     PrepareDatabase(db, [&] {
         if (acknowledged)
             storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
-        SaveRunRow(SampleScenarioId(), 0, 0, env.LocalNow() + 90, env.LocalNow() - 30,
-                   {{120, 0}, {30, 0}, {300, 0}, {600, 0}});
+        SaveSampleRunQuitAgo(env.LocalNow(), 30);
     });
     QVERIFY(testsupport::WriteFileBytes(db + QStringLiteral(".lock"), "Pavonet\n"));
     platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
@@ -1001,8 +1005,7 @@ void StartUpTest::resumeQuestionKeepsTheRunOnEscape()
     const QString db = env.PathOf(QStringLiteral("Velorane.db"));
     PrepareDatabase(db, [&] {
         storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
-        SaveRunRow(SampleScenarioId(), 0, 0, env.LocalNow() + 90, env.LocalNow() - 30,
-                   {{120, 0}, {30, 0}, {300, 0}, {600, 0}});
+        SaveSampleRunQuitAgo(env.LocalNow(), 30);
     });
     platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
     platform::dialogscript::QueueEscape();
