@@ -20,7 +20,7 @@ start_own_xvfb() {
     echo "ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 $cookie" |
         xauth -f "$dir/auth" nmerge - >>"$log" 2>&1 || return 1
     : >"$dir/display"
-    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -auth "$dir/auth" \
+    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset -auth "$dir/auth" \
         3>"$dir/display" >>"$log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 1 200); do
