@@ -199,13 +199,12 @@ bool AssignDeveloperFileNames(QHash<QString, QString>& fileNames, QSet<QString>&
     storage::FinishQuery();
     if (failed)
         return false;
-    for (bool asTheyAre : {true, false}) {
-        for (const QString& developer : std::as_const(developers)) {
-            const QString stem = storage::SafeFileName(developer);
-            if ((stem == developer) == asTheyAre)
-                fileNames.insert(developer, DistinctFileName(taken, stem, QStringLiteral(".csv")));
-        }
-    }
+    QStringList stems;
+    for (const QString& developer : std::as_const(developers))
+        stems << storage::SafeFileName(developer);
+    const QStringList names = DistinctFileNames(taken, developers, stems, QStringLiteral(".csv"));
+    for (qsizetype i = 0; i < developers.size(); ++i)
+        fileNames.insert(developers.at(i), names.at(i));
     return true;
 }
 

@@ -89,11 +89,18 @@ int64_t ExportDataTablesToFolder(const QString& folder, QString* problem, QStrin
     QStringList said;
     // Two tables whose file names are one without regard to case (as many file systems compare
     // them) never write into one file.
+    // A table renamed for its file never takes the file of a table written under its own name.
     QSet<QString> takenNames;
+    QStringList names;
+    QStringList stems;
     for (const auto& table : tables) {
-        QString stem = table.second;
-        stem.replace(QLatin1Char('/'), QLatin1Char('_'));   // no file name holds one
-        const QString name = DistinctFileName(takenNames, stem, QStringLiteral(".csv"));
+        names << table.second;
+        stems << QString(table.second).replace(QLatin1Char('/'), QLatin1Char('_'));   // no file name holds one
+    }
+    const QStringList fileNames = DistinctFileNames(takenNames, names, stems, QStringLiteral(".csv"));
+    for (size_t t = 0; t < tables.size(); ++t) {
+        const auto& table = tables[t];
+        const QString& name = fileNames.at(static_cast<qsizetype>(t));
         const QString path = storage::JoinPath(folder, name);
         QString tableProblem;
         if (ExportTableToCsv(table.second, path, &tableProblem) < 0) {

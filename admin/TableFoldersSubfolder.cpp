@@ -37,4 +37,19 @@ QString DistinctFileName(QSet<QString>& taken, const QString& stem, const QStrin
     return name;
 }
 
+QStringList DistinctFileNames(QSet<QString>& taken, const QStringList& names, const QStringList& stems,
+                              const QString& extension)
+{
+    QStringList fileNames;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        fileNames << QString();
+    for (const bool asTheyAre : {true, false}) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if ((stems.at(i) == names.at(i)) == asTheyAre)
+                fileNames[i] = DistinctFileName(taken, stems.at(i), extension);
+        }
+    }
+    return fileNames;
+}
+
 } // namespace admin

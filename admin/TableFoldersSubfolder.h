@@ -2,6 +2,7 @@
 // The dated subfolder that every export of several files creates in the folder the user chose.
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace admin {
 
@@ -19,5 +20,12 @@ void RemoveFailedExportSubfolder(const QString& subfolder);
 // and a name already given gets " (2)", " (3)"... before the extension. The name is added to
 // taken.
 QString DistinctFileName(QSet<QString>& taken, const QString& stem, const QString& extension);
+
+// The file name of each of names (by DistinctFileName, in the same order), where stems[i] is the
+// file-safe form of names[i]: every name that is a file name as it is gets it first, then the
+// renamed ones get theirs, so that a renamed name never takes the file of a name written as it
+// is (and that file comes back under its own name).
+QStringList DistinctFileNames(QSet<QString>& taken, const QStringList& names, const QStringList& stems,
+                              const QString& extension);
 
 } // namespace admin

@@ -189,3 +189,20 @@ TEST_F(TableFolders, FailuresKeepNothing)
     EXPECT_EQ(QueryColumn(QStringLiteral("SELECT id FROM guarded ORDER BY id")),
               (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
 }
+
+// A table whose name holds a slash is renamed for its file; it never takes the file of a table
+// named like that file, whichever of the two comes first: the folder comes back unchanged.
+TEST_F(TableFolders, RenamedTableLeavesItsOwnFileToTheTableOfThatName)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE \"a/b\" (x TEXT); INSERT INTO \"a/b\" VALUES ('slash');"
+                                    "CREATE TABLE a_b (x TEXT); INSERT INTO a_b VALUES ('underscore');")));
+    QStringList notes;
+    ASSERT_EQ(ExportDataTablesToFolder(dir.path(), nullptr, &notes), 10);
+    EXPECT_EQ(notes, QStringList{QStringLiteral("La table « a/b » est écrite dans « a_b (2).csv » : « Importer un "
+                                                "dossier » ne la reprendra pas sous ce nom.")});
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("a_b.csv"))), QByteArray("\xEF\xBB\xBFx\r\nunderscore\r\n"));
+    TableImportResult result;
+    EXPECT_EQ(ImportFolderIntoTables(dir.path(), true, result), 9) << result.Errors.toStdString();
+    EXPECT_EQ(TableRows(QStringLiteral("a_b")), QStringList{QStringLiteral("'underscore'")});
+    EXPECT_EQ(TableRows(QStringLiteral("a/b")), QStringList{QStringLiteral("'slash'")});
+}
