@@ -178,8 +178,8 @@ QString ExactDecimalText(double value, const QString& usual)
 }
 
 const QString kTimedDevelopersQuery = QStringLiteral(
-    "SELECT DISTINCT d.name FROM dev_times t JOIN developers d ON d.id = t.developer_id "
-    "JOIN films f ON f.id = t.film_id ORDER BY d.name COLLATE NOCASE");
+    "SELECT d.name FROM developers d WHERE EXISTS (SELECT 1 FROM dev_times t JOIN films f ON f.id = t.film_id "
+    "WHERE t.developer_id = d.id) ORDER BY d.name COLLATE NOCASE");
 
 // The file name of each developer that has times. Two developers whose names give one file name
 // each get a file of their own; a developer whose name is a file name as it is keeps it, so that
