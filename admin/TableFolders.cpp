@@ -1,6 +1,7 @@
 #include "admin/TableFolders.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QSet>
 
@@ -144,6 +145,14 @@ int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportR
         return -1;
     }
 
+    // The text of each table's file, read and decoded once for both passes of a replace.
+    std::map<QString, QByteArray> texts;
+    const auto textOf = [&texts, &folder](const QString& table) -> const QByteArray& {
+        auto found = texts.find(table);
+        if (found == texts.end())
+            found = texts.emplace(table, TableFileText(folder, table)).first;
+        return found->second;
+    };
     DeletionTally tally;
     if (replace) {
         const bool counting = tally.Start();
@@ -158,7 +167,7 @@ int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportR
         for (auto it = tables.rbegin(); counting && it != tables.rend(); ++it) {
             if (!HasTableFile(folder, it->second))
                 continue;
-            const QByteArray text = TableFileText(folder, it->second);
+            const QByteArray& text = textOf(it->second);
             if (text.isEmpty())
                 continue;   // reported by the load below
             QString errorLine;
@@ -182,7 +191,8 @@ int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportR
         for (const auto& table : tables) {
             if (!HasTableFile(folder, table.second))
                 continue;
-            const QByteArray text = TableFileText(folder, table.second);
+            QByteArray text = textOf(table.second);
+            texts.erase(table.second);   // loaded once: its memory goes with it
             if (text.isEmpty()) {
                 AddImportError(result, table.second + QStringLiteral(" : fichier illisible."));
                 ok = false;
