@@ -183,7 +183,8 @@ bool ReadByteRecord(ByteCursor& cursor, ByteRecord& record)
 
 bool IsBlankByteRecord(const ByteRecord& record)
 {
-    if (record.Count() != 1)
+    // A quoted field is a value, the empty text "" included: the export writes it so.
+    if (record.Count() != 1 || record.Quoted[0] != 0)
         return false;
     const std::string_view field = record.Field(0);
     for (const char c : field) {

@@ -56,7 +56,7 @@ struct ByteCursor {
 
 // The next record (false at the end of the bytes).
 bool ReadByteRecord(ByteCursor& cursor, ByteRecord& record);
-// One field, empty once its spaces are trimmed.
+// One field, not quoted, empty once its spaces are trimmed.
 bool IsBlankByteRecord(const ByteRecord& record);
 
 // The header of a table file matched to the table's columns.

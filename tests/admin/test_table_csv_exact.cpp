@@ -318,7 +318,7 @@ TEST(TableCsvRecords, BytesCutAsTheTextLayerCuts)
                     EXPECT_EQ(record.FieldText(static_cast<size_t>(f)), fields.at(f));
                     EXPECT_EQ(record.Quoted[static_cast<size_t>(f)] != 0, quoted.at(f));
                 }
-                EXPECT_EQ(IsBlankByteRecord(record), IsBlankRecord(fields));
+                EXPECT_EQ(IsBlankByteRecord(record), IsBlankRecord(fields) && !quoted.at(0));
             }
         }
     }

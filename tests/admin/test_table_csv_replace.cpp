@@ -368,3 +368,30 @@ TEST_F(TableCsvReplace, AKeyGivenTwiceIsRefused)
     }
 }
 
+// The empty text of a column without affinity is written "" and comes back, also alone on its
+// line: a quoted field is a value, never a blank line (nor a blank line before the header).
+TEST_F(TableCsvReplace, AQuotedEmptyFieldIsAValueNotABlankLine)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE zz1 (x); INSERT INTO zz1 VALUES (''), ('a')")));
+    const QStringList rows{QStringLiteral("''"), QStringLiteral("'a'")};
+    ASSERT_EQ(TableRows(QStringLiteral("zz1")), rows);
+    const QString path = dir.filePath(QStringLiteral("zz1.csv"));
+    ASSERT_EQ(ExportTableToCsv(QStringLiteral("zz1"), path), 2);
+    EXPECT_EQ(ReadBytes(path), QByteArray("\xEF\xBB\xBFx\r\n\"\"\r\na\r\n"));
+    for (bool replace : {true, false}) {
+        SCOPED_TRACE(replace);
+        if (!replace) {
+            ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM zz1")));
+        }
+        TableImportResult result;
+        EXPECT_TRUE(ImportCsvFileIntoTable(QStringLiteral("zz1"), path, replace, result)) << result.Errors.toStdString();
+        EXPECT_EQ(result.Imported, 2);
+        EXPECT_EQ(TableRows(QStringLiteral("zz1")), rows);
+    }
+    TableImportResult result;
+    EXPECT_FALSE(ImportCsvFileIntoTable(QStringLiteral("zz1"), WriteFile(QStringLiteral("h.csv"), "\"\"\r\nx\r\nb\r\n"),
+                                        false, result));
+    EXPECT_EQ(result.Errors, QStringLiteral("aucune colonne du fichier ne correspond à la table (en-têtes attendus : "
+                                            "les noms de colonnes de la table).\n"));
+    EXPECT_EQ(TableRows(QStringLiteral("zz1")), rows);
+}
