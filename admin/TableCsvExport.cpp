@@ -3,7 +3,6 @@
 // only a real needs formatting.
 #include "admin/TableCsv.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -25,11 +24,6 @@ namespace {
 // The output is handed to the file in pieces of this size.
 constexpr size_t kOutputBytes = 1 << 16;
 
-struct StatementDeleter {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
 // Rows in the order they were stored, also where a column is named "rowid"; a table without a
 // rowid (WITHOUT ROWID) in the order of its primary key. rowid receives the name that reads a
 // row's rowid, empty for a table without one.
@@ -38,14 +32,9 @@ QString ExportRowOrder(const QString& table, const std::vector<AdminColumn>& col
     rowid = RowidNameOf(table, columns);
     if (!rowid.isEmpty())
         return rowid;
-    std::vector<const AdminColumn*> keys;
-    for (const AdminColumn& column : columns) {
-        if (column.Pk > 0)
-            keys.push_back(&column);
-    }
+    const std::vector<const AdminColumn*> keys = KeyColumns(columns);
     if (keys.empty())
         return QStringLiteral("rowid");
-    std::sort(keys.begin(), keys.end(), [](const AdminColumn* a, const AdminColumn* b) { return a->Pk < b->Pk; });
     QStringList names;
     for (const AdminColumn* key : keys)
         names << QuoteIdentifier(key->Name);
@@ -157,16 +146,28 @@ void AppendQuoted(std::string& out, const char* text, size_t size)
     out.push_back('"');
 }
 
-// The sentence for a value the file cannot carry: what it is, where it is.
+// The sentence for a value the file cannot carry: what it is, where it is (the row by its rowid,
+// or by its place in the table when it has none).
 QString UnwritableValueText(const QString& what, const QString& table, const QString& column, bool hasRowid,
-                            int64_t rowid, int64_t line)
+                            int64_t row)
 {
-    QString where = QStringLiteral(" (");
-    if (hasRowid)
-        where += QStringLiteral("rowid ") + QString::number(rowid) + QStringLiteral(", ");
-    where += QStringLiteral("ligne ") + QString::number(line) + QStringLiteral(" du fichier)");
+    const QString where = hasRowid ? QStringLiteral(" (rowid ") + QString::number(row) + QLatin1Char(')')
+                                   : QStringLiteral(" (") + QString::number(row) + QStringLiteral("-ième ligne de la table)");
     return what + QStringLiteral(" dans la colonne « ") + column + QStringLiteral(" » de la table « ") + table
         + QStringLiteral(" »") + where + QStringLiteral(" : elle ne peut pas être écrite en CSV.");
+}
+
+// The rowid of the row at that place in the export's order (0 when it cannot be read). Read
+// apart only for a refusal: selecting it with every row would cost a column, and a table at
+// SQLite's limit of columns would then not be read at all.
+int64_t RowidAt(const QString& table, const QString& rowidName, const QString& rowOrder, int64_t place)
+{
+    OwnStatement statement;
+    if (!statement.Prepare(QStringLiteral("SELECT ") + rowidName + QStringLiteral(" FROM ") + QuoteIdentifier(table)
+                           + QStringLiteral(" ORDER BY ") + rowOrder + QStringLiteral(" LIMIT 1 OFFSET ")
+                           + QString::number(place)))
+        return 0;
+    return statement.Step() == SQLITE_ROW ? statement.ColumnInt64(0) : 0;
 }
 
 } // namespace
@@ -181,30 +182,21 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
     const bool hasRowid = !rowidName.isEmpty();
     const int count = static_cast<int>(columns.size());
 
-    // The rowid first (it names a row the file cannot carry), then the columns as stored.
     QStringList header;
     QStringList selected;
-    selected << (hasRowid ? rowidName : QStringLiteral("0"));
     std::vector<bool> noAffinity;
     for (const AdminColumn& column : columns) {
         header << QuoteCsvField(column.Name);
         selected << QuoteIdentifier(column.Name);
         noAffinity.push_back(ColumnRuleOf(table, column).NoAffinity);
     }
-    const QByteArray sql = (QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                            + QuoteIdentifier(table) + QStringLiteral(" ORDER BY ") + rowOrder)
-                               .toUtf8();
     storage::FinishQuery();
-    sqlite3* db = storage::DbHandle();
-    if (db == nullptr)
+    OwnStatement statement;
+    if (!statement.Prepare(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                           + QuoteIdentifier(table) + QStringLiteral(" ORDER BY ") + rowOrder))
         return -1;
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
-        storage::RecordOutsideFailure(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_finalize(raw);
-        return -1;
-    }
-    Statement statement(raw);
+    // The values are read straight from the statement, as SQLite holds them.
+    sqlite3_stmt* raw = statement.Handle();
 
     std::unique_ptr<CsvFile> file = CreateCsvFile(path);
     if (!file)
@@ -217,11 +209,11 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
     char digits[32];
     QString refusal;
     int rc = SQLITE_ROW;
-    while (refusal.isEmpty() && (rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    while (refusal.isEmpty() && (rc = statement.Step()) == SQLITE_ROW) {
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 out.push_back(';');
-            const int column = i + 1;
+            const int column = i;
             switch (sqlite3_column_type(raw, column)) {
             case SQLITE_NULL:
                 break;
@@ -272,9 +264,11 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
                 break;
             }
             if (!refusal.isEmpty()) {
-                if (problem != nullptr)
+                if (problem != nullptr) {
+                    statement.Reset();
                     *problem = UnwritableValueText(refusal, table, columns[static_cast<size_t>(i)].Name, hasRowid,
-                                                   sqlite3_column_int64(raw, 0), rows + 2);
+                                                   hasRowid ? RowidAt(table, rowidName, rowOrder, rows) : rows + 1);
+                }
                 break;
             }
         }
@@ -287,11 +281,9 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
     }
     if (!refusal.isEmpty())
         return -1;   // the file is removed with its handle
-    if (rc != SQLITE_DONE) {
-        storage::RecordOutsideFailure(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
-        return -1;
-    }
-    statement.reset();
+    if (rc != SQLITE_DONE)
+        return -1;   // recorded by the statement
+    statement = OwnStatement();
     WriteCsvBytes(*file, out.data(), out.size());
     if (!CloseCsvFile(*file))
         return -1;

@@ -110,6 +110,8 @@ public:
     int Step();
     int64_t ColumnInt64(int column) const;
     void Reset();
+    // For reading a row's values with the SQLite calls themselves (nullptr before Prepare).
+    sqlite3_stmt* Handle() const { return statement_; }
 
 private:
     sqlite3_stmt* statement_ = nullptr;

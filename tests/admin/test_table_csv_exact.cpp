@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include "admin/TableCsvRecords.h"
 #include "csvimport/Csv.h"
 
@@ -14,6 +16,7 @@
 #include "admin/TableFolders.h"
 #include "tests/admin/ExportBytesFixture.h"
 #include "tests/admin/TableCsvTestSupport.h"
+#include "storage/Db.h"
 #include "tests/support/TempDatabase.h"
 
 using namespace admin;
@@ -76,22 +79,22 @@ TEST_F(TableCsvExact, ValuesAFileCannotCarryFailTheExport)
     };
     const Case cases[] = {
         {"a blob", "UPDATE aa_bl SET b = x'41FF42' WHERE id = 7",
-         "Valeur BLOB dans la colonne « b » de la table « aa_bl » (rowid 7, ligne 3 du fichier)"},
+         "Valeur BLOB dans la colonne « b » de la table « aa_bl » (rowid 7)"},
         {"a blob holding a NUL", "UPDATE aa_bl SET b = x'410042' WHERE id = 1",
-         "Valeur BLOB dans la colonne « b » de la table « aa_bl » (rowid 1, ligne 2 du fichier)"},
+         "Valeur BLOB dans la colonne « b » de la table « aa_bl » (rowid 1)"},
         {"an empty blob", "UPDATE aa_bl SET b = x'' WHERE id = 7",
-         "Valeur BLOB dans la colonne « b » de la table « aa_bl » (rowid 7, ligne 3 du fichier)"},
+         "Valeur BLOB dans la colonne « b » de la table « aa_bl » (rowid 7)"},
         {"an infinity", "UPDATE aa_bl SET r = -9e999 WHERE id = 7",
-         "Valeur infinie dans la colonne « r » de la table « aa_bl » (rowid 7, ligne 3 du fichier)"},
+         "Valeur infinie dans la colonne « r » de la table « aa_bl » (rowid 7)"},
         {"a text holding a NUL", "UPDATE aa_bl SET t = CAST(x'610062' AS TEXT) WHERE id = 1",
          "Valeur texte illisible (caractère nul ou UTF-8 invalide) dans la colonne « t » de la table « aa_bl » "
-         "(rowid 1, ligne 2 du fichier)"},
+         "(rowid 1)"},
         {"a text that is not UTF-8", "UPDATE aa_bl SET t = CAST(x'41FF42' AS TEXT) WHERE id = 7",
          "Valeur texte illisible (caractère nul ou UTF-8 invalide) dans la colonne « t » de la table « aa_bl » "
-         "(rowid 7, ligne 3 du fichier)"},
+         "(rowid 7)"},
         {"a surrogate written as UTF-8", "UPDATE aa_bl SET t = CAST(x'EDA080' AS TEXT) WHERE id = 7",
          "Valeur texte illisible (caractère nul ou UTF-8 invalide) dans la colonne « t » de la table « aa_bl » "
-         "(rowid 7, ligne 3 du fichier)"},
+         "(rowid 7)"},
     };
     const QString end = QStringLiteral(" : elle ne peut pas être écrite en CSV.");
     for (const Case& c : cases) {
@@ -118,6 +121,34 @@ TEST_F(TableCsvExact, ValuesAFileCannotCarryFailTheExport)
     const QString path = PathOf(QStringLiteral("ok.csv"));
     EXPECT_EQ(ExportTableToCsv(QStringLiteral("aa_bl"), path), 2);
     EXPECT_EQ(ReadBytes(path), QByteArray("\xEF\xBB\xBFid;b;r;t\r\n1;a;1.5;x\r\n7;-9223372036854775808;2.5;\xF0\x9F\x98\x80\r\n"));
+}
+
+// A row of a table without rowid is named by its place; a table with as many columns as SQLite
+// reads at once is exported whole, alone and with "Exporter tout".
+TEST_F(TableCsvExact, RowsWithoutRowidAndTablesAtTheColumnLimit)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE aa_wr (k INTEGER PRIMARY KEY, b) WITHOUT ROWID;"
+                                    "INSERT INTO aa_wr VALUES (9, x'00'), (5, 'a')")));
+    QString problem;
+    EXPECT_EQ(ExportTableToCsv(QStringLiteral("aa_wr"), PathOf(QStringLiteral("wr.csv")), &problem), -1);
+    EXPECT_EQ(problem, QStringLiteral("Valeur BLOB dans la colonne « b » de la table « aa_wr » (2-ième ligne de la "
+                                      "table) : elle ne peut pas être écrite en CSV."));
+    ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE aa_wr")));
+
+    const int limit = sqlite3_limit(storage::DbHandle(), SQLITE_LIMIT_COLUMN, -1);
+    QStringList columns;
+    for (int i = 0; i < limit; ++i)
+        columns << QStringLiteral("c") + QString::number(i);
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE aa_wide (") + columns.join(QStringLiteral(", "))
+                     + QStringLiteral("); INSERT INTO aa_wide (c0, ") + columns.back() + QStringLiteral(") VALUES (1, 2)")));
+    const QString path = PathOf(QStringLiteral("wide.csv"));
+    EXPECT_EQ(ExportTableToCsv(QStringLiteral("aa_wide"), path, &problem), 1);
+    EXPECT_TRUE(ReadBytes(path).endsWith(QByteArray("\r\n1") + QByteArray(limit - 1, ';') + "2\r\n"));
+    QTemporaryDir folder;
+    QStringList notes;
+    EXPECT_GT(ExportDataTablesToFolder(folder.path(), &problem, &notes), 0);
+    EXPECT_EQ(notes, QStringList());
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("aa_wide.csv"))));
 }
 
 // Full-text and R-tree tables keep their index in tables of BLOBs: "Exporter tout" names the

@@ -112,7 +112,7 @@ void ResourceActionsTest::failedExportsLeaveNothingAndNameTheValue_data()
     QTest::addColumn<QString>("problem");
     QTest::newRow("all tables, an infinite coefficient")
         << 0 << "UPDATE developers SET push_factor = 9e999 WHERE id = 12" << "Velorane_export_"
-        << "Valeur infinie dans la colonne « push_factor » de la table « developers » (rowid 12, ligne 3 du fichier) : "
+        << "Valeur infinie dans la colonne « push_factor » de la table « developers » (rowid 12) : "
            "elle ne peut pas être écrite en CSV.";
     QTest::newRow("times, a duration that is not whole")
         << 1 << "UPDATE dev_times SET duration_sec = 390.5 WHERE id = 33" << "Velorane_temps_"
