@@ -19,6 +19,9 @@ namespace {
 
 // Past this many columns outside the key, every given column is written when one differs.
 constexpr size_t kMaskColumns = 63;
+// At most this many updates of their own sets of columns are kept; a row whose set differs from
+// them all has every given column written.
+constexpr size_t kKeptUpdates = 16;
 
 // The statements for one set of given columns, prepared once and shared by every record that
 // gives the same columns (in a table file, usually all of them).
@@ -164,7 +167,9 @@ bool RunMerge(RecordStatements& statements, const std::vector<FieldValue>& value
     statements.Probe.Reset();
     if (mask == 0)
         return true;
-    if (count > kMaskColumns)
+    // Rows that each change columns of their own would otherwise keep one statement apiece.
+    if (count > kMaskColumns
+        || (statements.Updates.size() >= kKeptUpdates && statements.Updates.find(mask) == statements.Updates.end()))
         mask = ~uint64_t{0};
     OwnStatement* update = UpdateStatement(statements, values, mask);
     if (update == nullptr)

@@ -395,3 +395,35 @@ TEST_F(TableCsvReplace, AQuotedEmptyFieldIsAValueNotABlankLine)
                                             "les noms de colonnes de la table).\n"));
     EXPECT_EQ(TableRows(QStringLiteral("zz1")), rows);
 }
+
+// Rows that each change a set of columns of their own are all written, and all counted.
+TEST_F(TableCsvReplace, RowsChangingColumnsOfTheirOwn)
+{
+    QStringList columns;
+    QStringList zeros;
+    for (int j = 0; j < 10; ++j) {
+        columns << QStringLiteral("c") + QString::number(j);
+        zeros << QStringLiteral("0");
+    }
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE many (id INTEGER PRIMARY KEY, ") + columns.join(QStringLiteral(", "))
+                     + QStringLiteral(");"
+                                      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299) "
+                                      "INSERT INTO many SELECT i, ")
+                     + zeros.join(QStringLiteral(", ")) + QStringLiteral(" FROM n")));
+    // Row r changes the columns of the bits of r (row 0 none), to r.
+    QByteArray bytes = "id;" + columns.join(QLatin1Char(';')).toUtf8() + "\r\n";
+    QStringList expected;
+    for (int r = 0; r < 300; ++r) {
+        QStringList fields{QString::number(r)};
+        for (int j = 0; j < 10; ++j)
+            fields << QString::number((r >> j) & 1 ? r : 0);
+        bytes += fields.join(QLatin1Char(';')).toUtf8() + "\r\n";
+        expected << fields.join(QLatin1Char('|'));
+    }
+    TableImportResult result;
+    EXPECT_TRUE(ImportCsvFileIntoTable(QStringLiteral("many"), WriteFile(QStringLiteral("many.csv"), bytes), false, result))
+        << result.Errors.toStdString();
+    EXPECT_EQ(result.Imported, 300);
+    EXPECT_EQ(result.Refused, 0);
+    EXPECT_EQ(TableRows(QStringLiteral("many")), expected);
+}
