@@ -1,5 +1,3 @@
-#include "admin/TableCsv.h"
-
 // What an import reports: the deletions of a replace counted as they happen, here and through
 // ON DELETE actions, and the report's text.
 #include "admin/TableCsv.h"
