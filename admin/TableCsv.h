@@ -77,20 +77,9 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
 // records do not make it false. prefix goes before every error line it adds.
 bool LoadCsvIntoTable(const QString& table, const QString& text, TableImportResult& result, const QString& prefix);
 
-// The first half of a replace: deletes the rows of the table whose key the text (a table file)
-// does not give, so that the load that follows leaves the table equal to the file while the
-// rows that stay keep their place (and the rows of other tables that refer to them). A table
-// without a key, or a file without every key column, is emptied. Never begins, commits or rolls
-// back a transaction. False on a database failure, with errorLine = lead + the database's text
-// (the busy sentence instead when another program holds the database). A file that cannot be
-// loaded deletes nothing: the load reports it. deleted, when given, receives the number of rows
-// deleted (not counting what ON DELETE actions remove).
-bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const QString& lead, QString& errorLine,
-                               int64_t* deleted = nullptr);
-
 // Reads the file and loads it into the table in one transaction; true when the import was
-// committed. Nothing is kept otherwise. replace: the table ends equal to the file
-// (DeleteRowsMissingFromFile first, then the load's updates and inserts).
+// committed. Nothing is kept otherwise. replace: the table ends equal to the file (first the
+// rows whose key the file does not give are deleted, then the load's updates and inserts).
 // Must not be called inside a transaction.
 bool ImportCsvFileIntoTable(const QString& table, const QString& path, bool replace, TableImportResult& result);
 

@@ -34,6 +34,7 @@ struct RecordStatements {
     std::vector<size_t> Others;      // the given columns outside the key
     std::vector<size_t> KeyOrder;    // the given key columns
     std::map<uint64_t, OwnStatement> Updates;   // by the set of differing columns (bit i: Others[i])
+    std::vector<QString> KeyCollations;         // per value: the key's collation of its column
     bool Ready = false;
 };
 
@@ -48,15 +49,27 @@ bool SameColumns(const RecordStatements& statements, const std::vector<FieldValu
     return true;
 }
 
+// The condition that names the row of the record's key, compared by the key's collations.
+QString KeyCondition(const RecordStatements& statements, const std::vector<FieldValue>& values)
+{
+    QStringList where;
+    for (size_t i : statements.KeyOrder)
+        where << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" = ?") + statements.KeyCollations[i];
+    return where.join(QStringLiteral(" AND "));
+}
+
 // rowidName: what the probes select first to name the row of the key ("0" when the table has no
-// usable rowid). False when a statement cannot be prepared.
-bool BuildStatements(const QString& quotedTable, const QString& rowidName, const std::vector<FieldValue>& values,
+// usable rowid); keyCollations: the key's collation of each key column. False when a statement
+// cannot be prepared (Ready stays false).
+bool BuildStatements(const QString& quotedTable, const QString& rowidName,
+                     const std::map<const AdminColumn*, QString>& keyCollations, const std::vector<FieldValue>& values,
                      bool merge, RecordStatements& out)
 {
     out.Columns.clear();
     out.Others.clear();
     out.KeyOrder.clear();
     out.Updates.clear();
+    out.KeyCollations.clear();
     out.Ready = false;
     out.QuotedTable = quotedTable;
     QStringList names;
@@ -66,6 +79,8 @@ bool BuildStatements(const QString& quotedTable, const QString& rowidName, const
         out.Columns.push_back(column);
         names << QuoteIdentifier(column->Name);
         marks << QStringLiteral("?");
+        const auto collation = keyCollations.find(column);
+        out.KeyCollations.push_back(collation == keyCollations.end() ? QString() : collation->second);
         if (column->Pk > 0)
             out.KeyOrder.push_back(i);
         else
@@ -75,24 +90,26 @@ bool BuildStatements(const QString& quotedTable, const QString& rowidName, const
                             + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                             + marks.join(QStringLiteral(", ")) + QLatin1Char(')')))
         return false;
+    if (merge) {
+        const QString condition = KeyCondition(out, values);
+        if (out.Others.empty()) {
+            if (!out.Exists.Prepare(QStringLiteral("SELECT ") + rowidName + QStringLiteral(" FROM ") + quotedTable
+                                    + QStringLiteral(" WHERE ") + condition + QStringLiteral(" LIMIT 1")))
+                return false;
+        } else {
+            // The values compare as the columns would store them (their affinity applies), texts
+            // case for case whatever the column's collation.
+            QStringList differences;
+            for (size_t i : out.Others)
+                differences << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" IS NOT ? COLLATE BINARY");
+            if (!out.Probe.Prepare(QStringLiteral("SELECT ") + rowidName + QStringLiteral(", ")
+                                   + differences.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quotedTable
+                                   + QStringLiteral(" WHERE ") + condition))
+                return false;
+        }
+    }
     out.Ready = true;
-    if (!merge)
-        return true;
-    QStringList where;
-    for (size_t i : out.KeyOrder)
-        where << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" = ?");
-    const QString condition = where.join(QStringLiteral(" AND "));
-    if (out.Others.empty())
-        return out.Exists.Prepare(QStringLiteral("SELECT ") + rowidName + QStringLiteral(" FROM ") + quotedTable
-                                  + QStringLiteral(" WHERE ") + condition + QStringLiteral(" LIMIT 1"));
-    // The values compare as the columns would store them (their affinity applies), texts case
-    // for case whatever the column's collation.
-    QStringList differences;
-    for (size_t i : out.Others)
-        differences << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" IS NOT ? COLLATE BINARY");
-    return out.Probe.Prepare(QStringLiteral("SELECT ") + rowidName + QStringLiteral(", ")
-                             + differences.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quotedTable
-                             + QStringLiteral(" WHERE ") + condition);
+    return true;
 }
 
 // The update of the columns of the mask (bit i: Others[i]) in the row of the key; nullptr when
@@ -107,13 +124,10 @@ OwnStatement* UpdateStatement(RecordStatements& statements, const std::vector<Fi
         if (k >= 64 || ((mask >> k) & 1u))
             assignments << QuoteIdentifier(values[statements.Others[k]].Column->Name) + QStringLiteral(" = ?");
     }
-    QStringList where;
-    for (size_t i : statements.KeyOrder)
-        where << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" = ?");
     OwnStatement statement;
     if (!statement.Prepare(QStringLiteral("UPDATE ") + statements.QuotedTable + QStringLiteral(" SET ")
                            + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ")
-                           + where.join(QStringLiteral(" AND "))))
+                           + KeyCondition(statements, values)))
         return nullptr;
     return &statements.Updates.emplace(mask, std::move(statement)).first->second;
 }
@@ -258,8 +272,19 @@ bool LoadCsvBytesIntoTable(const QString& table, const QByteArray& text, TableIm
     const QString rowidName = RowidNameOf(table, columns);
     std::unordered_map<int64_t, int64_t> lineOfRow;
     FileKeys fileKeys;
-    if (rowidName.isEmpty())
-        fileKeys.Start(table, columns, header);
+    if (rowidName.isEmpty() && fileKeys.Start(table, columns, header) == FileKeys::Started::Failed) {
+        AddImportError(result, prefix + FailureLine(QStringLiteral("Import impossible : ")));
+        return false;
+    }
+    // A row is named by its key as the key compares, whatever its columns' own collations.
+    QStringList collations;
+    if (!KeyCollations(table, keys, collations)) {
+        AddImportError(result, prefix + FailureLine(QStringLiteral("Import impossible : ")));
+        return false;
+    }
+    std::map<const AdminColumn*, QString> keyCollations;
+    for (size_t k = 0; k < keys.size(); ++k)
+        keyCollations.emplace(keys[k], collations.at(static_cast<qsizetype>(k)));
     RecordStatements statements;
     ByteCursor& cursor = header.Cursor;
     ByteRecord record;
@@ -308,13 +333,21 @@ bool LoadCsvBytesIntoTable(const QString& table, const QByteArray& text, TableIm
         // Any refused line rolls the whole file back, so it may be found once written.
         const bool merge = keyCount > 0 && keysGiven == keyCount;
         int64_t earlier = merge ? fileKeys.EarlierLine(values, n) : 0;
-        bool ok = true;
         // A set of columns gives the key whole in every record or in none.
-        if (!SameColumns(statements, values))
-            ok = BuildStatements(quotedTable, rowidName.isEmpty() ? QStringLiteral("0") : rowidName, values, merge,
-                                 statements);
+        if (!SameColumns(statements, values)
+            && !BuildStatements(quotedTable, rowidName.isEmpty() ? QStringLiteral("0") : rowidName, keyCollations,
+                                values, merge, statements)) {
+            // No record of these columns could be written: the file is not loaded.
+            if (storage::LastErrorIsBusy()) {
+                AddImportError(result, prefix + BusyLine());
+            } else {
+                ++result.Refused;
+                AddImportError(result, lineLabel() + storage::LastDbErrorText());
+            }
+            return false;
+        }
         int64_t row = 0;
-        ok = ok && earlier == 0 && (merge ? RunMerge(statements, values, row) : RunInsert(statements, values, row));
+        bool ok = earlier == 0 && (merge ? RunMerge(statements, values, row) : RunInsert(statements, values, row));
         if (ok && merge && !rowidName.isEmpty()) {
             const auto [first, inserted] = lineOfRow.emplace(row, n);
             earlier = inserted ? 0 : first->second;

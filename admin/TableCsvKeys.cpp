@@ -5,7 +5,6 @@
 #include "admin/TableCsvRecords.h"
 
 #include <algorithm>
-#include <map>
 #include <sqlite3.h>
 
 #include "admin/AdminPageData.h"
@@ -17,28 +16,6 @@ namespace {
 
 const QString kFileKeys = QStringLiteral("velorane_file_keys");
 const QString kReplaceKeys = QStringLiteral("velorane_replace_keys");
-
-// A value for a statement of the statement layer.
-void BindStored(int position, const FieldValue& value)
-{
-    switch (value.Kind) {
-    case ColumnValue::Null:
-        storage::BindNull(position);
-        break;
-    case ColumnValue::Integer:
-        storage::BindInt64(position, value.Integer);
-        break;
-    case ColumnValue::Real:
-        storage::BindDouble(position, value.Real);
-        break;
-    case ColumnValue::Text: {
-        const bool own = value.Text.data() == nullptr;
-        storage::BindTextUtf8(position, own ? QByteArray::fromStdString(value.Owned)
-                                            : QByteArray(value.Text.data(), static_cast<qsizetype>(value.Text.size())));
-        break;
-    }
-    }
-}
 
 // "SELECT "a" AS k0, "b" AS k1" of the key columns: a temporary table made from it takes the
 // columns' affinities.
@@ -54,38 +31,33 @@ QString KeySelectList(const std::vector<const AdminColumn*>& keys)
 
 FileKeys::~FileKeys()
 {
+    // Finalized before their table goes.
+    insert_ = OwnStatement();
+    select_ = OwnStatement();
     if (started_)
         storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + kFileKeys);
 }
 
-bool FileKeys::Start(const QString& table, const std::vector<AdminColumn>& columns, const FileHeader& header)
+FileKeys::Started FileKeys::Start(const QString& table, const std::vector<AdminColumn>& columns,
+                                  const FileHeader& header)
 {
     keys_ = KeyColumns(columns);
     for (const AdminColumn* key : keys_) {
         if (std::find(header.Columns.begin(), header.Columns.end(), key) == header.Columns.end())
-            return false;
+            return Started::NothingToFollow;
     }
     if (keys_.empty())
-        return false;
-    // The collation of each key column in the key's own index (none for an integer key): a table
-    // made AS SELECT keeps the affinities but not the collations.
-    std::map<QString, QString> collations;
-    storage::BindText(1, table);
-    if (storage::StartQuery(QStringLiteral("SELECT x.name, x.coll FROM pragma_index_list(?) AS l, "
-                                           "pragma_index_xinfo(l.name) AS x WHERE l.origin = 'pk' AND x.key = 1"))) {
-        while (storage::NextRow())
-            collations[storage::ColumnText(0)] = storage::ColumnText(1);
-    }
-    storage::FinishQuery();
+        return Started::NothingToFollow;
+    // A table made AS SELECT keeps the affinities but not the collations.
+    QStringList collations;
+    if (!KeyCollations(table, keys_, collations))
+        return Started::Failed;
     QStringList unique;
     QStringList where;
     QStringList marks;
     for (size_t k = 0; k < keys_.size(); ++k) {
         const QString name = QStringLiteral("k") + QString::number(k);
-        QString collate;
-        const auto collation = collations.find(keys_[k]->Name);
-        if (collation != collations.end() && !collation->second.isEmpty())
-            collate = QStringLiteral(" COLLATE ") + QuoteIdentifier(collation->second);
+        const QString& collate = collations.at(static_cast<qsizetype>(k));
         unique << name + collate;
         where << name + QStringLiteral(" = ?") + collate;
         marks << QStringLiteral("?");
@@ -98,18 +70,21 @@ bool FileKeys::Start(const QString& table, const std::vector<AdminColumn>& colum
             != 1
         || storage::ExecSql(QStringLiteral("CREATE UNIQUE INDEX temp.") + kFileKeys + QStringLiteral("_unique ON ")
                             + kFileKeys + QStringLiteral(" (") + unique.join(QStringLiteral(", ")) + QLatin1Char(')'))
-            != 1)
-        return false;
-    insert_ = QStringLiteral("INSERT INTO temp.") + kFileKeys + QStringLiteral(" VALUES (") + marks.join(QStringLiteral(", "))
-        + QStringLiteral(", ?) ON CONFLICT DO NOTHING");
-    select_ = QStringLiteral("SELECT line FROM temp.") + kFileKeys + QStringLiteral(" WHERE ")
-        + where.join(QStringLiteral(" AND "));
-    return true;
+            != 1
+        || !insert_.Prepare(QStringLiteral("INSERT INTO temp.") + kFileKeys + QStringLiteral(" VALUES (")
+                            + marks.join(QStringLiteral(", ")) + QStringLiteral(", ?) ON CONFLICT DO NOTHING"))
+        || !select_.Prepare(QStringLiteral("SELECT line FROM temp.") + kFileKeys + QStringLiteral(" WHERE ")
+                            + where.join(QStringLiteral(" AND ")))) {
+        insert_ = OwnStatement();
+        select_ = OwnStatement();
+        return Started::Failed;
+    }
+    return Started::Following;
 }
 
 int64_t FileKeys::EarlierLine(const std::vector<FieldValue>& values, int64_t line)
 {
-    if (!started_ || insert_.isEmpty())
+    if (!started_ || !insert_.Ready() || !select_.Ready())
         return 0;
     std::vector<const FieldValue*> key;
     for (const AdminColumn* column : keys_) {
@@ -120,27 +95,18 @@ int64_t FileKeys::EarlierLine(const std::vector<FieldValue>& values, int64_t lin
         key.push_back(&*found);
     }
     for (size_t k = 0; k < key.size(); ++k)
-        BindStored(static_cast<int>(k) + 1, *key[k]);
-    storage::BindInt64(static_cast<int>(key.size()) + 1, line);
-    if (storage::ExecSql(insert_) != 1)
+        insert_.Bind(static_cast<int>(k) + 1, *key[k]);
+    insert_.BindInt64(static_cast<int>(key.size()) + 1, line);
+    if (insert_.Step() != SQLITE_DONE)
         return -1;
     if (storage::ChangedRows() == 1)
         return 0;
     for (size_t k = 0; k < key.size(); ++k)
-        BindStored(static_cast<int>(k) + 1, *key[k]);
-    if (!storage::StartQuery(select_)) {
-        storage::FinishQuery();
-        return -1;
-    }
-    const int64_t earlier = storage::NextRow() ? storage::ColumnInt64(0) : -1;
-    storage::FinishQuery();
+        select_.Bind(static_cast<int>(k) + 1, *key[k]);
+    const int rc = select_.Step();
+    const int64_t earlier = rc == SQLITE_ROW ? select_.ColumnInt64(0) : -1;
+    select_.Reset();
     return earlier;
-}
-
-bool DeleteRowsMissingFromFile(const QString& table, const QString& text, const QString& lead, QString& errorLine,
-                               int64_t* deleted)
-{
-    return DeleteRowsMissingFromBytes(table, text.toUtf8(), lead, errorLine, deleted);
 }
 
 bool DeleteRowsMissingFromBytes(const QString& table, const QByteArray& text, const QString& lead, QString& errorLine,
@@ -178,16 +144,24 @@ bool DeleteRowsMissingFromBytes(const QString& table, const QByteArray& text, co
         return false;
     }
 
-    // The file's keys, held as the table would hold them.
-    QStringList keyNames;
+    // The file's keys, held as the table would hold them and compared by the key's collations.
+    QStringList collations;
+    if (!KeyCollations(table, keys, collations)) {
+        errorLine = FailureLine(lead);
+        return false;
+    }
+    QStringList indexed;
     QStringList marks;
     QStringList nullTests;
-    QStringList quotedKeys;
+    QStringList sameKey;
     for (size_t k = 0; k < keys.size(); ++k) {
-        keyNames << QStringLiteral("k") + QString::number(k);
+        const QString name = QStringLiteral("k") + QString::number(k);
+        const QString& collate = collations.at(static_cast<qsizetype>(k));
+        const QString column = quotedTable + QLatin1Char('.') + QuoteIdentifier(keys[k]->Name);
+        indexed << name + collate;
         marks << QStringLiteral("?");
-        nullTests << QuoteIdentifier(keys[k]->Name) + QStringLiteral(" IS NULL");
-        quotedKeys << QuoteIdentifier(keys[k]->Name);
+        nullTests << column + QStringLiteral(" IS NULL");
+        sameKey << name + QStringLiteral(" = ") + column + collate;
     }
     if (storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + kReplaceKeys) != 1
         || storage::ExecSql(QStringLiteral("CREATE TEMP TABLE ") + kReplaceKeys + QStringLiteral(" AS SELECT ")
@@ -226,13 +200,14 @@ bool DeleteRowsMissingFromBytes(const QString& table, const QByteArray& text, co
             ok = insertKey.Step() == SQLITE_DONE;
         }
     }
-    const QString tuple = keys.size() == 1 ? quotedKeys.front()
-                                           : QLatin1Char('(') + quotedKeys.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (ok)
+        ok = storage::ExecSql(QStringLiteral("CREATE INDEX temp.") + kReplaceKeys + QStringLiteral("_index ON ")
+                              + kReplaceKeys + QStringLiteral(" (") + indexed.join(QStringLiteral(", ")) + QLatin1Char(')'))
+            == 1;
     if (ok)
         ok = storage::ExecSql(deleteAll + QStringLiteral(" WHERE ") + nullTests.join(QStringLiteral(" OR "))
-                              + QStringLiteral(" OR ") + tuple + QStringLiteral(" NOT IN (SELECT ")
-                              + keyNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM temp.") + kReplaceKeys
-                              + QLatin1Char(')'))
+                              + QStringLiteral(" OR NOT EXISTS (SELECT 1 FROM temp.") + kReplaceKeys
+                              + QStringLiteral(" WHERE ") + sameKey.join(QStringLiteral(" AND ")) + QLatin1Char(')'))
             == 1;
     if (ok && deleted != nullptr)
         *deleted = storage::ChangedRows();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sqlite3.h>
 
+#include "admin/AdminPageData.h"
 #include "csvimport/Csv.h"
 #include "storage/Collation.h"
 #include "storage/Db.h"
@@ -448,6 +449,31 @@ std::vector<const AdminColumn*> KeyColumns(const std::vector<AdminColumn>& colum
     }
     std::sort(keys.begin(), keys.end(), [](const AdminColumn* a, const AdminColumn* b) { return a->Pk < b->Pk; });
     return keys;
+}
+
+bool KeyCollations(const QString& table, const std::vector<const AdminColumn*>& keys, QStringList& out)
+{
+    out.clear();
+    // The collation of each key column in the key's own index: an integer key has none.
+    std::vector<std::pair<QString, QString>> collations;
+    storage::BindText(1, table);
+    bool ok = storage::StartQuery(QStringLiteral("SELECT x.name, x.coll FROM pragma_index_list(?) AS l, "
+                                                 "pragma_index_xinfo(l.name) AS x WHERE l.origin = 'pk' AND x.key = 1"));
+    if (ok) {
+        while (storage::NextRow())
+            collations.emplace_back(storage::ColumnText(0), storage::ColumnText(1));
+        ok = storage::LastDbErrorCode() == 0;
+    }
+    storage::FinishQuery();
+    for (const AdminColumn* key : keys) {
+        QString collate;
+        for (const auto& [name, collation] : collations) {
+            if (name == key->Name && !collation.isEmpty())
+                collate = QStringLiteral(" COLLATE ") + QuoteIdentifier(collation);
+        }
+        out << collate;
+    }
+    return ok;
 }
 
 } // namespace admin

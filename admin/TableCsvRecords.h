@@ -117,9 +117,17 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
-// LoadCsvIntoTable and DeleteRowsMissingFromFile over the UTF-8 bytes of a table file.
+// LoadCsvIntoTable over the UTF-8 bytes of a table file.
 bool LoadCsvBytesIntoTable(const QString& table, const QByteArray& text, TableImportResult& result,
                            const QString& prefix);
+// The first half of a replace: deletes the rows of the table whose key the text (a table file)
+// does not give, so that the load that follows leaves the table equal to the file while the
+// rows that stay keep their place (and the rows of other tables that refer to them). A table
+// without a key, or a file without every key column, is emptied. Never begins, commits or rolls
+// back a transaction. False on a database failure, with errorLine = lead + the database's text
+// (the busy sentence instead when another program holds the database). A file that cannot be
+// loaded deletes nothing: the load reports it. deleted, when given, receives the number of rows
+// deleted (not counting what ON DELETE actions remove).
 bool DeleteRowsMissingFromBytes(const QString& table, const QByteArray& text, const QString& lead,
                                 QString& errorLine, int64_t* deleted);
 
@@ -132,9 +140,10 @@ public:
     FileKeys(const FileKeys&) = delete;
     FileKeys& operator=(const FileKeys&) = delete;
     ~FileKeys();
-    // False when there is nothing to follow (no key, or the header lacks a key column) or the
-    // keys cannot be kept.
-    bool Start(const QString& table, const std::vector<AdminColumn>& columns, const FileHeader& header);
+    enum class Started { Following, NothingToFollow, Failed };
+    // NothingToFollow when there is no key or the header lacks a key column; Failed on a
+    // database failure (the keys cannot be kept).
+    Started Start(const QString& table, const std::vector<AdminColumn>& columns, const FileHeader& header);
     // The line that gave the record's key before, 0 when none did (or the record gives no whole
     // key), -1 on a database failure.
     int64_t EarlierLine(const std::vector<FieldValue>& values, int64_t line);
@@ -142,8 +151,8 @@ public:
 private:
     bool started_ = false;
     std::vector<const AdminColumn*> keys_;   // in the key's order
-    QString insert_;
-    QString select_;
+    OwnStatement insert_;
+    OwnStatement select_;
 };
 
 // The busy sentence and the database's text, on one error line.
@@ -153,6 +162,11 @@ QString BusyLine();
 QString FailureLine(const QString& lead);
 // The key columns of the table, in the key's order.
 std::vector<const AdminColumn*> KeyColumns(const std::vector<AdminColumn>& columns);
+// Per key column (as KeyColumns gives them), " COLLATE "NOCASE"" with the collation of that
+// column in the table's key, or "" where the key has no index of its own (an integer key): two
+// keys are the same row by the key's collation, which may differ from the column's own. False
+// on a database failure.
+bool KeyCollations(const QString& table, const std::vector<const AdminColumn*>& keys, QStringList& out);
 // The report's line on what a replace deleted.
 QString DeletionReport(const TableImportResult& result);
 

@@ -396,6 +396,44 @@ TEST_F(TableCsvReplace, AQuotedEmptyFieldIsAValueNotABlankLine)
     EXPECT_EQ(TableRows(QStringLiteral("zz1")), rows);
 }
 
+// A key whose own collation differs from its column's names the row stored with other letter
+// case: that row is updated in place, never inserted again nor deleted by a replace.
+TEST_F(TableCsvReplace, KeysCompareByTheKeysCollation)
+{
+    ASSERT_TRUE(Exec(QStringLiteral(
+        "CREATE TABLE ck (k TEXT, v INTEGER, PRIMARY KEY (k COLLATE NOCASE));"
+        "CREATE TABLE ckw (k TEXT, v INTEGER, PRIMARY KEY (k COLLATE NOCASE)) WITHOUT ROWID;"
+        "CREATE TABLE gone (n INTEGER);"
+        "CREATE TRIGGER ck_gone AFTER DELETE ON ck BEGIN INSERT INTO gone VALUES (1); END;"
+        "CREATE TRIGGER ckw_gone AFTER DELETE ON ckw BEGIN INSERT INTO gone VALUES (1); END;")));
+    struct Case {
+        const char* table;
+        QByteArray bytes;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"ck", "k;v\r\nabc;2\r\n", "'ABC'|2"},
+        {"ck", "k\r\nabc\r\n", "'ABC'|1"},
+        {"ckw", "k;v\r\nabc;2\r\n", "'ABC'|2"},
+        {"ckw", "k\r\nabc\r\n", "'ABC'|1"},
+    };
+    for (const Case& c : cases) {
+        for (bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(c.table) + " " + c.bytes.toStdString() + (replace ? " (replace)" : " (merge)"));
+            ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM ck; DELETE FROM ckw; INSERT INTO ck VALUES ('ABC', 1);"
+                                            "INSERT INTO ckw VALUES ('ABC', 1); DELETE FROM gone")));
+            const QString table = QString::fromLatin1(c.table);
+            TableImportResult result;
+            EXPECT_TRUE(ImportCsvFileIntoTable(table, WriteFile(QStringLiteral("c.csv"), c.bytes), replace, result))
+                << result.Errors.toStdString();
+            EXPECT_EQ(result.Imported, 1);
+            EXPECT_EQ(QueryColumn(QStringLiteral("SELECT quote(k) || '|' || quote(v) FROM ") + table),
+                      QStringList{QString::fromLatin1(c.row)});
+            EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM gone")), 0);
+        }
+    }
+}
+
 // Rows that each change a set of columns of their own are all written, and all counted.
 TEST_F(TableCsvReplace, RowsChangingColumnsOfTheirOwn)
 {
@@ -426,4 +464,20 @@ TEST_F(TableCsvReplace, RowsChangingColumnsOfTheirOwn)
     EXPECT_EQ(result.Imported, 300);
     EXPECT_EQ(result.Refused, 0);
     EXPECT_EQ(TableRows(QStringLiteral("many")), expected);
+}
+
+// Keys that cannot be kept aside (a table without rowid) fail the import with the database's
+// text: a key given twice would otherwise go unseen.
+TEST_F(TableCsvReplace, KeysThatCannotBeFollowedFailTheImport)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE bare2 (k TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID;"
+                                    "CREATE TEMP VIEW velorane_file_keys AS SELECT 1")));
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        TableImportResult result;
+        EXPECT_FALSE(ImportCsvFileIntoTable(QStringLiteral("bare2"), WriteFile(QStringLiteral("b.csv"), "k;v\r\na;1\r\na;2\r\n"),
+                                            replace, result));
+        EXPECT_TRUE(result.Errors.startsWith(QStringLiteral("Import impossible : "))) << result.Errors.toStdString();
+        EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM bare2")), 0);
+    }
 }
