@@ -139,8 +139,7 @@ QString UnreadableStepsNotice(const timer::DevelopmentRecord& record)
         return QString();
     std::vector<storage::StepDef> steps;
     std::vector<storage::UnreadableStep> unreadable;
-    storage::LoadStepsOfDevelopment(record.Id, steps, unreadable);
-    if (unreadable.empty())
+    if (storage::LoadStepsOfDevelopment(record.Id, steps, unreadable) < 0 || unreadable.empty())
         return QString();
     return kUnreadableStepsSentence + QLatin1Char('\n') + storage::DescribeUnreadableSteps(unreadable);
 }
