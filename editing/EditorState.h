@@ -165,6 +165,8 @@ struct ScenarioColumns {
     bool TempTol = true;
     bool Notes = true;
     bool MemoOrigSec = true;
+    // An update writes memo_orig_sec only over a stored 0 (not over a value that is no number).
+    bool MemoOrigSecOnlyOverZero = false;
     bool Steps = true;   // the scenario's own steps (rows of steps)
 };
 int64_t WriteScenario(const timer::DevelopmentRecord& record, const std::vector<StepDef>& steps,

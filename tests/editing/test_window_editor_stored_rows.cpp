@@ -128,6 +128,8 @@ private slots:
     void managerSaysWhichStepCannotBeRead();
     void guardYesKeepsAnotherProgramsSuiteChange();
     void unchangedSaveChangesNoColumn();
+    void unchangedSaveKeepsWhatTheProgramCouldNotRead_data();
+    void unchangedSaveKeepsWhatTheProgramCouldNotRead();
     void chosenRowIsScrolledIntoView();
     void longSuiteNameEndsWithAnEllipsis();
 
@@ -390,6 +392,32 @@ void StoredRowsTest::unchangedSaveChangesNoColumn()
     };
     QCOMPARE(row(kit), QStringLiteral("'trente-huit'|0.3|'  à garder  '|") + QString::number(empty));
     QCOMPARE(row(scenario_), QStringLiteral("'trente-huit'|-150.0|'  à garder  '|") + QString::number(empty));
+}
+
+// A value of the row the program reads as a default (a text for the origin time, a kind it does
+// not know): a save with nothing changed writes neither, nor any other column.
+void StoredRowsTest::unchangedSaveKeepsWhatTheProgramCouldNotRead_data()
+{
+    QTest::addColumn<QString>("assignment");
+    QTest::newRow("text for the origin time") << QStringLiteral("memo_orig_sec = 'douze'");
+    QTest::newRow("unknown kind") << QStringLiteral("proc_kind = 3");
+    QTest::newRow("both") << QStringLiteral("memo_orig_sec = 'douze', proc_kind = 3");
+}
+
+void StoredRowsTest::unchangedSaveKeepsWhatTheProgramCouldNotRead()
+{
+    QFETCH(QString, assignment);
+    QVERIFY(Exec(QStringLiteral("UPDATE developments SET ") + assignment + QStringLiteral(" WHERE id = ")
+                 + QString::number(scenario_)));
+    const QString before = Dump();
+    {
+        auto w = editing::BuildScenarioEditorWindow(scenario_);
+        QVERIFY(!w->ProcessBox->isChecked());
+        w->SaveButton->click();
+        QCOMPARE(w->SavedId, scenario_);
+    }
+    QCOMPARE(ShownTexts(), QStringList{});
+    QCOMPARE(Dump(), before);
 }
 
 // A development time far down the list is in view when the editor opens.
