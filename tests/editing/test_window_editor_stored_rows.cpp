@@ -30,6 +30,7 @@
 using namespace windowtest;
 using platform::BoxAnswer;
 using platform::dialogscript::QueueAnswer;
+using platform::dialogscript::QueueInput;
 using storage::StepDef;
 
 namespace {
@@ -125,6 +126,8 @@ private slots:
     void unreadableStepIsSaidAndNothingIsWritten();
     void unreadableStepIsSaidWhenTheEditorOpens();
     void suiteWithAnUnreadableStepIsNeitherRewrittenNorDeleted();
+    void newSuiteIsNotMadeWithoutAnUnreadableStep_data();
+    void newSuiteIsNotMadeWithoutAnUnreadableStep();
     void managerSaysWhichStepCannotBeRead();
     void guardYesKeepsAnotherProgramsSuiteChange();
     void unchangedSaveChangesNoColumn();
@@ -284,6 +287,57 @@ void StoredRowsTest::suiteWithAnUnreadableStepIsNeitherRewrittenNorDeleted()
     // Deleted all the same by the data procedure, its users would lose the step: refused.
     QCOMPARE(editing::DeleteSuiteKeepingScenarios(suite_, 0), 0);
     QCOMPARE(Dump(), before);
+}
+
+// "Enregistrer la suite..." under a new name, or for a scenario without a suite, does not make a
+// suite of the list when a step the editor could not read belongs to it: the new suite would
+// lack it. A step it could not read before the developer is not the suite's: the suite is made.
+void StoredRowsTest::newSuiteIsNotMadeWithoutAnUnreadableStep_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("withSuite");
+    QTest::addColumn<QString>("refused");   // what the refusing box names; empty: the suite is made
+    QTest::newRow("suite's step, new name")
+        << QStringLiteral("UPDATE sequence_steps SET duration_sec = 'long' WHERE label = 'Lavage'") << true
+        << QStringLiteral("suite « N&B standard », étape 3 « Lavage »");
+    const QString own = QStringLiteral(
+        "UPDATE developments SET sequence_id = NULL; "
+        "INSERT INTO steps (development_id, position, label, duration_sec, kind) VALUES (%1, 2, 'Arrêt', 60, 0); ");
+    QTest::newRow("own step after the developer, no suite")
+        << own + QStringLiteral("INSERT INTO steps (development_id, position, label, duration_sec, kind) "
+                                "VALUES (%1, 3, 'Lavage', 'long', 0)")
+        << false << QStringLiteral("« Lavage »");
+    QTest::newRow("own step before the developer, no suite")
+        << own + QStringLiteral("INSERT INTO steps (development_id, position, label, duration_sec, kind) "
+                                "VALUES (%1, 0, 'Trempage', 'long', 0)")
+        << false << QString();
+}
+
+void StoredRowsTest::newSuiteIsNotMadeWithoutAnUnreadableStep()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, withSuite);
+    QFETCH(QString, refused);
+    for (const QString& sql : setup.replace(QStringLiteral("%1"), QString::number(scenario_)).split(QStringLiteral("; ")))
+        QVERIFY2(Exec(sql), qPrintable(sql));
+    const QString before = Dump();
+    auto w = editing::BuildScenarioEditorWindow(scenario_);
+    QCOMPARE(editing::EditorUnreadableSteps.size(), size_t(1));
+    if (withSuite)
+        QueueAnswer(BoxAnswer::No);   // save under a new name
+    QueueInput(QStringLiteral("Copie"), true);
+    QueueAnswer(BoxAnswer::Ok);
+    w->SaveSuiteButton->click();
+    const int suites = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM sequences WHERE name = 'Copie'"));
+    if (refused.isEmpty()) {
+        QVERIFY2(suites == 1, qPrintable(ShownTexts().join(QLatin1Char('|'))));
+        return;
+    }
+    const QString text = ShownTexts().isEmpty() ? QString() : ShownTexts().back();
+    QVERIFY2(text.contains(refused) && text.contains(QStringLiteral("page d'administration")), qPrintable(text));
+    QCOMPARE(suites, 0);
+    QCOMPARE(Dump(), before);
+    QCOMPARE(editing::EditorUnreadableSteps.size(), size_t(1));
 }
 
 // The manager's total does not add up a step it cannot read, and its detail says which one.
