@@ -54,9 +54,7 @@ bool LoadScenarioListRows(tools::CompactRows& rows)
             tools::PutText(rows, 0, record.Name);
             tools::PutText(rows, 1, record.Active != 0 ? active : aside);
             tools::PutText(rows, 2, record.ProcKind == 1 ? process : developer);
-            tools::PutInteger(rows, 3,
-                              record.TotalSec == timer::kTotalOfUnreadableSteps ? tools::kUnreadableDuration
-                                                                                : record.TotalSec);
+            tools::PutInteger(rows, 3, record.TotalSec);
             tools::PutInteger(rows, 4, record.MemoFilms);
         }
     }
