@@ -95,8 +95,6 @@ QString DescribeScenario(const timer::DevelopmentRecord& record)
                 text += QStringLiteral(" (± ") + timer::FormatOneDecimal(record.TempTol) + QStringLiteral(" °C)");
             text += QLatin1Char('\n');
         }
-        if (!record.Notes.isEmpty())
-            text += QStringLiteral("Notes : ") + record.Notes + QLatin1Char('\n');
     } else {
         text += record.Film;
         if (!record.Developer.isEmpty())
@@ -112,11 +110,11 @@ QString DescribeScenario(const timer::DevelopmentRecord& record)
         if (record.MemoLastSec > 0)
             text += QStringLiteral("Dernier temps utilisé : ") + timer::FormatDuration(record.MemoLastSec)
                     + DeviationFromOrigin(record.MemoLastSec, record.MemoOrigSec) + QLatin1Char('\n');
-        // The notes are the scenario's own whatever its kind (the wizard saves them for a
-        // black-and-white one too).
-        if (!record.Notes.isEmpty())
-            text += QStringLiteral("Notes : ") + record.Notes + QLatin1Char('\n');
     }
+    // The notes are the scenario's own whatever its kind (the wizard saves them for a
+    // black-and-white one too).
+    if (!record.Notes.isEmpty())
+        text += QStringLiteral("Notes : ") + record.Notes + QLatin1Char('\n');
     // A date the calendar cannot show (a damaged row) is no date at all.
     if (record.MemoLastDate > 0 && platform::IsCalendarEpoch(record.MemoLastDate)) {
         text += QStringLiteral("Dernier développement : ") + FormatMemoDate(record.MemoLastDate);
