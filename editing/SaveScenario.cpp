@@ -362,18 +362,15 @@ int64_t ConfirmSuiteChange()
 }
 
 bool RefuseUnreadableSteps(QWidget* parent, const QString& headline,
-                           const std::vector<storage::UnreadableStep>& unreadable)
+                           const std::vector<storage::UnreadableStep>& unreadable, const QString& reason)
 {
     if (unreadable.empty())
         return false;
-    platform::ShowMessageBox(
-        parent, headline,
-        QStringLiteral("Une étape enregistrée ne peut pas être lue : rien n'est enregistré, pour ne pas la perdre "
-                       "ni l'arrondir.\n\n")
-            + storage::DescribeUnreadableSteps(unreadable)
-            + QStringLiteral("\nCorrigez-la d'abord dans la page d'administration (touche A de la fenêtre "
-                             "principale, table steps ou sequence_steps)."),
-        BoxIcon::Stop, BoxButtons::Ok);
+    platform::ShowMessageBox(parent, headline,
+                             QStringLiteral("Une étape enregistrée ne peut pas être lue : ") + reason
+                                 + QStringLiteral("\n\n") + storage::DescribeUnreadableSteps(unreadable)
+                                 + QLatin1Char('\n') + kMendUnreadableStep + QLatin1Char('.'),
+                             BoxIcon::Stop, BoxButtons::Ok);
     return true;
 }
 

@@ -137,7 +137,7 @@ QString UnreadableStepsNotice(const timer::DevelopmentRecord& record)
     std::vector<storage::UnreadableStep> unreadable;
     if (storage::LoadStepsOfDevelopment(record.Id, steps, unreadable) < 0 || unreadable.empty())
         return QString();
-    return kUnreadableStepsSentence + QLatin1Char('\n') + storage::DescribeUnreadableSteps(unreadable);
+    return timer::kUnreadableStepSentence + QStringLiteral(".\n") + storage::DescribeUnreadableSteps(unreadable);
 }
 
 QString FormatMemoDate(int64_t seconds)

@@ -25,6 +25,7 @@
 #include "tests/support/StepLoads.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
+#include "timer/RunSteps.h"
 #include "tools/CompactList.h"
 
 using namespace windowtest;
@@ -354,12 +355,12 @@ void StoredRowsTest::managerSaysWhichStepCannotBeRead()
     QCOMPARE(testsupport::ListCellText(w->List, w->Rows->RowOfId(other), 3), QStringLiteral("05:00"));
     w->List->selectRow(row);
     const QString detail = w->Detail->text();
-    QVERIFY2(detail.startsWith(editing::kUnreadableStepsSentence), qPrintable(detail));
+    QVERIFY2(detail.startsWith(timer::kUnreadableStepSentence), qPrintable(detail));
     QVERIFY2(detail.contains(QStringLiteral("étape 2 « Agit frac » (table steps, id ")), qPrintable(detail));
     QVERIFY(detail.contains(QStringLiteral("duration_sec contient « 60.5 »")));
     testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("manager_unreadable_step"));
     w->List->selectRow(w->Rows->RowOfId(other));
-    QVERIFY(!w->Detail->text().contains(editing::kUnreadableStepsSentence));
+    QVERIFY(!w->Detail->text().contains(timer::kUnreadableStepSentence));
 }
 
 // Two scenarios share a suite; another program lengthens one of its steps while the editor is
