@@ -189,7 +189,9 @@ int LoadScenarioIntoEditor(int64_t developmentId)
     timer::DevelopmentRecord record;
     if (timer::LoadDevelopment(developmentId, record) == 0)
         return 0;
-    storage::LoadStepsOfDevelopment(developmentId, EditorSteps, EditorUnreadableSteps);
+    // Steps that could not be read are not an empty list: a save would delete the stored ones.
+    if (storage::LoadStepsOfDevelopment(developmentId, EditorSteps, EditorUnreadableSteps) < 0)
+        return 0;
 
     int prewashOn = 0;
     int64_t prewashSec = 60;

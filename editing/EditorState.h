@@ -165,13 +165,24 @@ struct ScenarioColumns {
     bool TempTol = true;
     bool Notes = true;
     bool MemoOrigSec = true;
+    // An update writes memo_orig_sec only over a stored 0 (not over a value that is no number).
+    bool MemoOrigSecOnlyOverZero = false;
     bool Steps = true;   // the scenario's own steps (rows of steps)
 };
 int64_t WriteScenario(const timer::DevelopmentRecord& record, const std::vector<StepDef>& steps,
                       int64_t replaceId, const ScenarioColumns& columns = ScenarioColumns{});
-// The box that refuses to write steps the editor could not read; true when it was shown.
+// Where a step the program could not read is mended; the boxes that say such a step follow it
+// with what it keeps from being done.
+inline const QString kMendUnreadableStep = QStringLiteral(
+    "Corrigez-la dans la page d'administration (touche A de la fenêtre principale, table steps ou sequence_steps)");
+// Why the editor writes nothing while a step it could not read is concerned.
+inline const QString kNothingWrittenToKeepTheStep =
+    QStringLiteral("rien n'est enregistré, pour ne pas la perdre ni l'arrondir.");
+// The box that refuses to write steps the program could not read, saying why (the end of its
+// first sentence); true when it was shown.
 bool RefuseUnreadableSteps(QWidget* parent, const QString& headline,
-                           const std::vector<storage::UnreadableStep>& unreadable);
+                           const std::vector<storage::UnreadableStep>& unreadable,
+                           const QString& reason = kNothingWrittenToKeepTheStep);
 // The editor's suite decision: the suite id to reference (0 for none), or -1 to stop.
 int64_t ConfirmSuiteChange();
 // 1 when the list's steps marked FromSuite differ from EditorSuiteStepsAsLoaded: the user changed

@@ -212,7 +212,9 @@ int UpdateScenarioRow(const timer::DevelopmentRecord& record, const ScenarioColu
         storage::BindText(++index, record.Notes);
     }
     if (columns.MemoOrigSec) {
-        assignments << QStringLiteral("memo_orig_sec = ?");
+        assignments << (columns.MemoOrigSecOnlyOverZero
+                            ? QStringLiteral("memo_orig_sec = CASE WHEN memo_orig_sec = 0 THEN ? ELSE memo_orig_sec END")
+                            : QStringLiteral("memo_orig_sec = ?"));
         storage::BindInt(++index, static_cast<int32_t>(record.MemoOrigSec));
     }
     // Nothing to change: the row is still looked for, so that a scenario deleted meanwhile is
@@ -360,18 +362,15 @@ int64_t ConfirmSuiteChange()
 }
 
 bool RefuseUnreadableSteps(QWidget* parent, const QString& headline,
-                           const std::vector<storage::UnreadableStep>& unreadable)
+                           const std::vector<storage::UnreadableStep>& unreadable, const QString& reason)
 {
     if (unreadable.empty())
         return false;
-    platform::ShowMessageBox(
-        parent, headline,
-        QStringLiteral("Une étape enregistrée ne peut pas être lue : rien n'est enregistré, pour ne pas la perdre "
-                       "ni l'arrondir.\n\n")
-            + storage::DescribeUnreadableSteps(unreadable)
-            + QStringLiteral("\nCorrigez-la d'abord dans la page d'administration (touche A de la fenêtre "
-                             "principale, table steps ou sequence_steps)."),
-        BoxIcon::Stop, BoxButtons::Ok);
+    platform::ShowMessageBox(parent, headline,
+                             QStringLiteral("Une étape enregistrée ne peut pas être lue : ") + reason
+                                 + QStringLiteral("\n\n") + storage::DescribeUnreadableSteps(unreadable)
+                                 + QLatin1Char('\n') + kMendUnreadableStep + QLatin1Char('.'),
+                             BoxIcon::Stop, BoxButtons::Ok);
     return true;
 }
 
@@ -433,13 +432,18 @@ int64_t SaveScenario(const QString& name, int processFlag)
         }
         timer::ClearDevelopmentRecord(stored);
     }
-    const bool storedAsProcess = EditorDevelopmentId > 0 && stored.ProcKind == 1;
+    const bool editing = EditorDevelopmentId > 0;
+    // What the user changed is measured against the row as the editor loaded it: a value the
+    // program read as a default (a text where a number belongs, an unknown kind) is not taken
+    // for a choice of the user's and written back.
+    const bool compareWithLoaded = editing && EditorFieldsAsLoaded.Loaded;
+    const timer::DevelopmentRecord& before = compareWithLoaded ? EditorFieldsAsLoaded.Record : stored;
+    const bool storedAsProcess = editing && before.ProcKind == 1;
     timer::DevelopmentRecord record = stored;
-    record.Id = EditorDevelopmentId > 0 ? EditorDevelopmentId : 0;
+    record.Id = editing ? EditorDevelopmentId : 0;
     record.Name = name;
     record.SequenceId = suiteId;
     ScenarioColumns columns;
-    const bool editing = EditorDevelopmentId > 0;
 
     if (processFlag != 0) {
         record.ProcKind = 1;
@@ -459,8 +463,13 @@ int64_t SaveScenario(const QString& name, int processFlag)
         // The target temperature and tolerance are greyed: they keep their stored values (none
         // for a new scenario).
         record.ProcKind = 0;
-        const bool keepMemo = editing && stored.DevTimeId == EditorDevTimeId && stored.MemoOrigSec > 0;
-        record.MemoOrigSec = keepMemo ? stored.MemoOrigSec : DeveloperStepSeconds(EditorSteps);
+        // The origin time follows the development time: taken from the steps for a new scenario
+        // or another development time, else kept. One read as 0 is filled, but only where the
+        // row holds 0: a value the program could not read is not taken for none.
+        const bool sameRow = editing && before.DevTimeId == EditorDevTimeId;
+        const bool keepMemo = sameRow && before.MemoOrigSec > 0;
+        record.MemoOrigSec = keepMemo ? before.MemoOrigSec : DeveloperStepSeconds(EditorSteps);
+        columns.MemoOrigSecOnlyOverZero = sameRow && !keepMemo;
         record.DevTimeId = EditorDevTimeId;
         columns.TargetTemp = !editing;
         columns.TempTol = !editing;
@@ -469,13 +478,14 @@ int64_t SaveScenario(const QString& name, int processFlag)
     columns.Notes = !FieldUntouched(EditorHooks.NotesText, EditorFieldsAsLoaded.Notes);
     if (columns.Notes)
         record.Notes = FieldText(EditorHooks.NotesText).trimmed();
-    if (editing && EditorFieldsAsLoaded.Loaded) {
+    if (compareWithLoaded) {
         // A column is written only when the save gives it another value than the editor loaded:
         // what the user left alone keeps what is stored, a change another program made to it
-        // meanwhile included.
+        // meanwhile included. The kind is written only when the Procédé box changed (a kind the
+        // program does not know shows unticked and stays as stored).
         const timer::DevelopmentRecord& loaded = EditorFieldsAsLoaded.Record;
         columns.Name = record.Name != loaded.Name;
-        columns.ProcKind = record.ProcKind != loaded.ProcKind;
+        columns.ProcKind = (processFlag != 0) != (loaded.ProcKind == 1);
         columns.DevTimeId = record.DevTimeId != loaded.DevTimeId;
         columns.SequenceId = record.SequenceId != loaded.SequenceId;
         columns.MemoOrigSec = record.MemoOrigSec != loaded.MemoOrigSec;

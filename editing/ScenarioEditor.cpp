@@ -610,9 +610,8 @@ int64_t OpenScenarioEditor(int64_t developmentId, QWidget* opener)
                 window->Dialog.get(), window->Dialog->windowTitle(),
                 QStringLiteral("Une étape de ce scénario ne peut pas être lue ; elle n'est pas dans la liste.\n\n")
                     + storage::DescribeUnreadableSteps(EditorUnreadableSteps)
-                    + QStringLiteral("\nCorrigez-la dans la page d'administration (touche A de la fenêtre principale, "
-                                     "table steps ou sequence_steps) : d'ici là, les étapes de ce scénario ne peuvent "
-                                     "pas être enregistrées."),
+                    + QLatin1Char('\n') + kMendUnreadableStep
+                    + QStringLiteral(" : d'ici là, les étapes de ce scénario ne peuvent pas être enregistrées."),
                 platform::BoxIcon::Caution, platform::BoxButtons::Ok);
     }
     platform::RunModalWindow(*window->Dialog, parent);

@@ -54,9 +54,7 @@ bool LoadScenarioListRows(tools::CompactRows& rows)
             tools::PutText(rows, 0, record.Name);
             tools::PutText(rows, 1, record.Active != 0 ? active : aside);
             tools::PutText(rows, 2, record.ProcKind == 1 ? process : developer);
-            tools::PutInteger(rows, 3,
-                              record.TotalSec == timer::kTotalOfUnreadableSteps ? tools::kUnreadableDuration
-                                                                                : record.TotalSec);
+            tools::PutInteger(rows, 3, record.TotalSec);
             tools::PutInteger(rows, 4, record.MemoFilms);
         }
     }
@@ -97,8 +95,6 @@ QString DescribeScenario(const timer::DevelopmentRecord& record)
                 text += QStringLiteral(" (± ") + timer::FormatOneDecimal(record.TempTol) + QStringLiteral(" °C)");
             text += QLatin1Char('\n');
         }
-        if (!record.Notes.isEmpty())
-            text += QStringLiteral("Notes : ") + record.Notes + QLatin1Char('\n');
     } else {
         text += record.Film;
         if (!record.Developer.isEmpty())
@@ -114,11 +110,11 @@ QString DescribeScenario(const timer::DevelopmentRecord& record)
         if (record.MemoLastSec > 0)
             text += QStringLiteral("Dernier temps utilisé : ") + timer::FormatDuration(record.MemoLastSec)
                     + DeviationFromOrigin(record.MemoLastSec, record.MemoOrigSec) + QLatin1Char('\n');
-        // The notes are the scenario's own whatever its kind (the wizard saves them for a
-        // black-and-white one too).
-        if (!record.Notes.isEmpty())
-            text += QStringLiteral("Notes : ") + record.Notes + QLatin1Char('\n');
     }
+    // The notes are the scenario's own whatever its kind (the wizard saves them for a
+    // black-and-white one too).
+    if (!record.Notes.isEmpty())
+        text += QStringLiteral("Notes : ") + record.Notes + QLatin1Char('\n');
     // A date the calendar cannot show (a damaged row) is no date at all.
     if (record.MemoLastDate > 0 && platform::IsCalendarEpoch(record.MemoLastDate)) {
         text += QStringLiteral("Dernier développement : ") + FormatMemoDate(record.MemoLastDate);
@@ -139,10 +135,9 @@ QString UnreadableStepsNotice(const timer::DevelopmentRecord& record)
         return QString();
     std::vector<storage::StepDef> steps;
     std::vector<storage::UnreadableStep> unreadable;
-    storage::LoadStepsOfDevelopment(record.Id, steps, unreadable);
-    if (unreadable.empty())
+    if (storage::LoadStepsOfDevelopment(record.Id, steps, unreadable) < 0 || unreadable.empty())
         return QString();
-    return kUnreadableStepsSentence + QLatin1Char('\n') + storage::DescribeUnreadableSteps(unreadable);
+    return timer::kUnreadableStepSentence + QStringLiteral(".\n") + storage::DescribeUnreadableSteps(unreadable);
 }
 
 QString FormatMemoDate(int64_t seconds)

@@ -28,12 +28,8 @@ bool LoadScenarioListRows(tools::CompactRows& rows);
 // Several lines, each ended by a line feed: the film and developer (or the process and its
 // temperature), the origin and last times, the last development.
 QString DescribeScenario(const timer::DevelopmentRecord& record);
-// What every window that loads a scenario with a step it cannot read says first.
-inline const QString kUnreadableStepsSentence = QStringLiteral(
-    "Ce scénario a une étape illisible : corrigez-la dans la page d'administration (A), table steps ou "
-    "sequence_steps.");
-// kUnreadableStepsSentence and one line per step that cannot be read, when the record's total
-// says that one of its steps (or of its suite's) cannot be read; else "".
+// timer::kUnreadableStepSentence (the main window's) and one line per step that cannot be read,
+// when the record's total says that one of its steps (or of its suite's) cannot be read; else "".
 QString UnreadableStepsNotice(const timer::DevelopmentRecord& record);
 // "dd/mm/yyyy à hh:mm" of a local-epoch value; "-" for 0 or less and for a value the calendar
 // cannot show.

@@ -1,5 +1,7 @@
 // Suites: the suite steps of a sequence, saving them as a suite (update or new), the scenarios
 // that use a suite, and deleting a suite while its users keep a copy of its steps.
+#include <algorithm>
+
 #include "editing/EditorState.h"
 #include "editing/SuitesBlock.h"
 #include "platform/Dialogs.h"
@@ -54,6 +56,23 @@ std::vector<storage::UnreadableStep> UnreadableStepsOfSuite(int64_t suiteId)
     for (const storage::UnreadableStep& step : EditorUnreadableSteps)
         if (step.SequenceId == suiteId)
             steps.push_back(step);
+    return steps;
+}
+
+// The steps the editor could not read that belong to the steps saved as a suite: those of the
+// suite the list rests on, and the scenario's own ones placed after the first step saved. A suite
+// made of the list would silently lack them.
+std::vector<storage::UnreadableStep> UnreadableStepsOfBlock(const std::vector<StepDef>& marked)
+{
+    const auto firstMarked = std::find_if(marked.begin(), marked.end(), [](const StepDef& s) { return s.FromSuite; });
+    const int64_t first = firstMarked == marked.end() ? -1 : static_cast<int64_t>(firstMarked - marked.begin());
+    std::vector<storage::UnreadableStep> steps;
+    for (const storage::UnreadableStep& step : EditorUnreadableSteps) {
+        const bool inBlock = step.SequenceId != 0 ? step.SequenceId == EditorSuiteId
+                                                  : first >= 0 && step.ListIndex >= first;
+        if (inBlock)
+            steps.push_back(step);
+    }
     return steps;
 }
 
@@ -198,6 +217,8 @@ int SaveSequenceAsSuite(int updateEditor)
         }
     }
     if (askName) {
+        if (RefuseUnreadableSteps(parent, kSaveSuiteHeadline, UnreadableStepsOfBlock(marked)))
+            return 0;
         const platform::InputAnswer answer = platform::AskInputLine(
             parent, kSaveSuiteHeadline, QStringLiteral("Nom de la nouvelle suite :"),
             EditorSuiteNameNotCreated.isEmpty() ? QStringLiteral("Personnalisée") : EditorSuiteNameNotCreated);
@@ -225,6 +246,11 @@ int SaveSequenceAsSuite(int updateEditor)
         EditorSteps[i].FromSuite = marked[i].FromSuite;
     if (updateEditor != 0) {
         RefillSuiteBox(savedId);
+        // The list now rests on the suite saved: the steps of another suite it could not read
+        // are no longer in it.
+        if (savedId != EditorSuiteId)
+            std::erase_if(EditorUnreadableSteps,
+                          [](const storage::UnreadableStep& step) { return step.SequenceId != 0; });
         EditorSuiteId = savedId;
         if (!newName.isEmpty())
             EditorSuiteName = newName;

@@ -241,7 +241,8 @@ int64_t SaveWizardScenario(const WizardChoices& choices, QWidget* parent)
         std::vector<storage::UnreadableStep> unreadable;
         if (WizardSuiteId(choices) > 0)
             storage::LoadStepsOfSequence(WizardSuiteId(choices), suiteSteps, unreadable);
-        if (RefuseUnreadableSteps(parent, kHeadline, unreadable))
+        if (RefuseUnreadableSteps(parent, kHeadline, unreadable,
+                                  QStringLiteral("le nouveau scénario ne pourrait pas être lancé.")))
             return 0;
     }
 

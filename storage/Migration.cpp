@@ -184,10 +184,9 @@ void LinkLegacySequences()
     for (const int scenarioId : scenarios) {
         std::vector<StepDef> steps;
         std::vector<UnreadableStep> unreadable;
-        LoadStepsOfDevelopment(scenarioId, steps, unreadable);
-        // The last rows by position are deleted below: with a row left out of the list they
-        // would not be the steps compared.
-        if (!unreadable.empty())
+        // The last rows by position are deleted below: with a row left out of the list (or a
+        // list that could not be read) they would not be the steps compared.
+        if (LoadStepsOfDevelopment(scenarioId, steps, unreadable) < 0 || !unreadable.empty())
             continue;
         for (size_t i = 0; i < suites.size(); ++i) {
             if (!EndsWithSuite(steps, suiteSteps[i]))

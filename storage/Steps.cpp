@@ -113,8 +113,9 @@ QString NameOfRow(const QString& sql, int64_t id)
 }
 
 // Reads the step rows of the started query into the list; the rows that cannot be read go to
-// unreadable, numbered by their place among the rows.
-void ReadStepRows(bool withKind, bool positiveOnly, std::vector<StepDef>& list, std::vector<UnreadableStep>& unreadable)
+// unreadable, numbered by their place among the rows. False when the query stopped on a failure
+// (another program's lock) before its last row.
+bool ReadStepRows(bool withKind, bool positiveOnly, std::vector<StepDef>& list, std::vector<UnreadableStep>& unreadable)
 {
     int number = 0;
     while (NextRow()) {
@@ -134,7 +135,9 @@ void ReadStepRows(bool withKind, bool positiveOnly, std::vector<StepDef>& list, 
             continue;
         list.push_back(std::move(step));
     }
+    const bool complete = LastDbErrorCode() == 0;
     FinishQuery();
+    return complete;
 }
 
 // Inserts the steps with positions from 1; false at the first step that could not be inserted.
@@ -167,49 +170,59 @@ void LoadNamedIdList(NamedTable table, std::vector<NamedId>& list)
 
 void LoadDeveloperList(std::vector<NamedId>& list) { LoadNamedIdList(NamedTable::Developers, list); }
 
-int LoadStepsOfSequence(int64_t sequenceId, std::vector<StepDef>& list, std::vector<UnreadableStep>& unreadable)
+namespace {
+
+// A suite's steps as LoadStepsOfSequence gives them; false when a query failed.
+bool ReadSequenceSteps(int64_t sequenceId, std::vector<StepDef>& list, std::vector<UnreadableStep>& unreadable)
 {
     list.clear();
     unreadable.clear();
     if (!FitsInt32(sequenceId))
-        return 0;
+        return true;
     BindInt(1, static_cast<int32_t>(sequenceId));
     if (!StartQuery(QStringLiteral(
             "SELECT label, duration_sec, agit_mode, agit_init_sec, agit_every_sec, agit_dur_sec, "
             "agit_mid_sec, id FROM sequence_steps WHERE sequence_id = ? ORDER BY position, id")))
-        return 0;
-    ReadStepRows(false, false, list, unreadable);
+        return false;
+    if (!ReadStepRows(false, false, list, unreadable))
+        return false;
     if (!unreadable.empty()) {
         const QString name = NameOfRow(QStringLiteral("SELECT name FROM sequences WHERE id = ?"), sequenceId);
+        const bool nameRead = LastDbErrorCode() == 0;
         for (UnreadableStep& step : unreadable) {
             step.SequenceId = sequenceId;
             step.SuiteName = name;
         }
+        return nameRead;
     }
-    return static_cast<int>(list.size());
+    return true;
 }
 
-int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list, std::vector<UnreadableStep>& unreadable)
+// The steps of a scenario; false at the first query that failed, its failure left for the caller.
+bool ReadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list, std::vector<UnreadableStep>& unreadable)
 {
-    list.clear();
-    unreadable.clear();
-    if (!FitsInt32(developmentId))
-        return 0;
     BindInt(1, static_cast<int32_t>(developmentId));
+    if (!StartQuery(QStringLiteral("SELECT COALESCE(sequence_id, 0) FROM developments WHERE id = ?")))
+        return false;
     // Read whole: a suite id beyond 32 bits names no suite the program can load.
-    const int64_t sequenceId =
-        QueryScalarInt64(QStringLiteral("SELECT COALESCE(sequence_id, 0) FROM developments WHERE id = ?"));
+    const int64_t sequenceId = NextRow() ? ColumnInt64(0) : 0;
+    const bool rowRead = LastDbErrorCode() == 0;
+    FinishQuery();
+    if (!rowRead)
+        return false;
 
     BindInt(1, static_cast<int32_t>(developmentId));
-    if (StartQuery(QStringLiteral(
+    if (!StartQuery(QStringLiteral(
             "SELECT label, duration_sec, agit_mode, agit_init_sec, agit_every_sec, agit_dur_sec, "
-            "agit_mid_sec, id, kind FROM steps WHERE development_id = ? ORDER BY position, id")))
-        ReadStepRows(true, true, list, unreadable);
+            "agit_mid_sec, id, kind FROM steps WHERE development_id = ? ORDER BY position, id"))
+        || !ReadStepRows(true, true, list, unreadable))
+        return false;
 
     if (sequenceId > 0 && FitsInt32(sequenceId)) {
         std::vector<StepDef> suiteSteps;
         std::vector<UnreadableStep> suiteUnreadable;
-        LoadStepsOfSequence(sequenceId, suiteSteps, suiteUnreadable);
+        if (!ReadSequenceSteps(sequenceId, suiteSteps, suiteUnreadable))
+            return false;
         for (StepDef& step : suiteSteps)
             step.FromSuite = true;
         for (UnreadableStep& step : suiteUnreadable) {
@@ -221,10 +234,35 @@ int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list, st
     }
     if (!unreadable.empty()) {
         const QString name = NameOfRow(QStringLiteral("SELECT name FROM developments WHERE id = ?"), developmentId);
+        if (LastDbErrorCode() != 0)
+            return false;
         for (UnreadableStep& step : unreadable) {
             step.DevelopmentId = developmentId;
             step.ScenarioName = name;
         }
+    }
+    return true;
+}
+
+} // namespace
+
+int LoadStepsOfSequence(int64_t sequenceId, std::vector<StepDef>& list, std::vector<UnreadableStep>& unreadable)
+{
+    ReadSequenceSteps(sequenceId, list, unreadable);
+    return static_cast<int>(list.size());
+}
+
+int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list, std::vector<UnreadableStep>& unreadable)
+{
+    list.clear();
+    unreadable.clear();
+    if (!FitsInt32(developmentId))
+        return 0;
+    // A list cut short by a failed read is no list: a caller would take it for the scenario's steps.
+    if (!ReadStepsOfDevelopment(developmentId, list, unreadable)) {
+        list.clear();
+        unreadable.clear();
+        return -1;
     }
     return static_cast<int>(list.size());
 }

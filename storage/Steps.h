@@ -58,6 +58,8 @@ void LoadDeveloperList(std::vector<NamedId>& list);
 int LoadStepsOfSequence(int64_t sequenceId, std::vector<StepDef>& list, std::vector<UnreadableStep>& unreadable);
 // A scenario's own steps of positive duration (with their kind), then its suite's steps (Kind 0,
 // marked FromSuite). The steps of either that cannot be read are in unreadable, not in the list.
+// The count of the list, or -1 with both emptied when a query failed (another program's lock):
+// the failure is then LastDbErrorCode's.
 int LoadStepsOfDevelopment(int64_t developmentId, std::vector<StepDef>& list,
                            std::vector<UnreadableStep>& unreadable);
 

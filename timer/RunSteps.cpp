@@ -35,9 +35,9 @@ bool ReadRunSource(int64_t developmentId, RunSource& source)
     if (storage::LastDbErrorCode() != 0)
         return false;
     std::vector<storage::UnreadableStep> unreadable;
-    storage::LoadStepsOfDevelopment(developmentId, source.Steps, unreadable);
+    const bool read = storage::LoadStepsOfDevelopment(developmentId, source.Steps, unreadable) >= 0;
     source.Unreadable = storage::DescribeUnreadableSteps(unreadable);
-    source.Known = storage::LastDbErrorCode() == 0;
+    source.Known = read;
     return source.Known;
 }
 
@@ -145,8 +145,7 @@ int SelectDevelopmentAt(int64_t index)
     const bool recordRead = storage::LastDbErrorCode() == 0;
     std::vector<storage::StepDef> steps;
     std::vector<storage::UnreadableStep> unreadable;   // said by BuildRunSteps below
-    storage::LoadStepsOfDevelopment(id, steps, unreadable);
-    if (storage::LastErrorIsBusy())
+    if (storage::LoadStepsOfDevelopment(id, steps, unreadable) < 0 && storage::LastErrorIsBusy())
         return -1;
     CurrentDevelopmentIndex = at;
     CurrentDevelopmentId = id;
@@ -333,10 +332,10 @@ int BuildRunSteps(int64_t developmentId)
     RunSteps.clear();
     std::vector<storage::StepDef> defs;
     std::vector<storage::UnreadableStep> unreadable;
-    storage::LoadStepsOfDevelopment(developmentId, defs, unreadable);
+    const bool read = storage::LoadStepsOfDevelopment(developmentId, defs, unreadable) >= 0;
     g_unreadableOfRun = storage::DescribeUnreadableSteps(unreadable);
     if (g_runSource.DevelopmentId == developmentId) {
-        g_runSource.Known = g_runSource.Known && storage::LastDbErrorCode() == 0;
+        g_runSource.Known = g_runSource.Known && read;
         g_runSource.Steps = defs;
         g_runSource.Unreadable = g_unreadableOfRun;
     }

@@ -44,8 +44,10 @@ bool CurrentScenarioChangedSinceBuild();
 // scenario's record shown by the main window are read again.
 void ReloadCurrentDevelopmentIfChanged();
 
-// The TotalSec of a scenario one of whose steps (its own or its suite's) cannot be read.
-constexpr int64_t kTotalOfUnreadableSteps = -1;
+// The TotalSec of a scenario one of whose steps (its own or its suite's) cannot be read; also
+// what a list's duration cell holds for it. No sum of stored durations is this low (one of
+// non-positive durations may be -1).
+constexpr int64_t kTotalOfUnreadableSteps = INT64_MIN;
 
 void ClearDevelopmentRecord(DevelopmentRecord& record);
 // The SELECT of one scenario with its development time, developer and film; no WHERE clause,

@@ -15,6 +15,7 @@
 
 #include "storage/Collation.h"
 #include "timer/Format.h"
+#include "timer/RunSteps.h"
 
 namespace tools {
 
@@ -196,7 +197,9 @@ QString CellText(const CompactRows& rows, size_t row, int column)
         // A temperature that could not be read is shown as none.
         return std::isfinite(cell.Number) ? timer::FormatOneDecimal(cell.Number) + QStringLiteral(" °C") : QString();
     case CellKind::Duration:
-        return cell.Integer == kUnreadableDuration ? QStringLiteral("illisible") : timer::FormatDuration(cell.Integer);
+        // A total worked out from a step that could not be read is no time.
+        return cell.Integer == timer::kTotalOfUnreadableSteps ? QStringLiteral("illisible")
+                                                              : timer::FormatDuration(cell.Integer);
     case CellKind::Count: return QString::number(cell.Integer);
     }
     return QString();

@@ -30,10 +30,6 @@ struct ListColumn {
     CellKind Kind = CellKind::Text;
 };
 
-// A duration cell worked out from a value that could not be read: shown as "illisible", never
-// as a time.
-constexpr int64_t kUnreadableDuration = INT64_MIN;
-
 union ListCell {
     uint32_t Text;   // index into CompactRows::Texts
     double Number;

@@ -441,3 +441,35 @@ TEST_F(ScenarioManagerDataTest, ScenarioLookUpsGrowWithTheCountNotItsSquare)
 }
 
 } // namespace
+
+// A total that is a sum of stored durations, even -1 (a table without the check on durations), is
+// a time; only a step that cannot be read makes the list say "illisible".
+TEST_F(ScenarioManagerDataTest, OnlyAStepThatCannotBeReadMakesTheTotalUnreadable)
+{
+    const int64_t negative = AddScenario(QStringLiteral("Négatif"), 1);
+    const int64_t broken = AddScenario(QStringLiteral("Illisible"), 2);
+    // Written by a program that does not check durations.
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("PRAGMA ignore_check_constraints = ON")), 1);
+    Exec(QStringLiteral("INSERT INTO steps (development_id, position, label, duration_sec, kind) "
+                        "VALUES (?, 1, 'Moins une', -1, 0)"),
+         negative);
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("PRAGMA ignore_check_constraints = OFF")), 1);
+    Exec(QStringLiteral("INSERT INTO steps (development_id, position, label, duration_sec, kind) "
+                        "VALUES (?, 1, 'Texte', 'une minute', 0)"),
+         broken);
+    tools::CompactRows rows;
+    ASSERT_TRUE(editing::LoadScenarioListRows(rows));
+    const auto totalOf = [&rows](int64_t id) {
+        for (size_t i = 0; i < rows.Ids.size(); ++i)
+            if (rows.Ids[i] == id)
+                return tools::CellText(rows, i, 3);
+        return QStringLiteral("absent");
+    };
+    EXPECT_NE(totalOf(negative), QStringLiteral("illisible"));
+    EXPECT_NE(totalOf(negative), QStringLiteral("absent"));
+    EXPECT_EQ(totalOf(broken), QStringLiteral("illisible"));
+    timer::DevelopmentRecord record;
+    ASSERT_EQ(timer::LoadDevelopment(negative, record), 1);
+    EXPECT_EQ(record.TotalSec, -1);
+    EXPECT_EQ(editing::UnreadableStepsNotice(record), QString());
+}

@@ -2,6 +2,8 @@
 // the hand-edit guard, saving, and the N key.
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "editing/AgitationDialog.h"
 #include "editing/EditorChoices.h"
@@ -60,6 +63,25 @@ StepDef Step(const QString& label, int64_t seconds, const storage::AgitationPlan
 QStringList Column(const QTableView* list, int column)
 {
     return testsupport::ListColumnTexts(list, column);
+}
+
+// Another program takes the database the moment the first statement whose text holds the needle
+// starts: the statements before it have read, that one and the next meet the lock.
+struct LockAtStatement {
+    QByteArray Needle;
+    QString Path;
+    sqlite3* Other = nullptr;
+};
+LockAtStatement g_lockAt;
+
+int LockWhenStatementStarts(unsigned, void*, void* statement, void*)
+{
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    if (g_lockAt.Other == nullptr && sql != nullptr && std::strstr(sql, g_lockAt.Needle.constData()) != nullptr
+        && sqlite3_open_v2(g_lockAt.Path.toUtf8().constData(), &g_lockAt.Other, SQLITE_OPEN_READWRITE, nullptr)
+               == SQLITE_OK)
+        sqlite3_exec(g_lockAt.Other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    return 0;
 }
 
 QStringList Labels()
@@ -233,6 +255,8 @@ private slots:
     void correctedTimeAsksNothingWithoutEdits();
     void oneQuestionAtATime();
     void scenarioLockedByAnotherProgramIsNotOpened();
+    void stepsLockedAfterTheRowAreNotAnEmptyList_data();
+    void stepsLockedAfterTheRowAreNotAnEmptyList();
     void untouchedFieldsKeepTheirStoredValues();
     void suiteChangedByAnotherProgramStays();
     void handEditYesKeepsTheAddedSteps();
@@ -1274,6 +1298,75 @@ void EditorWindowTest::scenarioLockedByAnotherProgramIsNotOpened()
                                                       "La base de données est occupée par un autre programme.\n"
                                                       "database is locked")});
     QCOMPARE(platform::dialogscript::Shown().front().Headline, QStringLiteral("Modifier le scénario"));
+}
+
+// The scenario's row read, then another program locks the database before its steps, or its
+// suite's, are read: the editor does not open on a list cut short (a save would delete the
+// stored steps), it says why as for a locked row, and every step stays.
+void EditorWindowTest::stepsLockedAfterTheRowAreNotAnEmptyList_data()
+{
+    QTest::addColumn<QByteArray>("needle");
+    QTest::newRow("suite link") << QByteArray("SELECT COALESCE(sequence_id, 0) FROM developments");
+    QTest::newRow("own steps") << QByteArray("FROM steps WHERE development_id");
+    QTest::newRow("suite's steps") << QByteArray("FROM sequence_steps WHERE sequence_id");
+}
+
+void EditorWindowTest::stepsLockedAfterTheRowAreNotAnEmptyList()
+{
+    QFETCH(QByteArray, needle);
+    const int64_t id = AddScenario(QStringLiteral("Verrouillé"), 5, rowA_);
+    AddStep(id, 1, QStringLiteral("Révélateur Kodak HC-110 B"), 360, 2);
+    AddStep(id, 2, QStringLiteral("Rinçage"), 45, 0);
+    QVERIFY(storage::ExecSql(QStringLiteral("UPDATE developments SET sequence_id = ") + QString::number(suite_)
+                             + QStringLiteral(" WHERE id = ") + QString::number(id))
+            == 1);
+    const QString countSteps = QStringLiteral("SELECT COUNT(*) FROM steps WHERE development_id = ") + QString::number(id);
+    const int stepsBefore = storage::QueryScalarInt(countSteps);
+    QCOMPARE(stepsBefore, 2);
+    // Were the editor opened all the same, its save (a step changed) would be what is checked.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr || !d->isVisible() || !d->windowTitle().startsWith(QStringLiteral("Modifier le scénario")))
+            return;
+        poll.stop();
+        if (g_lockAt.Other != nullptr)   // the lock is gone by then
+            sqlite3_exec(g_lockAt.Other, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (editing::ScenarioEditorWindow* w = editing::ActiveEditor(); w != nullptr) {
+            if (!editing::EditorSteps.empty()) {
+                w->SequenceList->selectRow(0);
+                w->StepDurationField->setText(QStringLiteral("6:30"));
+                w->ModifyButton->click();
+            }
+            w->SaveButton->click();
+        }
+        if (d->isVisible())
+            d->reject();
+    });
+    poll.start();
+    g_lockAt = LockAtStatement{needle, db_->Path(), nullptr};
+    sqlite3_trace_v2(storage::DbHandle(), SQLITE_TRACE_STMT, LockWhenStatementStarts, nullptr);
+    QueueAnswer(BoxAnswer::Ok);
+    int64_t saved = -1;
+    {
+        storage::BusyWaitScope quick(200);
+        saved = editing::OpenScenarioEditor(id, nullptr);
+    }
+    sqlite3_trace_v2(storage::DbHandle(), 0, nullptr, nullptr);
+    const bool lockTaken = g_lockAt.Other != nullptr;
+    if (lockTaken) {
+        sqlite3_exec(g_lockAt.Other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(g_lockAt.Other);
+    }
+    g_lockAt = LockAtStatement{};
+    QVERIFY(lockTaken);
+    QCOMPARE(saved, int64_t(0));
+    QVERIFY(editing::ActiveEditor() == nullptr);
+    QCOMPARE(storage::QueryScalarInt(countSteps), stepsBefore);
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Le scénario n'a pas pu être ouvert.\n\n"
+                                                      "La base de données est occupée par un autre programme.\n"
+                                                      "database is locked")});
 }
 
 // What the editor shows greyed, or shows as loaded, is saved back exactly as stored.

@@ -25,11 +25,13 @@
 #include "tests/support/StepLoads.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
+#include "timer/RunSteps.h"
 #include "tools/CompactList.h"
 
 using namespace windowtest;
 using platform::BoxAnswer;
 using platform::dialogscript::QueueAnswer;
+using platform::dialogscript::QueueInput;
 using storage::StepDef;
 
 namespace {
@@ -125,9 +127,13 @@ private slots:
     void unreadableStepIsSaidAndNothingIsWritten();
     void unreadableStepIsSaidWhenTheEditorOpens();
     void suiteWithAnUnreadableStepIsNeitherRewrittenNorDeleted();
+    void newSuiteIsNotMadeWithoutAnUnreadableStep_data();
+    void newSuiteIsNotMadeWithoutAnUnreadableStep();
     void managerSaysWhichStepCannotBeRead();
     void guardYesKeepsAnotherProgramsSuiteChange();
     void unchangedSaveChangesNoColumn();
+    void unchangedSaveKeepsWhatTheProgramCouldNotRead_data();
+    void unchangedSaveKeepsWhatTheProgramCouldNotRead();
     void chosenRowIsScrolledIntoView();
     void longSuiteNameEndsWithAnEllipsis();
 
@@ -284,6 +290,57 @@ void StoredRowsTest::suiteWithAnUnreadableStepIsNeitherRewrittenNorDeleted()
     QCOMPARE(Dump(), before);
 }
 
+// "Enregistrer la suite..." under a new name, or for a scenario without a suite, does not make a
+// suite of the list when a step the editor could not read belongs to it: the new suite would
+// lack it. A step it could not read before the developer is not the suite's: the suite is made.
+void StoredRowsTest::newSuiteIsNotMadeWithoutAnUnreadableStep_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("withSuite");
+    QTest::addColumn<QString>("refused");   // what the refusing box names; empty: the suite is made
+    QTest::newRow("suite's step, new name")
+        << QStringLiteral("UPDATE sequence_steps SET duration_sec = 'long' WHERE label = 'Lavage'") << true
+        << QStringLiteral("suite « N&B standard », étape 3 « Lavage »");
+    const QString own = QStringLiteral(
+        "UPDATE developments SET sequence_id = NULL; "
+        "INSERT INTO steps (development_id, position, label, duration_sec, kind) VALUES (%1, 2, 'Arrêt', 60, 0); ");
+    QTest::newRow("own step after the developer, no suite")
+        << own + QStringLiteral("INSERT INTO steps (development_id, position, label, duration_sec, kind) "
+                                "VALUES (%1, 3, 'Lavage', 'long', 0)")
+        << false << QStringLiteral("« Lavage »");
+    QTest::newRow("own step before the developer, no suite")
+        << own + QStringLiteral("INSERT INTO steps (development_id, position, label, duration_sec, kind) "
+                                "VALUES (%1, 0, 'Trempage', 'long', 0)")
+        << false << QString();
+}
+
+void StoredRowsTest::newSuiteIsNotMadeWithoutAnUnreadableStep()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, withSuite);
+    QFETCH(QString, refused);
+    for (const QString& sql : setup.replace(QStringLiteral("%1"), QString::number(scenario_)).split(QStringLiteral("; ")))
+        QVERIFY2(Exec(sql), qPrintable(sql));
+    const QString before = Dump();
+    auto w = editing::BuildScenarioEditorWindow(scenario_);
+    QCOMPARE(editing::EditorUnreadableSteps.size(), size_t(1));
+    if (withSuite)
+        QueueAnswer(BoxAnswer::No);   // save under a new name
+    QueueInput(QStringLiteral("Copie"), true);
+    QueueAnswer(BoxAnswer::Ok);
+    w->SaveSuiteButton->click();
+    const int suites = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM sequences WHERE name = 'Copie'"));
+    if (refused.isEmpty()) {
+        QVERIFY2(suites == 1, qPrintable(ShownTexts().join(QLatin1Char('|'))));
+        return;
+    }
+    const QString text = ShownTexts().isEmpty() ? QString() : ShownTexts().back();
+    QVERIFY2(text.contains(refused) && text.contains(QStringLiteral("page d'administration")), qPrintable(text));
+    QCOMPARE(suites, 0);
+    QCOMPARE(Dump(), before);
+    QCOMPARE(editing::EditorUnreadableSteps.size(), size_t(1));
+}
+
 // The manager's total does not add up a step it cannot read, and its detail says which one.
 void StoredRowsTest::managerSaysWhichStepCannotBeRead()
 {
@@ -298,12 +355,12 @@ void StoredRowsTest::managerSaysWhichStepCannotBeRead()
     QCOMPARE(testsupport::ListCellText(w->List, w->Rows->RowOfId(other), 3), QStringLiteral("05:00"));
     w->List->selectRow(row);
     const QString detail = w->Detail->text();
-    QVERIFY2(detail.startsWith(editing::kUnreadableStepsSentence), qPrintable(detail));
+    QVERIFY2(detail.startsWith(timer::kUnreadableStepSentence), qPrintable(detail));
     QVERIFY2(detail.contains(QStringLiteral("étape 2 « Agit frac » (table steps, id ")), qPrintable(detail));
     QVERIFY(detail.contains(QStringLiteral("duration_sec contient « 60.5 »")));
     testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("manager_unreadable_step"));
     w->List->selectRow(w->Rows->RowOfId(other));
-    QVERIFY(!w->Detail->text().contains(editing::kUnreadableStepsSentence));
+    QVERIFY(!w->Detail->text().contains(timer::kUnreadableStepSentence));
 }
 
 // Two scenarios share a suite; another program lengthens one of its steps while the editor is
@@ -390,6 +447,32 @@ void StoredRowsTest::unchangedSaveChangesNoColumn()
     };
     QCOMPARE(row(kit), QStringLiteral("'trente-huit'|0.3|'  à garder  '|") + QString::number(empty));
     QCOMPARE(row(scenario_), QStringLiteral("'trente-huit'|-150.0|'  à garder  '|") + QString::number(empty));
+}
+
+// A value of the row the program reads as a default (a text for the origin time, a kind it does
+// not know): a save with nothing changed writes neither, nor any other column.
+void StoredRowsTest::unchangedSaveKeepsWhatTheProgramCouldNotRead_data()
+{
+    QTest::addColumn<QString>("assignment");
+    QTest::newRow("text for the origin time") << QStringLiteral("memo_orig_sec = 'douze'");
+    QTest::newRow("unknown kind") << QStringLiteral("proc_kind = 3");
+    QTest::newRow("both") << QStringLiteral("memo_orig_sec = 'douze', proc_kind = 3");
+}
+
+void StoredRowsTest::unchangedSaveKeepsWhatTheProgramCouldNotRead()
+{
+    QFETCH(QString, assignment);
+    QVERIFY(Exec(QStringLiteral("UPDATE developments SET ") + assignment + QStringLiteral(" WHERE id = ")
+                 + QString::number(scenario_)));
+    const QString before = Dump();
+    {
+        auto w = editing::BuildScenarioEditorWindow(scenario_);
+        QVERIFY(!w->ProcessBox->isChecked());
+        w->SaveButton->click();
+        QCOMPARE(w->SavedId, scenario_);
+    }
+    QCOMPARE(ShownTexts(), QStringList{});
+    QCOMPARE(Dump(), before);
 }
 
 // A development time far down the list is in view when the editor opens.

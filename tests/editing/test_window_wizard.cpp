@@ -594,7 +594,12 @@ void WizardWindowTest::suiteWithAnUnreadableStepIsSaidAndNotSaved()
     w->NextButton->click();
     QCOMPARE(w->SavedId, int64_t(0));
     QCOMPARE(ShownTexts().size(), 1);
-    QVERIFY(ShownTexts().front().contains(QStringLiteral("page d'administration")));
+    // The wizard loses nothing stored: what it says is that the scenario could not be run.
+    const QString text = ShownTexts().front();
+    QVERIFY2(text.startsWith(QStringLiteral(
+                 "Une étape enregistrée ne peut pas être lue : le nouveau scénario ne pourrait pas être lancé.")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("page d'administration")));
     QCOMPARE(CountRows(QStringLiteral("developments")), scenarios);
 }
 
