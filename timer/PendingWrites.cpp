@@ -129,16 +129,6 @@ struct Reader {
     }
 };
 
-bool KnownChemKind(const QString& kind)
-{
-    static const char* const kinds[] = {"developer", "prewash", "blix", "bleach", "fixer",
-                                        "stop",      "wash",    "wetting", "other"};
-    for (const char* known : kinds)
-        if (kind == QLatin1String(known))
-            return true;
-    return false;
-}
-
 PendingStepEnd StepEndFromJson(const QJsonObject& o, Reader& r)
 {
     PendingStepEnd end;
@@ -148,7 +138,7 @@ PendingStepEnd StepEndFromJson(const QJsonObject& o, Reader& r)
     end.ScenarioName = r.Text(o.value(QStringLiteral("scenario_name")));
     end.StepLabel = r.Text(o.value(QStringLiteral("step_label")));
     end.ChemKind = r.Text(o.value(QStringLiteral("chem_kind")));
-    if (!KnownChemKind(end.ChemKind))
+    if (!IsChemKind(end.ChemKind))
         r.Ok = false;
     end.DurationSec = r.Seconds(o.value(QStringLiteral("duration_sec")));
     end.Developer = r.Text(o.value(QStringLiteral("developer")));
