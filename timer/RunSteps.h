@@ -54,7 +54,8 @@ QString DevelopmentSelectSql();
 // Fills the record from the current row of a query that starts with DevelopmentSelectSql().
 void ReadDevelopmentRow(DevelopmentRecord& record);
 int LoadDevelopment(int64_t developmentId, DevelopmentRecord& record);
-// The run of the scenario's steps; no step at all when one of them cannot be read.
+// The run of the scenario's steps as read now; no step at all when one of them cannot be read.
+// The selections build the run from the steps they read themselves, in one read.
 int BuildRunSteps(int64_t developmentId);
 // The steps of the current scenario that could not be read (one line each, ended by a line
 // feed), or "": the scenario then has no run, and the main window says so.
