@@ -185,6 +185,8 @@ int SelectDevelopmentAt(int64_t index)
     LastBeepSecond = -999;
     EndSoundPlayed = 0;
     storage::WriteSetting(QStringLiteral("selected_development_id"), QString::number(CurrentDevelopmentId));
+    // A choice made earlier and put off by a lock is older than this one.
+    ForgetQueuedScenarioChoice();
     RefreshAgitation();
     SaveRunState();
     return 1;
@@ -207,6 +209,14 @@ int SelectDevelopmentById(int64_t developmentId)
     if (active <= 0)
         return active;
     return SelectDevelopmentAt(FindDevelopmentIndex(developmentId));
+}
+
+void ForgetQueuedScenarioChoice()
+{
+    // Only the list is still read again (and, before the start-up has ended, its end): the run
+    // shown is kept.
+    if (ScenariosUnread == 1)
+        ScenarioWantedWhenRead = -1;
 }
 
 void ReadScenariosAgainLater(int64_t wantedId)

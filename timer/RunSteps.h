@@ -27,8 +27,15 @@ int SelectInitialDevelopment();
 int SelectDevelopmentById(int64_t developmentId);
 // After a read that a lock kept out: the status line says the database is busy, and the main loop
 // reads the scenarios again each second (ReadScenariosAgainWhileUnread), then selects the wanted
-// scenario (0: the one stored as selected; -1: none, only the list is read again).
+// scenario (0: the one stored as selected; -1: none, only the list is read again, the run shown
+// staying; before the start-up has ended, it then ends on the run shown, or on the stored scenario
+// when none is shown).
 void ReadScenariosAgainLater(int64_t wantedId);
+// A scenario chosen earlier and put off by a lock is no longer selected once read: a newer
+// selection was made, or a step of the run shown began counting (its run must never be replaced
+// without a question). The list alone is still read again, and the start-up, if it has not ended,
+// ends on the run shown.
+void ForgetQueuedScenarioChoice();
 // SelectDevelopmentById for a user action: what a lock keeps out is selected once it can be read.
 int SelectDevelopmentOrReadAgain(int64_t developmentId);
 // Selects the scenario stored as selected; with no active scenario, the main window is left

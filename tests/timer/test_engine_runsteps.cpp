@@ -6,6 +6,7 @@
 #include "tests/support/StoredTemperatures.h"
 #include "timer/Format.h"
 #include "timer/InfoLine.h"
+#include "timer/StartUp.h"
 
 #include <limits>
 #include <memory>
@@ -344,5 +345,54 @@ TEST_F(RunStepsTest, LockAfterTheStepsWereReadKeepsTheRun)
         EXPECT_EQ(selected, -1);
         EXPECT_EQ(timer::CurrentDevelopmentId, first);
         EXPECT_EQ(timer::RunStepCount(), 1);
+    }
+}
+
+// A scenario chosen under another program's lock waits to be selected; it gives way to what the
+// user did meanwhile: a step of the run shown that began counting (its run, with its progress,
+// is never replaced without a question), or a selection that went through at once.
+TEST_F(RunStepsTest, ChoicePutOffByALockGivesWayToWhatCameAfter)
+{
+    const int64_t first = AddScenario(QStringLiteral("Premier"), 1);
+    AddStep(first, 1, QStringLiteral("Révélateur"), 600, 2);
+    const int64_t second = AddScenario(QStringLiteral("Second"), 2);
+    AddStep(second, 1, QStringLiteral("Révélateur"), 420, 2);
+    const int64_t third = AddScenario(QStringLiteral("Troisième"), 3);
+    AddStep(third, 1, QStringLiteral("Révélateur"), 360, 2);
+
+    enum class Then { StepCounted, OtherSelected };
+    const struct {
+        Then What;
+        int64_t Expected;
+        int64_t Remaining;
+    } cases[] = {{Then::StepCounted, first, 590}, {Then::OtherSelected, third, 360}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.What));
+        Select(first);
+        {
+            testsupport::OtherProgramLock lock(db.Path());
+            ASSERT_TRUE(lock.Locked());
+            storage::BusyWaitScope noWait(0);
+            ASSERT_EQ(timer::SelectDevelopmentOrReadAgain(second), -1);
+        }
+        ASSERT_EQ(timer::ScenariosUnread, 1);
+        if (c.What == Then::StepCounted) {
+            timer::StartCountdown();
+            Run(10'000);
+            timer::StopCountdown();
+        } else {
+            Select(third);
+        }
+        clock.AdvanceMs(1000);
+        timer::ReadScenariosAgainWhileUnread();
+        EXPECT_EQ(timer::ScenariosUnread, 0);
+        EXPECT_EQ(timer::CurrentDevelopmentId, c.Expected);
+        ASSERT_EQ(timer::RunStepCount(), 1);
+        EXPECT_EQ(Step(0).RemainingSec, c.Remaining);
+        // Read again later, nothing changes either.
+        clock.AdvanceMs(1000);
+        timer::ReadScenariosAgainWhileUnread();
+        EXPECT_EQ(timer::CurrentDevelopmentId, c.Expected);
+        timer::ResetRunStep(0);
     }
 }
