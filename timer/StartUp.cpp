@@ -234,6 +234,8 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
         storage::ShutDownDatabase();
         return StartOutcome::Ended;
     }
+    // Beside the lock file's own: what a crash left of a write of the waiting-writes file.
+    RemovePendingFileTemporaries();
 
     storage::ReadUiScale();
     MelodyMuted = SettingIsNonZero(QStringLiteral("mute_melody"), QStringLiteral("0")) ? 1 : 0;
