@@ -389,9 +389,11 @@ void ReadScenariosAgainWhileUnread()
         }
         if (wanted > 0)
             selected = SelectDevelopmentById(wanted);
-        else if (wanted < 0 && CurrentDevelopmentId != 0)
-            selected = ReloadActiveDevelopments() < 0 ? -1 : 1;   // the run shown stays
-        else
+        else if (wanted < 0 && CurrentDevelopmentId != 0) {
+            // The run shown stays; only the list is read again.
+            selected = ReloadActiveDevelopments() < 0 ? -1 : 1;
+            CurrentDevelopmentIndex = FindDevelopmentIndex(CurrentDevelopmentId);
+        } else
             selected = SelectInitialDevelopment();
         if (selected < 0 || (selected == 0 && storage::LastErrorIsBusy())) {
             ShowStatus(BusyStatusText());
