@@ -129,6 +129,8 @@ void StartCountdown()
     }
     step.EndMs = now + step.RemainingSec * 1000;
     RunningStepIndex = SelectedStepIndex;
+    // The run now counts: a scenario chosen earlier under a lock must not replace it later.
+    ForgetQueuedScenarioChoice();
     LastBeepSecond = -999;
     EndSoundPlayed = 0;
     LastTickMs = 0;

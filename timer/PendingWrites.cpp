@@ -129,16 +129,6 @@ struct Reader {
     }
 };
 
-bool KnownChemKind(const QString& kind)
-{
-    static const char* const kinds[] = {"developer", "prewash", "blix", "bleach", "fixer",
-                                        "stop",      "wash",    "wetting", "other"};
-    for (const char* known : kinds)
-        if (kind == QLatin1String(known))
-            return true;
-    return false;
-}
-
 PendingStepEnd StepEndFromJson(const QJsonObject& o, Reader& r)
 {
     PendingStepEnd end;
@@ -148,7 +138,7 @@ PendingStepEnd StepEndFromJson(const QJsonObject& o, Reader& r)
     end.ScenarioName = r.Text(o.value(QStringLiteral("scenario_name")));
     end.StepLabel = r.Text(o.value(QStringLiteral("step_label")));
     end.ChemKind = r.Text(o.value(QStringLiteral("chem_kind")));
-    if (!KnownChemKind(end.ChemKind))
+    if (!IsChemKind(end.ChemKind))
         r.Ok = false;
     end.DurationSec = r.Seconds(o.value(QStringLiteral("duration_sec")));
     end.Developer = r.Text(o.value(QStringLiteral("developer")));
@@ -325,6 +315,24 @@ void RefuseFile(const QString& path, const QString& reason)
 
 enum class FileLoad { Nothing, Taken, NotYet };
 
+// A file read and checked whose scenario could not be asked yet (another program's lock): kept as
+// read, so that the ticks that try again ask only the database, never reading and parsing the
+// file again. Valid while the same file (path, inode, size, time) stands at the name.
+struct FileAwaitingScenario {
+    QString Path;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    struct timespec Modified {};
+    FileContents Contents;
+};
+std::optional<FileAwaitingScenario> g_fileAwaitingScenario;
+
+bool SameFile(const FileAwaitingScenario& kept, const QString& path, const struct stat& st)
+{
+    return kept.Path == path && kept.Inode == st.st_ino && kept.Size == st.st_size
+        && kept.Modified.tv_sec == st.st_mtim.tv_sec && kept.Modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
 // Takes the file an earlier run left behind into memory, once every check passed. A file that
 // fails one is written nothing from and set aside; a link or anything but a plain file at its
 // name is left alone and said. NotYet when the database could not be asked (another program's
@@ -347,23 +355,32 @@ FileLoad LoadPendingWritesFile()
              what + QStringLiteral(" occupe la place du fichier des étapes en attente : il n'est pas utilisé"));
         return FileLoad::Nothing;
     }
-    QByteArray bytes;
-    if (!platform::ReadWholeFile(path, bytes)) {
-        RefuseFile(path, QStringLiteral("il ne peut pas être lu"));
-        return FileLoad::Nothing;
-    }
     FileContents contents;
-    const FileCheck check = ParsePendingFile(bytes, contents);
-    if (check != FileCheck::Whole) {
-        RefuseFile(path, CheckReason(check));
-        return FileLoad::Nothing;
+    if (g_fileAwaitingScenario && SameFile(*g_fileAwaitingScenario, path, st)) {
+        contents = std::move(g_fileAwaitingScenario->Contents);
+    } else {
+        QByteArray bytes;
+        if (!platform::ReadWholeFile(path, bytes)) {
+            g_fileAwaitingScenario.reset();
+            RefuseFile(path, QStringLiteral("il ne peut pas être lu"));
+            return FileLoad::Nothing;
+        }
+        const FileCheck check = ParsePendingFile(bytes, contents);
+        if (check != FileCheck::Whole) {
+            g_fileAwaitingScenario.reset();
+            RefuseFile(path, CheckReason(check));
+            return FileLoad::Nothing;
+        }
     }
+    g_fileAwaitingScenario.reset();
     // A run of a scenario that no longer exists could never be resumed; a finished step's row
     // may name one deleted since.
     if (contents.Snapshot && !contents.Snapshot->Delete) {
         const int exists = ScenarioExists(contents.Snapshot->Row.DevelopmentId);
-        if (exists < 0)
+        if (exists < 0) {
+            g_fileAwaitingScenario = FileAwaitingScenario{path, st.st_ino, st.st_size, st.st_mtim, std::move(contents)};
             return FileLoad::NotYet;
+        }
         if (exists == 0) {
             RefuseFile(path, QStringLiteral("son scénario n'existe plus"));
             return FileLoad::Nothing;
@@ -781,11 +798,14 @@ QString WaitingWritesAtQuitText()
     return text.trimmed();
 }
 
+void RemovePendingFileTemporaries()
+{
+    platform::RemoveStaleWholeFileTemporaries(PendingWritesFilePath());
+}
+
 int ReplayPendingWritesFile(int busyWaitMs)
 {
     if (!PendingWritesWaiting() && PendingWritesInFile == 0) {
-        // What a write cut short by a crash left beside the file goes first.
-        platform::RemoveStaleWholeFileTemporaries(PendingWritesFilePath());
         storage::BusyWaitScope scope(busyWaitMs);
         if (LoadPendingWritesFile() == FileLoad::NotYet)
             return 0;

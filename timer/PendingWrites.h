@@ -57,11 +57,15 @@ bool WriteOrKeepPendingWrites();
 // steps the file holds for the next start, and which ones nothing holds (lost), and whether the
 // run could not be kept. Empty when nothing waits.
 QString WaitingWritesAtQuitText();
-// At start, before the saved run is read: clears the temporary files a crash left, takes what an
-// earlier run left in the file (unless this run already waits on writes of its own) and writes it,
-// waiting at most busyWaitMs. The file is outside input: one that fails a check (damaged, a newer
-// format, a value out of its column's range, a run of a scenario gone) is written nothing from and
-// set aside under a name of its own (TakePendingFileNotice). 1 when nothing waits any more.
+// At start, once the lock file is taken: removes what a write of the file cut short by a crash left
+// beside it. Done once: the replay below may be tried again at every tick.
+void RemovePendingFileTemporaries();
+// At start, before the saved run is read: takes what an earlier run left in the file (unless this
+// run already waits on writes of its own) and writes it, waiting at most busyWaitMs. A file read
+// whose scenario a lock kept from being asked is kept as read, not read again at each try. The
+// file is outside input: one that fails a check (damaged, a newer format, a value out of its
+// column's range, a run of a scenario gone) is written nothing from and set aside under a name of
+// its own (TakePendingFileNotice). 1 when nothing waits any more.
 int ReplayPendingWritesFile(int busyWaitMs);
 
 } // namespace timer

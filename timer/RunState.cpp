@@ -506,11 +506,12 @@ void SaveRunStateAtExit()
         PendingRunState->Sequence = NextPendingSequence();
         RunStateSavePending = 1;
     }
-    // What the database did not take goes into the file; the quit then promises only what the
+    // What a lock kept out of the database goes into the file; a snapshot the database refused
+    // itself would be refused again at the next start, so it is not promised: it stays unkept
+    // (RunSnapshotUnkept) and the quit says the run is lost. The quit promises only what the
     // database or the file really holds (UnkeptStepLabels, RunSnapshotUnkept).
-    if (FlushPendingWrites(storage::kActionBusyWaitMs) != PendingOutcome::Written)
+    if (FlushPendingWrites(storage::kActionBusyWaitMs) == PendingOutcome::Kept)
         SavePendingWritesFile();
-    RunStateSaveFailed = RunSnapshotUnkept() ? 1 : 0;
     RunStateSaving = 0;
 }
 

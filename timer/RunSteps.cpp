@@ -22,8 +22,15 @@ struct RunSource {
 };
 RunSource g_runSource;
 
-// The steps of the current scenario that could not be read, described; its run is then empty.
-QString g_unreadableOfRun;
+// The steps of the source's scenario as they stand in the database; Known stays true only when
+// they could be read.
+void ReadStepsOfSource(RunSource& source)
+{
+    std::vector<storage::UnreadableStep> unreadable;
+    const bool read = storage::LoadStepsOfDevelopment(source.DevelopmentId, source.Steps, unreadable) >= 0;
+    source.Unreadable = storage::DescribeUnreadableSteps(unreadable);
+    source.Known = source.Known && read;
+}
 
 // The scenario's row and steps as they stand in the database (a row that is gone reads as a
 // cleared record); false when a read failed.
@@ -34,11 +41,31 @@ bool ReadRunSource(int64_t developmentId, RunSource& source)
     LoadDevelopment(developmentId, source.Row);
     if (storage::LastDbErrorCode() != 0)
         return false;
-    std::vector<storage::UnreadableStep> unreadable;
-    const bool read = storage::LoadStepsOfDevelopment(developmentId, source.Steps, unreadable) >= 0;
-    source.Unreadable = storage::DescribeUnreadableSteps(unreadable);
-    source.Known = read;
+    source.Known = true;
+    ReadStepsOfSource(source);
     return source.Known;
+}
+
+// Rebuilds RunSteps from the steps the current run's source holds. A run without one of its steps
+// would develop the film wrongly: the scenario gets no run until its step is mended, and the main
+// window says why.
+int BuildRunStepsOfSource()
+{
+    RunSteps.clear();
+    if (!g_runSource.Unreadable.isEmpty())
+        return 0;
+    RunSteps.reserve(g_runSource.Steps.size());
+    for (const storage::StepDef& def : g_runSource.Steps) {
+        RunStep step;
+        step.Label = def.Label;
+        step.DurationSec = def.DurationSec;
+        step.Kind = def.Kind;
+        storage::CopyAgitationPlan(step.Agit, def.Agit);
+        step.RemainingSec = def.DurationSec;
+        step.OriginalSec = def.DurationSec;
+        RunSteps.push_back(step);
+    }
+    return RunStepCount();
 }
 
 // The scenario as its run was built from it. The memo columns are left out: the end of each step
@@ -67,7 +94,7 @@ bool SameSteps(const std::vector<storage::StepDef>& a, const std::vector<storage
 
 QString CurrentUnreadableStepsText()
 {
-    return CurrentDevelopmentId != 0 ? g_unreadableOfRun : QString();
+    return CurrentDevelopmentId != 0 ? g_runSource.Unreadable : QString();
 }
 
 int64_t Clamp(int64_t value, int64_t low, int64_t high)
@@ -135,32 +162,31 @@ int SelectDevelopmentAt(int64_t index)
     if (ActiveDevelopments.empty())
         return 0;
     const int at = static_cast<int>(Clamp(index, 0, static_cast<int64_t>(ActiveDevelopments.size()) - 1));
-    // Read before anything shown changes: a scenario or steps that another program's lock keeps
-    // out leave the scenario and the run shown as they were.
-    const int64_t id = ActiveDevelopments[static_cast<size_t>(at)].Id;
-    DevelopmentRecord record;
-    LoadDevelopment(id, record);
+    // Read once, before anything shown changes: a scenario or steps that another program's lock
+    // keeps out leave the scenario and the run shown as they were, and the run is built from
+    // these very steps.
+    RunSource source;
+    source.DevelopmentId = ActiveDevelopments[static_cast<size_t>(at)].Id;
+    LoadDevelopment(source.DevelopmentId, source.Row);
     if (storage::LastErrorIsBusy())
         return -1;
-    const bool recordRead = storage::LastDbErrorCode() == 0;
-    std::vector<storage::StepDef> steps;
-    std::vector<storage::UnreadableStep> unreadable;   // said by BuildRunSteps below
-    if (storage::LoadStepsOfDevelopment(id, steps, unreadable) < 0 && storage::LastErrorIsBusy())
+    source.Known = storage::LastDbErrorCode() == 0;
+    ReadStepsOfSource(source);
+    if (storage::LastErrorIsBusy())
         return -1;
     CurrentDevelopmentIndex = at;
-    CurrentDevelopmentId = id;
+    CurrentDevelopmentId = source.DevelopmentId;
     CurrentDevelopmentName = ActiveDevelopments[static_cast<size_t>(at)].Name;
-    CurrentDevelopment = record;
-    g_runSource = RunSource{};
-    g_runSource.DevelopmentId = CurrentDevelopmentId;
-    g_runSource.Known = recordRead;
-    g_runSource.Row = CurrentDevelopment;
-    BuildRunSteps(CurrentDevelopmentId);
+    CurrentDevelopment = source.Row;
+    g_runSource = std::move(source);
+    BuildRunStepsOfSource();
     SelectedStepIndex = 0;
     RunningStepIndex = -1;
     LastBeepSecond = -999;
     EndSoundPlayed = 0;
     storage::WriteSetting(QStringLiteral("selected_development_id"), QString::number(CurrentDevelopmentId));
+    // A choice made earlier and put off by a lock is older than this one.
+    ForgetQueuedScenarioChoice();
     RefreshAgitation();
     SaveRunState();
     return 1;
@@ -183,6 +209,14 @@ int SelectDevelopmentById(int64_t developmentId)
     if (active <= 0)
         return active;
     return SelectDevelopmentAt(FindDevelopmentIndex(developmentId));
+}
+
+void ForgetQueuedScenarioChoice()
+{
+    // Only the list is still read again (and, before the start-up has ended, its end): the run
+    // shown is kept.
+    if (ScenariosUnread == 1)
+        ScenarioWantedWhenRead = -1;
 }
 
 void ReadScenariosAgainLater(int64_t wantedId)
@@ -329,32 +363,14 @@ int LoadDevelopment(int64_t developmentId, DevelopmentRecord& record)
 
 int BuildRunSteps(int64_t developmentId)
 {
-    RunSteps.clear();
-    std::vector<storage::StepDef> defs;
-    std::vector<storage::UnreadableStep> unreadable;
-    const bool read = storage::LoadStepsOfDevelopment(developmentId, defs, unreadable) >= 0;
-    g_unreadableOfRun = storage::DescribeUnreadableSteps(unreadable);
-    if (g_runSource.DevelopmentId == developmentId) {
-        g_runSource.Known = g_runSource.Known && read;
-        g_runSource.Steps = defs;
-        g_runSource.Unreadable = g_unreadableOfRun;
+    // The run is now built from this scenario's steps; a row not read with them leaves the
+    // source unknown, so that the next check rebuilds the run.
+    if (g_runSource.DevelopmentId != developmentId) {
+        g_runSource = RunSource{};
+        g_runSource.DevelopmentId = developmentId;
     }
-    // A run without one of its steps would develop the film wrongly: the scenario gets no run
-    // until its step is mended, and the main window says why.
-    if (!unreadable.empty())
-        return 0;
-    RunSteps.reserve(defs.size());
-    for (const storage::StepDef& def : defs) {
-        RunStep step;
-        step.Label = def.Label;
-        step.DurationSec = def.DurationSec;
-        step.Kind = def.Kind;
-        storage::CopyAgitationPlan(step.Agit, def.Agit);
-        step.RemainingSec = def.DurationSec;
-        step.OriginalSec = def.DurationSec;
-        RunSteps.push_back(step);
-    }
-    return RunStepCount();
+    ReadStepsOfSource(g_runSource);
+    return BuildRunStepsOfSource();
 }
 
 } // namespace timer

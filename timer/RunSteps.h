@@ -27,8 +27,15 @@ int SelectInitialDevelopment();
 int SelectDevelopmentById(int64_t developmentId);
 // After a read that a lock kept out: the status line says the database is busy, and the main loop
 // reads the scenarios again each second (ReadScenariosAgainWhileUnread), then selects the wanted
-// scenario (0: the one stored as selected; -1: none, only the list is read again).
+// scenario (0: the one stored as selected; -1: none, only the list is read again, the run shown
+// staying; before the start-up has ended, it then ends on the run shown, or on the stored scenario
+// when none is shown).
 void ReadScenariosAgainLater(int64_t wantedId);
+// A scenario chosen earlier and put off by a lock is no longer selected once read: a newer
+// selection was made, or a step of the run shown began counting (its run must never be replaced
+// without a question). The list alone is still read again, and the start-up, if it has not ended,
+// ends on the run shown.
+void ForgetQueuedScenarioChoice();
 // SelectDevelopmentById for a user action: what a lock keeps out is selected once it can be read.
 int SelectDevelopmentOrReadAgain(int64_t developmentId);
 // Selects the scenario stored as selected; with no active scenario, the main window is left
@@ -56,7 +63,8 @@ QString DevelopmentSelectSql();
 // Fills the record from the current row of a query that starts with DevelopmentSelectSql().
 void ReadDevelopmentRow(DevelopmentRecord& record);
 int LoadDevelopment(int64_t developmentId, DevelopmentRecord& record);
-// The run of the scenario's steps; no step at all when one of them cannot be read.
+// The run of the scenario's steps as read now; no step at all when one of them cannot be read.
+// The selections build the run from the steps they read themselves, in one read.
 int BuildRunSteps(int64_t developmentId);
 // The steps of the current scenario that could not be read (one line each, ended by a line
 // feed), or "": the scenario then has no run, and the main window says so.

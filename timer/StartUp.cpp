@@ -234,6 +234,8 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
         storage::ShutDownDatabase();
         return StartOutcome::Ended;
     }
+    // Beside the lock file's own: what a crash left of a write of the waiting-writes file.
+    RemovePendingFileTemporaries();
 
     storage::ReadUiScale();
     MelodyMuted = SettingIsNonZero(QStringLiteral("mute_melody"), QStringLiteral("0")) ? 1 : 0;
@@ -359,17 +361,21 @@ void ReadScenariosAgainWhileUnread()
     if (ScenariosUnread == 0 || platform::MillisecondClock() < ScenariosReadAgainAtMs)
         return;
     const int64_t wanted = ScenarioWantedWhenRead;
-    // A step counting on the run shown is never replaced under it: the selection waits for it.
-    if (wanted >= 0 && IsCountdownRunning())
+    // The start-up ends once, with the run's saving: later readings only select. Until it has
+    // ended, every reading is the start-up's own (the saved run read and offered, the run's saving
+    // begun), whatever key asked for the list meanwhile.
+    const bool startUpEnded = RunStateSaving == 1;
+    const bool listOnly = wanted < 0 && startUpEnded;
+    // A step counting on the run shown is never replaced under it, nor is the saved run offered
+    // over it: the selection waits for it.
+    if (!listOnly && IsCountdownRunning())
         return;
     ScenariosReadAgainAtMs = platform::MillisecondClock() + 1000;
-    // The start-up ends once, with the run's saving: later readings only select.
-    const bool startUpEnded = RunStateSaving == 1;
     int selected = 0;
     {
         // A tick's wait at most: the window answers while the lock lasts.
         storage::BusyWaitScope scope(storage::kTickBusyWaitMs);
-        if (wanted < 0) {
+        if (listOnly) {
             // Only the list was wanted (the chooser): the run shown stays.
             if (ReloadActiveDevelopments() < 0) {
                 ShowStatus(BusyStatusText());
@@ -381,7 +387,14 @@ void ReadScenariosAgainWhileUnread()
             StatusExpiresMs = 0;
             return;
         }
-        selected = wanted > 0 ? SelectDevelopmentById(wanted) : SelectInitialDevelopment();
+        if (wanted > 0)
+            selected = SelectDevelopmentById(wanted);
+        else if (wanted < 0 && CurrentDevelopmentId != 0) {
+            // The run shown stays; only the list is read again.
+            selected = ReloadActiveDevelopments() < 0 ? -1 : 1;
+            CurrentDevelopmentIndex = FindDevelopmentIndex(CurrentDevelopmentId);
+        } else
+            selected = SelectInitialDevelopment();
         if (selected < 0 || (selected == 0 && storage::LastErrorIsBusy())) {
             ShowStatus(BusyStatusText());
             return;

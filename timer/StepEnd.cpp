@@ -24,27 +24,49 @@ double StepTemperature(const RunStep& step)
 
 } // namespace
 
+namespace {
+
+// The bath kinds a run_log row may name: the only list, read by ChemKindOf and by IsChemKind.
+enum ChemKindIndex { Developer, Prewash, Blix, Bleach, Fixer, Stop, Wash, Wetting, Other, ChemKindCount };
+constexpr const char* kChemKinds[ChemKindCount] = {"developer", "prewash", "blix", "bleach", "fixer",
+                                                   "stop",      "wash",    "wetting", "other"};
+
+QString ChemKind(ChemKindIndex index)
+{
+    return QString::fromLatin1(kChemKinds[index]);
+}
+
+} // namespace
+
 QString ChemKindOf(const QString& label, int64_t kind)
 {
     if (kind == 2)
-        return QStringLiteral("developer");
+        return ChemKind(Developer);
     if (kind == 1)
-        return QStringLiteral("prewash");
+        return ChemKind(Prewash);
     const QString folded = csvimport::NormaliseHeader(label);
     auto has = [&folded](const char* word) { return folded.contains(QLatin1String(word)); };
     if (has("blix") || has("blanchiment-fix"))
-        return QStringLiteral("blix");
+        return ChemKind(Blix);
     if (has("blanch") || has("bleach"))
-        return QStringLiteral("bleach");
+        return ChemKind(Bleach);
     if (has("fix"))
-        return QStringLiteral("fixer");
+        return ChemKind(Fixer);
     if (has("arret") || has("stop"))
-        return QStringLiteral("stop");
+        return ChemKind(Stop);
     if (has("rincage") || has("lavage") || has("wash"))
-        return QStringLiteral("wash");
+        return ChemKind(Wash);
     if (has("mouillant") || has("wetting"))
-        return QStringLiteral("wetting");
-    return QStringLiteral("other");
+        return ChemKind(Wetting);
+    return ChemKind(Other);
+}
+
+bool IsChemKind(const QString& kind)
+{
+    for (const char* known : kChemKinds)
+        if (kind == QLatin1String(known))
+            return true;
+    return false;
 }
 
 int InsertRunLog(int64_t scenarioId, const QString& scenarioName, const QString& stepLabel,

@@ -16,6 +16,8 @@ void RecordStepEnd(int64_t index);
 extern std::function<void(int64_t)> MemoCountersWritten;
 // "developer", "prewash", "blix", "bleach", "fixer", "stop", "wash", "wetting" or "other".
 QString ChemKindOf(const QString& label, int64_t kind);
+// True for one of the kinds ChemKindOf gives (a value read back from outside the program).
+bool IsChemKind(const QString& kind);
 // Arguments in this order; each value goes to its own column. 1 when written.
 int InsertRunLog(int64_t scenarioId, const QString& scenarioName, const QString& stepLabel,
                   const QString& chemKind, int64_t durationSec, const QString& developer,

@@ -3,6 +3,7 @@
 // neither the database nor the file holds is said at once, retried and never promised.
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -387,6 +388,7 @@ TEST_F(PendingFileTest, AHostileFileWritesNothingAndIsSetAside)
     ASSERT_TRUE(testsupport::WriteFileBytes(folder + QStringLiteral("/Other.db.pending.Xy12Z9"), "another database's"));
     timer::ResetProcessState();
     timer::StartUpInProgress = 1;
+    timer::RemovePendingFileTemporaries();   // the start, once the lock file is taken
     EXPECT_EQ(timer::LoadSavedRunState(), 1);
     timer::StartUpInProgress = 0;
     EXPECT_TRUE(timer::TakePendingFileNotice().isEmpty());
@@ -528,6 +530,58 @@ TEST_F(PendingFileTest, AFullDiskKeepsNothingItCannotHoldAndWritesOnceThereIsRoo
     EXPECT_EQ(log[0].StepLabel, QStringLiteral("Révélateur"));
     EXPECT_EQ(ReadMemo(scenario).Films, 1);
     EXPECT_TRUE(timer::StatusText.contains(QStringLiteral("maintenant inscrites"))) << timer::StatusText.toStdString();
+}
+
+// While another program's lock keeps the saved run unread, each tick tries the file again: it
+// asks the database only. The file is neither read nor parsed again (here its bytes are damaged
+// in place, size and time kept: a fresh read would set it aside), and what a crash left beside it
+// is cleared once at start, not at each try.
+TEST_F(PendingFileTest, ATryUnderALockReadsTheFileOnce)
+{
+    {
+        OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(other.Locked());
+        storage::BusyWaitScope noWait(0);
+        timer::StartCountdown();
+        Run(2'100);   // the developer ends: its trace and the run wait in the file
+        ASSERT_TRUE(QFileInfo(file).isFile());
+        timer::ResetProcessState();   // the process ends
+    }
+    const QString crashLeft = file + QStringLiteral(".Ab12Cd");
+    {
+        OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(other.Locked());
+        storage::BusyWaitScope noWait(0);
+        EXPECT_EQ(timer::LoadSavedRunState(), 0);
+        EXPECT_EQ(timer::SavedRunUnread, 1);
+
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+        QFile inPlace(file);
+        ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(inPlace.write("X", 1) == 1);
+        inPlace.close();
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+        ASSERT_TRUE(testsupport::WriteFileBytes(crashLeft, "cut short by a crash"));
+
+        for (int tick = 0; tick < 5; ++tick)
+            EXPECT_EQ(timer::OfferSavedRunWhenReadable(0), 0);
+        EXPECT_TRUE(QFileInfo::exists(crashLeft));
+        EXPECT_TRUE(SetAside().isEmpty());
+        EXPECT_EQ(timer::LoadSavedRunState(), 0);
+    }
+    // The lock gone, what was read is taken and written.
+    timer::LoadSavedRunState();
+    EXPECT_EQ(timer::SavedRunUnread, 0);
+    EXPECT_TRUE(SetAside().isEmpty());
+    EXPECT_TRUE(timer::TakePendingFileNotice().isEmpty());
+    const std::vector<LogRow> log = ReadRunLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].StepLabel, QStringLiteral("Révélateur"));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    timer::RemovePendingFileTemporaries();
+    EXPECT_FALSE(QFileInfo::exists(crashLeft));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "timer/Format.h"
 #include "timer/Keys.h"
+#include "timer/PendingWrites.h"
 #include "timer/RunSteps.h"
 #include "timer/WindowCommands.h"
 
@@ -648,6 +649,27 @@ TEST_F(RunStateTest, FailedWriteKeepsThePreviousSnapshot)
     ASSERT_TRUE(after.Present);
     EXPECT_EQ(after.Steps.size(), 3u);
     EXPECT_EQ(after.Steps[0].RemainingSec, 295);
+}
+
+// A snapshot the database refuses itself (not a lock) would be refused again at the next start:
+// the quit neither keeps it in the file nor promises it, and says the run is lost.
+TEST_F(RunStateTest, SnapshotRefusedByTheDatabaseIsSaidLostAtQuit)
+{
+    SetUpScenario();
+    timer::StartCountdown();
+    Run(5'000);
+    ASSERT_EQ(storage::ExecSql(QStringLiteral(
+                  "CREATE TRIGGER refuse_state BEFORE INSERT ON run_state BEGIN SELECT RAISE(ABORT, 'refused'); END")),
+              1);
+    timer::StopCountdown();
+    timer::StartCountdown();
+    Run(5'000);
+    NormalExit();
+    EXPECT_TRUE(timer::RunSnapshotUnkept());
+    EXPECT_TRUE(timer::WaitingWritesAtQuitText().contains(
+        QStringLiteral("La session en cours n'a pas pu être enregistrée et ne pourra pas être reprise.")))
+        << timer::WaitingWritesAtQuitText().toStdString();
+    EXPECT_FALSE(QFile::exists(timer::PendingWritesFilePath()));
 }
 
 TEST(RunStateWords, FormatAge)

@@ -6,8 +6,13 @@
 #include "tests/support/StoredTemperatures.h"
 #include "timer/Format.h"
 #include "timer/InfoLine.h"
+#include "timer/StartUp.h"
 
 #include <limits>
+#include <memory>
+#include <string>
+
+#include <sqlite3.h>
 
 using namespace enginetest;
 
@@ -285,3 +290,109 @@ TEST(Formatters, DurationAndOneDecimal)
 }
 
 } // namespace
+
+namespace {
+
+// Another program takes the database as a statement that reads a scenario's suite begins for the
+// second time: a lock that comes right after the selection read the steps once.
+struct LockAtSecondStepRead {
+    explicit LockAtSecondStepRead(const QString& path) : path_(path)
+    {
+        sqlite3_trace_v2(storage::DbHandle(), SQLITE_TRACE_STMT, &LockAtSecondStepRead::Started, this);
+    }
+    ~LockAtSecondStepRead() { sqlite3_trace_v2(storage::DbHandle(), 0, nullptr, nullptr); }
+    LockAtSecondStepRead(const LockAtSecondStepRead&) = delete;
+    LockAtSecondStepRead& operator=(const LockAtSecondStepRead&) = delete;
+
+    static int Started(unsigned, void* context, void* statement, void*)
+    {
+        auto* self = static_cast<LockAtSecondStepRead*>(context);
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (sql != nullptr && std::string(sql).find("COALESCE(sequence_id, 0) FROM developments") != std::string::npos
+            && ++self->reads_ == 2 && !self->lock_)
+            self->lock_ = std::make_unique<testsupport::OtherProgramLock>(self->path_);
+        return 0;
+    }
+
+    QString path_;
+    int reads_ = 0;
+    std::unique_ptr<testsupport::OtherProgramLock> lock_;
+};
+
+} // namespace
+
+// The selection builds the run from the steps it read: a lock that comes once they are read
+// never leaves a selected scenario without its run.
+TEST_F(RunStepsTest, LockAfterTheStepsWereReadKeepsTheRun)
+{
+    const int64_t first = AddScenario(QStringLiteral("Premier"), 1);
+    AddStep(first, 1, QStringLiteral("Révélateur"), 600, 2);
+    const int64_t second = AddScenario(QStringLiteral("Second"), 2);
+    AddStep(second, 1, QStringLiteral("Révélateur"), 420, 2);
+    AddStep(second, 2, QStringLiteral("Fixateur"), 300, 0);
+    Select(first);
+    ASSERT_TRUE(timer::ReloadActiveDevelopments() == 2);
+
+    storage::BusyWaitScope noWait(0);
+    LockAtSecondStepRead lockLater(db.Path());
+    const int selected = timer::SelectDevelopmentAt(1);
+    if (selected == 1) {
+        EXPECT_EQ(timer::CurrentDevelopmentId, second);
+        ASSERT_EQ(timer::RunStepCount(), 2);
+        EXPECT_EQ(Step(0).DurationSec, 420);
+        EXPECT_TRUE(timer::CurrentUnreadableStepsText().isEmpty());
+    } else {
+        EXPECT_EQ(selected, -1);
+        EXPECT_EQ(timer::CurrentDevelopmentId, first);
+        EXPECT_EQ(timer::RunStepCount(), 1);
+    }
+}
+
+// A scenario chosen under another program's lock waits to be selected; it gives way to what the
+// user did meanwhile: a step of the run shown that began counting (its run, with its progress,
+// is never replaced without a question), or a selection that went through at once.
+TEST_F(RunStepsTest, ChoicePutOffByALockGivesWayToWhatCameAfter)
+{
+    const int64_t first = AddScenario(QStringLiteral("Premier"), 1);
+    AddStep(first, 1, QStringLiteral("Révélateur"), 600, 2);
+    const int64_t second = AddScenario(QStringLiteral("Second"), 2);
+    AddStep(second, 1, QStringLiteral("Révélateur"), 420, 2);
+    const int64_t third = AddScenario(QStringLiteral("Troisième"), 3);
+    AddStep(third, 1, QStringLiteral("Révélateur"), 360, 2);
+
+    enum class Then { StepCounted, OtherSelected };
+    const struct {
+        Then What;
+        int64_t Expected;
+        int64_t Remaining;
+    } cases[] = {{Then::StepCounted, first, 590}, {Then::OtherSelected, third, 360}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.What));
+        Select(first);
+        {
+            testsupport::OtherProgramLock lock(db.Path());
+            ASSERT_TRUE(lock.Locked());
+            storage::BusyWaitScope noWait(0);
+            ASSERT_EQ(timer::SelectDevelopmentOrReadAgain(second), -1);
+        }
+        ASSERT_EQ(timer::ScenariosUnread, 1);
+        if (c.What == Then::StepCounted) {
+            timer::StartCountdown();
+            Run(10'000);
+            timer::StopCountdown();
+        } else {
+            Select(third);
+        }
+        clock.AdvanceMs(1000);
+        timer::ReadScenariosAgainWhileUnread();
+        EXPECT_EQ(timer::ScenariosUnread, 0);
+        EXPECT_EQ(timer::CurrentDevelopmentId, c.Expected);
+        ASSERT_EQ(timer::RunStepCount(), 1);
+        EXPECT_EQ(Step(0).RemainingSec, c.Remaining);
+        // Read again later, nothing changes either.
+        clock.AdvanceMs(1000);
+        timer::ReadScenariosAgainWhileUnread();
+        EXPECT_EQ(timer::CurrentDevelopmentId, c.Expected);
+        timer::ResetRunStep(0);
+    }
+}

@@ -24,7 +24,9 @@
 #include "platform/Files.h"
 #include "storage/Paths.h"
 #include "tests/timer/test_window_support.h"
+#include "storage/Db.h"
 #include "timer/Countdown.h"
+#include "timer/Keys.h"
 #include "timer/RunState.h"
 #include "timer/StartUp.h"
 
@@ -562,13 +564,17 @@ void StartUpTest::quitQuestionTellsWhenTheRunCouldNotBeSaved()
         PressKey(Qt::Key_Space);
         counting = timer::IsCountdownRunning() == 1;
         QueueAnswer(BoxAnswer::Yes);
+        QueueAnswer(BoxAnswer::Ok);   // the quit's word on what is lost
         PressKey(Qt::Key_Escape);
     });
     QVERIFY(RunGuarded());
 
     QVERIFY(counting);
-    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("Un décompte est en cours. Quitter quand même ?\n\n"
-                                                      "Il n'a pas pu être enregistré et ne pourra pas être repris.")});
+    // The database refuses the run itself: it is not kept beside it either, and the quit says so.
+    QCOMPARE(ShownTexts(), (QStringList{QStringLiteral("Un décompte est en cours. Quitter quand même ?\n\n"
+                                                       "Il n'a pas pu être enregistré et ne pourra pas être repris."),
+                                        QStringLiteral("La session en cours n'a pas pu être enregistrée et ne pourra pas être reprise.")}));
+    QVERIFY(!QFile::exists(db + QStringLiteral(".pending")));
     QVERIFY(!ReadSavedRun(db).Present);
 }
 
@@ -859,8 +865,11 @@ void StartUpTest::lockAtOpeningIsNamedInTheStopBox()
 void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes_data()
 {
     QTest::addColumn<bool>("acknowledged");
-    QTest::newRow("notice acknowledged before") << true;
-    QTest::newRow("notice never acknowledged") << false;
+    QTest::addColumn<bool>("chooserKey");
+    QTest::newRow("notice acknowledged before") << true << false;
+    QTest::newRow("notice never acknowledged") << false << false;
+    // The chooser's key while the lock lasts asks for the list again: the start-up still ends.
+    QTest::newRow("chooser key under the lock") << false << true;
 }
 
 // The file opened, then another program took it while the lock-file question showed: the
@@ -870,6 +879,7 @@ void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes_data()
 void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes()
 {
     QFETCH(bool, acknowledged);
+    QFETCH(bool, chooserKey);
     Environment env;
     const QString db = env.PathOf(QStringLiteral("Velorane.db"));
     PrepareDatabase(db, [&] {
@@ -893,6 +903,7 @@ void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes()
     int running = -2;
     int64_t remaining = -1;
     qint64 ticksMs = -1;
+    int savingAfterLock = -1;
     WhenLoopRuns([&] {
         QVERIFY(other && other->Locked());
         // The status line is drawn without any scenario to show.
@@ -920,6 +931,10 @@ void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes()
         currentWhileLocked = timer::CurrentDevelopmentId;
         savedRunsWhileLocked = other->Count("SELECT COUNT(*) FROM run_state");
         textsWhileLocked = ShownTexts();
+        if (chooserKey) {
+            storage::BusyWaitScope noWait(0);
+            timer::HandleShortcut(timer::ShortcutS);
+        }
 
         other->Release();
         if (!acknowledged)
@@ -929,6 +944,7 @@ void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes()
         timer::HandleTimerEvent();
         running = timer::RunningStepIndex;
         remaining = timer::RunSteps.empty() ? -1 : timer::RunSteps[0].RemainingSec;
+        savingAfterLock = timer::RunStateSaving;
         QueueAnswer(BoxAnswer::Yes);
         PressKey(Qt::Key_Escape);
     });
@@ -951,6 +967,7 @@ void StartUpTest::scenariosUnreadUnderALockAreReadAgainOnceItGoes()
     QCOMPARE(texts[next + 1], kQuitQuestion);
     QCOMPARE(running, 0);
     QCOMPARE(remaining, int64_t(90 - 4));
+    QCOMPARE(savingAfterLock, 1);
     QCOMPARE(SettingInFile(db, QStringLiteral("disclaimer_ack")), QStringLiteral("1"));
 }
 
