@@ -190,9 +190,10 @@ mode_t NewFileMode()
     return static_cast<mode_t>(0666 & ~mask);
 }
 
-// Renames a complete, synced temporary file over the target and syncs the folder. On failure
-// the temporary file is removed and the target is as it was.
-bool MoveIntoPlace(const QString& tempPath, const QString& path, ExistingTarget target)
+// Renames a complete, synced temporary file over the target and syncs the folder (unless the
+// write is Unsynced). On failure the temporary file is removed and the target is as it was.
+bool MoveIntoPlace(const QString& tempPath, const QString& path, ExistingTarget target,
+                   WholeFileDurability durability)
 {
     const QByteArray temp = Native(tempPath);
     const QByteArray native = Native(path);
@@ -215,6 +216,8 @@ bool MoveIntoPlace(const QString& tempPath, const QString& path, ExistingTarget 
         ::unlink(temp.constData());
         return FailWith(error, error == EEXIST || error == EISDIR);
     }
+    if (durability == WholeFileDurability::Unsynced)
+        return true;
     if (!SyncFolder(FolderOf(native)))
         return FailWith(errno);
     return true;
@@ -444,10 +447,10 @@ bool ReadWholeFile(const QString& path, QByteArray& out)
     return file.error() == QFileDevice::NoError;
 }
 
-bool WriteWholeFile(const QString& path, const QByteArray& bytes)
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, WholeFileDurability durability)
 {
     WholeFileWrite file;
-    return BeginWholeFileWrite(file, path, ExistingTarget::ReplaceFile)
+    return BeginWholeFileWrite(file, path, ExistingTarget::ReplaceFile, -1, durability)
         && AppendToWholeFile(file, bytes.constData(), bytes.size()) && CommitWholeFile(file);
 }
 
@@ -456,11 +459,13 @@ WholeFileWrite::~WholeFileWrite()
     AbandonWholeFile(*this);
 }
 
-bool BeginWholeFileWrite(WholeFileWrite& file, const QString& path, ExistingTarget target, int mode)
+bool BeginWholeFileWrite(WholeFileWrite& file, const QString& path, ExistingTarget target, int mode,
+                         WholeFileDurability durability)
 {
     AbandonWholeFile(file);
     file.Path = path;
     file.Target = target;
+    file.Durability = durability;
     file.Failed = true;
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
         return FailWith(ENOENT);
@@ -506,7 +511,8 @@ bool CommitWholeFile(WholeFileWrite& file)
     }
     // Every byte on the disk before the name points at it.
     int error = 0;
-    if (Injected(WholeFileFault::AtSync) || ::fsync(file.Descriptor) != 0)
+    if (file.Durability == WholeFileDurability::Synced
+        && (Injected(WholeFileFault::AtSync) || ::fsync(file.Descriptor) != 0))
         error = errno;
     if (::close(file.Descriptor) != 0 && error == 0)
         error = errno;
@@ -517,7 +523,7 @@ bool CommitWholeFile(WholeFileWrite& file)
     }
     const QString temp = file.TempPath;
     file.TempPath.clear();
-    return MoveIntoPlace(temp, file.Path, file.Target);
+    return MoveIntoPlace(temp, file.Path, file.Target, file.Durability);
 }
 
 bool PutFileInPlace(const QString& tempPath, const QString& path, ExistingTarget target)
@@ -541,7 +547,7 @@ bool PutFileInPlace(const QString& tempPath, const QString& path, ExistingTarget
             ::unlink(Native(tempPath).constData());
         return FailWith(error);
     }
-    return MoveIntoPlace(tempPath, path, target);
+    return MoveIntoPlace(tempPath, path, target, WholeFileDurability::Synced);
 }
 
 void AbandonWholeFile(WholeFileWrite& file)

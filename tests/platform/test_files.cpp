@@ -245,6 +245,41 @@ TEST_F(FilesTest, AWriteOrCopyThatFailsAtAnyStepIsNeverReportedWritten)
     EXPECT_EQ(NamesIn(m_dir.path()), QStringList({"copy.db", "export.csv", "pending", "source.db"}));
 }
 
+// A write that must not wait for the disk skips both syncs, so a failing (or slow) sync does not
+// touch it; every other step keeps its checks: a full disk or a failed rename still fails and
+// leaves the old file and no temporary, and a link at the name is still refused.
+TEST_F(FilesTest, AnUnsyncedWriteSkipsOnlyTheSyncs)
+{
+    struct Case {
+        const char* Name;
+        WholeFileFault Fault;
+        int Error;
+        bool Written;
+    };
+    const Case cases[] = {
+        {"no fault", WholeFileFault::None, 0, true},
+        {"sync fails", WholeFileFault::AtSync, EIO, true},
+        {"folder sync fails", WholeFileFault::AtFolderSync, EIO, true},
+        {"disk full", WholeFileFault::AtWrite, ENOSPC, false},
+        {"rename fails", WholeFileFault::AtRename, EIO, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(WriteFileBytes(Path("heartbeat"), "old"));
+        {
+            FaultScope fault(c.Fault, c.Error);
+            EXPECT_EQ(WriteWholeFile(Path("heartbeat"), "new", WholeFileDurability::Unsynced), c.Written);
+        }
+        EXPECT_EQ(FileBytes(Path("heartbeat")), QByteArray(c.Written ? "new" : "old"));
+        EXPECT_EQ(NamesIn(m_dir.path()), QStringList({"heartbeat"}));
+    }
+    ASSERT_TRUE(WriteFileBytes(Path("victim.txt"), "precious"));
+    ASSERT_EQ(::symlink("victim.txt", QFile::encodeName(Path("link")).constData()), 0);
+    EXPECT_FALSE(WriteWholeFile(Path("link"), "intruder", WholeFileDurability::Unsynced));
+    EXPECT_TRUE(QFileInfo(Path("link")).isSymLink());
+    EXPECT_EQ(FileBytes(Path("victim.txt")), QByteArray("precious"));
+}
+
 // A real file system that fills: a 64 KiB tmpfs (needs the right to mount; skipped otherwise).
 TEST_F(FilesTest, AFullFileSystemLeavesNoFileReportedWritten)
 {
