@@ -153,8 +153,12 @@ bool TargetAllows(const QByteArray& path, ExistingTarget target)
 }
 
 // Renames without ever replacing an existing target: false with EEXIST when one is there.
-bool RenameNoReplace(const QByteArray& src, const QByteArray& dst)
+// copyInstead (when given) says whether a copy may stand in for the failed rename: the target
+// is on another volume, or the file system has neither an exclusive rename nor hard links.
+bool RenameNoReplace(const QByteArray& src, const QByteArray& dst, bool* copyInstead = nullptr)
 {
+    if (copyInstead != nullptr)
+        *copyInstead = false;
 #if defined(__APPLE__)
     if (::renamex_np(src.constData(), dst.constData(), RENAME_EXCL) == 0)
         return true;
@@ -167,12 +171,19 @@ bool RenameNoReplace(const QByteArray& src, const QByteArray& dst)
     const bool noExclusiveRename = (err == EINVAL || err == ENOSYS || err == ENOTSUP);
 #endif
     if (!noExclusiveRename) {
+        if (copyInstead != nullptr)
+            *copyInstead = err == EXDEV;
         errno = err;
         return false;
     }
     // The file system cannot rename exclusively: a hard link is the exclusive step instead.
-    if (::link(src.constData(), dst.constData()) != 0)
+    if (::link(src.constData(), dst.constData()) != 0) {
+        const int error = errno;
+        if (copyInstead != nullptr)
+            *copyInstead = error == EXDEV || error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
+        errno = error;
         return false;
+    }
     if (::unlink(src.constData()) != 0) {
         const int error = errno;
         ::unlink(dst.constData());
@@ -394,36 +405,11 @@ bool RenameFileSafe(const QString& from, const QString& to)
     const QByteArray dst = Native(to);
     if (!PathExistsNoFollow(src) || PathExistsNoFollow(dst))
         return false;
-    int err = 0;
-#if defined(__APPLE__)
-    if (::renamex_np(src.constData(), dst.constData(), RENAME_EXCL) == 0)
+    bool copyInstead = false;
+    if (RenameNoReplace(src, dst, &copyInstead))
         return true;
-    err = errno;
-    const bool noExclusiveRename = (err == ENOTSUP || err == EINVAL);
-#else
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    err = errno;
-    const bool noExclusiveRename = (err == EINVAL || err == ENOSYS || err == ENOTSUP);
-#endif
-    if (err == EEXIST)
+    if (!copyInstead)
         return false;
-    if (noExclusiveRename) {
-        // The file system cannot rename exclusively: a hard link is the exclusive step instead.
-        if (::link(src.constData(), dst.constData()) == 0) {
-            if (::unlink(src.constData()) == 0)
-                return true;
-            ::unlink(dst.constData());
-            return false;
-        }
-        err = errno;
-        if (err == EEXIST)
-            return false;
-        if (err != EXDEV && err != EPERM && err != ENOTSUP && err != EOPNOTSUPP)
-            return false;
-    } else if (err != EXDEV) {
-        return false;
-    }
     // Another volume: copy into a new target, and delete the source only once the copy is complete.
     if (!CopyToNewFile(src, dst))
         return false;
