@@ -202,7 +202,8 @@ mode_t NewFileMode()
 }
 
 // Renames a complete, synced temporary file over the target and syncs the folder (unless the
-// write is Unsynced). On failure the temporary file is removed and the target is as it was.
+// write is Unsynced). On failure the temporary file is removed; the target is as it was, except
+// after a failed folder sync under a replace rule (see CommitWholeFile).
 bool MoveIntoPlace(const QString& tempPath, const QString& path, ExistingTarget target,
                    WholeFileDurability durability)
 {
@@ -229,8 +230,13 @@ bool MoveIntoPlace(const QString& tempPath, const QString& path, ExistingTarget 
     }
     if (durability == WholeFileDurability::Unsynced)
         return true;
-    if (!SyncFolder(FolderOf(native)))
-        return FailWith(errno);
+    if (!SyncFolder(FolderOf(native))) {
+        const int error = errno;
+        // The name was free before: freed again, the caller may retry (a move keeps its source).
+        if (target == ExistingTarget::KeepAnything)
+            ::unlink(native.constData());
+        return FailWith(error);
+    }
     return true;
 }
 

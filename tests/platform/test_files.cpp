@@ -245,6 +245,42 @@ TEST_F(FilesTest, AWriteOrCopyThatFailsAtAnyStepIsNeverReportedWritten)
     EXPECT_EQ(NamesIn(m_dir.path()), QStringList({"copy.db", "export.csv", "pending", "source.db"}));
 }
 
+// A new file whose folder cannot be synced after the rename is reported not written and is
+// removed again: the name is free as before, so the same write (or a move across volumes,
+// whose source stays) can be tried again.
+TEST_F(FilesTest, ANewFileWhoseFolderSyncFailsLeavesTheNameFree)
+{
+    {
+        FaultScope fault(WholeFileFault::AtFolderSync, EIO);
+        WholeFileWrite file;
+        ASSERT_TRUE(BeginWholeFileWrite(file, Path("new.txt"), ExistingTarget::KeepAnything));
+        ASSERT_TRUE(AppendToWholeFile(file, "data", 4));
+        EXPECT_FALSE(CommitWholeFile(file));
+    }
+    EXPECT_EQ(NamesIn(m_dir.path()), QStringList());
+    WholeFileWrite file;
+    ASSERT_TRUE(BeginWholeFileWrite(file, Path("new.txt"), ExistingTarget::KeepAnything));
+    ASSERT_TRUE(AppendToWholeFile(file, "data", 4));
+    EXPECT_TRUE(CommitWholeFile(file));
+    EXPECT_EQ(FileBytes(Path("new.txt")), QByteArray("data"));
+
+    QTemporaryDir other(QStringLiteral("/dev/shm/velorane-test-XXXXXX"));
+    struct stat a {}, b {};
+    if (!other.isValid() || ::stat(QFile::encodeName(m_dir.path()).constData(), &a) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system to move across";
+    const QString target = other.path() + QStringLiteral("/moved.txt");
+    {
+        FaultScope fault(WholeFileFault::AtFolderSync, EIO);
+        EXPECT_FALSE(RenameFileSafe(Path("new.txt"), target));
+    }
+    EXPECT_EQ(FileBytes(Path("new.txt")), QByteArray("data"));
+    EXPECT_EQ(NamesIn(other.path()), QStringList());
+    EXPECT_TRUE(RenameFileSafe(Path("new.txt"), target));
+    EXPECT_EQ(FileBytes(target), QByteArray("data"));
+    EXPECT_EQ(KindOfPath(Path("new.txt")), FileKind::Missing);
+}
+
 // A write that must not wait for the disk skips both syncs, so a failing (or slow) sync does not
 // touch it; every other step keeps its checks: a full disk or a failed rename still fails and
 // leaves the old file and no temporary, and a link at the name is still refused.
