@@ -133,15 +133,21 @@ bool SyncFolder(const QByteArray& folder)
 }
 
 // What stands at the target's name may be replaced (or, for KeepAnything, nothing stands there).
-bool TargetAllows(const QByteArray& path, ExistingTarget target)
+// fileMode (when given) receives the permissions of a plain file standing there, -1 otherwise.
+bool TargetAllows(const QByteArray& path, ExistingTarget target, int* fileMode = nullptr)
 {
+    if (fileMode != nullptr)
+        *fileMode = -1;
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0)
         return errno == ENOENT ? true : FailWith(errno, true);
     if (target == ExistingTarget::KeepAnything)
         return FailWithText("a file already exists at that name", EEXIST);
-    if (S_ISREG(st.st_mode))
+    if (S_ISREG(st.st_mode)) {
+        if (fileMode != nullptr)
+            *fileMode = static_cast<int>(st.st_mode & 07777);
         return true;
+    }
     if (S_ISLNK(st.st_mode)) {
         if (target == ExistingTarget::ReplaceFileOrLink)
             return true;
@@ -193,13 +199,19 @@ bool RenameNoReplace(const QByteArray& src, const QByteArray& dst, bool* copyIns
     return true;
 }
 
-// The mode a file created by open() would get: 0666 less the process's umask.
+// The mode a file created by open() would get: 0666 less the process's umask. The umask can
+// only be read by setting it, which for a moment changes it for every thread: it is read once,
+// while the program loads, before any thread of ours writes a file.
 mode_t NewFileMode()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
 }
+[[maybe_unused]] const mode_t g_newFileModeAtLoad = NewFileMode();
 
 // Renames a complete, synced temporary file over the target and syncs the folder (unless the
 // write is Unsynced). On failure the temporary file is removed; the target is as it was, except
@@ -462,8 +474,12 @@ bool BeginWholeFileWrite(WholeFileWrite& file, const QString& path, ExistingTarg
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
         return FailWith(ENOENT);
     const QByteArray native = Native(path);
-    if (!TargetAllows(native, target))
+    int existingMode = -1;
+    if (!TargetAllows(native, target, &existingMode))
         return false;
+    // A file written again keeps its permissions (an export made private stays private).
+    if (mode < 0)
+        mode = existingMode;
     // mkstemp creates the file exclusively: nothing that stands at the temporary name is followed.
     QByteArray pattern = native + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);

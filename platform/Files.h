@@ -81,8 +81,9 @@ struct WholeFileWrite {
     ~WholeFileWrite();  // never committed: the temporary file goes
 };
 
-// Creates the temporary file beside path. mode < 0: the mode a new file gets (0666 less the
-// umask). False (nothing created) when the target's name holds what `target` forbids, or the
+// Creates the temporary file beside path. mode < 0: the permissions of the plain file that
+// stands at the target, else (nothing there, or a link being replaced) the mode a new file gets
+// (0666 less the umask the program started with). False (nothing created) when the target's name holds what `target` forbids, or the
 // folder cannot take a new file.
 bool BeginWholeFileWrite(WholeFileWrite& file, const QString& path, ExistingTarget target, int mode = -1,
                          WholeFileDurability durability = WholeFileDurability::Synced);

@@ -281,6 +281,52 @@ TEST_F(FilesTest, ANewFileWhoseFolderSyncFailsLeavesTheNameFree)
     EXPECT_EQ(KindOfPath(Path("new.txt")), FileKind::Missing);
 }
 
+// A file written again keeps the permissions it had (an export made private stays private); a
+// new file, or one replacing a link, gets 0666 less the umask; a mode given by the caller wins.
+TEST_F(FilesTest, AFileWrittenAgainKeepsItsPermissions)
+{
+    const mode_t mask = ::umask(022);
+    struct RestoreUmask {
+        mode_t Mask;
+        ~RestoreUmask() { ::umask(Mask); }
+    } restore{mask};
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    const int newMode = static_cast<int>(0666 & ~mask);   // the umask the tests started with
+    for (const int kept : {0600, 0640, 0604, 0660}) {
+        SCOPED_TRACE(kept);
+        ASSERT_TRUE(WriteFileBytes(Path("export.csv"), "old"));
+        ASSERT_EQ(::chmod(QFile::encodeName(Path("export.csv")).constData(), static_cast<mode_t>(kept)), 0);
+        ASSERT_TRUE(WriteWholeFile(Path("export.csv"), "again"));
+        EXPECT_EQ(modeOf(Path("export.csv")), kept);
+        WholeFileWrite file;
+        ASSERT_TRUE(BeginWholeFileWrite(file, Path("export.csv"), ExistingTarget::ReplaceFileOrLink));
+        ASSERT_TRUE(AppendToWholeFile(file, "third", 5));
+        ASSERT_TRUE(CommitWholeFile(file));
+        EXPECT_EQ(modeOf(Path("export.csv")), kept);
+        EXPECT_EQ(FileBytes(Path("export.csv")), QByteArray("third"));
+    }
+    ASSERT_TRUE(WriteWholeFile(Path("fresh.txt"), "new"));
+    EXPECT_EQ(modeOf(Path("fresh.txt")), newMode);
+    {
+        ASSERT_TRUE(WriteFileBytes(Path("victim.txt"), "precious"));
+        ASSERT_EQ(::chmod(QFile::encodeName(Path("victim.txt")).constData(), 0600), 0);
+        ASSERT_EQ(::symlink("victim.txt", QFile::encodeName(Path("link")).constData()), 0);
+        WholeFileWrite file;
+        ASSERT_TRUE(BeginWholeFileWrite(file, Path("link"), ExistingTarget::ReplaceFileOrLink));
+        ASSERT_TRUE(CommitWholeFile(file));
+        EXPECT_EQ(modeOf(Path("link")), newMode);
+    }
+    {
+        WholeFileWrite file;
+        ASSERT_TRUE(BeginWholeFileWrite(file, Path("export.csv"), ExistingTarget::ReplaceFile, 0644));
+        ASSERT_TRUE(CommitWholeFile(file));
+        EXPECT_EQ(modeOf(Path("export.csv")), 0644);
+    }
+}
+
 // A write that must not wait for the disk skips both syncs, so a failing (or slow) sync does not
 // touch it; every other step keeps its checks: a full disk or a failed rename still fails and
 // leaves the old file and no temporary, and a link at the name is still refused.
