@@ -360,9 +360,6 @@ BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString&
         break;
     case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     }
-    for (QAbstractButton* button : box.buttons())
-        if (auto* push = qobject_cast<QPushButton*>(button))
-            BoxKeys::Quieten(push);
     box.setDefaultButton(StandardOf(choice.Default));
     box.setEscapeButton(StandardOf(choice.Escape));
     QAbstractButton* const defaultButton = box.button(StandardOf(choice.Default));
