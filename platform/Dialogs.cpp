@@ -132,12 +132,15 @@ public:
     {
         for (QPushButton* button : box.findChildren<QPushButton*>())
             Quieten(button);
-        // The release of the key that opened the box goes to a window the box blocks, where it is
-        // dropped: what was down before is forgotten, and the box counts its own presses.
-        ForgetKeysDown();
+        // The key that opened the box may still be held: its repeats must not answer it.
+        HoldKeysDown();
         qApp->installEventFilter(this);
     }
-    ~BoxKeys() override { qApp->removeEventFilter(this); }
+    ~BoxKeys() override
+    {
+        qApp->removeEventFilter(this);
+        EndKeysHeld();
+    }
     BoxKeys(const BoxKeys&) = delete;
     BoxKeys& operator=(const BoxKeys&) = delete;
 
