@@ -2,6 +2,7 @@
 // its release possibly dropped) never answers it with its repeats.
 #include <gtest/gtest.h>
 
+#include <QInputDevice>
 #include <QKeyEvent>
 
 #include "platform/KeyPresses.h"
@@ -10,7 +11,9 @@ namespace {
 
 bool Press(int key, unsigned long atMs, bool flaggedRepeat = false)
 {
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), flaggedRepeat);
+    // A keyboard of the test's own: without an application Qt's default one is never freed.
+    static QInputDevice keyboard(QStringLiteral("test keyboard"), 1, QInputDevice::DeviceType::Keyboard);
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, 0, 0, 0, QString(), flaggedRepeat, 1, &keyboard);
     event.setTimestamp(atMs);
     return platform::IsNewKeyPress(event);
 }
