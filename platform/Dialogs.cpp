@@ -132,12 +132,15 @@ public:
     {
         for (QPushButton* button : box.findChildren<QPushButton*>())
             Quieten(button);
-        // The release of the key that opened the box goes to a window the box blocks, where it is
-        // dropped: what was down before is forgotten, and the box counts its own presses.
-        ForgetKeysDown();
+        // The key that opened the box may still be held: its repeats must not answer it.
+        HoldKeysDown();
         qApp->installEventFilter(this);
     }
-    ~BoxKeys() override { qApp->removeEventFilter(this); }
+    ~BoxKeys() override
+    {
+        qApp->removeEventFilter(this);
+        EndKeysHeld();
+    }
     BoxKeys(const BoxKeys&) = delete;
     BoxKeys& operator=(const BoxKeys&) = delete;
 
@@ -360,9 +363,6 @@ BoxAnswer RunMessageBox(QWidget* parent, const QString& headline, const QString&
         break;
     case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     }
-    for (QAbstractButton* button : box.buttons())
-        if (auto* push = qobject_cast<QPushButton*>(button))
-            BoxKeys::Quieten(push);
     box.setDefaultButton(StandardOf(choice.Default));
     box.setEscapeButton(StandardOf(choice.Escape));
     QAbstractButton* const defaultButton = box.button(StandardOf(choice.Default));

@@ -133,15 +133,21 @@ bool SyncFolder(const QByteArray& folder)
 }
 
 // What stands at the target's name may be replaced (or, for KeepAnything, nothing stands there).
-bool TargetAllows(const QByteArray& path, ExistingTarget target)
+// fileMode (when given) receives the permissions of a plain file standing there, -1 otherwise.
+bool TargetAllows(const QByteArray& path, ExistingTarget target, int* fileMode = nullptr)
 {
+    if (fileMode != nullptr)
+        *fileMode = -1;
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0)
         return errno == ENOENT ? true : FailWith(errno, true);
     if (target == ExistingTarget::KeepAnything)
         return FailWithText("a file already exists at that name", EEXIST);
-    if (S_ISREG(st.st_mode))
+    if (S_ISREG(st.st_mode)) {
+        if (fileMode != nullptr)
+            *fileMode = static_cast<int>(st.st_mode & 07777);
         return true;
+    }
     if (S_ISLNK(st.st_mode)) {
         if (target == ExistingTarget::ReplaceFileOrLink)
             return true;
@@ -153,8 +159,12 @@ bool TargetAllows(const QByteArray& path, ExistingTarget target)
 }
 
 // Renames without ever replacing an existing target: false with EEXIST when one is there.
-bool RenameNoReplace(const QByteArray& src, const QByteArray& dst)
+// copyInstead (when given) says whether a copy may stand in for the failed rename: the target
+// is on another volume, or the file system has neither an exclusive rename nor hard links.
+bool RenameNoReplace(const QByteArray& src, const QByteArray& dst, bool* copyInstead = nullptr)
 {
+    if (copyInstead != nullptr)
+        *copyInstead = false;
 #if defined(__APPLE__)
     if (::renamex_np(src.constData(), dst.constData(), RENAME_EXCL) == 0)
         return true;
@@ -167,12 +177,19 @@ bool RenameNoReplace(const QByteArray& src, const QByteArray& dst)
     const bool noExclusiveRename = (err == EINVAL || err == ENOSYS || err == ENOTSUP);
 #endif
     if (!noExclusiveRename) {
+        if (copyInstead != nullptr)
+            *copyInstead = err == EXDEV;
         errno = err;
         return false;
     }
     // The file system cannot rename exclusively: a hard link is the exclusive step instead.
-    if (::link(src.constData(), dst.constData()) != 0)
+    if (::link(src.constData(), dst.constData()) != 0) {
+        const int error = errno;
+        if (copyInstead != nullptr)
+            *copyInstead = error == EXDEV || error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
+        errno = error;
         return false;
+    }
     if (::unlink(src.constData()) != 0) {
         const int error = errno;
         ::unlink(dst.constData());
@@ -182,17 +199,25 @@ bool RenameNoReplace(const QByteArray& src, const QByteArray& dst)
     return true;
 }
 
-// The mode a file created by open() would get: 0666 less the process's umask.
+// The mode a file created by open() would get: 0666 less the process's umask. The umask can
+// only be read by setting it, which for a moment changes it for every thread: it is read once,
+// while the program loads, before any thread of ours writes a file.
 mode_t NewFileMode()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
 }
+[[maybe_unused]] const mode_t g_newFileModeAtLoad = NewFileMode();
 
-// Renames a complete, synced temporary file over the target and syncs the folder. On failure
-// the temporary file is removed and the target is as it was.
-bool MoveIntoPlace(const QString& tempPath, const QString& path, ExistingTarget target)
+// Renames a complete, synced temporary file over the target and syncs the folder (unless the
+// write is Unsynced). On failure the temporary file is removed; the target is as it was, except
+// after a failed folder sync under a replace rule (see CommitWholeFile).
+bool MoveIntoPlace(const QString& tempPath, const QString& path, ExistingTarget target,
+                   WholeFileDurability durability)
 {
     const QByteArray temp = Native(tempPath);
     const QByteArray native = Native(path);
@@ -215,8 +240,15 @@ bool MoveIntoPlace(const QString& tempPath, const QString& path, ExistingTarget 
         ::unlink(temp.constData());
         return FailWith(error, error == EEXIST || error == EISDIR);
     }
-    if (!SyncFolder(FolderOf(native)))
-        return FailWith(errno);
+    if (durability == WholeFileDurability::Unsynced)
+        return true;
+    if (!SyncFolder(FolderOf(native))) {
+        const int error = errno;
+        // The name was free before: freed again, the caller may retry (a move keeps its source).
+        if (target == ExistingTarget::KeepAnything)
+            ::unlink(native.constData());
+        return FailWith(error);
+    }
     return true;
 }
 
@@ -391,36 +423,11 @@ bool RenameFileSafe(const QString& from, const QString& to)
     const QByteArray dst = Native(to);
     if (!PathExistsNoFollow(src) || PathExistsNoFollow(dst))
         return false;
-    int err = 0;
-#if defined(__APPLE__)
-    if (::renamex_np(src.constData(), dst.constData(), RENAME_EXCL) == 0)
+    bool copyInstead = false;
+    if (RenameNoReplace(src, dst, &copyInstead))
         return true;
-    err = errno;
-    const bool noExclusiveRename = (err == ENOTSUP || err == EINVAL);
-#else
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    err = errno;
-    const bool noExclusiveRename = (err == EINVAL || err == ENOSYS || err == ENOTSUP);
-#endif
-    if (err == EEXIST)
+    if (!copyInstead)
         return false;
-    if (noExclusiveRename) {
-        // The file system cannot rename exclusively: a hard link is the exclusive step instead.
-        if (::link(src.constData(), dst.constData()) == 0) {
-            if (::unlink(src.constData()) == 0)
-                return true;
-            ::unlink(dst.constData());
-            return false;
-        }
-        err = errno;
-        if (err == EEXIST)
-            return false;
-        if (err != EXDEV && err != EPERM && err != ENOTSUP && err != EOPNOTSUPP)
-            return false;
-    } else if (err != EXDEV) {
-        return false;
-    }
     // Another volume: copy into a new target, and delete the source only once the copy is complete.
     if (!CopyToNewFile(src, dst))
         return false;
@@ -444,10 +451,10 @@ bool ReadWholeFile(const QString& path, QByteArray& out)
     return file.error() == QFileDevice::NoError;
 }
 
-bool WriteWholeFile(const QString& path, const QByteArray& bytes)
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, WholeFileDurability durability)
 {
     WholeFileWrite file;
-    return BeginWholeFileWrite(file, path, ExistingTarget::ReplaceFile)
+    return BeginWholeFileWrite(file, path, ExistingTarget::ReplaceFile, -1, durability)
         && AppendToWholeFile(file, bytes.constData(), bytes.size()) && CommitWholeFile(file);
 }
 
@@ -456,17 +463,23 @@ WholeFileWrite::~WholeFileWrite()
     AbandonWholeFile(*this);
 }
 
-bool BeginWholeFileWrite(WholeFileWrite& file, const QString& path, ExistingTarget target, int mode)
+bool BeginWholeFileWrite(WholeFileWrite& file, const QString& path, ExistingTarget target, int mode,
+                         WholeFileDurability durability)
 {
     AbandonWholeFile(file);
     file.Path = path;
     file.Target = target;
+    file.Durability = durability;
     file.Failed = true;
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
         return FailWith(ENOENT);
     const QByteArray native = Native(path);
-    if (!TargetAllows(native, target))
+    int existingMode = -1;
+    if (!TargetAllows(native, target, &existingMode))
         return false;
+    // A file written again keeps its permissions (an export made private stays private).
+    if (mode < 0)
+        mode = existingMode;
     // mkstemp creates the file exclusively: nothing that stands at the temporary name is followed.
     QByteArray pattern = native + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -506,7 +519,8 @@ bool CommitWholeFile(WholeFileWrite& file)
     }
     // Every byte on the disk before the name points at it.
     int error = 0;
-    if (Injected(WholeFileFault::AtSync) || ::fsync(file.Descriptor) != 0)
+    if (file.Durability == WholeFileDurability::Synced
+        && (Injected(WholeFileFault::AtSync) || ::fsync(file.Descriptor) != 0))
         error = errno;
     if (::close(file.Descriptor) != 0 && error == 0)
         error = errno;
@@ -517,7 +531,7 @@ bool CommitWholeFile(WholeFileWrite& file)
     }
     const QString temp = file.TempPath;
     file.TempPath.clear();
-    return MoveIntoPlace(temp, file.Path, file.Target);
+    return MoveIntoPlace(temp, file.Path, file.Target, file.Durability);
 }
 
 bool PutFileInPlace(const QString& tempPath, const QString& path, ExistingTarget target)
@@ -541,7 +555,7 @@ bool PutFileInPlace(const QString& tempPath, const QString& path, ExistingTarget
             ::unlink(Native(tempPath).constData());
         return FailWith(error);
     }
-    return MoveIntoPlace(tempPath, path, target);
+    return MoveIntoPlace(tempPath, path, target, WholeFileDurability::Synced);
 }
 
 void AbandonWholeFile(WholeFileWrite& file)

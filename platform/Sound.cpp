@@ -169,7 +169,8 @@ public:
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
-        // Opened paused: the device runs only while a cue plays (see Play).
+        // Opened paused: our mixer is called only while a cue plays (see Play); SDL's own thread
+        // runs either way.
         m_paused = true;
         return true;
     }
@@ -240,8 +241,9 @@ public:
 
 private:
     // While the device runs, it is looked at twice a second; once no voice is left (the last
-    // frames of a cue already handed to the device play out), it is paused: a running device
-    // costs a thread that wakes for every buffer of silence.
+    // frames of a cue already handed to the device play out), it is paused. SDL's audio thread
+    // keeps running while the device is paused (it hands the device silence of its own); the
+    // pause only spares our mixer's callback, called for every buffer otherwise.
     void WatchForSilence()
     {
         if (QCoreApplication::instance() == nullptr)

@@ -157,7 +157,8 @@ bool CopyFileIfExists(const QString& source, const QString& target)
         return false;
     struct stat st {};
     if (::stat(Native(source).constData(), &st) == 0
-        && ::chown(Native(target).constData(), st.st_uid, st.st_gid) != 0) {
+        && ::lchown(Native(target).constData(), st.st_uid, st.st_gid) != 0) {
+        // Never through a link planted at the name since the copy: lchown changes the link itself.
         // Only the owner's own files can be given away: the copy then stays the user's.
     }
     return true;

@@ -64,6 +64,7 @@ int g_statementBusyWaitMs = 5000;
 BusyWaitScope* g_busyScope = nullptr;   // innermost open scope, if any
 int64_t g_statementWaitStartMs = 0;     // outside scopes: when the current statement began waiting
 int64_t g_readersWaitStartMs = 0;       // when the current write began waiting for readers
+bool g_readersWaitStarted = false;      // the current step has begun waiting for readers
 
 int64_t MonotonicMs()
 {
@@ -98,13 +99,20 @@ int BusyHandler(void*, int count)
     // With our write transaction open, the wait is for the other program's readers to finish, and
     // our pending lock keeps every new reader out meanwhile: that wait lasts the scope's readers'
     // wait at most, and a scope whose write already gave up on readers does not keep them out again.
+    // The count starts again with each step, not with each lock: one step of an autocommit write
+    // may first wait for another program's write lock, then meet its readers at the commit. The
+    // readers' wait starts at its own first call.
+    if (count == 0)
+        g_readersWaitStarted = false;
     if (g_db != nullptr && sqlite3_txn_state(g_db, nullptr) == SQLITE_TXN_WRITE) {
         if (g_busyScope != nullptr && g_busyScope->ReadersMet)
             return 0;
         const int cap = g_busyScope != nullptr ? g_busyScope->ReadersWaitMs : g_statementBusyWaitMs;
         const int64_t now = MonotonicMs();
-        if (count == 0)
+        if (!g_readersWaitStarted) {
             g_readersWaitStartMs = now;
+            g_readersWaitStarted = true;
+        }
         allowed = static_cast<int>(std::min<int64_t>(allowed, g_readersWaitStartMs + cap - now));
         if (allowed <= 0) {
             for (BusyWaitScope* scope = g_busyScope; scope; scope = scope->Outer)

@@ -158,6 +158,7 @@ bool BeginSavepoint();
 bool ReleaseSavepoint();
 void RollbackToSavepoint();
 
+// A value still waiting to be written (see WriteSetting) reads before the stored one.
 QString ReadSetting(const QString& key, const QString& defaultValue);
 // A setting that another program's lock keeps out is written later (WriteWaitingSettings), never
 // waited for again statement after statement.

@@ -45,16 +45,27 @@ bool LockIsFresh(const QString& databasePath)
     return age < kFreshLockSeconds;   // a negative age (a time in the future) counts as fresh
 }
 
-void WriteLockFile()
+namespace {
+
+// Written whole and checked like every file the program writes; only a plain file is replaced:
+// a link, a folder, a pipe or a device at that name is left alone.
+void WriteLock(platform::WholeFileDurability durability)
 {
     if (LockFilePath.isEmpty())
         return;
-    // Written whole and checked to the disk like every file the program writes; only a plain
-    // file is replaced: a link, a folder, a pipe or a device at that name is left alone.
     const QByteArray content = (QStringLiteral("Velorane\n") + QString::number(platform::LocalEpochSeconds())
                                 + QStringLiteral("\n") + platform::ProgramFilePath() + QStringLiteral("\n"))
                                    .toUtf8();
-    platform::WriteWholeFile(LockFilePath, content);
+    platform::WriteWholeFile(LockFilePath, content, durability);
+}
+
+} // namespace
+
+void WriteLockFile()
+{
+    // Rewritten from the timer's tick: a sync could hold the countdown for seconds on a slow
+    // disk, and what the file says is worth nothing after a crash.
+    WriteLock(platform::WholeFileDurability::Unsynced);
 }
 
 int AcquireDatabaseLock(const QString& databasePath, int force)
@@ -66,7 +77,7 @@ int AcquireDatabaseLock(const QString& databasePath, int force)
     }
     // What a write cut short by a crash left beside the lock file goes.
     platform::RemoveStaleWholeFileTemporaries(LockFilePath);
-    WriteLockFile();
+    WriteLock(platform::WholeFileDurability::Synced);
     LockHeld = 1;
     LockRefreshedAt = platform::LocalEpochSeconds();
     return 1;

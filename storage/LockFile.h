@@ -19,8 +19,9 @@ extern int64_t LockRefreshedAt;
 // that path always counts as fresh: it is someone else's, never ours to write through.
 bool LockIsFresh(const QString& databasePath);
 
-// Creates or truncates the file at LockFilePath with its three lines; silent on failure.
-// Never follows a symbolic link and never opens anything but a plain file.
+// Rewrites the file at LockFilePath with its three lines (the heartbeat); silent on failure.
+// Never follows a symbolic link and never opens anything but a plain file. Never waits for the
+// disk (no sync): it runs on the timer's tick. Taking the lock writes it synced.
 void WriteLockFile();
 
 // True when the path itself is a symbolic link (whatever it points to). The exit leaves such

@@ -17,8 +17,17 @@ constexpr double kSmallestScale = 0.5;
 constexpr double kLargestScale = 6.0;
 } // namespace
 
+namespace {
+// The settings another program's lock kept out, by key, with the latest value asked for.
+std::map<QString, QString> g_waitingSettings;
+} // namespace
+
 QString ReadSetting(const QString& key, const QString& defaultValue)
 {
+    // A value still waiting to be written is the one asked for last: the stored one is older.
+    const auto waiting = g_waitingSettings.find(key);
+    if (waiting != g_waitingSettings.end())
+        return waiting->second;
     BindText(1, key);
     if (!StartQuery(QStringLiteral("SELECT setting_value FROM settings WHERE setting_key = ?")))
         return defaultValue;
@@ -30,8 +39,6 @@ QString ReadSetting(const QString& key, const QString& defaultValue)
 }
 
 namespace {
-// The settings another program's lock kept out, by key, with the latest value asked for.
-std::map<QString, QString> g_waitingSettings;
 
 bool StoreSetting(const QString& key, const QString& value)
 {

@@ -245,6 +245,123 @@ TEST_F(FilesTest, AWriteOrCopyThatFailsAtAnyStepIsNeverReportedWritten)
     EXPECT_EQ(NamesIn(m_dir.path()), QStringList({"copy.db", "export.csv", "pending", "source.db"}));
 }
 
+// A new file whose folder cannot be synced after the rename is reported not written and is
+// removed again: the name is free as before, so the same write (or a move across volumes,
+// whose source stays) can be tried again.
+TEST_F(FilesTest, ANewFileWhoseFolderSyncFailsLeavesTheNameFree)
+{
+    {
+        FaultScope fault(WholeFileFault::AtFolderSync, EIO);
+        WholeFileWrite file;
+        ASSERT_TRUE(BeginWholeFileWrite(file, Path("new.txt"), ExistingTarget::KeepAnything));
+        ASSERT_TRUE(AppendToWholeFile(file, "data", 4));
+        EXPECT_FALSE(CommitWholeFile(file));
+    }
+    EXPECT_EQ(NamesIn(m_dir.path()), QStringList());
+    WholeFileWrite file;
+    ASSERT_TRUE(BeginWholeFileWrite(file, Path("new.txt"), ExistingTarget::KeepAnything));
+    ASSERT_TRUE(AppendToWholeFile(file, "data", 4));
+    EXPECT_TRUE(CommitWholeFile(file));
+    EXPECT_EQ(FileBytes(Path("new.txt")), QByteArray("data"));
+
+    QTemporaryDir other(QStringLiteral("/dev/shm/velorane-test-XXXXXX"));
+    struct stat a {}, b {};
+    if (!other.isValid() || ::stat(QFile::encodeName(m_dir.path()).constData(), &a) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system to move across";
+    const QString target = other.path() + QStringLiteral("/moved.txt");
+    {
+        FaultScope fault(WholeFileFault::AtFolderSync, EIO);
+        EXPECT_FALSE(RenameFileSafe(Path("new.txt"), target));
+    }
+    EXPECT_EQ(FileBytes(Path("new.txt")), QByteArray("data"));
+    EXPECT_EQ(NamesIn(other.path()), QStringList());
+    EXPECT_TRUE(RenameFileSafe(Path("new.txt"), target));
+    EXPECT_EQ(FileBytes(target), QByteArray("data"));
+    EXPECT_EQ(KindOfPath(Path("new.txt")), FileKind::Missing);
+}
+
+// A file written again keeps the permissions it had (an export made private stays private); a
+// new file, or one replacing a link, gets 0666 less the umask; a mode given by the caller wins.
+TEST_F(FilesTest, AFileWrittenAgainKeepsItsPermissions)
+{
+    const mode_t mask = ::umask(022);
+    struct RestoreUmask {
+        mode_t Mask;
+        ~RestoreUmask() { ::umask(Mask); }
+    } restore{mask};
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    const int newMode = static_cast<int>(0666 & ~mask);   // the umask the tests started with
+    for (const int kept : {0600, 0640, 0604, 0660}) {
+        SCOPED_TRACE(kept);
+        ASSERT_TRUE(WriteFileBytes(Path("export.csv"), "old"));
+        ASSERT_EQ(::chmod(QFile::encodeName(Path("export.csv")).constData(), static_cast<mode_t>(kept)), 0);
+        ASSERT_TRUE(WriteWholeFile(Path("export.csv"), "again"));
+        EXPECT_EQ(modeOf(Path("export.csv")), kept);
+        WholeFileWrite file;
+        ASSERT_TRUE(BeginWholeFileWrite(file, Path("export.csv"), ExistingTarget::ReplaceFileOrLink));
+        ASSERT_TRUE(AppendToWholeFile(file, "third", 5));
+        ASSERT_TRUE(CommitWholeFile(file));
+        EXPECT_EQ(modeOf(Path("export.csv")), kept);
+        EXPECT_EQ(FileBytes(Path("export.csv")), QByteArray("third"));
+    }
+    ASSERT_TRUE(WriteWholeFile(Path("fresh.txt"), "new"));
+    EXPECT_EQ(modeOf(Path("fresh.txt")), newMode);
+    {
+        ASSERT_TRUE(WriteFileBytes(Path("victim.txt"), "precious"));
+        ASSERT_EQ(::chmod(QFile::encodeName(Path("victim.txt")).constData(), 0600), 0);
+        ASSERT_EQ(::symlink("victim.txt", QFile::encodeName(Path("link")).constData()), 0);
+        WholeFileWrite file;
+        ASSERT_TRUE(BeginWholeFileWrite(file, Path("link"), ExistingTarget::ReplaceFileOrLink));
+        ASSERT_TRUE(CommitWholeFile(file));
+        EXPECT_EQ(modeOf(Path("link")), newMode);
+    }
+    {
+        WholeFileWrite file;
+        ASSERT_TRUE(BeginWholeFileWrite(file, Path("export.csv"), ExistingTarget::ReplaceFile, 0644));
+        ASSERT_TRUE(CommitWholeFile(file));
+        EXPECT_EQ(modeOf(Path("export.csv")), 0644);
+    }
+}
+
+// A write that must not wait for the disk skips both syncs, so a failing (or slow) sync does not
+// touch it; every other step keeps its checks: a full disk or a failed rename still fails and
+// leaves the old file and no temporary, and a link at the name is still refused.
+TEST_F(FilesTest, AnUnsyncedWriteSkipsOnlyTheSyncs)
+{
+    struct Case {
+        const char* Name;
+        WholeFileFault Fault;
+        int Error;
+        bool Written;
+    };
+    const Case cases[] = {
+        {"no fault", WholeFileFault::None, 0, true},
+        {"sync fails", WholeFileFault::AtSync, EIO, true},
+        {"folder sync fails", WholeFileFault::AtFolderSync, EIO, true},
+        {"disk full", WholeFileFault::AtWrite, ENOSPC, false},
+        {"rename fails", WholeFileFault::AtRename, EIO, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(WriteFileBytes(Path("heartbeat"), "old"));
+        {
+            FaultScope fault(c.Fault, c.Error);
+            EXPECT_EQ(WriteWholeFile(Path("heartbeat"), "new", WholeFileDurability::Unsynced), c.Written);
+        }
+        EXPECT_EQ(FileBytes(Path("heartbeat")), QByteArray(c.Written ? "new" : "old"));
+        EXPECT_EQ(NamesIn(m_dir.path()), QStringList({"heartbeat"}));
+    }
+    ASSERT_TRUE(WriteFileBytes(Path("victim.txt"), "precious"));
+    ASSERT_EQ(::symlink("victim.txt", QFile::encodeName(Path("link")).constData()), 0);
+    EXPECT_FALSE(WriteWholeFile(Path("link"), "intruder", WholeFileDurability::Unsynced));
+    EXPECT_TRUE(QFileInfo(Path("link")).isSymLink());
+    EXPECT_EQ(FileBytes(Path("victim.txt")), QByteArray("precious"));
+}
+
 // A real file system that fills: a 64 KiB tmpfs (needs the right to mount; skipped otherwise).
 TEST_F(FilesTest, AFullFileSystemLeavesNoFileReportedWritten)
 {

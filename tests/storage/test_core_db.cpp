@@ -253,6 +253,28 @@ TEST_F(DbFacility, TransactionWaitsForTheWriteLockWhenItBegins)
     }
 }
 
+// One step of a write without a transaction may wait twice: first for another program's write
+// lock, then, at its commit, for that program's readers. The readers' wait counts from its own
+// start: the write is not refused at once as if the readers had been waited for already.
+TEST_F(DbFacility, AWriteThatWaitedForTheWriteLockStillWaitsForReaders)
+{
+    testsupport::OtherProgramLock reader(db_.Path(), "BEGIN; SELECT COUNT(*) FROM t");
+    testsupport::OtherProgramLock writer(db_.Path(), "BEGIN IMMEDIATE");
+    ASSERT_TRUE(reader.Locked());
+    ASSERT_TRUE(writer.Locked());
+    std::thread release([&reader, &writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        writer.Release();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        reader.Release();
+    });
+    BusyWaitScope wait(5000);
+    EXPECT_EQ(ExecSql("INSERT INTO t (a) VALUES (1)"), 1) << LastDbErrorText().toStdString();
+    EXPECT_FALSE(wait.ReadersMet);
+    release.join();
+    EXPECT_EQ(ColumnA(), (std::vector<QString>{"1"}));
+}
+
 TEST_F(DbFacility, FailedCommitRollsBackAndReportsFailure)
 {
     ASSERT_EQ(ExecSql("CREATE TABLE parent (id INTEGER PRIMARY KEY);"

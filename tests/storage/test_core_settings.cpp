@@ -8,6 +8,7 @@
 #include "storage/Db.h"
 #include "storage/ProgramArguments.h"
 #include "storage/Settings.h"
+#include "tests/support/OtherProgramLock.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TestFiles.h"
 
@@ -56,6 +57,30 @@ TEST(Settings, MissingTableGivesTheDefault)
     EXPECT_EQ(ReadSetting("mute_melody", "0"), QString("0"));
     WriteSetting("mute_melody", "1");   // lost, silently
     EXPECT_EQ(ReadSetting("mute_melody", "0"), QString("0"));
+}
+
+// A setting that another program's readers kept out reads as the value asked for, not the stored
+// one, until it is written; then it reads from the database as usual.
+TEST(Settings, AWaitingSettingReadsBeforeTheStoredOne)
+{
+    testsupport::TempDatabase db;
+    ASSERT_TRUE(db.Ok());
+    WriteSetting("expert_mode", "1");
+    SetStatementBusyWaitMs(50);
+    {
+        testsupport::OtherProgramLock reader(db.Path(), "BEGIN; SELECT COUNT(*) FROM settings");
+        ASSERT_TRUE(reader.Locked());
+        WriteSetting("expert_mode", "0");
+        ASSERT_TRUE(LastErrorIsBusy());
+        EXPECT_EQ(ReadSetting("expert_mode", "1"), QString("0"));
+        EXPECT_EQ(ReadSetting("mute_melody", "d"), QString("d"));   // other keys read as stored
+        EXPECT_FALSE(WriteWaitingSettings());
+        EXPECT_EQ(ReadSetting("expert_mode", "1"), QString("0"));
+    }
+    SetStatementBusyWaitMs(5000);
+    EXPECT_TRUE(WriteWaitingSettings());
+    EXPECT_EQ(QueryScalarInt("SELECT COUNT(*) FROM settings WHERE setting_key = 'expert_mode' AND setting_value = '0'"), 1);
+    EXPECT_EQ(ReadSetting("expert_mode", "1"), QString("0"));
 }
 
 TEST(ProgramArguments, FirstPsnArgumentIsDropped)

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <string>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -184,6 +185,60 @@ TEST_F(LockFileTest, TheHeartbeatRewritesWithTheCurrentTime)
     EXPECT_EQ(LockContent(), QByteArray("Velorane\n")
                                  + QByteArray::number(static_cast<qlonglong>(kNowUtc + 30 + kZoneOffset))
                                  + "\n" + platform::ProgramFilePath().toUtf8() + "\n");
+}
+
+// The heartbeat runs on the timer's tick: it never waits for a sync (a sync that fails shows it
+// is not called), while a write that fails still leaves the last lock and no temporary file.
+// Taking the lock still syncs.
+TEST_F(LockFileTest, TheHeartbeatNeverWaitsForTheDiskButTakingTheLockDoes)
+{
+    for (const platform::WholeFileFault fault : {platform::WholeFileFault::AtSync, platform::WholeFileFault::AtFolderSync}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        QFile::remove(lockPath);
+        platform::SetWholeFileFaultForTests(fault, EIO);
+        EXPECT_EQ(storage::AcquireDatabaseLock(databasePath, 0), 1);
+        const bool writtenWithoutSync = QFileInfo::exists(lockPath);
+        clock.Utc += 30;
+        storage::WriteLockFile();
+        platform::SetWholeFileFaultForTests(platform::WholeFileFault::None, 0);
+        EXPECT_EQ(LockContent(), QByteArray("Velorane\n") + QByteArray::number(static_cast<qlonglong>(clock.Utc + kZoneOffset))
+                                     + "\n" + platform::ProgramFilePath().toUtf8() + "\n");
+        if (fault == platform::WholeFileFault::AtSync) {
+            EXPECT_FALSE(writtenWithoutSync);   // the first write waited for the sync, which failed
+        }
+    }
+    const QByteArray before = LockContent();
+    clock.Utc += 30;
+    platform::SetWholeFileFaultForTests(platform::WholeFileFault::AtWrite, ENOSPC);
+    storage::WriteLockFile();
+    platform::SetWholeFileFaultForTests(platform::WholeFileFault::None, 0);
+    EXPECT_EQ(LockContent(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("Velorane.db.lock")),
+              QStringList({QStringLiteral("Velorane.db.lock")}));
+}
+
+// A lock written without a sync may be found empty or cut short after a power cut. Its content
+// is never read: only its age counts, as for any other program's lock, and once stale it is
+// replaced whole.
+TEST_F(LockFileTest, AnEmptyOrCutShortLockCountsByItsAgeOnly)
+{
+    for (const QByteArray& content : {QByteArray(), QByteArray("Velor"), QByteArray("Velorane\n17000")}) {
+        for (const int64_t age : {10, 1000}) {
+            SCOPED_TRACE(content.toStdString() + " " + std::to_string(age));
+            storage::LockFilePath.clear();
+            storage::LockHeld = 0;
+            {
+                QFile file(lockPath);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(file.write(content), content.size());
+            }
+            SetModified(lockPath, kNowUtc - age);
+            const bool fresh = age < 900;
+            EXPECT_EQ(storage::LockIsFresh(databasePath), fresh);
+            EXPECT_EQ(storage::AcquireDatabaseLock(databasePath, 0), fresh ? 0 : 1);
+            EXPECT_EQ(LockContent(), fresh ? content : ExpectedContent());
+        }
+    }
 }
 
 TEST_F(LockFileTest, ALockFileThatCannotBeWrittenIsSilent)
