@@ -132,15 +132,12 @@ public:
     {
         for (QPushButton* button : box.findChildren<QPushButton*>())
             Quieten(button);
-        // The key that opened the box may still be held: its repeats must not answer it.
-        HoldKeysDown();
+        // The release of the key that opened the box goes to a window the box blocks, where it is
+        // dropped: what was down before is forgotten, and the box counts its own presses.
+        ForgetKeysDown();
         qApp->installEventFilter(this);
     }
-    ~BoxKeys() override
-    {
-        qApp->removeEventFilter(this);
-        EndKeysHeld();
-    }
+    ~BoxKeys() override { qApp->removeEventFilter(this); }
     BoxKeys(const BoxKeys&) = delete;
     BoxKeys& operator=(const BoxKeys&) = delete;
 

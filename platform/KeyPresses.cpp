@@ -1,6 +1,6 @@
 #include "platform/KeyPresses.h"
 
-#include <map>
+#include <set>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -21,25 +21,9 @@ int KeyIdentity(const QKeyEvent& event)
     return -static_cast<int>(event.nativeScanCode()) - 1;
 }
 
-// A held key's presses are its repeats while each comes within this many milliseconds of the
-// one before (the platform's first repeat comes after about 500-660 ms, the next ones 30-40 ms
-// apart); a later press is a new one, even when the release between went missing.
-constexpr unsigned long kHeldRepeatGapMs = 1000;
-// No platform repeats a key this soon after its press: a press of a held key that comes sooner
-// is a second press whose release between was dropped (a quick tap opened the box, and its
-// release went to the window the box now blocks).
-constexpr unsigned long kShortestRepeatDelayMs = 400;
-
-struct HeldKey {
-    unsigned long LastMs = 0;   // its last press or repeat
-    bool Repeating = false;     // a repeat of it was seen since the box opened
-};
-
-// Globals of the key tracker: the keys down, and the keys that were down when a box or window
-// opened, each with the time of its last press or repeat (the events' own clock); and the
-// watcher of releases installed on the application the first time a press is looked at.
-std::map<int, unsigned long> g_keysDown;
-std::map<int, HeldKey> g_keysHeld;
+// Globals of the key tracker: the keys down, and the watcher of releases installed on the
+// application the first time a press is looked at.
+std::set<int> g_keysDown;
 
 // Sees every release, whichever window or box it goes to, and the application losing the
 // keyboard to another program (which then gets the releases).
@@ -54,13 +38,11 @@ protected:
             const auto* key = static_cast<const QKeyEvent*>(event);
             // A release the platform marks as repeated is followed by the repeat's press: the key
             // is still held.
-            if (!key->isAutoRepeat()) {
+            if (!key->isAutoRepeat())
                 g_keysDown.erase(KeyIdentity(*key));
-                g_keysHeld.erase(KeyIdentity(*key));
-            }
         } else if (event->type() == QEvent::ApplicationStateChange) {
             if (QGuiApplication::applicationState() != Qt::ApplicationActive)
-                ForgetKeysDown();
+                g_keysDown.clear();
         }
         return false;
     }
@@ -81,53 +63,14 @@ void WatchReleases()
 bool IsNewKeyPress(const QKeyEvent& event)
 {
     WatchReleases();
-    const int id = KeyIdentity(event);
-    const unsigned long time = event.timestamp();
-    const auto held = g_keysHeld.find(id);
-    if (held != g_keysHeld.end()) {
-        HeldKey& key = held->second;
-        const bool inOrder = time >= key.LastMs;
-        const unsigned long gap = time - key.LastMs;
-        if (inOrder && gap <= kHeldRepeatGapMs && (key.Repeating || gap >= kShortestRepeatDelayMs)) {
-            key.LastMs = time;
-            key.Repeating = true;
-            return false;
-        }
-        g_keysHeld.erase(held);
-        g_keysDown.erase(id);
-    }
-    if (event.isAutoRepeat()) {
-        const auto down = g_keysDown.find(id);
-        if (down != g_keysDown.end())
-            down->second = time;
+    if (event.isAutoRepeat())
         return false;
-    }
-    const auto [down, isNew] = g_keysDown.try_emplace(id, time);
-    down->second = time;
-    return isNew;
-}
-
-void HoldKeysDown()
-{
-    for (const auto& [id, time] : g_keysDown)
-        g_keysHeld[id] = HeldKey{time, false};
-    g_keysDown.clear();
-}
-
-void EndKeysHeld()
-{
-    for (auto it = g_keysHeld.begin(); it != g_keysHeld.end();) {
-        if (it->second.Repeating)
-            ++it;
-        else
-            it = g_keysHeld.erase(it);
-    }
+    return g_keysDown.insert(KeyIdentity(event)).second;
 }
 
 void ForgetKeysDown()
 {
     g_keysDown.clear();
-    g_keysHeld.clear();
 }
 
 } // namespace platform

@@ -76,11 +76,11 @@ int RunModalWindow(QDialog& window, QWidget* opener, TickMode mode)
     const QPointer<QWidget> guard(top);
     int result = 0;
     {
-        // The key that opened the window may still be held: its repeats must not act in it.
-        HoldKeysDown();
+        // The release of the key that opened the window is dropped (its opener is blocked): no
+        // key stays down for ever.
+        ForgetKeysDown();
         TickGateScope gate(mode);
         result = window.exec();
-        EndKeysHeld();
     }
     if (guard) {
         guard->raise();
