@@ -183,8 +183,12 @@ inline const QString kNothingWrittenToKeepTheStep =
 bool RefuseUnreadableSteps(QWidget* parent, const QString& headline,
                            const std::vector<storage::UnreadableStep>& unreadable,
                            const QString& reason = kNothingWrittenToKeepTheStep);
-// The editor's suite decision: the suite id to reference (0 for none), or -1 to stop.
-int64_t ConfirmSuiteChange();
+// The editor's suite decision: the suite id to reference (0 for none), or -1 to stop. Asks only;
+// `rewriteSuite` is set when the user chose to change the suite everywhere, which the save does
+// with RewriteEditedSuite once every question has been answered.
+int64_t ConfirmSuiteChange(bool& rewriteSuite);
+// Writes the suite steps edited in the editor into the suite; false (said) when they could not be.
+bool RewriteEditedSuite();
 // 1 when the list's steps marked FromSuite differ from EditorSuiteStepsAsLoaded: the user changed
 // the suite's steps in this editor.
 int SuiteStepsEditedHere(const std::vector<StepDef>& steps);

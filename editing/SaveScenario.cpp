@@ -305,8 +305,9 @@ int64_t WriteScenario(const timer::DevelopmentRecord& record, const std::vector<
     return id;
 }
 
-int64_t ConfirmSuiteChange()
+int64_t ConfirmSuiteChange(bool& rewriteSuite)
 {
+    rewriteSuite = false;
     if (EditorSuiteId <= 0)
         return 0;
     // Every step of the suite deleted by hand: the scenario keeps no suite. A suite that had no
@@ -327,9 +328,6 @@ int64_t ConfirmSuiteChange()
         }
         return exists > 0 ? EditorSuiteId : 0;
     }
-    // Only the steps that came from the suite (or were added among them) go back into it; the
-    // scenario's own steps stay its own.
-    const std::vector<StepDef> block = MarkedSuiteSteps(EditorSteps);
     std::vector<NamedId> users;
     const int count = LoadScenariosUsingSuite(EditorSuiteId, users);
     if (storage::LastErrorIsBusy()) {
@@ -348,17 +346,28 @@ int64_t ConfirmSuiteChange()
         return -1;
     if (answer == BoxAnswer::No)
         return 0;
-    const QString suiteNotUpdated = QStringLiteral("La suite n'a pas pu être mise à jour.");
-    if (!BackupBeforeAction(EditorHooks.Window, QStringLiteral("modification suite"), QStringLiteral("Suite modifiée"),
-                            suiteNotUpdated, QStringLiteral("la modification de la suite")))
-        return -1;
-    if (UpdateSuiteSteps(EditorSuiteId, block) == 0) {
-        ShowActionFailure(EditorHooks.Window, QStringLiteral("Suite modifiée"), suiteNotUpdated);
-        return -1;
+    rewriteSuite = true;
+    return EditorSuiteId;
+}
+
+namespace {
+
+const QString kSuiteChangedHeadline = QStringLiteral("Suite modifiée");
+const QString kSuiteNotUpdated = QStringLiteral("La suite n'a pas pu être mise à jour.");
+
+} // namespace
+
+bool RewriteEditedSuite()
+{
+    // Only the steps that came from the suite (or were added among them) go back into it; the
+    // scenario's own steps stay its own.
+    if (UpdateSuiteSteps(EditorSuiteId, MarkedSuiteSteps(EditorSteps)) == 0) {
+        ShowActionFailure(EditorHooks.Window, kSuiteChangedHeadline, kSuiteNotUpdated);
+        return false;
     }
     // The suite now holds these steps: a save tried again after a failure asks nothing more.
     RememberSuiteStepsAsLoaded();
-    return EditorSuiteId;
+    return true;
 }
 
 bool RefuseUnreadableSteps(QWidget* parent, const QString& headline,
@@ -417,7 +426,8 @@ int64_t SaveScenario(const QString& name, int processFlag)
             return 0;
     }
 
-    const int64_t suiteId = ConfirmSuiteChange();
+    bool rewriteSuite = false;
+    const int64_t suiteId = ConfirmSuiteChange(rewriteSuite);
     if (suiteId < 0)
         return 0;
 
@@ -497,9 +507,17 @@ int64_t SaveScenario(const QString& name, int processFlag)
         columns.Steps = CompareStepDefs(own, EditorFieldsAsLoaded.OwnSteps) != 0;
     }
 
+    // Every copy, and its question when it cannot be made, before the first write: "No" to going
+    // on without a copy leaves the suite and the scenarios as they were.
+    if (rewriteSuite
+        && !BackupBeforeAction(parent, QStringLiteral("modification suite"), kSuiteChangedHeadline, kSuiteNotUpdated,
+                               QStringLiteral("la modification de la suite")))
+        return 0;
     if (replaceId > 0
         && !BackupBeforeAction(parent, QStringLiteral("remplacement scenario"), kSaveHeadline, kNotSaved,
                                QStringLiteral("le remplacement du scénario")))
+        return 0;
+    if (rewriteSuite && !RewriteEditedSuite())
         return 0;
 
     const int64_t id = WriteScenario(record, EditorSteps, replaceId, columns);

@@ -278,6 +278,13 @@ int64_t SaveWizardScenario(const WizardChoices& choices, QWidget* parent)
         }
     }
 
+    // The copy, and its question when it cannot be made, come before the first write: "No" to
+    // going on without a copy leaves the database as it was, the corrected time row included.
+    if (replaced > 0
+        && !BackupBeforeAction(parent, QStringLiteral("remplacement scenario"), kHeadline, notSaved,
+                               QStringLiteral("le remplacement du scénario")))
+        return 0;
+
     timer::DevelopmentRecord record;
     timer::ClearDevelopmentRecord(record);
     record.Name = name;
@@ -301,11 +308,6 @@ int64_t SaveWizardScenario(const WizardChoices& choices, QWidget* parent)
         record.DevTimeId = row.Id;
         record.MemoOrigSec = DeveloperStepSeconds(WizardSteps);
     }
-
-    if (replaced > 0
-        && !BackupBeforeAction(parent, QStringLiteral("remplacement scenario"), kHeadline, notSaved,
-                               QStringLiteral("le remplacement du scénario")))
-        return 0;
 
     const int64_t id = WriteScenario(record, WizardSteps, replaced);
     if (id <= 0) {

@@ -351,8 +351,19 @@ void ShowWizardPage(WizardWindow& w)
     w.Hint->setText(QString::fromUtf8(text.Hint));
     w.PreviousButton->setEnabled(WizardPage != WizardPageKind);
     // A target temperature belongs to a process, as in the editor; notes to every scenario.
-    w.TargetTempField->setEnabled(WizardIsProcess != 0);
-    w.ToleranceField->setEnabled(WizardIsProcess != 0);
+    const bool process = WizardIsProcess != 0;
+    w.TargetTempField->setEnabled(process);
+    w.ToleranceField->setEnabled(process);
+    // A process has no pre-soak: its steps are the suite's. The box is shown empty and greyed,
+    // never ticked and ignored; the black-and-white tick comes back with that path.
+    if (process && w.PrewashBox->isEnabled()) {
+        w.PrewashTickKept = w.PrewashBox->isChecked();
+        w.PrewashBox->setChecked(false);
+    } else if (!process && !w.PrewashBox->isEnabled()) {
+        w.PrewashBox->setChecked(w.PrewashTickKept);
+    }
+    w.PrewashBox->setEnabled(!process);
+    w.PrewashField->setEnabled(!process);
     w.NextButton->setText(WizardPage == WizardPageSummary ? QStringLiteral("Enregistrer") : QStringLiteral("Suivant >"));
 }
 

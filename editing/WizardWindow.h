@@ -60,6 +60,9 @@ struct WizardWindow {
     QListWidget* SuiteStepList = nullptr;
     QCheckBox* PrewashBox = nullptr;
     QLineEdit* PrewashField = nullptr;
+    // The pre-soak tick of the black-and-white path, shown again when the user comes back to it
+    // from a process (which has no pre-soak and shows the box empty).
+    bool PrewashTickKept = false;
     QLineEdit* TargetTempField = nullptr;
     QLineEdit* ToleranceField = nullptr;
     QLineEdit* NotesField = nullptr;

@@ -9,6 +9,8 @@
 
 #include "csvimport/ResourceImport.h"
 #include "platform/Environment.h"
+#include "platform/Files.h"
+#include "storage/Steps.h"
 #include "storage/Paths.h"
 #include "tests/csvimport/ImportFixtures.h"
 #include "tests/support/TempDatabase.h"
@@ -335,4 +337,89 @@ TEST_F(ResourceFolder, AnyFolderWithEachFingerprintPolicy)
                                         files, unchanged));
     EXPECT_EQ(files, 0);
     EXPECT_EQ(counters.FilesProcessed, 13);
+}
+
+namespace {
+
+const QString kProcessSuitesFile = QStringLiteral("Suites_procédés.csv");
+const QStringList kBlackAndWhiteSuites{
+    QStringLiteral("Arrêt + fixateur + lavage Ilford"), QStringLiteral("Arrêt + fixateur + eau courante"),
+    QStringLiteral("Arrêt + fixateur + éliminateur d'hypo"), QStringLiteral("Rinçage à l'eau + fixateur"),
+    QStringLiteral("Fixateur Kodak + lavage long"), QStringLiteral("Fixateur seul + lavage")};
+const QStringList kProcessSuites{
+    QStringLiteral("C-41 standard 37.8 °C"), QStringLiteral("C-41 kit blix 38 °C"),
+    QStringLiteral("E-6 kit 3 bains 38 °C"), QStringLiteral("RA-4 papier en tambour 35 °C"),
+    QStringLiteral("Révélateur deux bains 21 °C"), QStringLiteral("Monobain N&B (bain unique) 21 °C")};
+
+bool CopyShipped(const QString& name, const QString& folder)
+{
+    return QFile::copy(QStringLiteral(VELORANE_SOURCE_CSV_DIR) + QLatin1Char('/') + name,
+                       folder + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+// The black-and-white suites file is the one every earlier database imported: kept byte for byte,
+// its fingerprint still matches, and a database that holds it never reads it again (suites the
+// user changed are not even reported).
+TEST_F(ResourceFolder, ShippedBlackAndWhiteSuitesUnchanged)
+{
+    EXPECT_EQ(platform::FileMd5Hex(QStringLiteral(VELORANE_SOURCE_CSV_DIR "/Suites.csv")),
+              QStringLiteral("eb75885b093379cd470f02b38392ba28"));
+}
+
+// A fresh database gets the black-and-white suites first, then the process suites; a database
+// made before the process suites shipped gets them at its next start, beside its own suites.
+TEST_F(ResourceFolder, ShippedProcessSuitesReachNewAndExistingDatabases)
+{
+    storage::WriteSetting(QStringLiteral("csv_import_dir"), QStringLiteral(VELORANE_SOURCE_CSV_DIR));
+    ImportRun run = Run();
+    EXPECT_EQ(run.Counters.FilesFailed, 0);
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT name FROM sequences ORDER BY sort_order")),
+              kBlackAndWhiteSuites + kProcessSuites);
+    // Each process suite holds the whole process, its first bath agitated from the start.
+    for (const QString& name : kProcessSuites) {
+        SCOPED_TRACE(name.toStdString());
+        const int64_t id = storage::FindSequenceByName(name);
+        ASSERT_GT(id, 0);
+        std::vector<storage::StepDef> steps;
+        std::vector<storage::UnreadableStep> unreadable;
+        storage::LoadStepsOfSequence(id, steps, unreadable);
+        EXPECT_TRUE(unreadable.empty());
+        EXPECT_GE(steps.size(), 3u);
+    }
+
+    // An earlier database: every other shipped file imported, one suite changed by its user.
+    ASSERT_TRUE(storage::ExecSql(QStringLiteral("DELETE FROM sequence_steps; DELETE FROM sequences; "
+                                                "DELETE FROM csv_imports")));
+    for (const QString& name : QDir(QStringLiteral(VELORANE_SOURCE_CSV_DIR)).entryList(QDir::Files)) {
+        if (name != kProcessSuitesFile) {
+            ASSERT_TRUE(CopyShipped(name, csvDir.path())) << name.toStdString();
+        }
+    }
+    storage::WriteSetting(QStringLiteral("csv_import_dir"), csvDir.path());
+    run = Run();
+    EXPECT_EQ(run.Counters.FilesFailed, 0);
+    EXPECT_EQ(run.Counters.SuitesAdded, kBlackAndWhiteSuites.size());
+    const int64_t mine = storage::FindSequenceByName(kBlackAndWhiteSuites.front());
+    storage::StepDef step;
+    step.Label = QStringLiteral("Mon fixateur");
+    step.DurationSec = 420;
+    ASSERT_EQ(storage::ReplaceSequenceSteps(mine, {step}, 1), 1);
+
+    // The new file comes: its suites are added after the user's, nothing else is read or touched.
+    ASSERT_TRUE(CopyShipped(kProcessSuitesFile, csvDir.path()));
+    run = Run();
+    EXPECT_EQ(run.UnchangedCount, run.FileCount - 1);
+    EXPECT_EQ(run.Counters.FilesProcessed, 1);
+    EXPECT_EQ(run.Counters.FilesFailed, 0);
+    EXPECT_EQ(run.Counters.SuitesAdded, kProcessSuites.size());
+    EXPECT_EQ(run.Counters.SuitesKept, 0);
+    EXPECT_EQ(ImportSummaryText(run, 1), QStringLiteral("Import auto : 0 temps, 6 suite(s), 0 coefficient(s)"));
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT name FROM sequences ORDER BY sort_order")),
+              kBlackAndWhiteSuites + kProcessSuites);
+    EXPECT_EQ(QueryColumn(QStringLiteral("SELECT label FROM sequence_steps WHERE sequence_id = ")
+                          + QString::number(mine)),
+              QStringList{QStringLiteral("Mon fixateur")});
+    EXPECT_EQ(Run().UnchangedCount, run.FileCount);
 }

@@ -240,6 +240,29 @@ TEST_F(SuiteDecisionTest, SuiteChangeWithoutACopyAsksFirst)
     }
 }
 
+// A new scenario that replaces another and changes its suite: both copies are asked for before
+// anything is written, so No to going on without the second leaves the suite as it was.
+TEST_F(SuiteDecisionTest, NoCopyForTheReplacementLeavesTheSuiteUnchanged)
+{
+    MakeBackupsImpossible();
+    Edit(mine);
+    editing::EditorDevelopmentId = 0;
+    editing::EditorSteps[3].DurationSec = 420;
+    QueueAnswer(BoxAnswer::Yes);   // replace "Autre"
+    QueueAnswer(BoxAnswer::Yes);   // change the suite everywhere
+    QueueAnswer(BoxAnswer::Yes);   // without the suite's copy
+    QueueAnswer(BoxAnswer::No);    // but not without the replacement's
+    EXPECT_EQ(editing::SaveScenario(QStringLiteral("Autre"), 0), 0);
+    ASSERT_EQ(Shown().size(), 4u);
+    EXPECT_EQ(Shown()[2].Text, QStringLiteral("La sauvegarde automatique a échoué.\nContinuer la modification de "
+                                              "la suite SANS sauvegarde ?"));
+    EXPECT_EQ(Shown()[3].Text, QStringLiteral("La sauvegarde automatique a échoué.\nContinuer le remplacement du "
+                                              "scénario SANS sauvegarde ?"));
+    EXPECT_EQ(SuiteSteps(suite)[1].DurationSec, 300);
+    EXPECT_EQ(Count(QStringLiteral("SELECT user_modified FROM sequences")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM developments WHERE id = ") + QString::number(other)), 1);
+}
+
 // ---- Failures inside the write: nothing of the save remains.
 
 class SaveFaultTest : public SuiteDecisionTest {

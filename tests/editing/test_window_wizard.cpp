@@ -1,6 +1,8 @@
 // The new-scenario wizard's window: its five pages, the way between them, the checks made
 // before a page is left, the keys that open it and what the main window selects afterwards.
 #include <QCheckBox>
+#include <QFile>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +12,7 @@
 #include <QRadioButton>
 #include <QTableView>
 
+#include "csvimport/ResourceImport.h"
 #include "editing/EditorState.h"
 #include "editing/ScenarioEditorWindow.h"
 #include "editing/WizardState.h"
@@ -26,6 +29,7 @@
 #include "tests/support/OtherProgramLock.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
+#include "timer/Agitation.h"
 #include "timer/Countdown.h"
 #include "timer/Keys.h"
 #include "timer/WindowCommands.h"
@@ -89,6 +93,67 @@ void WhenWizardOpens(QObject* owner, std::function<void(WizardWindow&)> action)
     poll->start();
 }
 
+
+// One step of a shipped suites file, read here on its own terms (plain ";" fields, m:ss times,
+// the three agitation words) rather than through the importer under test.
+struct FileStep {
+    QString Label;
+    int64_t Seconds = 0;
+    int64_t Mode = 0;
+    int64_t Init = 0, Every = 0, Dur = 0, Mid = 0;
+};
+struct FileSuite {
+    QString Name;
+    QList<FileStep> Steps;
+};
+
+QList<FileSuite> ReadShippedSuites(const QString& path)
+{
+    QList<FileSuite> suites;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return suites;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        // Suite;Ordre;Étape;Durée;Agitation;Début;Toutes;Pendant;Milieu, in order of Ordre.
+        const QStringList f = lines[i].split(QLatin1Char(';'));
+        if (f.size() != 9)
+            return {};
+        FileStep step;
+        step.Label = f[2];
+        const QStringList time = f[3].split(QLatin1Char(':'));
+        step.Seconds = time[0].toLongLong() * 60 + time[1].toLongLong();
+        step.Mode = f[4] == QStringLiteral("Continue") ? 1 : f[4] == QStringLiteral("Programmée") ? 2 : 0;
+        if (step.Mode == 2) {
+            step.Init = f[5].toLongLong();
+            step.Every = f[6].toLongLong();
+            step.Dur = f[7].toLongLong();
+            step.Mid = f[8].toLongLong();
+        }
+        if (suites.isEmpty() || suites.back().Name != f[0])
+            suites.append(FileSuite{f[0], {}});
+        if (f[1].toInt() != suites.back().Steps.size() + 1)
+            return {};
+        suites.back().Steps.append(step);
+    }
+    return suites;
+}
+
+// The agitation cues of a step as the main window gives them: the seconds at which an
+// agitation phase begins.
+QList<int64_t> CueSeconds(const storage::AgitationPlan& plan, int64_t duration)
+{
+    QList<int64_t> starts;
+    bool before = false;
+    for (int64_t t = 0; t < duration; ++t) {
+        timer::AgitationState state;
+        timer::ComputeAgitation(plan, duration, t, state);
+        if (state.Active != 0 && !before)
+            starts.append(t);
+        before = state.Active != 0;
+    }
+    return starts;
+}
 } // namespace
 
 class WizardWindowTest : public QObject {
@@ -100,6 +165,7 @@ private slots:
 
     void blackAndWhitePagesInOrder();
     void processPagesInOrder();
+    void shippedProcessSuitesRunThroughTheWizard();
     void temperatureChecks_data();
     void temperatureChecks();
     void rowChoiceOnTheDeveloperPage();
@@ -356,7 +422,10 @@ void WizardWindowTest::processPagesInOrder()
     w->NextButton->click();
     QCOMPARE(editing::WizardPage, 3);
     w->SuiteBox->setCurrentIndex(1);
-    w->PrewashBox->setChecked(true);
+    // A process has no pre-soak: the box is greyed and empty, its duration greyed too.
+    QVERIFY(!w->PrewashBox->isEnabled());
+    QVERIFY(!w->PrewashBox->isChecked());
+    QVERIFY(!w->PrewashField->isEnabled());
     Type(w->TargetTempField, QStringLiteral("38"));
     Type(w->ToleranceField, QStringLiteral("0.3"));
     w->NextButton->click();
@@ -372,6 +441,109 @@ void WizardWindowTest::processPagesInOrder()
     QCOMPARE(storage::QueryScalarInt(QStringLiteral("SELECT proc_kind FROM developments WHERE id = ")
                                      + QString::number(w->SavedId)),
              1);
+}
+
+// The process suites shipped with the program, each taken through the wizard's process path to a
+// saved scenario that the main window runs: steps, times and agitation as the file writes them.
+void WizardWindowTest::shippedProcessSuitesRunThroughTheWizard()
+{
+    const QString path = QStringLiteral(VELORANE_SOURCE_CSV_DIR) + QStringLiteral("/Suites_procédés.csv");
+    const QList<FileSuite> suites = ReadShippedSuites(path);
+    QCOMPARE(suites.size(), 6);
+    csvimport::ImportCounters counters;
+    csvimport::ResetImportCounters(counters);
+    QCOMPARE(csvimport::ImportResourceCsvFile(path, 1, counters), static_cast<int>(csvimport::CsvKindSuites));
+    QCOMPARE(counters.Report, QString());
+    QCOMPARE(counters.SuitesAdded, int64_t{6});
+
+    // The standard C-41 process as its maker publishes it (developer 3:15 at 37.8 °C, agitated
+    // 30 s, then 2 s every 15 s).
+    const FileSuite& c41 = suites.front();
+    QCOMPARE(c41.Name, QStringLiteral("C-41 standard 37.8 °C"));
+    QStringList c41Steps;
+    for (const FileStep& step : c41.Steps)
+        c41Steps << step.Label + QLatin1Char(' ') + QString::number(step.Seconds);
+    QCOMPARE(c41Steps, (QStringList{QStringLiteral("Révélateur C-41 (37.8 °C ± 0.15) 195"),
+                                    QStringLiteral("Blanchiment (24 à 41 °C) 390"),
+                                    QStringLiteral("Lavage (24 à 41 °C) 195"), QStringLiteral("Fixateur (24 à 41 °C) 390"),
+                                    QStringLiteral("Lavage (24 à 41 °C) 195"),
+                                    QStringLiteral("Stabilisateur (24 à 41 °C) 90")}));
+
+    for (const FileSuite& suite : suites) {
+        const QByteArray trace = suite.Name.toUtf8();
+        platform::dialogscript::Clear();
+        auto w = editing::BuildWizardWindow(nullptr);
+        w->ProcessOption->setChecked(true);
+        w->NextButton->click();
+        QCOMPARE(editing::WizardPage, 3);
+        const int item = w->SuiteBox->findText(suite.Name);
+        QVERIFY2(item > 0, trace.constData());
+        w->SuiteBox->setCurrentIndex(item);
+        QCOMPARE(w->SuiteStepList->count(), static_cast<int>(suite.Steps.size()));
+        // The target temperature as the suite's name gives it.
+        const QRegularExpressionMatch temperature =
+            QRegularExpression(QStringLiteral("(\\d+(?:\\.\\d+)?) °C$")).match(suite.Name);
+        QVERIFY2(temperature.hasMatch(), trace.constData());
+        Type(w->TargetTempField, temperature.captured(1));
+        Type(w->ToleranceField, QStringLiteral("0.15"));
+        w->NextButton->click();
+        QCOMPARE(editing::WizardPage, 4);
+        QCOMPARE(w->NameField->text(), suite.Name);
+        QCOMPARE(w->SummaryList->count(), static_cast<int>(suite.Steps.size()));
+        int64_t total = 0;
+        for (qsizetype i = 0; i < suite.Steps.size(); ++i) {
+            const FileStep& step = suite.Steps[i];
+            total += step.Seconds;
+            const QString line = QString::asprintf("%02lld:%02lld   ", static_cast<long long>(step.Seconds / 60),
+                                                   static_cast<long long>(step.Seconds % 60))
+                + step.Label + QStringLiteral("   [");
+            QVERIFY2(w->SummaryList->item(static_cast<int>(i))->text().startsWith(line),
+                     qPrintable(w->SummaryList->item(static_cast<int>(i))->text()));
+        }
+        if (suite.Name.startsWith(QStringLiteral("C-41 standard")))
+            testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("wizard_page5_c41_summary"));
+        w->NextButton->click();
+        QCOMPARE(ShownTexts(), QStringList{});
+        const int64_t id = w->SavedId;
+        QVERIFY2(id > 0, trace.constData());
+        w.reset();
+
+        timer::DevelopmentRecord record;
+        QCOMPARE(timer::LoadDevelopment(id, record), 1);
+        QCOMPARE(record.ProcKind, int64_t{1});
+        QCOMPARE(record.TargetTemp, temperature.captured(1).toDouble());
+        QCOMPARE(record.TempTol, 0.15);
+
+        // The main window runs exactly the file's steps, with its agitation.
+        QCOMPARE(timer::SelectDevelopmentById(id), 1);
+        QCOMPARE(static_cast<qsizetype>(timer::RunSteps.size()), suite.Steps.size());
+        int64_t runTotal = 0;
+        for (qsizetype i = 0; i < suite.Steps.size(); ++i) {
+            const FileStep& want = suite.Steps[i];
+            const timer::RunStep& got = timer::RunSteps[static_cast<size_t>(i)];
+            QCOMPARE(got.Label, want.Label);
+            QCOMPARE(got.DurationSec, want.Seconds);
+            QCOMPARE(got.Kind, int64_t{0});
+            QCOMPARE(got.Agit.Mode, want.Mode);
+            QCOMPARE(got.Agit.InitSec, want.Init);
+            QCOMPARE(got.Agit.EverySec, want.Every);
+            QCOMPARE(got.Agit.DurSec, want.Dur);
+            QCOMPARE(got.Agit.MidSec, want.Mid);
+            runTotal += got.DurationSec;
+            // A step with agitation cues it from its first second; one without never does.
+            const QList<int64_t> cues = CueSeconds(got.Agit, got.DurationSec);
+            QCOMPARE(!cues.isEmpty() && cues.front() == 0, want.Mode != 0);
+        }
+        QCOMPARE(runTotal, total);
+    }
+
+    // The C-41 developer's cues: at the start, then every 15 s from 45 s while a whole 2 s
+    // agitation still fits in the 3:15.
+    const int64_t c41Id = editing::FindScenarioByName(c41.Name);
+    QVERIFY(c41Id > 0);
+    QCOMPARE(timer::SelectDevelopmentById(c41Id), 1);
+    QCOMPARE(CueSeconds(timer::RunSteps.front().Agit, timer::RunSteps.front().DurationSec),
+             (QList<int64_t>{0, 45, 60, 75, 90, 105, 120, 135, 150, 165, 180}));
 }
 
 void WizardWindowTest::temperatureChecks_data()
@@ -520,6 +692,27 @@ void WizardWindowTest::blackAndWhiteKeepsItsNotesWithoutTargetTemperature()
     QVERIFY(!w->TargetTempField->isEnabled());
     QVERIFY(!w->ToleranceField->isEnabled());
     QVERIFY(w->NotesField->isEnabled());
+    QVERIFY(w->PrewashBox->isEnabled());
+    QVERIFY(w->PrewashField->isEnabled());
+    // A pre-soak ticked here is not shown on the process path, and is found again on coming back.
+    w->PrewashBox->setChecked(true);
+    for (int page = 3; page > 0; --page)
+        w->PreviousButton->click();
+    QCOMPARE(editing::WizardPage, 0);
+    w->ProcessOption->setChecked(true);
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 3);
+    QVERIFY(!w->PrewashBox->isEnabled());
+    QVERIFY(!w->PrewashBox->isChecked());
+    QVERIFY(!w->PrewashField->isEnabled());
+    w->PreviousButton->click();
+    w->BlackAndWhiteOption->setChecked(true);
+    ToConditions(*w, 1);
+    w->NextButton->click();
+    QCOMPARE(editing::WizardPage, 3);
+    QVERIFY(w->PrewashBox->isEnabled());
+    QVERIFY(w->PrewashBox->isChecked());
+    w->PrewashBox->setChecked(false);
     Type(w->NotesField, QStringLiteral("  Cuve Paterson, 2 bobines  "));
     testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("wizard_page4_suite_black_and_white"));
     w->NextButton->click();

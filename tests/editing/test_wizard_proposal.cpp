@@ -573,6 +573,25 @@ TEST_F(WizardLogicTest, NameRefusedOrReplaced)
     EXPECT_EQ(ShownTexts().last(), QStringLiteral("Sauvegarde impossible: La sauvegarde automatique a échoué.\n"
                                                   "Continuer le remplacement du scénario SANS sauvegarde ?"));
     EXPECT_EQ(editing::FindScenarioByName(QStringLiteral("Maison")), replacing);
+
+    // Conditions that make a corrected time row: No leaves that row unwritten as well.
+    const int rows = CountRows(QStringLiteral("dev_times"));
+    WizardChoices corrected = Conditions(QStringLiteral("21"), QStringLiteral("1+1"));
+    LeaveSuitePage(corrected);
+    corrected.NameText = QStringLiteral("Maison");
+    platform::dialogscript::Clear();
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::No);
+    EXPECT_EQ(editing::SaveWizardScenario(corrected, nullptr), 0);
+    EXPECT_EQ(ShownTexts().size(), 2);
+    EXPECT_EQ(CountRows(QStringLiteral("dev_times")), rows);
+    EXPECT_EQ(editing::FindScenarioByName(QStringLiteral("Maison")), replacing);
+    // Yes: the row and the scenario are written.
+    platform::dialogscript::Clear();
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::Yes);
+    EXPECT_GT(editing::SaveWizardScenario(corrected, nullptr), replacing);
+    EXPECT_EQ(CountRows(QStringLiteral("dev_times")), rows + 1);
 }
 
 TEST_F(WizardLogicTest, FailedWritesAreReported)
