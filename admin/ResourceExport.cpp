@@ -12,6 +12,7 @@
 #include "admin/RowEditorData.h"
 #include "admin/TableFoldersSubfolder.h"
 #include "admin/TableCsvFile.h"
+#include "csvimport/Csv.h"
 #include "csvimport/ResourceImport.h"
 #include "storage/Backups.h"
 #include "storage/Db.h"
@@ -126,6 +127,34 @@ bool TimeValuesWritable(Unwritable& out, int durationColumn, int durationType, i
                         QStringLiteral("l'import laisse de côté une ligne sans film ; ce temps ne serait pas réimporté."))
         && WholeValueWritable(out, QStringLiteral("Temps"), durationColumn, durationType, 1)
         && DecimalValueWritable(out, QStringLiteral("Température"), temperatureColumn, temperatureType, -100);
+}
+
+// A film, dilution or ISO that the times importer reads back as it is. It reads its files line
+// by line, so a line break would cut the line in two, and it trims each field (a no-break space
+// read as a space): such a text would come back as another, its time under another key.
+bool TimeTextWritable(Unwritable& out, const QString& fileColumn, int column)
+{
+    const QString text = storage::ColumnText(column);
+    if (text.isEmpty())
+        return true;
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+        csvimport::CsvFields fields;
+        csvimport::SplitCsvLine(QuoteCsvField(text), QStringLiteral(";"), fields);
+        if (fields.size() == 1 && fields.at(0) == text)
+            return true;
+    }
+    out.Column = fileColumn;
+    out.Value = text;
+    out.Reason = QStringLiteral("l'import des temps la lirait autrement (saut de ligne, espace au début ou à la "
+                                "fin) ; ce temps ne reviendrait pas sous ce nom.");
+    return false;
+}
+
+// The three texts of a development time's key that the file carries, from the query's columns.
+bool TimeTextsWritable(Unwritable& out, int dilutionColumn, int isoColumn)
+{
+    return TimeTextWritable(out, QStringLiteral("Film"), 1) && TimeTextWritable(out, QStringLiteral("Dilution"), dilutionColumn)
+        && TimeTextWritable(out, QStringLiteral("ISO"), isoColumn);
 }
 
 QString FileNameOf(const QString& path)
@@ -310,7 +339,7 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem, std::
             openDeveloper = developer;
             anyDeveloper = true;
         }
-        if (!TimeValuesWritable(unwritable, 5, 7, 4, 6)) {
+        if (!TimeValuesWritable(unwritable, 5, 7, 4, 6) || !TimeTextsWritable(unwritable, 2, 3)) {
             SetProblem(problem, UnwritableText(openPath, newFile ? 2 : linesInFile + 2, unwritable));
             return fail();
         }
@@ -347,7 +376,7 @@ int64_t WriteDevelopersCsv(const QString& path, QString* problem)
 {
     return WriteQueryFile(path, QStringLiteral("Révélateur;Film;ISO;Dilution;Temps;Température"), kDevelopersQuery,
                           problem, [](QString& line, Unwritable& unwritable) {
-        if (!TimeValuesWritable(unwritable, 4, 6, 5, 7))
+        if (!TimeValuesWritable(unwritable, 4, 6, 5, 7) || !TimeTextsWritable(unwritable, 3, 2))
             return false;
         const QStringList fields{
             QuoteCsvField(storage::ColumnText(0)),

@@ -389,6 +389,59 @@ TEST_F(ResourceExport, BlankNamesTheImportLeavesOutAreRefused)
     }
 }
 
+// The times files are read line by line and their fields trimmed: a film, dilution or ISO that
+// would come back as another text is refused, naming it; quotes, ";" and inner spaces are kept.
+TEST_F(ResourceExport, TimeTextsTheImportWouldReadAsOthersAreRefused)
+{
+    const char* const reason = " : l'import des temps la lirait autrement (saut de ligne, espace au début ou à la fin) ; "
+                               "ce temps ne reviendrait pas sous ce nom.";
+    struct Case {
+        const char* Damage;
+        const char* Column;
+        const char* Value;
+        int RevelateursLine;
+        int PerDeveloperLine;   // in Rodinal.csv
+    };
+    const Case cases[] = {
+        {"UPDATE films SET name = 'Tri-X' || char(10) || '400' WHERE id = 2", "Film", "Tri-X\n400", 4, 3},
+        {"UPDATE films SET name = 'Tri-X' || char(13) || '400' WHERE id = 2", "Film", "Tri-X\r400", 4, 3},
+        {"UPDATE films SET name = ' Tri-X' WHERE id = 2", "Film", " Tri-X", 3, 2},
+        {"UPDATE dev_times SET dilution = '1+25 ' WHERE duration_sec = 6000", "Dilution", "1+25 ", 4, 3},
+        {"UPDATE dev_times SET iso = '1600' || char(160) WHERE duration_sec = 6000", "ISO", "1600\u00a0", 4, 3},
+        {"UPDATE dev_times SET dilution = '1+25' || char(10) WHERE duration_sec = 6000", "Dilution", "1+25\n", 4, 3},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(FillReferenceData());
+        ASSERT_TRUE(Exec(QString::fromLatin1(c.Damage)));
+        const QString value = QString::fromUtf8(c.Value);
+        QString problem;
+        EXPECT_EQ(WriteDevelopersCsv(dir.filePath(QStringLiteral("Revelateurs.csv")), &problem), -1) << c.Damage;
+        EXPECT_EQ(problem, QStringLiteral("Revelateurs.csv : Valeur « %1 » dans la colonne « %2 » (ligne %3 du fichier)")
+                                   .arg(value, QLatin1String(c.Column), QString::number(c.RevelateursLine))
+                               + QString::fromUtf8(reason));
+        problem.clear();
+        EXPECT_EQ(WriteDevTimesPerDeveloper(dir.path(), &problem), -1) << c.Damage;
+        EXPECT_EQ(problem, QStringLiteral("Rodinal.csv : Valeur « %1 » dans la colonne « %2 » (ligne %3 du fichier)")
+                                   .arg(value, QLatin1String(c.Column), QString::number(c.PerDeveloperLine))
+                               + QString::fromUtf8(reason));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << c.Damage;
+    }
+
+    // What the files carry as it is comes back as it is.
+    ASSERT_TRUE(FillReferenceData());
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE developers SET name = 'D-76' WHERE id = 2;"
+                                    "UPDATE films SET name = 'Tri-X \"400\";  pro' WHERE id = 2;"
+                                    "UPDATE dev_times SET iso = '', dilution = '1 + 25' WHERE duration_sec = 6000")));
+    const QStringList before = ReferenceRows();
+    QTemporaryDir times;
+    ASSERT_EQ(WriteDevTimesPerDeveloper(times.path()), 2);
+    ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM dev_times; DELETE FROM films")));
+    csvimport::ImportCounters counters;
+    ASSERT_TRUE(ImportResourceFilesOfFolder(times.path(), 1, counters));
+    EXPECT_EQ(counters.DevTimesAdded, 3);
+    EXPECT_EQ(ReferenceRows(), before);
+}
+
 // The ends of every range, and values within them that two decimals cannot carry, are written
 // and come back exactly.
 TEST_F(ResourceExport, CoefficientsAtTheirLimitsComeBack)

@@ -46,6 +46,10 @@ private:
 void ResourceActionsTest::init()
 {
     QVERIFY(csvtest::OpenCsvPage(page_));
+    // The times files are read line by line: a film with a line break cannot go into them (its
+    // refusal is tested with the writers).
+    QVERIFY(csvtest::Exec(QStringLiteral(
+        "UPDATE films SET name = replace(replace(name, char(13), ''), char(10), ' ')")));
 }
 
 void ResourceActionsTest::cleanup()
