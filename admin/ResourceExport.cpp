@@ -12,13 +12,15 @@
 #include "admin/RowEditorData.h"
 #include "admin/TableFoldersSubfolder.h"
 #include "admin/TableCsvFile.h"
+#include "csvimport/Csv.h"
 #include "csvimport/ResourceImport.h"
 #include "storage/Backups.h"
 #include "storage/Db.h"
-#include "storage/Parsers.h"
+#include "storage/DevTimes.h"
 #include "storage/Paths.h"
 #include "storage/Steps.h"
 #include "timer/Format.h"
+#include "tools/Calculations.h"
 
 namespace admin {
 
@@ -58,6 +60,8 @@ bool LastQueryFailed()
 struct Unwritable {
     QString Column;
     QString Value;
+    // Why, when the format could write the value but its import would refuse it.
+    QString Reason;
 };
 
 // The value of a query column as stored, for the user: a real at full precision.
@@ -77,6 +81,7 @@ bool Refuse(Unwritable& out, const QString& fileColumn, int column, const QStrin
 {
     out.Column = fileColumn;
     out.Value = StoredValueText(column, type);
+    out.Reason.clear();
     return false;
 }
 
@@ -91,7 +96,7 @@ bool WholeValueWritable(Unwritable& out, const QString& fileColumn, int column, 
     return true;
 }
 
-// A finite number, from lowest up: the file holds it exactly (see ExactDecimalText).
+// A finite number, from lowest up: the file holds it exactly (see timer::ExactDecimalText).
 bool DecimalValueWritable(Unwritable& out, const QString& fileColumn, int column, int typeColumn, double lowest)
 {
     const QString type = storage::ColumnText(typeColumn);
@@ -101,13 +106,55 @@ bool DecimalValueWritable(Unwritable& out, const QString& fileColumn, int column
     return true;
 }
 
-// A development time the resource formats carry as it is: a whole duration the times importer
-// reads back (1 s up to the 32-bit limit) and a finite temperature it accepts (from -100 °C).
+// A name or label the importer reads: it leaves out a line where it is blank.
+bool NameWritable(Unwritable& out, const QString& fileColumn, const QString& value, const QString& reason)
+{
+    if (!value.trimmed().isEmpty())
+        return true;
+    out.Column = fileColumn;
+    out.Value = value;
+    out.Reason = reason;
+    return false;
+}
+
+// A development time the resource formats carry as it is: a film (the second column of both
+// queries) that is not blank, a whole duration the times importer reads back (1 s up to the
+// 32-bit limit) and a finite temperature it accepts (from -100 °C).
 bool TimeValuesWritable(Unwritable& out, int durationColumn, int durationType, int temperatureColumn,
                         int temperatureType)
 {
-    return WholeValueWritable(out, QStringLiteral("Temps"), durationColumn, durationType, 1)
+    return NameWritable(out, QStringLiteral("Film"), storage::ColumnText(1),
+                        QStringLiteral("l'import laisse de côté une ligne sans film ; ce temps ne serait pas réimporté."))
+        && WholeValueWritable(out, QStringLiteral("Temps"), durationColumn, durationType, 1)
         && DecimalValueWritable(out, QStringLiteral("Température"), temperatureColumn, temperatureType, -100);
+}
+
+// A film, dilution or ISO that the times importer reads back as it is. It reads its files line
+// by line, so a line break would cut the line in two, and it trims each field (a no-break space
+// read as a space): such a text would come back as another, its time under another key.
+bool TimeTextWritable(Unwritable& out, const QString& fileColumn, int column)
+{
+    const QString text = storage::ColumnText(column);
+    if (text.isEmpty())
+        return true;
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+        csvimport::CsvFields fields;
+        csvimport::SplitCsvLine(QuoteCsvField(text), QStringLiteral(";"), fields);
+        if (fields.size() == 1 && fields.at(0) == text)
+            return true;
+    }
+    out.Column = fileColumn;
+    out.Value = text;
+    out.Reason = QStringLiteral("l'import des temps la lirait autrement (saut de ligne, espace au début ou à la "
+                                "fin) ; ce temps ne reviendrait pas sous ce nom.");
+    return false;
+}
+
+// The three texts of a development time's key that the file carries, from the query's columns.
+bool TimeTextsWritable(Unwritable& out, int dilutionColumn, int isoColumn)
+{
+    return TimeTextWritable(out, QStringLiteral("Film"), 1) && TimeTextWritable(out, QStringLiteral("Dilution"), dilutionColumn)
+        && TimeTextWritable(out, QStringLiteral("ISO"), isoColumn);
 }
 
 QString FileNameOf(const QString& path)
@@ -120,7 +167,8 @@ QString UnwritableText(const QString& path, int64_t line, const Unwritable& valu
 {
     return FileNameOf(path) + QStringLiteral(" : Valeur « ") + value.Value + QStringLiteral(" » dans la colonne « ")
         + value.Column + QStringLiteral(" » (ligne ") + QString::number(line)
-        + QStringLiteral(" du fichier) : ce format ne peut pas l'écrire telle quelle.");
+        + QStringLiteral(" du fichier) : ")
+        + (value.Reason.isEmpty() ? QStringLiteral("ce format ne peut pas l'écrire telle quelle.") : value.Reason);
 }
 
 void SetProblem(QString* problem, const QString& text)
@@ -162,21 +210,6 @@ int64_t WriteQueryFile(const QString& path, const QString& header, const QString
     return lines;
 }
 
-// The value with the given decimals when that text reads back as the stored double, otherwise
-// the shortest text that does: a stored 20.25 °C or a coefficient of 7.125 is written as it is,
-// never as another value the importers would then store beside it or in its place.
-QString ExactDecimalText(double value, const QString& usual)
-{
-    if (storage::ReadDecimalNumber(usual) == value)
-        return usual;
-    // Plain fixed notation: the importers read neither exponents nor anything but "." decimals.
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (result.ec != std::errc())
-        return usual;
-    return QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
-}
-
 const QString kTimedDevelopersQuery = QStringLiteral(
     "SELECT d.name FROM developers d WHERE EXISTS (SELECT 1 FROM dev_times t JOIN films f ON f.id = t.film_id "
     "WHERE t.developer_id = d.id) ORDER BY d.name COLLATE NOCASE");
@@ -212,12 +245,12 @@ bool AssignDeveloperFileNames(QHash<QString, QString>& fileNames, QSet<QString>&
 
 QString ExactTemperatureText(double value)
 {
-    return ExactDecimalText(value, timer::FormatOneDecimal(value));
+    return timer::ExactDecimalText(value, timer::FormatTemperature(value));
 }
 
 QString ExactCoefficientText(double value)
 {
-    return ExactDecimalText(value, FormatTwoDecimals(value));
+    return timer::ExactDecimalText(value, FormatTwoDecimals(value));
 }
 
 QString FormatMinSec(int64_t seconds)
@@ -306,7 +339,7 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem, std::
             openDeveloper = developer;
             anyDeveloper = true;
         }
-        if (!TimeValuesWritable(unwritable, 5, 7, 4, 6)) {
+        if (!TimeValuesWritable(unwritable, 5, 7, 4, 6) || !TimeTextsWritable(unwritable, 2, 3)) {
             SetProblem(problem, UnwritableText(openPath, newFile ? 2 : linesInFile + 2, unwritable));
             return fail();
         }
@@ -343,7 +376,7 @@ int64_t WriteDevelopersCsv(const QString& path, QString* problem)
 {
     return WriteQueryFile(path, QStringLiteral("Révélateur;Film;ISO;Dilution;Temps;Température"), kDevelopersQuery,
                           problem, [](QString& line, Unwritable& unwritable) {
-        if (!TimeValuesWritable(unwritable, 4, 6, 5, 7))
+        if (!TimeValuesWritable(unwritable, 4, 6, 5, 7) || !TimeTextsWritable(unwritable, 3, 2))
             return false;
         const QStringList fields{
             QuoteCsvField(storage::ColumnText(0)),
@@ -369,9 +402,23 @@ int64_t WriteCoefficientsCsv(const QString& path, QString* problem)
             // 32 bits, would be written as another value.
             QStringList fields{QuoteCsvField(storage::ColumnText(0))};
             for (int column = 1; column <= 5; ++column) {
-                if (!DecimalValueWritable(unwritable, QLatin1String(kColumns[column - 1]), column, column + 6,
+                const QString fileColumn = QLatin1String(kColumns[column - 1]);
+                if (!DecimalValueWritable(unwritable, fileColumn, column, column + 6,
                                           -std::numeric_limits<double>::max()))
                     return false;
+                // A coefficient outside the import's range would be written, then its whole line
+                // left out when read back: that developer's coefficients would not come back.
+                const storage::Coefficient coefficient = storage::kCoefficients[column - 1];
+                if (!storage::IsInRange(coefficient, storage::ColumnDouble(column))) {
+                    Refuse(unwritable, fileColumn, column, storage::ColumnText(column + 6));
+                    const storage::CoefficientRange range = storage::RangeOf(coefficient);
+                    unwritable.Reason = QStringLiteral("le coefficient du révélateur « ") + storage::ColumnText(0)
+                        + QStringLiteral(" » est hors des limites que l'import accepte (de ")
+                        + tools::FormatTrimmedNumber(range.Low, 2) + QStringLiteral(" à ")
+                        + tools::FormatTrimmedNumber(range.High, 2)
+                        + QStringLiteral(") ; il ne serait pas réimporté.");
+                    return false;
+                }
                 fields << ExactCoefficientText(storage::ColumnDouble(column));
             }
             if (!WholeValueWritable(unwritable, QStringLiteral("Corrections_auto"), 6, 12,
@@ -443,6 +490,19 @@ int64_t WriteSuitesCsv(const QString& path, QString* problem)
         storage::LoadStepsOfSequence(suite.Id, steps, unreadable);
         if (LastQueryFailed() || !unreadable.empty() || stored != static_cast<int64_t>(steps.size()))
             return -1;
+        // The suites importer leaves out a line without a suite name or a step label.
+        for (size_t i = 0; i < steps.size(); ++i) {
+            Unwritable unwritable;
+            if (!NameWritable(unwritable, QStringLiteral("Suite"), suite.Name,
+                              QStringLiteral("l'import laisse de côté une étape sans nom de suite ; cette suite ne "
+                                             "serait pas réimportée."))
+                || !NameWritable(unwritable, QStringLiteral("Étape"), steps[i].Label,
+                                 QStringLiteral("l'import laisse de côté une étape sans nom ; elle ne serait pas "
+                                                "réimportée."))) {
+                SetProblem(problem, UnwritableText(path, lines + 2 + static_cast<int64_t>(i), unwritable));
+                return -1;
+            }
+        }
         int64_t rank = 0;
         for (const storage::StepDef& step : steps) {
             QStringList fields{QuoteCsvField(suite.Name), QString::number(++rank), QuoteCsvField(step.Label),

@@ -18,9 +18,10 @@ QString FormatMinSec(int64_t seconds);
 QString FormatMinSecWithUnit(int64_t seconds);
 // Exactly two decimals, "." as separator, the exact value rounded (a tie to the even digit).
 QString FormatTwoDecimals(double value);
-// What the resource files write for a temperature (one decimal, a trailing ".0" dropped) and a
-// coefficient (two decimals) when that text reads back as the value; otherwise the shortest
-// plain decimal text that does (20.25, 7.125), so an export imported back changes nothing.
+// What the resource files write for a temperature (as shown, timer::FormatTemperature: 20, 37.8,
+// 20.25) and a coefficient (two decimals) when that text reads back as the value; otherwise the
+// shortest plain decimal text that does (20.125, 7.125), so an export imported back changes
+// nothing.
 QString ExactTemperatureText(double value);
 QString ExactCoefficientText(double value);
 // "Continue" (mode 1), "Programmée" (mode 2), "Aucune" otherwise.

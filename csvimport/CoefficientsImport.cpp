@@ -13,11 +13,6 @@ namespace {
 
 const double kMissing = -999999999.0;
 
-bool InRange(double value, double low, double high)
-{
-    return value >= low && value <= high;   // false for NaN
-}
-
 } // namespace
 
 int64_t FindColumnByAliases(const CsvFields& header, const QString& aliases)
@@ -134,10 +129,10 @@ int ImportCoefficientsCsv(const QString& text, int protectUserEdits, ImportCount
             }
         }
 
-        const bool valid = !name.isEmpty() && coefficients.TempCoeffPct != kMissing
-            && InRange(coefficients.TempCoeffPct, 0, 20) && InRange(coefficients.RotaryReduction, 0.3, 1.5)
-            && InRange(coefficients.PushFactor, 1, 3) && InRange(coefficients.PullFactor, 0.3, 1.2)
-            && InRange(coefficients.DilutionExponent, 0, 2.5);
+        bool valid = !name.isEmpty() && coefficients.TempCoeffPct != kMissing;
+        for (const storage::Coefficient coefficient : storage::kCoefficients) {
+            valid = valid && storage::IsInRange(coefficient, storage::ValueOf(coefficients, coefficient));
+        }
         if (!valid) {
             AddReportLine(counters, QStringLiteral("Coefficients : ligne ") + QString::number(recordNumber)
                                         + QStringLiteral(" ignorée (valeurs absentes ou hors limites)."));

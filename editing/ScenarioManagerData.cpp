@@ -89,10 +89,10 @@ QString DescribeScenario(const timer::DevelopmentRecord& record)
     if (record.ProcKind == 1) {
         text += QStringLiteral("Procédé (suite seule, sans révélateur)\n");
         if (record.TargetTemp > 0) {
-            text += QStringLiteral("Température cible : ") + timer::FormatOneDecimal(record.TargetTemp)
+            text += QStringLiteral("Température cible : ") + timer::FormatTemperature(record.TargetTemp)
                     + QStringLiteral(" °C");
             if (record.TempTol > 0)
-                text += QStringLiteral(" (± ") + timer::FormatOneDecimal(record.TempTol) + QStringLiteral(" °C)");
+                text += QStringLiteral(" (± ") + timer::FormatTemperature(record.TempTol) + QStringLiteral(" °C)");
             text += QLatin1Char('\n');
         }
     } else {
@@ -103,7 +103,7 @@ QString DescribeScenario(const timer::DevelopmentRecord& record)
         // The temperature, as every other one of the record, only when there is one (above 0).
         if (record.MemoOrigSec > 0)
             text += QStringLiteral("Temps d'origine : ") + timer::FormatDuration(record.MemoOrigSec)
-                    + (record.TemperatureC > 0 ? QStringLiteral(" (") + timer::FormatOneDecimal(record.TemperatureC)
+                    + (record.TemperatureC > 0 ? QStringLiteral(" (") + timer::FormatTemperature(record.TemperatureC)
                                                      + QStringLiteral(" °C)")
                                                : QString())
                     + QLatin1Char('\n');
@@ -119,7 +119,7 @@ QString DescribeScenario(const timer::DevelopmentRecord& record)
     if (record.MemoLastDate > 0 && platform::IsCalendarEpoch(record.MemoLastDate)) {
         text += QStringLiteral("Dernier développement : ") + FormatMemoDate(record.MemoLastDate);
         if (record.MemoLastTemp > 0)
-            text += QStringLiteral(" à ") + timer::FormatOneDecimal(record.MemoLastTemp) + QStringLiteral(" °C");
+            text += QStringLiteral(" à ") + timer::FormatTemperature(record.MemoLastTemp) + QStringLiteral(" °C");
         text += QLatin1Char('\n');
     } else {
         text += QStringLiteral("Aucun développement terminé pour l'instant.\n");

@@ -124,7 +124,7 @@ QString AutoScenarioName(const DevTimeRow& row)
         name += QStringLiteral(" - ") + row.Iso;
     // A temperature that could not be read gives the name no temperature, not a made-up one.
     if (std::isfinite(row.TemperatureC))
-        name += QStringLiteral(" - ") + timer::FormatOneDecimal(row.TemperatureC) + QStringLiteral(" °C");
+        name += QStringLiteral(" - ") + timer::FormatTemperature(row.TemperatureC) + QStringLiteral(" °C");
     return name;
 }
 

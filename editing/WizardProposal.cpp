@@ -141,7 +141,7 @@ bool ComposeWizardProposal(const WizardChoices& choices, WizardProposalTexts& te
     texts.Proposal = QStringLiteral("Temps proposé : ") + timer::FormatDuration(result.ResultSec)
         + QStringLiteral("   (table : ") + timer::FormatDuration(WizardRow.DurationSec)
         + (std::isfinite(WizardRow.TemperatureC)
-               ? QStringLiteral(" à ") + timer::FormatOneDecimal(WizardRow.TemperatureC) + QStringLiteral(" °C)")
+               ? QStringLiteral(" à ") + timer::FormatTemperature(WizardRow.TemperatureC) + QStringLiteral(" °C)")
                : QStringLiteral(")"));
     texts.Factors = QStringLiteral("Facteurs : température x") + TwoDecimals(result.TempFactor)
         + QStringLiteral("  |  dilution x") + TwoDecimals(result.DilutionFactor)

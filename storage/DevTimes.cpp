@@ -44,6 +44,36 @@ void DefaultDeveloperCoefficients(DeveloperCoefficients& coefficients)
     coefficients = DeveloperCoefficients{};
 }
 
+CoefficientRange RangeOf(Coefficient coefficient)
+{
+    switch (coefficient) {
+    case Coefficient::TempCoeffPct: return {0, 20};
+    case Coefficient::RotaryReduction: return {0.3, 1.5};
+    case Coefficient::PushFactor: return {1, 3};
+    case Coefficient::PullFactor: return {0.3, 1.2};
+    case Coefficient::DilutionExponent: return {0, 2.5};
+    }
+    return {};
+}
+
+bool IsInRange(Coefficient coefficient, double value)
+{
+    const CoefficientRange range = RangeOf(coefficient);
+    return value >= range.Low && value <= range.High;   // false for NaN
+}
+
+double ValueOf(const DeveloperCoefficients& coefficients, Coefficient coefficient)
+{
+    switch (coefficient) {
+    case Coefficient::TempCoeffPct: return coefficients.TempCoeffPct;
+    case Coefficient::RotaryReduction: return coefficients.RotaryReduction;
+    case Coefficient::PushFactor: return coefficients.PushFactor;
+    case Coefficient::PullFactor: return coefficients.PullFactor;
+    case Coefficient::DilutionExponent: return coefficients.DilutionExponent;
+    }
+    return 0;
+}
+
 bool LoadDeveloperCoefficients(const QString& developerName, DeveloperCoefficients& coefficients)
 {
     DefaultDeveloperCoefficients(coefficients);

@@ -35,6 +35,26 @@ struct DeveloperCoefficients {
 };
 
 void DefaultDeveloperCoefficients(DeveloperCoefficients& coefficients);
+
+// The five correction coefficients that the coefficients file carries, in the order of the
+// record and of the file's columns.
+enum class Coefficient { TempCoeffPct, RotaryReduction, PushFactor, PullFactor, DilutionExponent };
+inline constexpr Coefficient kCoefficients[] = {Coefficient::TempCoeffPct, Coefficient::RotaryReduction,
+                                                Coefficient::PushFactor, Coefficient::PullFactor,
+                                                Coefficient::DilutionExponent};
+// Both ends included.
+struct CoefficientRange {
+    double Low = 0;
+    double High = 0;
+};
+// The values a coefficient may take: what the coefficients file import accepts, and so what
+// the correction window saves and the export writes, so that a saved coefficient always comes
+// back from its own export. Temperature 0 to 20 % per °C, rotary 0.3 to 1.5, push 1 to 3 per
+// stop, pull 0.3 to 1.2 per stop, dilution exponent 0 to 2.5.
+CoefficientRange RangeOf(Coefficient coefficient);
+// False for a value outside the range, and for NaN.
+bool IsInRange(Coefficient coefficient, double value);
+double ValueOf(const DeveloperCoefficients& coefficients, Coefficient coefficient);
 // The developer's row (name without regard to case); the defaults when it has none. False when
 // the read failed (another program's lock, a damaged file): the defaults then are no answer.
 bool LoadDeveloperCoefficients(const QString& developerName, DeveloperCoefficients& coefficients);

@@ -69,9 +69,9 @@ QString DevelopmentInfoLine()
     if (d.ProcKind == 1) {
         t = QStringLiteral("Procédé");
         if (d.TargetTemp > 0) {
-            t += QStringLiteral(" : ") + FormatOneDecimal(d.TargetTemp) + QStringLiteral(" °C");
+            t += QStringLiteral(" : ") + FormatTemperature(d.TargetTemp) + QStringLiteral(" °C");
             if (d.TempTol > 0)
-                t += QStringLiteral(" (± ") + FormatOneDecimal(d.TempTol) + QLatin1Char(')');
+                t += QStringLiteral(" (± ") + FormatTemperature(d.TempTol) + QLatin1Char(')');
         }
         if (!d.Notes.isEmpty())
             t += QStringLiteral("   ") + d.Notes;

@@ -195,7 +195,7 @@ QString CellText(const CompactRows& rows, size_t row, int column)
     case CellKind::Text: return cell.Text < rows.Texts.size() ? rows.Texts[cell.Text] : QString();
     case CellKind::Temperature:
         // A temperature that could not be read is shown as none.
-        return std::isfinite(cell.Number) ? timer::FormatOneDecimal(cell.Number) + QStringLiteral(" °C") : QString();
+        return std::isfinite(cell.Number) ? timer::FormatTemperature(cell.Number) + QStringLiteral(" °C") : QString();
     case CellKind::Duration:
         // A total worked out from a step that could not be read is no time.
         return cell.Integer == timer::kTotalOfUnreadableSteps ? QStringLiteral("illisible")

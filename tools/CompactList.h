@@ -20,7 +20,7 @@ namespace tools {
 // How a cell's value is shown.
 enum class CellKind : uint8_t {
     Text,          // a text as stored
-    Temperature,   // one decimal followed by " °C"
+    Temperature,   // as timer::FormatTemperature shows it, followed by " °C"
     Duration,      // MM:SS, or HH:MM:SS from one hour up
     Count,         // a whole number
 };

@@ -38,7 +38,7 @@ QString BaseRowText(const storage::DevTimeRow& row)
 {
     // A temperature that could not be read is left out rather than shown as a number.
     const QString temperature = std::isfinite(row.TemperatureC)
-        ? QStringLiteral(" - ") + timer::FormatOneDecimal(row.TemperatureC) + QStringLiteral(" °C")
+        ? QStringLiteral(" - ") + timer::FormatTemperature(row.TemperatureC) + QStringLiteral(" °C")
         : QString();
     return QStringLiteral("Temps de base : ") + row.Film + QStringLiteral(" - ")
         + (row.Developer + QLatin1Char(' ') + row.Dilution).trimmed() + QStringLiteral(" - ") + row.Iso
@@ -56,6 +56,48 @@ void ReadCoefficientFields(const CorrectionWindow& w, storage::DeveloperCoeffici
     c.AutoCorr = w.Automatic->isChecked() ? 1 : 0;
     c.StockFilmPct = ReadNumberOr(w.Stock, 0);
     c.CoeffValidated = w.Validated->isChecked() ? 1 : 0;
+}
+
+// The field of a coefficient and the name its label gives it.
+struct CoefficientField {
+    QLineEdit* Field = nullptr;
+    QString Name;
+};
+
+CoefficientField FieldOf(const CorrectionWindow& w, storage::Coefficient coefficient)
+{
+    switch (coefficient) {
+    case storage::Coefficient::TempCoeffPct: return {w.Percent, QStringLiteral("Temps (%/°C)")};
+    case storage::Coefficient::RotaryReduction: return {w.Rotary, QStringLiteral("Rotatif (facteur)")};
+    case storage::Coefficient::PushFactor: return {w.Push, QStringLiteral("Push (par stop)")};
+    case storage::Coefficient::PullFactor: return {w.Pull, QStringLiteral("Pull (par stop)")};
+    case storage::Coefficient::DilutionExponent: return {w.Exponent, QStringLiteral("Exposant dilution")};
+    }
+    return {};
+}
+
+// A coefficient the coefficients file would refuse is not saved: the developer's export would
+// write it and its import leave the line out, a backup that does not restore. Says the first
+// such field with the values it takes, and puts the cursor in it; true when every one is
+// within its range.
+bool CoefficientsWithinRanges(CorrectionWindow& w, const storage::DeveloperCoefficients& c)
+{
+    for (const storage::Coefficient coefficient : storage::kCoefficients) {
+        if (storage::IsInRange(coefficient, storage::ValueOf(c, coefficient)))
+            continue;
+        const CoefficientField field = FieldOf(w, coefficient);
+        const storage::CoefficientRange range = storage::RangeOf(coefficient);
+        platform::ShowMessageBox(w.Dialog.get(), QStringLiteral("Coefficients"),
+                                 field.Name + QStringLiteral(" : « ") + field.Field->text().trimmed()
+                                     + QStringLiteral(" » est hors limites (de ") + FormatTrimmedNumber(range.Low, 2)
+                                     + QStringLiteral(" à ") + FormatTrimmedNumber(range.High, 2)
+                                     + QStringLiteral(").\nLes coefficients n'ont pas été enregistrés."),
+                                 platform::BoxIcon::Caution, platform::BoxButtons::Ok);
+        field.Field->setFocus();
+        field.Field->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void BuildControls(CorrectionWindow& w, const storage::DevTimeRow& base)
@@ -276,6 +318,8 @@ void SaveCoefficientsForDeveloper(CorrectionWindow& w)
 {
     storage::DeveloperCoefficients c;
     ReadCoefficientFields(w, c);
+    if (!CoefficientsWithinRanges(w, c))
+        return;
     if (WriteDeveloperCoefficients(CorrectionBaseRow.Developer, c)) {
         timer::ForgetStockNotice();
         platform::ShowMessageBox(w.Dialog.get(), QStringLiteral("Coefficients"),

@@ -313,6 +313,162 @@ TEST_F(ResourceExport, RoundTripOfValuesBeyondTheirDecimals)
     EXPECT_EQ(allRows(), renamedBefore);
 }
 
+// A coefficient that the coefficients import would refuse is not written: the export fails,
+// naming the developer, the column and the value, and leaves no file.
+TEST_F(ResourceExport, CoefficientsOutsideTheImportsRangeAreRefused)
+{
+    struct Case {
+        const char* Column;
+        const char* Stored;
+        const char* FileColumn;
+        const char* Shown;
+        const char* Range;
+    };
+    const Case cases[] = {
+        {"push_factor", "3.5", "Push_par_stop", "3.5", "de 1 à 3"},
+        {"push_factor", "1e-300", "Push_par_stop", "1e-300", "de 1 à 3"},
+        {"push_factor", "1e16", "Push_par_stop", "1e+16", "de 1 à 3"},
+        {"push_factor", "0.99", "Push_par_stop", "0.99", "de 1 à 3"},
+        {"temp_coeff_pct", "20.5", "Temp_pct_par_C", "20.5", "de 0 à 20"},
+        {"temp_coeff_pct", "-1e-300", "Temp_pct_par_C", "-1e-300", "de 0 à 20"},
+        {"rotary_reduction", "0.29", "Rotatif", "0.29", "de 0.3 à 1.5"},
+        {"pull_factor", "1.21", "Pull_par_stop", "1.21", "de 0.3 à 1.2"},
+        {"dilution_exponent", "2.6", "Exposant_dilution", "2.6", "de 0 à 2.5"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(FillReferenceData());
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE developers SET %1 = %2 WHERE name = 'Rodinal'")
+                             .arg(QLatin1String(c.Column), QLatin1String(c.Stored))));
+        QString problem;
+        EXPECT_EQ(WriteResourceCsvFiles(dir.path(), &problem), -1) << c.Stored;
+        // D/76 is the first line, Rodinal the second.
+        EXPECT_EQ(problem, QStringLiteral("Coefficients.csv : Valeur « %1 » dans la colonne « %2 » (ligne 3 du fichier) : "
+                                          "le coefficient du révélateur « Rodinal » est hors des limites que l'import "
+                                          "accepte (%3) ; il ne serait pas réimporté.")
+                               .arg(QLatin1String(c.Shown), QLatin1String(c.FileColumn), QString::fromUtf8(c.Range)));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << c.Stored;
+    }
+}
+
+// A blank film, suite name or step label would be written, then its line left out by the
+// import: the export fails, naming it.
+TEST_F(ResourceExport, BlankNamesTheImportLeavesOutAreRefused)
+{
+    const char* const film = "l'import laisse de côté une ligne sans film ; ce temps ne serait pas réimporté.";
+    struct Case {
+        const char* Damage;
+        const char* Developers;   // the sentence of Revelateurs.csv, or of Suites.csv
+        const char* PerDeveloper;
+    };
+    const Case cases[] = {
+        {"UPDATE films SET name = '  ' WHERE id = 2",
+         "Revelateurs.csv : Valeur «    » dans la colonne « Film » (ligne 3 du fichier) : ",
+         "Rodinal.csv : Valeur «    » dans la colonne « Film » (ligne 2 du fichier) : "},
+        {"UPDATE sequences SET name = ' ' WHERE id = 2",
+         "Suites.csv : Valeur «   » dans la colonne « Suite » (ligne 4 du fichier) : l'import laisse de côté une étape "
+         "sans nom de suite ; cette suite ne serait pas réimportée.", ""},
+        {"UPDATE sequence_steps SET label = '' WHERE sequence_id = 1 AND position = 2",
+         "Suites.csv : Valeur «  » dans la colonne « Étape » (ligne 3 du fichier) : l'import laisse de côté une étape "
+         "sans nom ; elle ne serait pas réimportée.", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(FillReferenceData());
+        ASSERT_TRUE(Exec(QString::fromLatin1(c.Damage)));
+        const bool filmCase = *c.PerDeveloper != '\0';
+        QString problem;
+        EXPECT_EQ(WriteResourceCsvFiles(dir.path(), &problem), -1) << c.Damage;
+        EXPECT_EQ(problem, QString::fromUtf8(c.Developers) + (filmCase ? QString::fromUtf8(film) : QString()));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << c.Damage;
+        QString perDeveloper;
+        EXPECT_EQ(WriteDevTimesPerDeveloper(dir.path(), &perDeveloper) < 0, filmCase) << c.Damage;
+        if (filmCase) {
+            EXPECT_EQ(perDeveloper, QString::fromUtf8(c.PerDeveloper) + QString::fromUtf8(film));
+        }
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+// The times files are read line by line and their fields trimmed: a film, dilution or ISO that
+// would come back as another text is refused, naming it; quotes, ";" and inner spaces are kept.
+TEST_F(ResourceExport, TimeTextsTheImportWouldReadAsOthersAreRefused)
+{
+    const char* const reason = " : l'import des temps la lirait autrement (saut de ligne, espace au début ou à la fin) ; "
+                               "ce temps ne reviendrait pas sous ce nom.";
+    struct Case {
+        const char* Damage;
+        const char* Column;
+        const char* Value;
+        int RevelateursLine;
+        int PerDeveloperLine;   // in Rodinal.csv
+    };
+    const Case cases[] = {
+        {"UPDATE films SET name = 'Tri-X' || char(10) || '400' WHERE id = 2", "Film", "Tri-X\n400", 4, 3},
+        {"UPDATE films SET name = 'Tri-X' || char(13) || '400' WHERE id = 2", "Film", "Tri-X\r400", 4, 3},
+        {"UPDATE films SET name = ' Tri-X' WHERE id = 2", "Film", " Tri-X", 3, 2},
+        {"UPDATE dev_times SET dilution = '1+25 ' WHERE duration_sec = 6000", "Dilution", "1+25 ", 4, 3},
+        {"UPDATE dev_times SET iso = '1600' || char(160) WHERE duration_sec = 6000", "ISO", "1600\u00a0", 4, 3},
+        {"UPDATE dev_times SET dilution = '1+25' || char(10) WHERE duration_sec = 6000", "Dilution", "1+25\n", 4, 3},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(FillReferenceData());
+        ASSERT_TRUE(Exec(QString::fromLatin1(c.Damage)));
+        const QString value = QString::fromUtf8(c.Value);
+        QString problem;
+        EXPECT_EQ(WriteDevelopersCsv(dir.filePath(QStringLiteral("Revelateurs.csv")), &problem), -1) << c.Damage;
+        EXPECT_EQ(problem, QStringLiteral("Revelateurs.csv : Valeur « %1 » dans la colonne « %2 » (ligne %3 du fichier)")
+                                   .arg(value, QLatin1String(c.Column), QString::number(c.RevelateursLine))
+                               + QString::fromUtf8(reason));
+        problem.clear();
+        EXPECT_EQ(WriteDevTimesPerDeveloper(dir.path(), &problem), -1) << c.Damage;
+        EXPECT_EQ(problem, QStringLiteral("Rodinal.csv : Valeur « %1 » dans la colonne « %2 » (ligne %3 du fichier)")
+                                   .arg(value, QLatin1String(c.Column), QString::number(c.PerDeveloperLine))
+                               + QString::fromUtf8(reason));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << c.Damage;
+    }
+
+    // What the files carry as it is comes back as it is.
+    ASSERT_TRUE(FillReferenceData());
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE developers SET name = 'D-76' WHERE id = 2;"
+                                    "UPDATE films SET name = 'Tri-X \"400\";  pro' WHERE id = 2;"
+                                    "UPDATE dev_times SET iso = '', dilution = '1 + 25' WHERE duration_sec = 6000")));
+    const QStringList before = ReferenceRows();
+    QTemporaryDir times;
+    ASSERT_EQ(WriteDevTimesPerDeveloper(times.path()), 2);
+    ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM dev_times; DELETE FROM films")));
+    csvimport::ImportCounters counters;
+    ASSERT_TRUE(ImportResourceFilesOfFolder(times.path(), 1, counters));
+    EXPECT_EQ(counters.DevTimesAdded, 3);
+    EXPECT_EQ(ReferenceRows(), before);
+}
+
+// The ends of every range, and values within them that two decimals cannot carry, are written
+// and come back exactly.
+TEST_F(ResourceExport, CoefficientsAtTheirLimitsComeBack)
+{
+    ASSERT_TRUE(Exec(QStringLiteral(
+        "UPDATE developers SET temp_coeff_pct = 0, rotary_reduction = 0.3, push_factor = 1, pull_factor = 0.3, "
+        "dilution_exponent = 0 WHERE name = 'Rodinal';"
+        "UPDATE developers SET temp_coeff_pct = 20, rotary_reduction = 1.5, push_factor = 3, pull_factor = 1.2, "
+        "dilution_exponent = 2.5 WHERE name = 'D/76';"
+        "UPDATE developers SET temp_coeff_pct = 1e-300, rotary_reduction = 1.4999999999999998, "
+        "push_factor = 2.9999999999999996, pull_factor = 0.30000000000000004, dilution_exponent = 5e-324 "
+        "WHERE name = 'Zéro'")));
+    const QStringList before = TableRows(QStringLiteral("developers"));
+    ASSERT_EQ(WriteResourceCsvFiles(dir.path()), 3);
+    const QString coefficients = QString::fromUtf8(ReadBytes(dir.filePath(QStringLiteral("Coefficients.csv"))));
+    EXPECT_TRUE(coefficients.contains(QStringLiteral("\r\nRodinal;0.00;0.30;1.00;0.30;0.00;1\r\n")))
+        << coefficients.toStdString();
+    EXPECT_TRUE(coefficients.contains(QStringLiteral("\r\nD/76;20.00;1.50;3.00;1.20;2.50;0\r\n")));
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE developers SET temp_coeff_pct = 7, rotary_reduction = 0.85, "
+                                    "push_factor = 1.23, pull_factor = 0.8, dilution_exponent = 0.76")));
+    csvimport::ImportCounters counters;
+    ASSERT_TRUE(ImportResourceFilesOfFolder(dir.path(), 0, counters));
+    EXPECT_TRUE(counters.Report.isEmpty()) << counters.Report.toStdString();
+    EXPECT_EQ(counters.CoeffsUpdated, 3);
+    EXPECT_EQ(TableRows(QStringLiteral("developers")), before);
+}
+
 // Developers whose names give one file name each get a file, the count is the files written,
 // and the names that the files do not carry are given back.
 TEST_F(ResourceExport, DevelopersWhoseFileNamesMeet)

@@ -46,6 +46,10 @@ private:
 void ResourceActionsTest::init()
 {
     QVERIFY(csvtest::OpenCsvPage(page_));
+    // The times files are read line by line: a film with a line break cannot go into them (its
+    // refusal is tested with the writers).
+    QVERIFY(csvtest::Exec(QStringLiteral(
+        "UPDATE films SET name = replace(replace(name, char(13), ''), char(10), ' ')")));
 }
 
 void ResourceActionsTest::cleanup()
@@ -128,6 +132,15 @@ void ResourceActionsTest::failedExportsLeaveNothingAndNameTheValue_data()
         << "Velorane_dev_suites_"
         << "Suites.csv : Valeur « 2.5 » dans la colonne « Toutes » (ligne 3 du fichier) : ce format ne peut pas "
            "l'écrire telle quelle.";
+    // A coefficient the coefficients import would refuse: its export is no backup.
+    for (const char* value : {"3.5", "1e-300", "1e+16"})
+        QTest::addRow("developers and suites, a push factor of %s", value)
+            << 2 << QStringLiteral("UPDATE developers SET push_factor = %1 WHERE id = 12").arg(QLatin1String(value))
+            << "Velorane_dev_suites_"
+            << QStringLiteral("Coefficients.csv : Valeur « %1 » dans la colonne « Push_par_stop » (ligne 2 du fichier) : "
+                              "le coefficient du révélateur « D-76 \"maison\" » est hors des limites que l'import "
+                              "accepte (de 1 à 3) ; il ne serait pas réimporté.")
+                   .arg(QLatin1String(value));
 }
 
 void ResourceActionsTest::failedExportsLeaveNothingAndNameTheValue()

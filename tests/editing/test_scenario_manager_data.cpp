@@ -99,7 +99,7 @@ TEST(DescribeScenario, FirstLineAndLastDevelopment)
     r.MemoLastDate = 1'700'000'000;   // 14/11/2023 22:13, already local
     r.MemoLastTemp = 20.25;
     EXPECT_TRUE(editing::DescribeScenario(r).endsWith(
-        QStringLiteral("\nDernier développement : 14/11/2023 à 22:13 à 20.2 °C\n")));
+        QStringLiteral("\nDernier développement : 14/11/2023 à 22:13 à 20.25 °C\n")));
     r.MemoLastTemp = 0;
     EXPECT_TRUE(editing::DescribeScenario(r).endsWith(QStringLiteral("\nDernier développement : 14/11/2023 à 22:13\n")));
 }
@@ -125,6 +125,42 @@ TEST(DescribeScenario, ProcessScenario)
     r.TempTol = 0.3;
     EXPECT_EQ(editing::DescribeScenario(r),
               QStringLiteral("Procédé (suite seule, sans révélateur)\nAucun développement terminé pour l'instant.\n"));
+}
+
+// Every temperature of the description (the manager's detail and the memo's) as stored: with one
+// decimal, or two when the value has two.
+TEST(DescribeScenario, TemperaturesAndToleranceAsStored)
+{
+    const struct {
+        double Value;
+        const char* Text;
+    } cases[] = {{0.15, "0.15"}, {0.3, "0.3"}, {37.8, "37.8"}, {20.25, "20.25"}, {38, "38"}};
+    for (const auto& c : cases) {
+        const QString t = QString::fromLatin1(c.Text);
+        timer::DevelopmentRecord process;
+        process.ProcKind = 1;
+        process.TargetTemp = c.Value;
+        process.TempTol = c.Value;
+        process.MemoLastDate = 1'700'000'000;
+        process.MemoLastTemp = c.Value;
+        EXPECT_EQ(editing::DescribeScenario(process),
+                  QStringLiteral("Procédé (suite seule, sans révélateur)\nTempérature cible : %1 °C (± %1 °C)\n"
+                                 "Dernier développement : 14/11/2023 à 22:13 à %1 °C\n").arg(t))
+            << c.Value;
+        timer::DevelopmentRecord developer = DeveloperScenario(390, 0);
+        developer.TemperatureC = c.Value;
+        developer.MemoLastDate = 1'700'000'000;
+        developer.MemoLastTemp = c.Value;
+        EXPECT_EQ(editing::DescribeScenario(developer),
+                  QStringLiteral("HP5 Plus - ID-11 1+1\nTemps d'origine : 06:30 (%1 °C)\n"
+                                 "Dernier développement : 14/11/2023 à 22:13 à %1 °C\n").arg(t))
+            << c.Value;
+    }
+    timer::DevelopmentRecord c41;
+    c41.ProcKind = 1;
+    c41.TargetTemp = 37.8;
+    c41.TempTol = 0.15;
+    EXPECT_TRUE(editing::DescribeScenario(c41).contains(QStringLiteral("Température cible : 37.8 °C (± 0.15 °C)\n")));
 }
 
 // A last date the calendar cannot show (a damaged row) is no last development at all.

@@ -140,7 +140,14 @@ TEST_F(SequenceTest, AutomaticNames)
         {{1, "HC-110", "Tri-X", "B", "400", 20, 360}, "Tri-X - HC-110 B - 400 - 20 °C"},
         {{1, "HC-110", "Tri-X", "B", "", 20.5, 360}, "Tri-X - HC-110 B - 20.5 °C"},
         {{1, "Rodinal", "FP4", "", "", 24, 360}, "FP4 - Rodinal - 24 °C"},
-        {{1, " Rodinal", "FP4", "1+50 ", "125", 19.96, 360}, "FP4 - Rodinal 1+50 - 125 - 20 °C"},
+        {{1, " Rodinal", "FP4", "1+50 ", "125", 19.96, 360}, "FP4 - Rodinal 1+50 - 125 - 19.96 °C"},
+        // the temperature as stored, with one decimal or two
+        {{1, "C-41", "Portra", "", "", 37.8, 195}, "Portra - C-41 - 37.8 °C"},
+        {{1, "C-41", "Portra", "", "", 38, 195}, "Portra - C-41 - 38 °C"},
+        {{1, "ID-11", "FP4", "", "", 20.25, 360}, "FP4 - ID-11 - 20.25 °C"},
+        {{1, "ID-11", "FP4", "", "", 0.15, 360}, "FP4 - ID-11 - 0.15 °C"},
+        {{1, "ID-11", "FP4", "", "", 0.3, 360}, "FP4 - ID-11 - 0.3 °C"},
+        {{1, "ID-11", "FP4", "", "", 20.123, 360}, "FP4 - ID-11 - 20.12 °C"},
         // a temperature that could not be read gives no temperature, not "0 °C" or "inf °C"
         {{1, "Rodinal", "FP4", "1+50", "125", std::numeric_limits<double>::quiet_NaN(), 360},
          "FP4 - Rodinal 1+50 - 125"},

@@ -162,7 +162,7 @@ void MemoDialogTest::windowShowsTheScenarioAndItsMemo()
     const int64_t id = AddDeveloperScenario(QStringLiteral("HP5 <maison> %1"), 420);
     storage::BindInt(1, static_cast<int32_t>(id));
     storage::ExecSql(QStringLiteral(
-        "UPDATE developments SET memo_orig_sec = 390, memo_last_sec = 420, memo_last_temp = 20.5, "
+        "UPDATE developments SET memo_orig_sec = 390, memo_last_sec = 420, memo_last_temp = 20.25, "
         "memo_last_date = 1700000000, memo_films = 12, memo_note = 'Négatifs un peu denses : -5 %' WHERE id = ?"));
     QVERIFY(editing::BuildMemoWindow(9999, nullptr) == nullptr);
 
@@ -173,7 +173,7 @@ void MemoDialogTest::windowShowsTheScenarioAndItsMemo()
     QCOMPARE(w->Description->text(),
              QStringLiteral("HP5 Plus - ID-11 1+1\nTemps d'origine : 06:30 (20 °C)\n"
                             "Dernier temps utilisé : 07:00  (+8 % par rapport à l'origine)\n"
-                            "Dernier développement : 14/11/2023 à 22:13 à 20.5 °C\n"));
+                            "Dernier développement : 14/11/2023 à 22:13 à 20.25 °C\n"));
     QCOMPARE(w->FilmCount->text(), QStringLiteral("Films développés : 12"));
     QCOMPARE(w->Note->toPlainText(), QStringLiteral("Négatifs un peu denses : -5 %"));
     QCOMPARE(w->Reset->geometry(), QRect(370, 190, 255, 30));

@@ -14,6 +14,7 @@
 #include "editing/ScenarioManagerData.h"
 #include "platform/BusyCursor.h"
 #include "platform/Labels.h"
+#include "storage/Db.h"
 #include "tests/editing/ModalScript.h"
 #include "tests/support/ListViews.h"
 #include "tests/support/OtherProgramLock.h"
@@ -180,6 +181,13 @@ void ScenarioManagerTest::listShowsEveryScenarioWithItsDetail()
                                                "Aucun développement terminé pour l'instant.\n"
                                                "Scénario mis de côté : absent de la liste S.\n"));
     QCOMPARE(w->ToggleAside->text(), QStringLiteral("Réactiver"));
+    // A C-41 tolerance of 0.15 is shown as stored, not as 0.1.
+    QVERIFY(storage::ExecSql(QStringLiteral(
+        "UPDATE developments SET target_temp = 37.8, temp_tol = 0.15 WHERE name = 'C-41 maison'")));
+    QVERIFY(editing::FillScenarioManagerList(*w, 0));
+    SelectByName(*w, QStringLiteral("C-41 maison"));
+    QVERIFY(w->Detail->text().startsWith(QStringLiteral("Procédé (suite seule, sans révélateur)\n"
+                                                        "Température cible : 37.8 °C (± 0.15 °C)\n")));
     QVERIFY(testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("scenario_manager")));
 }
 

@@ -321,7 +321,7 @@ void WizardWindowTest::blackAndWhitePagesInOrder()
     QVERIFY(w->PreviousButton->isEnabled());
     QCOMPARE(w->DeveloperBox->currentText(), QStringLiteral("Dev A"));
     QCOMPARE(Column(w->RowList, 0), (QStringList{QStringLiteral("Pan 100"), QStringLiteral("Test 400")}));
-    QCOMPARE(Column(w->RowList, 3), (QStringList{QStringLiteral("20.2 °C"), QStringLiteral("20 °C")}));
+    QCOMPARE(Column(w->RowList, 3), (QStringList{QStringLiteral("20.25 °C"), QStringLiteral("20 °C")}));
     QCOMPARE(Column(w->RowList, 4), (QStringList{QStringLiteral("07:30"), QStringLiteral("06:30")}));
     w->RowList->selectRow(1);
     testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("wizard_page2_developer"));
@@ -612,7 +612,7 @@ void WizardWindowTest::rowChoiceOnTheDeveloperPage()
     QCOMPARE(editing::WizardPage, 1);
     QCOMPARE(ShownTexts().size(), 3);
 
-    // A double click chooses and moves on; a row at 20.25 °C shows one decimal.
+    // A double click chooses and moves on; a row at 20.25 °C is listed as stored.
     w->DeveloperBox->setCurrentIndex(0);
     DoubleClickRow(w->RowList, 0);
     QCOMPARE(editing::WizardPage, 2);
@@ -627,8 +627,8 @@ void WizardWindowTest::untouchedConditionsReuseTheChosenRow_data()
     QTest::addColumn<double>("temperature");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("listed");
-    QTest::newRow("two decimals") << 20.25 << QStringLiteral("20.25") << QStringLiteral("20.2 °C");
-    QTest::newRow("three decimals") << 18.125 << QStringLiteral("18.125") << QStringLiteral("18.1 °C");
+    QTest::newRow("two decimals") << 20.25 << QStringLiteral("20.25") << QStringLiteral("20.25 °C");
+    QTest::newRow("three decimals") << 18.125 << QStringLiteral("18.125") << QStringLiteral("18.12 °C");
     QTest::newRow("one decimal") << 21.5 << QStringLiteral("21.5") << QStringLiteral("21.5 °C");
     QTest::newRow("whole") << 24.0 << QStringLiteral("24") << QStringLiteral("24 °C");
 }

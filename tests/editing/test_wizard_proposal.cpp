@@ -19,6 +19,7 @@
 #include "tests/support/OtherProgramLock.h"
 #include "tests/support/StoredTemperatures.h"
 #include "tests/support/TempDatabase.h"
+#include "tools/Calculations.h"
 #include "tools/DevTimeRows.h"
 
 using editing::WizardChoices;
@@ -160,6 +161,27 @@ TEST_F(WizardLogicTest, ReadersOfThePageControls)
     for (int p = -1; p <= 2; ++p) {
         suite.SuiteIndex = p;
         EXPECT_EQ(editing::WizardSuiteId(suite), expected[p + 1]) << p;
+    }
+}
+
+// The table row's temperature in the proposal line as stored, with one decimal or two.
+TEST_F(WizardLogicTest, ProposalShowsTheRowsTemperatureAsStored)
+{
+    const struct {
+        double Value;
+        const char* Text;
+    } cases[] = {{0.15, "0.15"}, {0.3, "0.3"}, {37.8, "37.8"}, {20.25, "20.25"}, {38, "38"}};
+    for (const auto& c : cases) {
+        const int64_t id = AddDevTime(QStringLiteral("Dev A"), QStringLiteral("Chaud"), QStringLiteral("1+1"),
+                                      QStringLiteral("400"), c.Value, 390);
+        ASSERT_GT(id, 0) << c.Value;
+        Choose(id);
+        editing::WizardProposalTexts texts;
+        ASSERT_TRUE(editing::ComposeWizardProposal(
+            Conditions(tools::FormatTrimmedNumber(c.Value, 3), QStringLiteral("1+1")), texts));
+        EXPECT_EQ(texts.Proposal, QStringLiteral("Temps proposé : 06:30   (table : 06:30 à %1 °C)")
+                                      .arg(QString::fromLatin1(c.Text)))
+            << c.Value;
     }
 }
 

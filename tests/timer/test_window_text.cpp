@@ -44,6 +44,10 @@ private slots:
     void formatDuration();
     void formatOneDecimal_data();
     void formatOneDecimal();
+    void formatTemperature_data();
+    void formatTemperature();
+    void infoLineShowsTemperaturesAsStored_data();
+    void infoLineShowsTemperaturesAsStored();
     void statusLastsThreeSeconds();
     void infoLine();
     void stockNotice();
@@ -91,6 +95,64 @@ void TextTest::formatOneDecimal()
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     QCOMPARE(timer::FormatOneDecimal(value), text);
     QLocale::setDefault(QLocale::c());
+}
+
+void TextTest::formatTemperature_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0.15") << 0.15 << "0.15";
+    QTest::newRow("0.3") << 0.3 << "0.3";
+    QTest::newRow("37.8") << 37.8 << "37.8";
+    QTest::newRow("20.25") << 20.25 << "20.25";
+    QTest::newRow("38") << 38.0 << "38";
+    QTest::newRow("19.96") << 19.96 << "19.96";
+    QTest::newRow("0.05") << 0.05 << "0.05";
+    QTest::newRow("-2.25") << -2.25 << "-2.25";
+    QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0.30";
+    QTest::newRow("three decimals") << 20.127 << "20.13";
+    QTest::newRow("three decimals, tie to even") << 20.125 << "20.12";
+    QTest::newRow("just below 38") << 37.999 << "38.00";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("small negative") << -0.001 << "0.00";
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "";
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "";
+}
+
+void TextTest::formatTemperature()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QCOMPARE(timer::FormatTemperature(value), text);
+    QLocale::setDefault(QLocale::c());
+}
+
+void TextTest::infoLineShowsTemperaturesAsStored_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("0.15") << 0.15 << "Procédé : 0.15 °C (± 0.15)";
+    QTest::newRow("0.3") << 0.3 << "Procédé : 0.3 °C (± 0.3)";
+    QTest::newRow("37.8") << 37.8 << "Procédé : 37.8 °C (± 37.8)";
+    QTest::newRow("20.25") << 20.25 << "Procédé : 20.25 °C (± 20.25)";
+    QTest::newRow("38") << 38.0 << "Procédé : 38 °C (± 38)";
+}
+
+// The target and its tolerance as stored: a C-41 tolerance of 0.15 is not shown as 0.1.
+void TextTest::infoLineShowsTemperaturesAsStored()
+{
+    QFETCH(double, value);
+    QFETCH(QString, line);
+    Environment env;
+    timer::CurrentDevelopmentId = 5;
+    timer::CurrentDevelopment.ProcKind = 1;
+    timer::CurrentDevelopment.TargetTemp = value;
+    timer::CurrentDevelopment.TempTol = value;
+    QCOMPARE(timer::DevelopmentInfoLine(), line);
+    timer::CurrentDevelopment.TargetTemp = 37.8;
+    timer::CurrentDevelopment.TempTol = 0.15;
+    QCOMPARE(timer::DevelopmentInfoLine(), QStringLiteral("Procédé : 37.8 °C (± 0.15)"));
 }
 
 void TextTest::statusLastsThreeSeconds()

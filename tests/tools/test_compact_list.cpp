@@ -86,12 +86,53 @@ TEST(CompactListTest, TextsAreStoredOnceAndNumbersShownAsTheWindowsShowThem)
     EXPECT_EQ(rows.Texts.size(), 2u);   // the empty text and one name for both rows
     const QStringList first{tools::CellText(rows, 0, 0), tools::CellText(rows, 0, 1), tools::CellText(rows, 0, 2),
                             tools::CellText(rows, 0, 3)};
-    EXPECT_EQ(first, (QStringList{QStringLiteral("Rodinal"), QStringLiteral("20.2 °C"), QStringLiteral("01:05:00"),
+    EXPECT_EQ(first, (QStringList{QStringLiteral("Rodinal"), QStringLiteral("20.25 °C"), QStringLiteral("01:05:00"),
                                   QStringLiteral("12")}));
     // Cells never set read as nothing.
     EXPECT_EQ(tools::CellText(rows, 1, 1), QStringLiteral("0 °C"));
     EXPECT_EQ(tools::CellText(rows, 1, 3), QStringLiteral("0"));
     EXPECT_EQ(tools::CellText(rows, 2, 0), QString());
+}
+
+// The development-time lists (the manager's, the editor's and the wizard's) show each
+// temperature as stored, with one decimal or two.
+TEST(CompactListTest, TemperaturesAsStoredInEveryList)
+{
+    testsupport::TempDatabase db(testsupport::TempDatabase::Seed::Empty);
+    ASSERT_TRUE(db.Ok());
+    storage::ExecSql(QStringLiteral("DELETE FROM dev_times"));
+    tools::PurgeUnusedFilmsAndDevelopers();
+    const struct {
+        double Value;
+        const char* Text;
+    } cases[] = {{0.15, "0.15 °C"}, {0.3, "0.3 °C"}, {37.8, "37.8 °C"}, {20.25, "20.25 °C"}, {38, "38 °C"}};
+    for (const auto& c : cases) {
+        storage::DevTimeRow row;
+        row.Developer = QStringLiteral("Dev");
+        row.Film = QStringLiteral("Film");
+        row.TemperatureC = c.Value;
+        row.DurationSec = 600;
+        ASSERT_GT(tools::SaveDevTimeRow(0, row), 0);
+    }
+    CompactRows all;
+    ASSERT_TRUE(tools::LoadAllDevTimeRows(all));
+    CompactRows ofDeveloper;
+    storage::StartQuery(QStringLiteral("SELECT id FROM developers WHERE name = 'Dev'"));
+    const int64_t developer = storage::NextRow() ? storage::ColumnInt64(0) : 0;
+    storage::FinishQuery();
+    ASSERT_TRUE(tools::LoadDeveloperDevTimeRows(developer, ofDeveloper));
+    QStringList shownAll;
+    QStringList shownOfDeveloper;
+    for (size_t r = 0; r < tools::RowCount(all); ++r)
+        shownAll << tools::CellText(all, r, 4);
+    for (size_t r = 0; r < tools::RowCount(ofDeveloper); ++r)
+        shownOfDeveloper << tools::CellText(ofDeveloper, r, 3);
+    shownAll.sort();
+    shownOfDeveloper.sort();
+    const QStringList expected{QStringLiteral("0.15 °C"), QStringLiteral("0.3 °C"), QStringLiteral("20.25 °C"),
+                               QStringLiteral("37.8 °C"), QStringLiteral("38 °C")};
+    EXPECT_EQ(shownAll, expected);
+    EXPECT_EQ(shownOfDeveloper, expected);
 }
 
 TEST(CompactListTest, LongTextsAreCutForTheScreen)
@@ -152,11 +193,11 @@ TEST(CompactListTest, DevTimeListsInOrderAndFiltered)
         return out;
     };
     EXPECT_EQ(listed(tools::AllDevTimesMatching(rows, QStringLiteral("  "))),
-              (QStringList{QStringLiteral("ID-11|Delta 100|20.2 °C"), QStringLiteral("ID-11|HP5+|18 °C"),
+              (QStringList{QStringLiteral("ID-11|Delta 100|20.25 °C"), QStringLiteral("ID-11|HP5+|18 °C"),
                            QStringLiteral("ID-11|HP5+|20 °C"), QStringLiteral("Rodinal|Delta 100|20 °C"),
                            QStringLiteral("Rodinal|Tri_X|20 °C")}));
     EXPECT_EQ(listed(tools::AllDevTimesMatching(rows, QStringLiteral(" delta "))),
-              (QStringList{QStringLiteral("ID-11|Delta 100|20.2 °C"), QStringLiteral("Rodinal|Delta 100|20 °C")}));
+              (QStringList{QStringLiteral("ID-11|Delta 100|20.25 °C"), QStringLiteral("Rodinal|Delta 100|20 °C")}));
     EXPECT_EQ(listed(tools::AllDevTimesMatching(rows, QStringLiteral("rod"))).size(), 2);
     EXPECT_EQ(listed(tools::AllDevTimesMatching(rows, QStringLiteral("i_"))).size(), 5);
 

@@ -34,10 +34,13 @@ private slots:
     void cleanup();
 
     void openingShowsTheBaseRowUnchanged();
+    void baseRowTemperatureAsStored();
     void rotaryAndPresoak();
     void useAddsTheTaggedRowAndStoresTheAgitation();
     void useAgainFindsTheRowAndAsksBeyondOneSecond();
     void saveCoefficientsMarksThemAsTheUsers();
+    void coefficientsOutsideTheirRangeAreNotSaved();
+    void coefficientsAtTheirLimitsAreSaved();
     void defaultsThenCancelChangeNothingStored();
     void publishedTimeOfASiblingWhateverItsCase();
     void unreadableFieldsFallBack_data();
@@ -99,6 +102,23 @@ void CorrectionWindowTest::openingShowsTheBaseRowUnchanged()
     QVERIFY(frames.contains(QStringLiteral("Coefficients du révélateur « Dev A » (modifiables)")));
     QCOMPARE(tools::CorrectionBaseRow.Id, base_);
     QVERIFY(testsupport::SaveWindowArtifact(w->Dialog.get(), QStringLiteral("correction_window")));
+}
+
+void CorrectionWindowTest::baseRowTemperatureAsStored()
+{
+    const struct {
+        double Value;
+        const char* Text;
+    } cases[] = {{0.15, "0.15"}, {0.3, "0.3"}, {37.8, "37.8"}, {20.25, "20.25"}, {38, "38"}};
+    for (const auto& c : cases) {
+        const int64_t id = AddDevTime(QStringLiteral("Dev A"), QStringLiteral("Test 400"), QStringLiteral("1+1"),
+                                      QStringLiteral("400"), c.Value, 450);
+        QVERIFY(id > 0);
+        auto w = Build(id);
+        QVERIFY(w);
+        QCOMPARE(w->BaseLabel->text(), QStringLiteral("Temps de base : Test 400 - Dev A 1+1 - 400 - %1 °C : 07:30")
+                                           .arg(QLatin1String(c.Text)));
+    }
 }
 
 void CorrectionWindowTest::rotaryAndPresoak()
@@ -219,6 +239,98 @@ void CorrectionWindowTest::saveCoefficientsMarksThemAsTheUsers()
     QCOMPARE(storage::QueryScalarInt(QStringLiteral("SELECT coeff_user FROM developers WHERE name = 'Dev A'")), 1);
     // The fields are left as typed.
     QCOMPARE(w->Pull->text(), QStringLiteral("abc"));
+}
+
+// What the coefficients file would refuse is refused here, saying the field and its range, and
+// nothing is written: the developer's coefficients stay as stored.
+void CorrectionWindowTest::coefficientsOutsideTheirRangeAreNotSaved()
+{
+    const QString tiny = QStringLiteral("0.") + QString(299, QLatin1Char('0')) + QLatin1Char('1');   // 1e-300
+    struct Case {
+        const char* Field;
+        QString Typed;
+        QString Said;
+    };
+    const Case cases[] = {
+        {"push", QStringLiteral("3.5"), QStringLiteral("Push (par stop) : « 3.5 » est hors limites (de 1 à 3).")},
+        {"push", tiny, QStringLiteral("Push (par stop) : « ") + tiny + QStringLiteral(" » est hors limites (de 1 à 3).")},
+        {"push", QStringLiteral("10000000000000000"),
+         QStringLiteral("Push (par stop) : « 10000000000000000 » est hors limites (de 1 à 3).")},
+        // The field keeps digits, "." and "-" only: 1e16 reads 116.
+        {"push", QStringLiteral("1e16"), QStringLiteral("Push (par stop) : « 1e16 » est hors limites (de 1 à 3).")},
+        {"push", QStringLiteral("0,99"), QStringLiteral("Push (par stop) : « 0,99 » est hors limites (de 1 à 3).")},
+        {"percent", QStringLiteral("20.5"), QStringLiteral("Temps (%/°C) : « 20.5 » est hors limites (de 0 à 20).")},
+        {"percent", QStringLiteral("-1"), QStringLiteral("Temps (%/°C) : « -1 » est hors limites (de 0 à 20).")},
+        {"rotary", QStringLiteral("0.29"), QStringLiteral("Rotatif (facteur) : « 0.29 » est hors limites (de 0.3 à 1.5).")},
+        {"rotary", QStringLiteral("1.51"), QStringLiteral("Rotatif (facteur) : « 1.51 » est hors limites (de 0.3 à 1.5).")},
+        {"pull", QStringLiteral("1.21"), QStringLiteral("Pull (par stop) : « 1.21 » est hors limites (de 0.3 à 1.2).")},
+        {"exponent", QStringLiteral("2.6"), QStringLiteral("Exposant dilution : « 2.6 » est hors limites (de 0 à 2.5).")},
+    };
+    storage::DeveloperCoefficients mine;
+    mine.PushFactor = 1.5;
+    QVERIFY(tools::WriteDeveloperCoefficients(QStringLiteral("Dev A"), mine));
+    QVERIFY(storage::ExecSql(QStringLiteral("UPDATE developers SET coeff_user = 0")));
+    const QString stored = QStringLiteral(
+        "SELECT quote(temp_coeff_pct) || ' ' || quote(rotary_reduction) || ' ' || quote(push_factor) || ' ' || "
+        "quote(pull_factor) || ' ' || quote(dilution_exponent) || ' ' || coeff_user FROM developers WHERE name = 'Dev A'");
+    const auto storedText = [&stored] {
+        QString text;
+        if (storage::StartQuery(stored) && storage::NextRow())
+            text = storage::ColumnText(0);
+        storage::FinishQuery();
+        return text;
+    };
+    const QString before = storedText();
+    QCOMPARE(before, QStringLiteral("7.0 0.85 1.5 0.8 0.76 0"));
+    for (const Case& c : cases) {
+        platform::dialogscript::Clear();
+        auto w = Build(base_);
+        const std::map<QString, QLineEdit*> fields = {{QStringLiteral("percent"), w->Percent},
+                                                      {QStringLiteral("rotary"), w->Rotary},
+                                                      {QStringLiteral("push"), w->Push},
+                                                      {QStringLiteral("pull"), w->Pull},
+                                                      {QStringLiteral("exponent"), w->Exponent}};
+        TypeInto(fields.at(QString::fromLatin1(c.Field)), c.Typed);
+        platform::dialogscript::QueueAnswer(BoxAnswer::Ok);
+        w->SaveCoefficients->click();
+        const auto& shown = platform::dialogscript::Shown();
+        QVERIFY2(shown.size() == 1, qPrintable(c.Typed));
+        QCOMPARE(shown[0].Headline, QStringLiteral("Coefficients"));
+        QCOMPARE(shown[0].Text, c.Said + QStringLiteral("\nLes coefficients n'ont pas été enregistrés."));
+        QCOMPARE(int(shown[0].Icon), int(platform::BoxIcon::Caution));
+        QCOMPARE(storedText(), before);
+        // The field keeps what was typed, to be put right.
+        QCOMPARE(fields.at(QString::fromLatin1(c.Field))->text(), c.Typed);
+    }
+}
+
+// The ends of each range are the file's too: saved as typed, exactly.
+void CorrectionWindowTest::coefficientsAtTheirLimitsAreSaved()
+{
+    struct Case {
+        QStringList Typed;   // percent, rotary, push, pull, exponent
+        std::vector<double> Stored;
+    };
+    const Case cases[] = {
+        {{"0", "0.3", "1", "0.3", "0"}, {0, 0.3, 1, 0.3, 0}},
+        {{"20", "1,5", "3", "1.2", "2.5"}, {20, 1.5, 3, 1.2, 2.5}},
+    };
+    for (const Case& c : cases) {
+        platform::dialogscript::Clear();
+        auto w = Build(base_);
+        const QList<QLineEdit*> fields{w->Percent, w->Rotary, w->Push, w->Pull, w->Exponent};
+        for (int i = 0; i < fields.size(); ++i)
+            TypeInto(fields[i], c.Typed[i]);
+        platform::dialogscript::QueueAnswer(BoxAnswer::Ok);
+        w->SaveCoefficients->click();
+        QCOMPARE(platform::dialogscript::Shown().size(), size_t(1));
+        QCOMPARE(platform::dialogscript::Shown()[0].Text, QStringLiteral("Coefficients enregistrés pour « Dev A »."));
+        storage::DeveloperCoefficients back;
+        QVERIFY(storage::LoadDeveloperCoefficients(QStringLiteral("Dev A"), back));
+        QCOMPARE((std::vector<double>{back.TempCoeffPct, back.RotaryReduction, back.PushFactor, back.PullFactor,
+                                      back.DilutionExponent}),
+                 c.Stored);
+    }
 }
 
 void CorrectionWindowTest::defaultsThenCancelChangeNothingStored()

@@ -207,7 +207,7 @@ void DevTimesManagerTest::openingListsEveryRow()
     QCOMPARE(w->Dialog->windowTitle(), QStringLiteral("Temps de développement"));
     QCOMPARE(w->Dialog->size(), QSize(940, 640));
     QCOMPARE(w->Count->text(), QStringLiteral("3 ligne(s)"));
-    QCOMPARE(ListedRows(*w), (QStringList{QStringLiteral("ID-11|Delta 100|Stock|100|20.2 °C|08:30"),
+    QCOMPARE(ListedRows(*w), (QStringList{QStringLiteral("ID-11|Delta 100|Stock|100|20.25 °C|08:30"),
                                           QStringLiteral("ID-11|HP5+|1+1|400|20 °C|13:00"),
                                           QStringLiteral("Rodinal|Tri_X|1+50|400|20 °C|01:05:00")}));
     QCOMPARE(Entries(w->Developer), (QStringList{QStringLiteral("ID-11"), QStringLiteral("Rodinal")}));
