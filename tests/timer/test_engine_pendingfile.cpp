@@ -403,7 +403,8 @@ TEST_F(PendingFileTest, AHostileFileWritesNothingAndIsSetAside)
     EXPECT_EQ(log[0].StepLabel, QStringLiteral("« %1 » \t ✓"));
     EXPECT_EQ(ReadMemo(scenario).Films, 1);
     EXPECT_EQ(ReadSnapshot().Steps.size(), 2u);
-    EXPECT_GT(timer::NextPendingSequence(), static_cast<int64_t>(1) << 41);
+    // Once the file is written back, the numbering starts again from 1.
+    EXPECT_EQ(timer::NextPendingSequence(), 1);
     Select(scenario);
     timer::RecordStepEnd(1);
     EXPECT_EQ(ReadRunLog().size(), 3u);
