@@ -112,7 +112,8 @@ void GiveWayToCountingRun()
     QString status;
     if (SavedRunAwaitsMend != 0 && SavedRunUnread == 0)
         status = kKeptRunReplaced;
-    else if (SavedRunUnread == 1)
+    else if (SavedRunUnread == 1 && !(PendingRunState && !PendingRunState->Delete))
+        // Not read yet: whether there was one is not known.
         status = QStringLiteral("La session précédente, pas encore lue, est remplacée par celle en cours");
     else
         status = QStringLiteral("La session interrompue est remplacée par celle en cours");
