@@ -522,9 +522,6 @@ bool SomethingAtPath(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-// Removes this run's own file once nothing of it waits. A link put at its name is left alone;
-// a file that cannot be removed stays this run's (the record of its writes keeps a replay from
-// writing them twice, and the next save replaces it).
 // Once nothing waits and no file of ours stands, the numbering starts again from 1: the next file
 // has a name of its own, which no record of done writes covers.
 void RestartNumberingWhenNothingWaits()
@@ -533,6 +530,9 @@ void RestartNumberingWhenNothingWaits()
         PendingWritesSequence = 0;
 }
 
+// Removes this run's own file once nothing of it waits. A link put at its name is left alone;
+// a file that cannot be removed stays this run's (the record of its writes keeps a replay from
+// writing them twice, and the next save replaces it).
 void RemoveOwnFile()
 {
     const QString path = PendingWritesFilePath();

@@ -1184,32 +1184,33 @@ void StartUpTest::savedRunWithAnUnreadableStepIsKeptUntilMended()
 void StartUpTest::aStepStartedWhileASavedRunWaitsIsTheRunKept_data()
 {
     QTest::addColumn<bool>("runInFile");
-    QTest::addColumn<QString>("startStatus");
+    QTest::addColumn<bool>("quitUnderLock");
     QTest::addColumn<QString>("gaveWay");
     // The run a crash left in the file beside the database, with its developer's trace.
-    QTest::newRow("saved run in the file")
-        << true
-        << QStringLiteral("Session précédente en attente de la base, lue et proposée dès que possible ; 1 étape(s) "
-                          "terminée(s) gardée(s) à côté de la base, inscrite(s) dès que possible")
+    QTest::newRow("saved run in the file, quit once the lock is gone")
+        << true << false
+        << QStringLiteral("La session interrompue est remplacée par celle en cours ; ses 1 étape(s) terminée(s) "
+                          "seront inscrites dès que possible");
+    QTest::newRow("saved run in the file, quit under the lock")
+        << true << true
         << QStringLiteral("La session interrompue est remplacée par celle en cours ; ses 1 étape(s) terminée(s) "
                           "seront inscrites dès que possible");
     // The run in the database, the developer's trace in the file: the run cannot be read before
     // that trace is written.
-    QTest::newRow("saved run in the database")
-        << false
-        << QStringLiteral("Session précédente en attente de la base, lue et proposée dès que possible ; 1 étape(s) "
-                          "terminée(s) gardée(s) à côté de la base, inscrite(s) dès que possible")
+    QTest::newRow("saved run in the database, quit once the lock is gone")
+        << false << false
         << QStringLiteral("La session précédente, pas encore lue, est remplacée par celle en cours ; ses 1 étape(s) "
                           "terminée(s) seront inscrites dès que possible");
 }
 
 // Another program's read transaction keeps a saved run from being read at start; a step started
 // meanwhile is the run kept: no question opens over it when the transaction ends, a crash (the
-// file) and a quit (the database) keep it, and the older run's finished step is still written.
+// file) and a quit (the database, or the file under the lock) keep it, the older run's finished
+// step is still written, and the status line says what waits.
 void StartUpTest::aStepStartedWhileASavedRunWaitsIsTheRunKept()
 {
     QFETCH(bool, runInFile);
-    QFETCH(QString, startStatus);
+    QFETCH(bool, quitUnderLock);
     QFETCH(QString, gaveWay);
     Environment env;
     const QString db = env.PathOf(QStringLiteral("Velorane.db"));
@@ -1231,7 +1232,6 @@ void StartUpTest::aStepStartedWhileASavedRunWaitsIsTheRunKept()
     int64_t runningAfterRelease = -2, remainingAfterRelease = -1, endEpoch = 0;
     int64_t logged = -1, films = -1;
     int shownAfterRelease = -1;
-    QString quitQuestion;
     WhenLoopRuns([&] {
         atStart = timer::StatusText;
         PressKey(Qt::Key_Space);   // the developer of a new film
@@ -1244,6 +1244,12 @@ void StartUpTest::aStepStartedWhileASavedRunWaitsIsTheRunKept()
         // What a crash now leaves: the file holds the counting run and the older trace.
         crashed = ReadFileRun(testsupport::FileBytes(pending));
         endEpoch = env.LocalNow() + timer::RunSteps[0].RemainingSec;
+        if (quitUnderLock) {
+            QueueAnswer(BoxAnswer::Yes);   // the quit question
+            QueueAnswer(BoxAnswer::Ok);    // what waits for the next start
+            PressKey(Qt::Key_Escape);
+            return;
+        }
         other->Release();
         for (int tick = 0; tick < 30; ++tick) {
             env.Clock.AdvanceMs(100);
@@ -1260,35 +1266,50 @@ void StartUpTest::aStepStartedWhileASavedRunWaitsIsTheRunKept()
         PressKey(Qt::Key_Escape);
     });
     QVERIFY(RunGuarded());
-    QCOMPARE(atStart, startStatus);
+    QCOMPARE(atStart, QStringLiteral("Session précédente en attente de la base, lue et proposée dès que possible ; 1 "
+                                     "étape(s) terminée(s) gardée(s) à côté de la base, inscrite(s) dès que possible"));
     QCOMPARE(afterSpace, gaveWay);
     QCOMPARE(stillWaiting, QStringLiteral("1 étape(s) terminée(s) gardée(s) à côté de la base, inscrite(s) dès que "
                                           "possible"));
     QCOMPARE(crashed.Running, int64_t(0));
     QVERIFY(std::abs(crashed.EndEpoch - endEpoch) <= 1);
     QCOMPARE(crashed.Ends, QStringList{QStringLiteral("Révélateur")});
-    // The transaction ended: no question, the step counts on, the older trace is written.
-    QCOMPARE(shownAfterRelease, 0);
-    QCOMPARE(runningAfterRelease, int64_t(0));
-    QVERIFY2(remainingAfterRelease > 300 && remainingAfterRelease < 390, qPrintable(QString::number(remainingAfterRelease)));
-    QVERIFY2(!afterRelease.contains(QStringLiteral("attente")), qPrintable(afterRelease));
-    QCOMPARE(logged, int64_t(1));
-    QCOMPARE(films, int64_t(1));
-    // The quit promises the run, and the database holds it: the counting step, not the older run.
-    QCOMPARE(ShownTexts(), QStringList{kQuitQuestion});
-    QVERIFY(!QFileInfo::exists(pending));
-    const SavedRunInFile kept = ReadSavedRun(db);
-    QVERIFY(kept.Present);
-    QCOMPARE(kept.Running, int64_t(0));
-    QVERIFY(kept.EndEpoch > env.LocalNow());
+    if (quitUnderLock) {
+        // The quit promises the run and the step, which the file holds: the counting run.
+        QCOMPARE(ShownTexts().size(), 2);
+        QCOMPARE(ShownTexts()[0], kQuitQuestion);
+        QVERIFY2(ShownTexts()[1].endsWith(QStringLiteral("\n\n1 étape(s) terminée(s) seront inscrites au prochain démarrage.")),
+                 qPrintable(ShownTexts()[1]));
+        const FileRun quit = ReadFileRun(testsupport::FileBytes(pending));
+        QCOMPARE(quit.Running, int64_t(0));
+        QCOMPARE(quit.Ends, QStringList{QStringLiteral("Révélateur")});
+        other.reset();
+    } else {
+        // The transaction ended: no question, the step counts on, the older trace is written.
+        QCOMPARE(shownAfterRelease, 0);
+        QCOMPARE(runningAfterRelease, int64_t(0));
+        QVERIFY2(remainingAfterRelease > 300 && remainingAfterRelease < 390,
+                 qPrintable(QString::number(remainingAfterRelease)));
+        QVERIFY2(!afterRelease.contains(QStringLiteral("attente")), qPrintable(afterRelease));
+        QCOMPARE(logged, int64_t(1));
+        QCOMPARE(films, int64_t(1));
+        // The quit promises the run, and the database holds it: the counting step, not the older run.
+        QCOMPARE(ShownTexts(), QStringList{kQuitQuestion});
+        QVERIFY(!QFileInfo::exists(pending));
+        const SavedRunInFile kept = ReadSavedRun(db);
+        QVERIFY(kept.Present);
+        QCOMPARE(kept.Running, int64_t(0));
+        QVERIFY(kept.EndEpoch > env.LocalNow());
+    }
 
-    // The next start offers that run, counting.
+    // The next start offers that run, counting, and the older step is written once.
     platform::dialogscript::Clear();
     timer::ResetProcessState();
     QueueAnswer(BoxAnswer::Yes);
     int running = -2;
     WhenLoopRuns([&] {
         running = timer::RunningStepIndex;
+        logged = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM run_log WHERE chem_kind = 'developer'"));
         QueueAnswer(BoxAnswer::Yes);
         PressKey(Qt::Key_Escape);
     });
@@ -1296,6 +1317,7 @@ void StartUpTest::aStepStartedWhileASavedRunWaitsIsTheRunKept()
     QVERIFY2(ShownTexts().value(0).contains(QStringLiteral("Étape en cours : Révélateur (il reste ")),
              qPrintable(ShownTexts().value(0)));
     QCOMPARE(running, 0);
+    QCOMPARE(logged, int64_t(1));
 }
 
 void StartUpTest::programExitsWithStatusZero_data()
