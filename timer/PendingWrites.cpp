@@ -315,6 +315,12 @@ void RefuseFile(const QString& path, const QString& reason)
 
 enum class FileLoad { Nothing, Taken, NotYet };
 
+// True while what waits may hold writes of a file taken at start that are already in the database
+// (the record of its done writes could not be read then): until a flush, its numbers are kept.
+bool g_doneUnknown = false;
+
+bool ReadDoneMark(const QString& token, int64_t& done);
+
 // A file read and checked whose scenario could not be asked yet (another program's lock): kept as
 // read, so that the ticks that try again ask only the database, never reading and parsing the
 // file again. Valid while the same file (path, inode, size, time) stands at the name.
@@ -343,9 +349,12 @@ FileLoad LoadPendingWritesFile()
     if (path.isEmpty())
         return FileLoad::Nothing;
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        g_fileAwaitingScenario.reset();
         return FileLoad::Nothing;
+    }
     if (!S_ISREG(st.st_mode)) {
+        g_fileAwaitingScenario.reset();
         const QString what = S_ISLNK(st.st_mode) ? QStringLiteral("Un lien symbolique")
                            : S_ISDIR(st.st_mode) ? QStringLiteral("Un dossier")
                                                  : QStringLiteral("Autre chose qu'un fichier");
@@ -373,29 +382,57 @@ FileLoad LoadPendingWritesFile()
         }
     }
     g_fileAwaitingScenario.reset();
+    auto notYet = [&] {
+        g_fileAwaitingScenario = FileAwaitingScenario{path, st.st_ino, st.st_size, st.st_mtim, std::move(contents)};
+        return FileLoad::NotYet;
+    };
+    // What a crash between the commit of its writes and its removal left in the file is already
+    // in the database: it is not taken, so that what waits holds no write already made and its
+    // numbers may be given again (SavePendingWritesFile). Under a lock that keeps even reads out
+    // the file is taken all the same (the flush skips what is done); the numbers then wait.
+    int64_t done = 0;
+    const bool doneKnown = ReadDoneMark(contents.Token, done);
+    int64_t fileHighest = contents.Snapshot ? contents.Snapshot->Sequence : 0;
+    for (const PendingStepEnd& end : contents.Ends)
+        fileHighest = std::max(fileHighest, end.Sequence);
+    std::erase_if(contents.Ends, [done](const PendingStepEnd& end) { return end.Sequence <= done; });
+    if (contents.Snapshot && contents.Snapshot->Sequence <= done)
+        contents.Snapshot.reset();
+    // Once a step of this run has counted, this run is the one kept: the file's run (older)
+    // is not written over it. Its finished steps still are.
+    if (contents.Snapshot && (PendingRunState || SavedRunReplaced == 1))
+        contents.Snapshot.reset();
     // A run of a scenario that no longer exists could never be resumed; a finished step's row
     // may name one deleted since.
     if (contents.Snapshot && !contents.Snapshot->Delete) {
         const int exists = ScenarioExists(contents.Snapshot->Row.DevelopmentId);
-        if (exists < 0) {
-            g_fileAwaitingScenario = FileAwaitingScenario{path, st.st_ino, st.st_size, st.st_mtim, std::move(contents)};
-            return FileLoad::NotYet;
-        }
+        if (exists < 0)
+            return notYet();
         if (exists == 0) {
             RefuseFile(path, QStringLiteral("son scénario n'existe plus"));
             return FileLoad::Nothing;
         }
     }
 
+    // Writes of this run made while the file could not be taken follow the file's, numbered after
+    // them under the file's name.
+    std::vector<PendingStepEnd> own = std::move(PendingStepEnds);
+    std::optional<PendingRunSnapshot> ownRun = std::move(PendingRunState);
     PendingStepEnds = std::move(contents.Ends);
     PendingRunState = std::move(contents.Snapshot);
     PendingWritesToken = contents.Token;
     PendingWritesInFile = 1;
-    for (const PendingStepEnd& end : PendingStepEnds)
-        PendingWritesSequence = std::max(PendingWritesSequence, end.Sequence);
-    if (PendingRunState)
-        PendingWritesSequence = std::max(PendingWritesSequence, PendingRunState->Sequence);
-    PendingWritesFileHighest = PendingWritesSequence;
+    PendingWritesFileHighest = fileHighest;
+    PendingWritesSequence = std::max(fileHighest, done);
+    g_doneUnknown = !doneKnown;
+    for (PendingStepEnd& end : own) {
+        end.Sequence = NextPendingSequence();
+        PendingStepEnds.push_back(std::move(end));
+    }
+    if (ownRun) {
+        ownRun->Sequence = NextPendingSequence();
+        PendingRunState = std::move(ownRun);
+    }
     return FileLoad::Taken;
 }
 
@@ -412,7 +449,7 @@ int64_t HighestWaiting()
 
 // The highest sequence number of this file's writes already in the database (0 when none).
 // False when it could not be read.
-bool ReadDoneMark(int64_t& done)
+bool ReadDoneMark(const QString& token, int64_t& done)
 {
     done = 0;
     storage::BindText(1, kDoneKey);
@@ -425,7 +462,7 @@ bool ReadDoneMark(int64_t& done)
     if (storage::LastDbErrorCode() != 0)
         return false;
     const int space = value.indexOf(QLatin1Char(' '));
-    if (space > 0 && value.left(space) == PendingWritesToken) {
+    if (space > 0 && value.left(space) == token) {
         bool ok = false;
         const qlonglong number = value.mid(space + 1).toLongLong(&ok);
         if (ok && number > 0)
@@ -485,6 +522,14 @@ bool SomethingAtPath(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// Once nothing waits and no file of ours stands, the numbering starts again from 1: the next file
+// has a name of its own, which no record of done writes covers.
+void RestartNumberingWhenNothingWaits()
+{
+    if (!PendingWritesWaiting() && PendingWritesInFile == 0)
+        PendingWritesSequence = 0;
+}
+
 // Removes this run's own file once nothing of it waits. A link put at its name is left alone;
 // a file that cannot be removed stays this run's (the record of its writes keeps a replay from
 // writing them twice, and the next save replaces it).
@@ -496,6 +541,7 @@ void RemoveOwnFile()
     PendingWritesInFile = 0;
     PendingWritesFileHighest = 0;
     PendingWritesToken.clear();
+    RestartNumberingWhenNothingWaits();
 }
 
 // The status line's sentence for finished steps that neither the database nor the file holds.
@@ -536,8 +582,9 @@ bool PendingWritesWaiting()
 
 int64_t NextPendingSequence()
 {
-    // Every number taken from a file is bounded far below the limit; this guard only keeps the
-    // count from ever wrapping.
+    // The count may pass the file's limit (a file taken at that limit, then writes of this run):
+    // such numbers never reach the file, which numbers them again (SavePendingWritesFile). This
+    // guard only keeps the count from ever wrapping.
     if (PendingWritesSequence < INT64_MAX)
         ++PendingWritesSequence;
     return PendingWritesSequence;
@@ -579,6 +626,10 @@ QString TakePendingFileNotice()
 
 void KeepWaitingWritesAtTick(int busyWaitMs)
 {
+    // A file an earlier run left, which a lock kept from being taken, is taken once it can be,
+    // even after this run has writes of its own: its finished steps are still written.
+    if (g_fileAwaitingScenario && PendingWritesInFile == 0)
+        LoadPendingWritesFile();
     const bool wereUnkept = !UnkeptStepLabels().empty();
     if (FlushPendingWrites(busyWaitMs) == PendingOutcome::Kept && SomethingOnlyInMemory())
         SavePendingWritesFile();
@@ -632,17 +683,54 @@ bool SavePendingWritesFile()
             : QStringLiteral("un autre fichier occupe sa place, il n'est pas utilisé");
         return false;
     }
-    if (PendingWritesToken.isEmpty())
-        PendingWritesToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // What the file holds is read back: numbers past its reader's limit are given again from 1,
+    // under a new name that no record of done writes covers. Nothing that waits is already in
+    // the database (a file's done writes are left out when it is taken, and what a flush wrote
+    // is cleared), so nothing is written twice. Memory takes the new numbers once the file holds
+    // them.
+    const bool renumber = HighestWaiting() > kMaxSequence;
+    if (renumber && g_doneUnknown) {
+        int64_t done = 0;
+        if (!ReadDoneMark(PendingWritesToken, done)) {
+            g_fileProblem = QStringLiteral("il doit être renuméroté et la base n'a pas pu être lue");
+            return false;
+        }
+        std::erase_if(PendingStepEnds, [done](const PendingStepEnd& end) { return end.Sequence <= done; });
+        if (PendingRunState && PendingRunState->Sequence <= done)
+            PendingRunState.reset();
+        g_doneUnknown = false;
+    }
+    QString token = renumber || PendingWritesToken.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                             : PendingWritesToken;
+    std::vector<PendingStepEnd> renumberedEnds;
+    std::optional<PendingRunSnapshot> renumberedRun;
+    int64_t renumberedHighest = 0;
+    if (renumber) {
+        renumberedEnds = PendingStepEnds;
+        renumberedRun = PendingRunState;
+        // In the order they were numbered: the run's snapshot keeps its place among the steps.
+        bool runPlaced = !renumberedRun;
+        for (PendingStepEnd& end : renumberedEnds) {
+            if (!runPlaced && renumberedRun->Sequence < end.Sequence) {
+                renumberedRun->Sequence = ++renumberedHighest;
+                runPlaced = true;
+            }
+            end.Sequence = ++renumberedHighest;
+        }
+        if (!runPlaced)
+            renumberedRun->Sequence = ++renumberedHighest;
+    }
+    const std::vector<PendingStepEnd>& fileEnds = renumber ? renumberedEnds : PendingStepEnds;
+    const std::optional<PendingRunSnapshot>& fileRun = renumber ? renumberedRun : PendingRunState;
     QJsonObject root;
     root[QStringLiteral("format")] = kFileFormat;
-    root[QStringLiteral("token")] = PendingWritesToken;
+    root[QStringLiteral("token")] = token;
     QJsonArray ends;
-    for (const PendingStepEnd& end : PendingStepEnds)
+    for (const PendingStepEnd& end : fileEnds)
         ends.append(StepEndToJson(end));
     root[QStringLiteral("step_ends")] = ends;
-    if (PendingRunState)
-        root[QStringLiteral("run_state")] = SnapshotToJson(*PendingRunState);
+    if (fileRun)
+        root[QStringLiteral("run_state")] = SnapshotToJson(*fileRun);
     // Checked to the disk: true only once the whole file is there; a crash leaves the old file
     // or the new one, and a link at its name is never written through nor replaced.
     if (!platform::WriteWholeFile(path, QJsonDocument(root).toJson(QJsonDocument::Compact))) {
@@ -659,6 +747,12 @@ bool SavePendingWritesFile()
         return false;
     }
     g_fileProblem.clear();
+    if (renumber) {
+        PendingStepEnds = std::move(renumberedEnds);
+        PendingRunState = std::move(renumberedRun);
+        PendingWritesSequence = renumberedHighest;
+    }
+    PendingWritesToken = token;
     PendingWritesInFile = 1;
     PendingWritesFileHighest = HighestWaiting();
     return true;
@@ -682,7 +776,7 @@ PendingOutcome FlushPendingWrites(int busyWaitMs)
 
     // What a file's earlier flush wrote before a crash kept the file from being removed.
     int64_t done = 0;
-    if (PendingWritesInFile == 1 && !ReadDoneMark(done))
+    if (PendingWritesInFile == 1 && !ReadDoneMark(PendingWritesToken, done))
         return KeepForLater();
     int64_t highest = done;
     bool reload = false;
@@ -741,6 +835,7 @@ PendingOutcome FlushPendingWrites(int busyWaitMs)
     g_databaseBusy = false;
 
     PendingStepEnds.clear();
+    g_doneUnknown = false;
     if (snapshotRefused) {
         // Retried in memory: a newer number, so that no record of this file's writes covers it.
         PendingRunState->Sequence = NextPendingSequence();
@@ -752,6 +847,7 @@ PendingOutcome FlushPendingWrites(int busyWaitMs)
         // Should the removal fail, the record written above keeps a replay from writing twice.
         RemoveOwnFile();
     }
+    RestartNumberingWhenNothingWaits();
     // The info line shows the new memo at the next drawing; the run steps are not touched.
     if (reload) {
         LoadDevelopment(CurrentDevelopmentId, CurrentDevelopment);
@@ -805,7 +901,7 @@ void RemovePendingFileTemporaries()
 
 int ReplayPendingWritesFile(int busyWaitMs)
 {
-    if (!PendingWritesWaiting() && PendingWritesInFile == 0) {
+    if (PendingWritesInFile == 0 && (!PendingWritesWaiting() || g_fileAwaitingScenario)) {
         storage::BusyWaitScope scope(busyWaitMs);
         if (LoadPendingWritesFile() == FileLoad::NotYet)
             return 0;

@@ -103,11 +103,60 @@ const QString kRunKeptForUnreadableStep = QStringLiteral(
 const QString kKeptRunReplaced = QStringLiteral(
     "La session conservée (étape illisible) est remplacée par celle en cours");
 
+// A run that counts is never stopped for a saved run: once a step counts, its run is the one kept
+// and takes the place of a saved run not yet offered (one another program's lock kept from being
+// read, or one kept until a step of its scenario is mended). The finished steps of that older run
+// still wait for the database and are written; the status line says so.
+void GiveWayToCountingRun()
+{
+    QString status;
+    if (SavedRunAwaitsMend != 0 && SavedRunUnread == 0)
+        status = kKeptRunReplaced;
+    else if (SavedRunUnread == 1 && !(PendingRunState && !PendingRunState->Delete))
+        // Not read yet: whether there was one is not known.
+        status = QStringLiteral("La session précédente, pas encore lue, est remplacée par celle en cours");
+    else
+        status = QStringLiteral("La session interrompue est remplacée par celle en cours");
+    const size_t older = PendingStepEnds.size();
+    if (older > 0)
+        status += QStringLiteral(" ; ses ") + QString::number(static_cast<qulonglong>(older))
+                + QStringLiteral(" étape(s) terminée(s) seront inscrites dès que possible");
+    SavedRunStatePresent = 0;
+    SavedRunUnread = 0;
+    SavedRunAwaitsMend = 0;
+    SavedRunReplaced = 1;
+    ShowStatus(status);
+}
+
 // The resume question's text, or "" when the saved run cannot be offered; hasUnreadable tells
 // whether its scenario has a step that cannot be read.
 QString PromptText(bool& hasUnreadable);
 
 } // namespace
+
+QString WhatWaitsForTheDatabaseText()
+{
+    QStringList parts;
+    if (SavedRunUnread == 1 && !IsCountdownRunning())
+        parts << QStringLiteral("Session précédente en attente de la base, lue et proposée dès que possible");
+    const size_t held = PendingStepEnds.size() - UnkeptStepLabels().size();
+    if (held > 0)
+        parts << QString::number(static_cast<qulonglong>(held))
+                     + QStringLiteral(" étape(s) terminée(s) gardée(s) à côté de la base, inscrite(s) dès que possible");
+    return parts.join(QStringLiteral(" ; "));
+}
+
+void SayWhatWaitsForTheDatabase()
+{
+    // Steps that nothing holds have a sentence of their own (the waiting writes' tick).
+    if (!UnkeptStepLabels().empty())
+        return;
+    if (!StatusText.isEmpty() && platform::MillisecondClock() < StatusExpiresMs)
+        return;
+    const QString text = WhatWaitsForTheDatabaseText();
+    if (!text.isEmpty())
+        ShowStatus(text);
+}
 
 bool SavedRunOutstanding()
 {
@@ -118,17 +167,17 @@ void SaveRunState()
 {
     if (RunStateSaving == 0)
         return;
-    // A saved run not yet read or offered is never replaced: this save waits for its question.
-    // One kept only until a step of its scenario is mended gives way once a step of another run
-    // counts: the film now in the tank is the one a crash must not lose.
+    // A saved run not yet read or offered is not replaced by a run where nothing counts: this
+    // save waits for its question, and a quit must not take this run for kept. Once a step
+    // counts, the film now in the tank is the one a crash must not lose: its run takes the saved
+    // run's place.
     if (SavedRunOutstanding()) {
-        if (SavedRunAwaitsMend == 0 || SavedRunUnread == 1 || !IsCountdownRunning()) {
+        if (!IsCountdownRunning()) {
             RunStateSavePending = 1;
+            RunStateSaveFailed = SnapshotOfRun().Delete ? 0 : 1;
             return;
         }
-        SavedRunStatePresent = 0;
-        SavedRunAwaitsMend = 0;
-        ShowStatus(kKeptRunReplaced);
+        GiveWayToCountingRun();
     }
     // The countdown, its cues and the redraws must not stop for another program's lock: a save
     // that cannot be made at once is kept in the file and written at a later tick.
@@ -244,9 +293,13 @@ int OfferSavedRunWhenReadable(int readWaitMs)
 {
     if (!SavedRunOutstanding())
         return 1;
-    // A run kept for a step that cannot be read waits for a window to close (or the next start),
-    // and never comes to replace a step that counts.
-    if (SavedRunAwaitsMend == 1 || (SavedRunAwaitsMend == 2 && IsCountdownRunning()))
+    // Never offered over a step that counts: that run is the one kept.
+    if (IsCountdownRunning()) {
+        SaveRunState();
+        return 1;
+    }
+    // A run kept for a step that cannot be read waits for a window to close (or the next start).
+    if (SavedRunAwaitsMend == 1)
         return 0;
     {
         // Only the reads wait here; the answer to the question is the user's own action.
@@ -501,6 +554,10 @@ void SaveRunStateAtExit()
     // A run in progress is kept as during the run (counting, paused, or with steps finished while
     // others remain); a fresh or completed run leaves nothing. What another program's lock kept
     // out gets the shutdown's one wait, not a tick's, then stays in the file for the next start.
+    // A step that counts keeps its run, in the place of a saved run not yet offered; otherwise
+    // that saved run stays as it is.
+    if (RunStateSaving == 1 && SavedRunOutstanding() && IsCountdownRunning())
+        GiveWayToCountingRun();
     if (RunStateSaving == 1 && !SavedRunOutstanding()) {
         PendingRunState = SnapshotOfRun();
         PendingRunState->Sequence = NextPendingSequence();

@@ -10,7 +10,8 @@ namespace timer {
 
 // Never waits for another program's lock: what it keeps out waits in the file beside the database
 // (timer/PendingWrites.h) and is written at a later tick. While a saved run waits to be read or
-// offered, the save itself waits.
+// offered, the save of a run where nothing counts waits (and the run is not taken for kept);
+// once a step counts, its run takes that saved run's place.
 void SaveRunState();
 // Saves again when the last save could not even be taken.
 void RetryPendingRunStateSave();
@@ -24,6 +25,11 @@ int ReadSavedRunState(SavedRunStateRow& row, std::vector<SavedRunStep>& steps);
 int LoadSavedRunState();
 // True while a saved run waits to be read or offered.
 bool SavedRunOutstanding();
+// What waits for the database (a saved run not yet read, finished steps kept beside it), for the
+// status line; empty when nothing does.
+QString WhatWaitsForTheDatabaseText();
+// Says it in the status line whenever the line is free, until nothing waits.
+void SayWhatWaitsForTheDatabase();
 // The resume question once the saved run (and the scenarios) can be read; the reads wait for
 // another program's lock at most readWaitMs. 1 when settled (asked, or nothing to ask), 0 while it
 // still waits: called again later (each tick of the main loop).

@@ -245,10 +245,11 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
         return StartOutcome::Ended;
 
     // A saved run that cannot be read now (another program's lock) is read again and offered
-    // later, never taken for none.
+    // later, never taken for none; the status line says it waits.
     LoadSavedRunState();
     if (StopIfDamaged(databasePath))
         return StartOutcome::Ended;
+    const QString waiting = WhatWaitsForTheDatabaseText();
     const int selected = SelectInitialDevelopment();
     if (StopIfDamaged(databasePath))
         return StartOutcome::Ended;
@@ -261,6 +262,8 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
     } else if (selected == 0) {
         ReloadCurrentDevelopment();
         startStatus = QStringLiteral("Aucun scénario actif : G pour gérer les scénarios, N pour en créer un.");
+    } else if (!waiting.isEmpty()) {
+        startStatus = startStatus.isEmpty() ? waiting : waiting + QStringLiteral(" ; ") + startStatus;
     }
     ForgetStockNotice();
 
@@ -339,7 +342,7 @@ int ConfirmQuit()
     // The promise of a resume holds only if the run is in the database now: save it once more
     // and look at the result (database failures stay silent on the main window).
     SaveRunState();
-    const QString outcome = RunStateSaveFailed == 1
+    const QString outcome = RunStateSaveFailed == 1 || RunStateSaving == 0
         ? QStringLiteral("Il n'a pas pu être enregistré et ne pourra pas être repris.")
         : QStringLiteral("Il pourra être repris au prochain lancement.");
     const platform::BoxAnswer answer =
@@ -431,6 +434,8 @@ void HandleTimerEvent()
         if (StartUpInProgress == 0 && ScenariosUnread == 0 && SavedRunOutstanding()
             && OfferSavedRunWhenReadable(0) == 1)
             ForgetStockNotice();
+        if (StartUpInProgress == 0)
+            SayWhatWaitsForTheDatabase();
         if (SleepCaughtUpSec > 0) {
             ShowStatus(QStringLiteral("L'ordinateur s'est mis en veille ") + FormatDuration(SleepCaughtUpSec)
                        + QStringLiteral(" : le décompte a été rattrapé, vérifiez vos temps"));

@@ -46,6 +46,7 @@ SavedRunStateRow SavedRunState;
 std::vector<SavedRunStep> SavedRunSteps;
 int SavedRunStatePresent = 0;
 int SavedRunAwaitsMend = 0;
+int SavedRunReplaced = 0;
 int ScenariosUnread = 0;
 int64_t ScenariosReadAgainAtMs = 0;
 int64_t ScenarioWantedWhenRead = 0;
@@ -118,6 +119,7 @@ void ResetProcessState()
     SavedRunSteps.clear();
     SavedRunStatePresent = 0;
     SavedRunAwaitsMend = 0;
+    SavedRunReplaced = 0;
     ScenariosUnread = 0;
     ScenariosReadAgainAtMs = 0;
     ScenarioWantedWhenRead = 0;

@@ -173,6 +173,9 @@ extern int SavedRunStatePresent;
 // administration page has closed: looked at again (offered if mended) by the next tick. The next
 // start looks again as well.
 extern int SavedRunAwaitsMend;
+// 1 once a step of this run counted while a saved run was still to be read or offered: this run
+// took its place, and a run read later from an earlier file is not written over it.
+extern int SavedRunReplaced;
 
 // 1 while the scenarios could not be read for another program's lock (at start, or when an action
 // selected a scenario): the main loop reads them again each second, then selects the scenario

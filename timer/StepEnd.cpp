@@ -144,12 +144,13 @@ void RecordStepEnd(int64_t index)
         end.MemoDate = platform::LocalEpochSeconds();
 
     end.Sequence = NextPendingSequence();
-    const int64_t sequence = end.Sequence;
     PendingStepEnds.push_back(std::move(end));
     WriteOrKeepPendingWrites();
     // Not in the database: said at once, with where it waits (the file beside the database, or
-    // memory only, retried at each tick).
-    SayWhereTheStepEndWaits(sequence, step.Label);
+    // memory only, retried at each tick). Still waiting, it is the newest of what waits (its
+    // number may have been given again as the file was written).
+    if (!PendingStepEnds.empty())
+        SayWhereTheStepEndWaits(PendingStepEnds.back().Sequence, step.Label);
 }
 
 } // namespace timer

@@ -583,3 +583,59 @@ TEST_F(LockHeldTest, KeysWhileCountingAndTheDrawingDoNotWaitForTheLock)
 }
 
 } // namespace
+
+// A lock that keeps even reads out at start keeps the file an earlier run left from being taken
+// (its run's scenario cannot be asked). A step started meanwhile is the run kept: once the lock
+// goes, the file's finished step is written, its older run is not written over the counting one,
+// and nothing is offered.
+TEST_F(LockHeldTest, AStepStartedBeforeTheEarlierFileCouldBeTakenKeepsItsRun)
+{
+    SetUpScenario();
+    // The earlier run: its developer ended under a lock, then a crash.
+    QByteArray leftBehind;
+    {
+        OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(other.Locked());
+        timer::RunStateSaving = 1;
+        timer::StartCountdown();
+        Run(3'000);
+        ASSERT_EQ(Step(0).Finished, 1);
+        leftBehind = testsupport::FileBytes(timer::PendingWritesFilePath());
+        ASSERT_FALSE(leftBehind.isEmpty());
+    }
+    ASSERT_TRUE(ReadRunLog().empty());
+    timer::ResetProcessState();
+    ASSERT_TRUE(testsupport::WriteFileBytes(timer::PendingWritesFilePath(), leftBehind));
+    Select(scenario);
+    {
+        OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(other.Locked());
+        storage::BusyWaitScope startUp(100);
+        EXPECT_EQ(timer::LoadSavedRunState(), 0);
+        EXPECT_EQ(timer::SavedRunUnread, 1);
+        EXPECT_TRUE(timer::PendingStepEnds.empty());
+        timer::RunStateSaving = 1;
+        timer::SaveRunState();
+        // A new film: the fixer counts. Neither the database nor the file can hold its run yet,
+        // and a quit would say so.
+        timer::SelectedStepIndex = 1;
+        timer::StartCountdown();
+        EXPECT_FALSE(timer::SavedRunOutstanding());
+        EXPECT_EQ(timer::StatusText, QStringLiteral("La session précédente, pas encore lue, est remplacée par celle en cours"));
+        EXPECT_EQ(timer::RunStateSaveFailed, 1);
+        EXPECT_EQ(testsupport::FileBytes(timer::PendingWritesFilePath()), leftBehind);
+    }
+    Run(1'000);
+    EXPECT_TRUE(platform::dialogscript::Shown().empty());
+    EXPECT_FALSE(QFileInfo::exists(timer::PendingWritesFilePath()));
+    const std::vector<LogRow> log = ReadRunLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].StepLabel, QStringLiteral("Révélateur"));
+    EXPECT_EQ(ReadMemo(scenario).Films, 1);
+    const Snapshot kept = ReadSnapshot();
+    ASSERT_TRUE(kept.Present);
+    EXPECT_EQ(kept.Row.RunningIndex, 1);
+    EXPECT_EQ(timer::RunningStepIndex, 1);
+    EXPECT_EQ(timer::OfferSavedRunWhenReadable(0), 1);
+    EXPECT_TRUE(platform::dialogscript::Shown().empty());
+}

@@ -403,7 +403,8 @@ TEST_F(PendingFileTest, AHostileFileWritesNothingAndIsSetAside)
     EXPECT_EQ(log[0].StepLabel, QStringLiteral("« %1 » \t ✓"));
     EXPECT_EQ(ReadMemo(scenario).Films, 1);
     EXPECT_EQ(ReadSnapshot().Steps.size(), 2u);
-    EXPECT_GT(timer::NextPendingSequence(), static_cast<int64_t>(1) << 41);
+    // Once the file is written back, the numbering starts again from 1.
+    EXPECT_EQ(timer::NextPendingSequence(), 1);
     Select(scenario);
     timer::RecordStepEnd(1);
     EXPECT_EQ(ReadRunLog().size(), 3u);
@@ -585,3 +586,135 @@ TEST_F(PendingFileTest, ATryUnderALockReadsTheFileOnce)
 }
 
 } // namespace
+
+// A file numbered up to its reader's limit (2^53), left by a crash while another program held
+// the database: taken, written back, and what the session writes after it is read back at the
+// next start, whether the database was free at start, held by another program's read
+// transaction (the record of done writes readable), or held whole (that record unreadable).
+TEST_F(PendingFileTest, AFileAtTheReadersLimitIsWrittenBackAndTheNextWritesReadBack)
+{
+    constexpr int64_t kLimit = int64_t{1} << 53;
+    const int64_t id = scenario;
+    auto end = [id](int64_t sequence, const char* label) {
+        QJsonObject o;
+        o["sequence"] = static_cast<qint64>(sequence);
+        o["scenario_id"] = static_cast<qint64>(id);
+        o["scenario_name"] = "Rodinal FP4";
+        o["step_label"] = label;
+        o["chem_kind"] = "developer";
+        o["duration_sec"] = 2;
+        o["developer"] = "Rodinal";
+        o["temp_c"] = 20.0;
+        o["film"] = "FP4";
+        o["dilution"] = "1+25";
+        o["corrected"] = 0;
+        o["finished_at"] = static_cast<qint64>(1800000000);
+        o["memo_due"] = true;
+        o["memo_last_sec"] = 2;
+        o["memo_first_sec"] = 2;
+        o["memo_date"] = static_cast<qint64>(1800000000);
+        o["memo_temp_c"] = 20.0;
+        return o;
+    };
+    // A step already written before the crash (the record says so), one not yet, and the run.
+    QJsonObject root;
+    root["format"] = 1;
+    root["token"] = "limit-file";
+    root["step_ends"] = QJsonArray{end(5, "Done before"), end(kLimit - 1, "Developer")};
+    QJsonObject run;
+    run["sequence"] = static_cast<qint64>(kLimit);
+    run["delete"] = false;
+    run["development_id"] = static_cast<qint64>(id);
+    run["selected_index"] = 1;
+    run["running_index"] = -1;
+    run["end_epoch"] = 0;
+    run["saved_at"] = static_cast<qint64>(1800000000);
+    run["steps"] = QJsonArray{QJsonArray{0, 0, 1, 2}, QJsonArray{1, 60, 0, 60}};
+    root["run_state"] = run;
+    const QByteArray atLimit = QJsonDocument(root).toJson(QJsonDocument::Compact);
+
+    auto sequencesInFile = [this] {
+        std::vector<int64_t> sequences;
+        const QJsonObject o = QJsonDocument::fromJson(testsupport::FileBytes(file)).object();
+        for (const QJsonValue& e : o["step_ends"].toArray())
+            sequences.push_back(e.toObject()["sequence"].toInteger());
+        if (o["run_state"].isObject())
+            sequences.push_back(o["run_state"].toObject()["sequence"].toInteger());
+        return sequences;
+    };
+
+    struct Case {
+        const char* Name;
+        const char* Lock;   // held by another program from the start until the crash; null: none
+    };
+    const Case cases[] = {
+        {"database free", nullptr},
+        {"read transaction", "BEGIN; SELECT COUNT(*) FROM developments"},
+        {"exclusive lock", "BEGIN EXCLUSIVE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("DELETE FROM run_log")), 1);
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE developments SET memo_films = 0")), 1);
+        timer::DeleteSavedRunState();
+        storage::WriteSetting(QStringLiteral("pending_writes_done"), QStringLiteral("limit-file 5"));
+        ASSERT_TRUE(testsupport::WriteFileBytes(file, atLimit));
+        timer::ResetProcessState();
+        Select(scenario);
+        {
+            std::unique_ptr<OtherProgram> other;
+            if (c.Lock) {
+                other = std::make_unique<OtherProgram>(db.Path(), c.Lock);
+                ASSERT_TRUE(other->Locked());
+            }
+            storage::BusyWaitScope startUp(100);
+            timer::StartUpInProgress = 1;
+            timer::LoadSavedRunState();
+            timer::StartUpInProgress = 0;
+            // The fixer ends (under the lock, it waits), then the session is cut short.
+            timer::RecordStepEnd(1);
+            if (c.Lock == nullptr) {
+                EXPECT_FALSE(QFileInfo::exists(file));
+                // The file written back, the numbering starts again.
+                EXPECT_EQ(timer::NextPendingSequence(), 1);
+                // And what the session writes under a lock later is read back.
+                OtherProgram later(db.Path(), "BEGIN; SELECT COUNT(*) FROM developments");
+                ASSERT_TRUE(later.Locked());
+                timer::RecordStepEnd(1);
+                ASSERT_TRUE(QFileInfo::exists(file));
+                EXPECT_EQ(sequencesInFile(), std::vector<int64_t>{2});
+            } else if (std::string(c.Lock) == "BEGIN EXCLUSIVE") {
+                // Nothing says which of the file's writes are done: its numbers are kept, the
+                // fixer waits in memory, said, and is written once the lock goes.
+                EXPECT_EQ(sequencesInFile(), (std::vector<int64_t>{5, kLimit - 1, kLimit}));
+                EXPECT_EQ(timer::UnkeptStepLabels(), std::vector<QString>{QStringLiteral("Fixateur")});
+                other.reset();
+                timer::KeepWaitingWritesAtTick(storage::kTickBusyWaitMs);
+                EXPECT_FALSE(QFileInfo::exists(file));
+                EXPECT_TRUE(timer::PendingStepEnds.empty());
+            } else {
+                // The session's fixer joins the file: renumbered from 1 under a new name, the step
+                // already written left out.
+                ASSERT_TRUE(QFileInfo::exists(file));
+                EXPECT_EQ(sequencesInFile(), (std::vector<int64_t>{1, 3, 2}));
+            }
+        }
+        if (QFileInfo::exists(file)) {
+            // The crash: what memory held is gone; the next start reads the file back whole.
+            timer::ResetProcessState();
+            timer::StartUpInProgress = 1;
+            EXPECT_EQ(timer::LoadSavedRunState(), 1);
+            timer::StartUpInProgress = 0;
+            EXPECT_TRUE(timer::TakePendingFileNotice().isEmpty());
+            EXPECT_TRUE(SetAside().isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(file));
+        }
+        // Nothing lost, nothing twice: the step done before the crash is not written again, the
+        // developer is counted once, every fixer that ended is logged, the run is kept.
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM run_log WHERE step_label = 'Done before'"), 0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM run_log WHERE step_label = 'Developer'"), 1);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM run_log WHERE step_label = 'Fixateur'"), c.Lock ? 1 : 2);
+        EXPECT_EQ(ReadMemo(scenario).Films, 1);
+        EXPECT_EQ(ReadSnapshot().Steps.size(), 2u);
+    }
+}

@@ -18,6 +18,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 
 #include "platform/Application.h"
@@ -152,6 +155,69 @@ void SaveSampleRunQuitAgo(int64_t localNow, int64_t secondsAgo)
                {{120, 0}, {30, 0}, {300, 0}, {600, 0}});
 }
 
+// The file of waiting writes a crash left while another program held the database: the sample
+// scenario's developer ended (its trace and memo count) and, when withRun, the run that followed
+// (developer finished, nothing counting).
+QByteArray CrashedPendingFile(int64_t developmentId, int64_t localNow, bool withRun)
+{
+    QJsonObject end;
+    end["sequence"] = 1;
+    end["scenario_id"] = static_cast<qint64>(developmentId);
+    end["scenario_name"] = "Exemple";
+    end["step_label"] = "Révélateur";
+    end["chem_kind"] = "developer";
+    end["duration_sec"] = 390;
+    end["developer"] = "";
+    end["temp_c"] = 20.0;
+    end["film"] = "";
+    end["dilution"] = "";
+    end["corrected"] = 0;
+    end["finished_at"] = static_cast<qint64>(localNow - 60);
+    end["memo_due"] = true;
+    end["memo_last_sec"] = 390;
+    end["memo_first_sec"] = 390;
+    end["memo_date"] = static_cast<qint64>(localNow - 60);
+    end["memo_temp_c"] = 20.0;
+    QJsonObject root;
+    root["format"] = 1;
+    root["token"] = "crashed-run";
+    root["step_ends"] = QJsonArray{end};
+    if (withRun) {
+        QJsonObject run;
+        run["sequence"] = 2;
+        run["delete"] = false;
+        run["development_id"] = static_cast<qint64>(developmentId);
+        run["selected_index"] = 1;
+        run["running_index"] = -1;
+        run["end_epoch"] = 0;
+        run["saved_at"] = static_cast<qint64>(localNow - 60);
+        run["steps"] = QJsonArray{QJsonArray{0, 0, 1, 390}, QJsonArray{1, 30, 0, 30}, QJsonArray{2, 300, 0, 300},
+                                  QJsonArray{3, 600, 0, 600}};
+        root["run_state"] = run;
+    }
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+// The run the file holds: its running step (-2 when it holds none) and its finished steps' labels.
+struct FileRun {
+    int64_t Running = -2;
+    int64_t EndEpoch = 0;
+    QStringList Ends;
+};
+
+FileRun ReadFileRun(const QByteArray& bytes)
+{
+    FileRun held;
+    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+    for (const QJsonValue& end : root["step_ends"].toArray())
+        held.Ends << end.toObject()["step_label"].toString();
+    if (root["run_state"].isObject()) {
+        held.Running = root["run_state"].toObject()["running_index"].toInteger();
+        held.EndEpoch = root["run_state"].toObject()["end_epoch"].toInteger();
+    }
+    return held;
+}
+
 QString SettingInFile(const QString& path, const QString& key)
 {
     if (!storage::OpenConnection(path))
@@ -233,6 +299,8 @@ private slots:
     void startUpUnderAReadTransactionKeepsNoReaderOut();
     void resumeQuestionKeepsTheRunOnEscape();
     void savedRunWithAnUnreadableStepIsKeptUntilMended();
+    void aStepStartedWhileASavedRunWaitsIsTheRunKept_data();
+    void aStepStartedWhileASavedRunWaitsIsTheRunKept();
     void programExitsWithStatusZero_data();
     void programExitsWithStatusZero();
 };
@@ -1111,6 +1179,145 @@ void StartUpTest::savedRunWithAnUnreadableStepIsKeptUntilMended()
     QVERIFY(ShownTexts().value(0).endsWith(QStringLiteral("Reprendre là où elle s'était arrêtée ?")));
     QCOMPARE(running, 0);
     QVERIFY(ReadSavedRun(db).Present);
+}
+
+void StartUpTest::aStepStartedWhileASavedRunWaitsIsTheRunKept_data()
+{
+    QTest::addColumn<bool>("runInFile");
+    QTest::addColumn<bool>("quitUnderLock");
+    QTest::addColumn<QString>("gaveWay");
+    // The run a crash left in the file beside the database, with its developer's trace.
+    QTest::newRow("saved run in the file, quit once the lock is gone")
+        << true << false
+        << QStringLiteral("La session interrompue est remplacée par celle en cours ; ses 1 étape(s) terminée(s) "
+                          "seront inscrites dès que possible");
+    QTest::newRow("saved run in the file, quit under the lock")
+        << true << true
+        << QStringLiteral("La session interrompue est remplacée par celle en cours ; ses 1 étape(s) terminée(s) "
+                          "seront inscrites dès que possible");
+    // The run in the database, the developer's trace in the file: the run cannot be read before
+    // that trace is written.
+    QTest::newRow("saved run in the database, quit once the lock is gone")
+        << false << false
+        << QStringLiteral("La session précédente, pas encore lue, est remplacée par celle en cours ; ses 1 étape(s) "
+                          "terminée(s) seront inscrites dès que possible");
+}
+
+// Another program's read transaction keeps a saved run from being read at start; a step started
+// meanwhile is the run kept: no question opens over it when the transaction ends, a crash (the
+// file) and a quit (the database, or the file under the lock) keep it, the older run's finished
+// step is still written, and the status line says what waits.
+void StartUpTest::aStepStartedWhileASavedRunWaitsIsTheRunKept()
+{
+    QFETCH(bool, runInFile);
+    QFETCH(bool, quitUnderLock);
+    QFETCH(QString, gaveWay);
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    const QString pending = db + QStringLiteral(".pending");
+    int64_t scenario = 0;
+    PrepareDatabase(db, [&] {
+        storage::WriteSetting(QStringLiteral("disclaimer_ack"), QStringLiteral("1"));
+        scenario = SampleScenarioId();
+        if (!runInFile)
+            SaveRunRow(scenario, 1, -1, 0, env.LocalNow() - 60, {{0, 1}, {30, 0}, {300, 0}, {600, 0}});
+    });
+    QVERIFY(testsupport::WriteFileBytes(pending, CrashedPendingFile(scenario, env.LocalNow(), runInFile)));
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + env.PathOf(QStringLiteral("none"))});
+    auto other = std::make_unique<testsupport::OtherProgramLock>(db, "BEGIN; SELECT COUNT(*) FROM developments");
+    QVERIFY(other->Locked());
+
+    QString atStart, afterSpace, afterRelease, stillWaiting;
+    FileRun crashed;
+    int64_t runningAfterRelease = -2, remainingAfterRelease = -1, endEpoch = 0;
+    int64_t logged = -1, films = -1;
+    int shownAfterRelease = -1;
+    WhenLoopRuns([&] {
+        atStart = timer::StatusText;
+        PressKey(Qt::Key_Space);   // the developer of a new film
+        afterSpace = timer::StatusText;
+        for (int tick = 0; tick < 40; ++tick) {
+            env.Clock.AdvanceMs(100);
+            timer::HandleTimerEvent();
+        }
+        stillWaiting = timer::StatusText;
+        // What a crash now leaves: the file holds the counting run and the older trace.
+        crashed = ReadFileRun(testsupport::FileBytes(pending));
+        endEpoch = env.LocalNow() + timer::RunSteps[0].RemainingSec;
+        if (quitUnderLock) {
+            QueueAnswer(BoxAnswer::Yes);   // the quit question
+            QueueAnswer(BoxAnswer::Ok);    // what waits for the next start
+            PressKey(Qt::Key_Escape);
+            return;
+        }
+        other->Release();
+        for (int tick = 0; tick < 30; ++tick) {
+            env.Clock.AdvanceMs(100);
+            timer::HandleTimerEvent();
+        }
+        shownAfterRelease = static_cast<int>(platform::dialogscript::Shown().size());
+        runningAfterRelease = timer::RunningStepIndex;
+        remainingAfterRelease = timer::RunSteps[0].RemainingSec;
+        afterRelease = timer::StatusText;
+        logged = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM run_log WHERE chem_kind = 'developer'"));
+        films = storage::QueryScalarInt(QStringLiteral("SELECT memo_films FROM developments WHERE id = ")
+                                        + QString::number(scenario));
+        QueueAnswer(BoxAnswer::Yes);   // the quit question
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+    QCOMPARE(atStart, QStringLiteral("Session précédente en attente de la base, lue et proposée dès que possible ; 1 "
+                                     "étape(s) terminée(s) gardée(s) à côté de la base, inscrite(s) dès que possible"));
+    QCOMPARE(afterSpace, gaveWay);
+    QCOMPARE(stillWaiting, QStringLiteral("1 étape(s) terminée(s) gardée(s) à côté de la base, inscrite(s) dès que "
+                                          "possible"));
+    QCOMPARE(crashed.Running, int64_t(0));
+    QVERIFY(std::abs(crashed.EndEpoch - endEpoch) <= 1);
+    QCOMPARE(crashed.Ends, QStringList{QStringLiteral("Révélateur")});
+    if (quitUnderLock) {
+        // The quit promises the run and the step, which the file holds: the counting run.
+        QCOMPARE(ShownTexts().size(), 2);
+        QCOMPARE(ShownTexts()[0], kQuitQuestion);
+        QVERIFY2(ShownTexts()[1].endsWith(QStringLiteral("\n\n1 étape(s) terminée(s) seront inscrites au prochain démarrage.")),
+                 qPrintable(ShownTexts()[1]));
+        const FileRun quit = ReadFileRun(testsupport::FileBytes(pending));
+        QCOMPARE(quit.Running, int64_t(0));
+        QCOMPARE(quit.Ends, QStringList{QStringLiteral("Révélateur")});
+        other.reset();
+    } else {
+        // The transaction ended: no question, the step counts on, the older trace is written.
+        QCOMPARE(shownAfterRelease, 0);
+        QCOMPARE(runningAfterRelease, int64_t(0));
+        QVERIFY2(remainingAfterRelease > 300 && remainingAfterRelease < 390,
+                 qPrintable(QString::number(remainingAfterRelease)));
+        QVERIFY2(!afterRelease.contains(QStringLiteral("attente")), qPrintable(afterRelease));
+        QCOMPARE(logged, int64_t(1));
+        QCOMPARE(films, int64_t(1));
+        // The quit promises the run, and the database holds it: the counting step, not the older run.
+        QCOMPARE(ShownTexts(), QStringList{kQuitQuestion});
+        QVERIFY(!QFileInfo::exists(pending));
+        const SavedRunInFile kept = ReadSavedRun(db);
+        QVERIFY(kept.Present);
+        QCOMPARE(kept.Running, int64_t(0));
+        QVERIFY(kept.EndEpoch > env.LocalNow());
+    }
+
+    // The next start offers that run, counting, and the older step is written once.
+    platform::dialogscript::Clear();
+    timer::ResetProcessState();
+    QueueAnswer(BoxAnswer::Yes);
+    int running = -2;
+    WhenLoopRuns([&] {
+        running = timer::RunningStepIndex;
+        logged = storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM run_log WHERE chem_kind = 'developer'"));
+        QueueAnswer(BoxAnswer::Yes);
+        PressKey(Qt::Key_Escape);
+    });
+    QVERIFY(RunGuarded());
+    QVERIFY2(ShownTexts().value(0).contains(QStringLiteral("Étape en cours : Révélateur (il reste ")),
+             qPrintable(ShownTexts().value(0)));
+    QCOMPARE(running, 0);
+    QCOMPARE(logged, int64_t(1));
 }
 
 void StartUpTest::programExitsWithStatusZero_data()
