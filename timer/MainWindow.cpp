@@ -506,7 +506,10 @@ int BlinkOn()
     return (platform::MillisecondClock() / 450) % 2 == 0 ? 1 : 0;
 }
 
-void DrawMainWindow()
+namespace {
+
+// Asks for the picture as the state now stands; painted by the event loop, or at once.
+void Redraw(bool now)
 {
     MainCanvas* canvas = Canvas();
     if (canvas == nullptr)
@@ -515,15 +518,34 @@ void DrawMainWindow()
     // nothing costs no painting, one that changes a second repaints the digits.
     const QSize size = canvas->SurfaceSize();
     std::vector<DrawItem> picture = MainPictureItems(canvas, size.width(), size.height());
-    if (size != LastPictureSize || LastPicture.empty()) {
-        canvas->update();
-    } else {
-        const QRegion changed = ChangedArea(LastPicture, picture, QRect(QPoint(0, 0), size));
-        if (!changed.isEmpty())
-            canvas->update(canvas->WindowRegionOf(changed));
-    }
+    QRegion changed;
+    const bool whole = size != LastPictureSize || LastPicture.empty();
+    if (!whole)
+        changed = canvas->WindowRegionOf(ChangedArea(LastPicture, picture, QRect(QPoint(0, 0), size)));
     LastPicture = std::move(picture);
     LastPictureSize = size;
+    if (now) {
+        if (whole)
+            canvas->repaint();
+        else if (!changed.isEmpty())
+            canvas->repaint(changed);
+    } else if (whole) {
+        canvas->update();
+    } else if (!changed.isEmpty()) {
+        canvas->update(changed);
+    }
+}
+
+} // namespace
+
+void DrawMainWindow()
+{
+    Redraw(false);
+}
+
+void DrawMainWindowNow()
+{
+    Redraw(true);
 }
 
 void DrawCentredText(QPainter& painter, int x, int y, int w, int h, const QString& text,

@@ -34,8 +34,10 @@ int ScaledFontSize(int points);
 // Layout units to surface pixels.
 int ScalePx(double v);
 
-// Redraws the main window.
+// Redraws the main window (painted when the event loop next runs).
 void DrawMainWindow();
+// The same, painted before it returns: what follows (a write to a slow disk) cannot delay it.
+void DrawMainWindowNow();
 // Draws the whole picture on a surface of width x height pixels (the window, or an image).
 void DrawMainWindow(QPainter& painter, int width, int height);
 // Draws the text centred in the box, on its own black box unless transparent.

@@ -145,11 +145,14 @@ void RecordStepEnd(int64_t index)
 
     end.Sequence = NextPendingSequence();
     const int64_t sequence = end.Sequence;
+    // The trace carries the end second read above, however long the disk makes it wait.
     PendingStepEnds.push_back(std::move(end));
-    WriteOrKeepPendingWrites();
-    // Not in the database: said at once, with where it waits (the file beside the database, or
-    // memory only, retried at each tick).
-    SayWhereTheStepEndWaits(sequence, step.Label);
+    WhenTheDiskMayWait([sequence, label = step.Label] {
+        WriteOrKeepPendingWrites();
+        // Not in the database: said at once, with where it waits (the file beside the database,
+        // or memory only, retried at each tick).
+        SayWhereTheStepEndWaits(sequence, label);
+    });
 }
 
 } // namespace timer
