@@ -67,8 +67,17 @@ void ChangeFilmCount(MemoWindow& w, int64_t delta)
     RefreshMemoDialog(w);
 }
 
+bool SameStatistics(const timer::DevelopmentRecord& a, const timer::DevelopmentRecord& b)
+{
+    return a.MemoFilms == b.MemoFilms && a.MemoLastSec == b.MemoLastSec && a.MemoLastTemp == b.MemoLastTemp
+        && a.MemoLastDate == b.MemoLastDate;
+}
+
 void AskResetStatistics(MemoWindow& w)
 {
+    // The question is about the statistics shown now; a step may end behind it.
+    const timer::DevelopmentRecord asked = w.Shown;
+    const int64_t filmsCounted = timer::FilmsCountedSinceStart(w.DevelopmentId);
     const platform::BoxAnswer answer = platform::ShowMessageBox(
         w.Dialog.get(), kMemoHeadline,
         QStringLiteral("Remettre à zéro le nombre de films, le dernier temps, la température et la date ?\n"
@@ -77,8 +86,25 @@ void AskResetStatistics(MemoWindow& w)
     if (answer != platform::BoxAnswer::Yes)
         return;
     storage::BusyWaitScope busyWait(storage::kActionBusyWaitMs);
+    const QString notReset = QStringLiteral("Les statistiques n'ont pas pu être remises à zéro.");
+    // Yes applies to the statistics it was asked about: a film counted meanwhile (written, or
+    // waiting for the database) or any other change keeps them all, and the window says so.
+    timer::DevelopmentRecord stored;
+    if (timer::LoadDevelopment(w.DevelopmentId, stored) == 0) {
+        SayMemoNotWritten(w, notReset);
+        return;
+    }
+    const bool filmCounted = timer::FilmsCountedSinceStart(w.DevelopmentId) != filmsCounted;
+    if (filmCounted || !SameStatistics(stored, asked)) {
+        RefreshMemoDialog(w);
+        platform::ShowMessageBox(w.Dialog.get(), kMemoHeadline,
+                                 filmCounted ? QStringLiteral("Étape terminée entre-temps, film compté : rien n'a été remis à zéro.")
+                                             : QStringLiteral("Statistiques modifiées entre-temps : rien n'a été remis à zéro."),
+                                 platform::BoxIcon::Information, platform::BoxButtons::Ok);
+        return;
+    }
     if (ResetMemoStatistics(w.DevelopmentId) == 0) {
-        SayMemoNotWritten(w, QStringLiteral("Les statistiques n'ont pas pu être remises à zéro."));
+        SayMemoNotWritten(w, notReset);
         return;
     }
     w.Wrote = 1;
@@ -129,6 +155,7 @@ void RefreshMemoDialog(MemoWindow& w)
     timer::DevelopmentRecord record;
     if (timer::LoadDevelopment(w.DevelopmentId, record) == 0)
         return;
+    w.Shown = record;
     w.Description->setText(DescribeScenario(record));
     w.FilmCount->setText(QStringLiteral("Films développés : ") + QString::number(record.MemoFilms));
 }

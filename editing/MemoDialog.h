@@ -40,6 +40,8 @@ struct MemoWindow {
     // As loaded at opening and before each change of the film count: its free text is what the
     // typed text is compared with, its count the base of "+" and "-".
     timer::DevelopmentRecord Record;
+    // As the window shows it now: what a question about the statistics asks about.
+    timer::DevelopmentRecord Shown;
     int Wrote = 0;
 };
 

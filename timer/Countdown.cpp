@@ -37,6 +37,11 @@ int64_t WholeSecondsLeft(int64_t leftMs)
 
 void RunTick()
 {
+    RunTick(nullptr);
+}
+
+void RunTick(const std::function<void()>& drawing)
+{
     // Another program may hold the database: the whole tick waits for it at most a tick's time,
     // and what could not be written is written at a later tick.
     storage::BusyWaitScope scope(storage::kTickBusyWaitMs);
@@ -47,9 +52,15 @@ void RunTick()
     const bool readersRecently = g_readersMetAtMs >= 0 && now >= g_readersMetAtMs && now - g_readersMetAtMs < 1000;
     if (readersRecently)
         scope.ReadersMet = true;
-    CatchUpSleep();
-    UpdateCountdown();
-    RefreshAgitation();
+    {
+        // The countdown, its cues and the drawing come before anything the tick writes.
+        DiskAfterCuesScope diskAfterCues;
+        CatchUpSleep();
+        UpdateCountdown();
+        RefreshAgitation();
+        if (drawing)
+            drawing();
+    }
     KeepWaitingWritesAtTick(storage::kTickBusyWaitMs);
     RetryPendingRunStateSave();
     storage::WriteWaitingSettings();
@@ -96,11 +107,13 @@ void UpdateCountdown()
         step.Finished = 1;
         const int ended = RunningStepIndex;
         RunningStepIndex = -1;
-        RecordStepEnd(ended);
+        // The bell first: the trace and the run's snapshot may wait for a slow disk, the
+        // photographer may not. The trace keeps the end second all the same.
         if (EndSoundPlayed == 0) {
             PlayEndSound();
             EndSoundPlayed = 1;
         }
+        RecordStepEnd(ended);
         SaveRunState();
         return;
     }

@@ -9,6 +9,7 @@
 #include "timer/Format.h"
 #include "timer/InfoLine.h"
 #include "timer/MainWindow.h"
+#include "timer/PendingWrites.h"
 #include "timer/RunSteps.h"
 #include "timer/StartUp.h"
 #include "timer/State.h"
@@ -73,7 +74,9 @@ void StartWizard()
 void ToggleMuteFromKey()
 {
     ToggleMute();
-    storage::WriteSetting(QStringLiteral("mute_melody"), QString::number(MelodyMuted));
+    WhenTheDiskMayWait([muted = MelodyMuted] {
+        storage::WriteSetting(QStringLiteral("mute_melody"), QString::number(muted));
+    });
     const QString state = MelodyMuted ? QStringLiteral("Mélodie d'agitation coupée (M pour la rétablir)")
                                       : QStringLiteral("Mélodie d'agitation rétablie");
     // Without a sound output no cue file can play, however good: that is what is said, after
@@ -142,6 +145,20 @@ int ShortcutIdOfKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Enter: return ShortcutReturn;
     case Qt::Key_Escape: return ShortcutEscape;
     default: return -1;
+    }
+}
+
+bool ChangesOnlyTheRun(int id)
+{
+    switch (id) {
+    case ShortcutUp:
+    case ShortcutDown:
+    case ShortcutSpace:
+    case ShortcutReturn:
+    case ShortcutM:
+        return true;
+    default:
+        return false;
     }
 }
 

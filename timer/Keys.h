@@ -28,6 +28,9 @@ enum ShortcutId : int {
 // without modifier keys).
 int ShortcutIdOfKey(int key, Qt::KeyboardModifiers modifiers);
 
+// True for the keys that only change the run and the cues (no window, no box but the reset's
+// question): the window shows their effect before the disk saves it.
+bool ChangesOnlyTheRun(int id);
 // 1 when the program must quit, else 0.
 int HandleMainKey(int id);
 void HandleChooserKey(int id);

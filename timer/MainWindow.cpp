@@ -506,7 +506,10 @@ int BlinkOn()
     return (platform::MillisecondClock() / 450) % 2 == 0 ? 1 : 0;
 }
 
-void DrawMainWindow()
+namespace {
+
+// Asks for the picture as the state now stands; painted by the event loop, or at once.
+void Redraw(bool now)
 {
     MainCanvas* canvas = Canvas();
     if (canvas == nullptr)
@@ -515,15 +518,43 @@ void DrawMainWindow()
     // nothing costs no painting, one that changes a second repaints the digits.
     const QSize size = canvas->SurfaceSize();
     std::vector<DrawItem> picture = MainPictureItems(canvas, size.width(), size.height());
-    if (size != LastPictureSize || LastPicture.empty()) {
-        canvas->update();
-    } else {
-        const QRegion changed = ChangedArea(LastPicture, picture, QRect(QPoint(0, 0), size));
-        if (!changed.isEmpty())
-            canvas->update(canvas->WindowRegionOf(changed));
-    }
+    QRegion changed;
+    const bool whole = size != LastPictureSize || LastPicture.empty();
+    if (!whole)
+        changed = canvas->WindowRegionOf(ChangedArea(LastPicture, picture, QRect(QPoint(0, 0), size)));
     LastPicture = std::move(picture);
     LastPictureSize = size;
+    if (now) {
+        if (whole)
+            canvas->repaint();
+        else if (!changed.isEmpty())
+            canvas->repaint(changed);
+    } else if (whole) {
+        canvas->update();
+    } else if (!changed.isEmpty()) {
+        canvas->update(changed);
+    }
+}
+
+} // namespace
+
+void DrawMainWindow()
+{
+    Redraw(false);
+}
+
+void DrawMainWindowNow()
+{
+    Redraw(true);
+}
+
+std::vector<PictureText> MainPictureTexts(const QPaintDevice* device, int width, int height)
+{
+    std::vector<PictureText> texts;
+    for (const DrawItem& item : MainPictureItems(device, width, height))
+        if (item.IsText)
+            texts.push_back({item.Text, item.Box});
+    return texts;
 }
 
 void DrawCentredText(QPainter& painter, int x, int y, int w, int h, const QString& text,
@@ -551,11 +582,77 @@ std::vector<DrawItem> MainPictureItems(const QPaintDevice* device, int W, int H)
     return std::move(surface.Items);
 }
 
+// The rows of the step list in view when `fits` rows fit: the selected step and the counting
+// one are always among them. Whole from the top while they can be; otherwise the window onto the
+// list ends on the lower of the two; when the two lie too far apart for one window, the counting
+// step keeps a line of its own at the edge on its side (its number shows the gap).
+std::vector<int> RowsInView(int count, int fits, int selected, int running)
+{
+    std::vector<int> rows;
+    if (count <= 0 || fits <= 0)
+        return rows;
+    selected = std::clamp(selected, 0, count - 1);
+    const bool other = running >= 0 && running < count && running != selected;
+    if (fits >= count) {
+        for (int i = 0; i < count; ++i)
+            rows.push_back(i);
+        return rows;
+    }
+    const int lo = other ? std::min(selected, running) : selected;
+    const int hi = other ? std::max(selected, running) : selected;
+    if (hi - lo + 1 <= fits) {
+        const int first = hi < fits ? 0 : hi - fits + 1;
+        for (int i = first; i < first + fits; ++i)
+            rows.push_back(i);
+        return rows;
+    }
+    // One line only: the counting step, whose time the panel does not show.
+    if (fits == 1) {
+        rows.push_back(running);
+        return rows;
+    }
+    const int first = std::max(0, selected - (fits - 2));
+    if (running < selected)
+        rows.push_back(running);
+    for (int i = first; i <= selected; ++i)
+        rows.push_back(i);
+    if (running > selected)
+        rows.push_back(running);
+    return rows;
+}
+
+// The big countdown's font: the nominal one, or a smaller one when the text would not fit its
+// box (a large scale in a small window): the time is never cut.
+QFont CountdownFontFitting(Surface& surface, const QString& text, int width, int height)
+{
+    const QFont& nominal = *CountdownFont;
+    const TextSize size = surface.Measure(nominal, text);
+    if (size.Width <= width && size.Height <= height)
+        return nominal;
+    const double ratio = std::min(size.Width > 0 ? double(width) / size.Width : 1.0,
+                                  size.Height > 0 ? double(height) / size.Height : 1.0);
+    return MakeArial(std::max(6, static_cast<int>(nominal.pixelSize() * ratio)), true);
+}
+
 void LayOutMainPicture(Surface& surface, int W, int H)
 {
     auto px = [](double v) { return ScalePx(v); };
     const QFont& headingFont = *ScaledHeadingFont;
     const QFont& textFont = *ScaledTextFont;
+    // Every one-line text stops at the room it has, ending with "…" when cut.
+    auto fitted = [&surface](int x, int y, const QString& text, const QFont& font, QRgb colour, int room) {
+        surface.Text(x, y, surface.Fitted(font, text, room), font, colour);
+    };
+    auto fittedRight = [&surface](int right, int y, const QString& text, const QFont& font, QRgb colour, int room) {
+        surface.TextRight(right, y, surface.Fitted(font, text, room), font, colour);
+    };
+    // The beginning gives way so that the end (a time, a number of seconds) stays in view.
+    auto keepingEnd = [&surface](const QFont& font, const QString& head, const QString& tail, int room) {
+        const int tailWidth = surface.Measure(font, tail).Width;
+        if (tailWidth >= room)
+            return surface.Fitted(font, head + tail, room);
+        return surface.Fitted(font, head, room - tailWidth) + tail;
+    };
 
     surface.Fill(0, 0, W, H, QColor(kBackground));
     // The scenario's name stops short of the "n / N" counter at its right.
@@ -572,13 +669,14 @@ void LayOutMainPicture(Surface& surface, int W, int H)
         const QString unreadable = CurrentUnreadableStepsText();
         // The status line shows in every state: without steps it may be what says why.
         if (!StatusText.isEmpty() && platform::MillisecondClock() < StatusExpiresMs)
-            surface.Text(px(30), px(80), StatusText, textFont, kAmber);
+            fitted(px(30), px(80), StatusText, textFont, kAmber, W - px(60));
         else if (!unreadable.isEmpty())
-            surface.Text(px(30), px(80), surface.Fitted(textFont, unreadable.section(QLatin1Char('\n'), 0, 0), W - px(60)),
-                         textFont, kRed);
+            fitted(px(30), px(80), unreadable.section(QLatin1Char('\n'), 0, 0), textFont, kRed, W - px(60));
         surface.Centred(0, 0, W, H,
-                        unreadable.isEmpty() ? QStringLiteral("Aucune étape pour ce développement")
-                                             : kUnreadableStepSentence,
+                        surface.Fitted(headingFont,
+                                       unreadable.isEmpty() ? QStringLiteral("Aucune étape pour ce développement")
+                                                            : kUnreadableStepSentence,
+                                       W - px(60)),
                         headingFont, QColor(kWhite), true);
         DrawChooser(surface, W, H);
         return;
@@ -595,59 +693,84 @@ void LayOutMainPicture(Surface& surface, int W, int H)
     if (!counter.isEmpty())
         surface.TextRight(W - px(30), px(32), counter, textFont, kGrey);
 
-    surface.Text(px(30), px(46),
-                 QStringLiteral("Haut/Bas : étape   Gauche/Droite scénario   Espace : démarrer/arrêter   Entrée : réinit.   M : muet   Échap : quitter"),
-                 textFont, kGrey);
-    surface.Text(px(30), px(62),
-                 QStringLiteral("S : choisir   G : gérer   N : nouveau   W : assistant   I : mémo   T : outils   A : admin"),
-                 textFont, kGrey);
+    fitted(px(30), px(46),
+           QStringLiteral("Haut/Bas : étape   Gauche/Droite scénario   Espace : démarrer/arrêter   Entrée : réinit.   M : muet   Échap : quitter"),
+           textFont, kGrey, W - px(60));
+    fitted(px(30), px(62),
+           QStringLiteral("S : choisir   G : gérer   N : nouveau   W : assistant   I : mémo   T : outils   A : admin"),
+           textFont, kGrey, W - px(60));
 
     // The status or information line stops short of the muted notice at its right.
-    const QString mutedNotice = MelodyMuted ? QStringLiteral("Mélodie d'agitation coupée (M)") : QString();
+    const QString mutedNotice = MelodyMuted
+        ? surface.Fitted(textFont, QStringLiteral("Mélodie d'agitation coupée (M)"), (W - px(60)) / 2)
+        : QString();
     const int lineRoom = (mutedNotice.isEmpty() ? W - px(30) : W - px(30) - surface.Measure(textFont, mutedNotice).Width - px(16))
         - px(30);
     if (!StatusText.isEmpty() && platform::MillisecondClock() < StatusExpiresMs) {
-        surface.Text(px(30), px(80), surface.Fitted(textFont, StatusText, lineRoom), textFont, kAmber);
+        fitted(px(30), px(80), StatusText, textFont, kAmber, lineRoom);
     } else {
         const QString notice = StockDeveloperNotice();
         if (!notice.isEmpty())
-            surface.Text(px(30), px(80), surface.Fitted(textFont, notice, lineRoom), textFont, kRed);
+            fitted(px(30), px(80), notice, textFont, kRed, lineRoom);
         else
-            surface.Text(px(30), px(80), surface.Fitted(textFont, DevelopmentInfoLine(), lineRoom), textFont, kGrey);
+            fitted(px(30), px(80), DevelopmentInfoLine(), textFont, kGrey, lineRoom);
     }
 
     if (!mutedNotice.isEmpty())
         surface.TextRight(W - px(30), px(80), mutedNotice, textFont, kOrange);
 
-    surface.Fill(px(30), px(100), W - px(60), px(200),
+    // The step list: its rows start at 330 and go down to the window's bottom. A window too short
+    // for the selected and the counting step (a large scale) raises the list over the lower part
+    // of the panel, and the list scrolls so that both stay in view.
+    const int count = RunStepCount();
+    const int rowH = px(34);
+    const int lastY = H - px(34) - px(20);
+    const bool otherRunning = running != nullptr && run != SelectedStepIndex;
+    auto rowsFrom = [&](int top) { return lastY >= top ? (lastY - top) / rowH + 1 : 0; };
+    const int wanted = std::min(count, otherRunning ? 2 : 1);
+    int listTop = px(330);
+    if (rowsFrom(listTop) < wanted)
+        listTop = std::max(lastY - (wanted - 1) * rowH, px(100) + px(28) + px(3));
+    // The line of the list's title and of the corrected time; the panel's texts end above it.
+    const int listHead = listTop - px(28);
+    auto above = [&surface, listHead](const QFont& font, int y) {
+        return y + surface.Measure(font, QStringLiteral("Ag")).Height <= listHead;
+    };
+
+    surface.Fill(px(30), px(100), W - px(60), std::min(px(200), listHead - px(2) - px(100)),
                  QColor(selAgitating && blink ? kPanelAgitation : kPanel));
 
-    surface.Text(px(50), px(118),
-                 surface.Fitted(headingFont, QStringLiteral("Étape sélectionnée : ") + sel.Label, W - px(100)),
-                 headingFont, kWhite);
+    if (above(headingFont, px(118)))
+        fitted(px(50), px(118), QStringLiteral("Étape sélectionnée : ") + sel.Label, headingFont, kWhite, W - px(100));
 
+    // The state, and right of it the time to the next agitation phase, share one line.
+    QString next;
+    if (run == SelectedStepIndex && !scheduled && RunningAgitationMode == 2 && RunningAgitation.NextInSec >= 0)
+        next = keepingEnd(textFont, QStringLiteral("Prochaine agitation dans "), FormatDuration(RunningAgitation.NextInSec),
+                          (W - px(100)) / 2);
+    const int stateRoom = W - px(100) - (next.isEmpty() ? 0 : surface.Measure(textFont, next).Width + px(16));
     if (selAgitating) {
-        surface.Text(px(50), px(148),
-                     QStringLiteral("AGITATION / RETOURNEMENT   (encore ")
-                     + QString::number(RunningAgitation.RemainingSec) + QStringLiteral(" s)"),
-                     headingFont, kOrange);
-    } else if (run == SelectedStepIndex) {
-        QString state = QStringLiteral("EN COURS");
-        if (RunningAgitationMode == 1)
-            state += QStringLiteral("   -   agitation continue");
-        surface.Text(px(50), px(154), state, textFont, kGreen);
-    } else if (sel.Finished) {
-        surface.Text(px(50), px(154), QStringLiteral("TERMINÉ"), textFont, kRed);
-    } else {
-        surface.Text(px(50), px(154), QStringLiteral("PRÊT / PAUSE"), textFont, kGrey);
+        if (above(headingFont, px(148)))
+            surface.Text(px(50), px(148),
+                         keepingEnd(headingFont, QStringLiteral("AGITATION / RETOURNEMENT"),
+                                    QStringLiteral("   (encore ") + QString::number(RunningAgitation.RemainingSec)
+                                        + QStringLiteral(" s)"),
+                                    W - px(100)),
+                         headingFont, kOrange);
+    } else if (above(textFont, px(154))) {
+        if (run == SelectedStepIndex) {
+            QString state = QStringLiteral("EN COURS");
+            if (RunningAgitationMode == 1)
+                state += QStringLiteral("   -   agitation continue");
+            fitted(px(50), px(154), state, textFont, kGreen, stateRoom);
+        } else if (sel.Finished) {
+            fitted(px(50), px(154), QStringLiteral("TERMINÉ"), textFont, kRed, stateRoom);
+        } else {
+            fitted(px(50), px(154), QStringLiteral("PRÊT / PAUSE"), textFont, kGrey, stateRoom);
+        }
     }
-
-    if (run == SelectedStepIndex && !scheduled && RunningAgitationMode == 2
-        && RunningAgitation.NextInSec >= 0)
-        surface.TextRight(W - px(50), px(154),
-                          QStringLiteral("Prochaine agitation dans ")
-                          + FormatDuration(RunningAgitation.NextInSec),
-                          textFont, kAmber);
+    if (!next.isEmpty() && above(textFont, px(154)))
+        surface.TextRight(W - px(50), px(154), next, textFont, kAmber);
 
     {
         QString countdown;
@@ -659,45 +782,52 @@ void LayOutMainPicture(Surface& surface, int W, int H)
             countdown = FormatDuration(sel.RemainingSec);
             colour = selAgitating ? kOrange : kWhite;
         }
-        surface.Centred(px(30), px(150), W - px(60), px(145), countdown, *CountdownFont,
-                        QColor(colour), true);
+        const int boxH = std::min(px(145), listHead - px(2) - px(150));
+        if (boxH > 0)
+            surface.Centred(px(30), px(150), W - px(60), boxH, countdown,
+                            CountdownFontFitting(surface, countdown, W - px(60), boxH), QColor(colour), true);
     }
 
-    // The agitation line shares its row with the other running step's line, right of it.
-    const bool otherRunning = running != nullptr && run != SelectedStepIndex;
-    if (sel.Agit.Mode != 0)
-        surface.Text(px(50), px(276),
-                     surface.Fitted(textFont, QStringLiteral("Agitation : ") + DescribeAgitation(sel.Agit),
-                                    otherRunning ? (W - px(100)) / 2 - px(16) : W - px(100)),
-                     textFont, kGrey);
+    // The agitation line shares its row with the other running step's line, right of it; both
+    // give way to a raised list, whose rows show the same.
+    const bool lowLinesShown = above(textFont, px(276));
+    if (sel.Agit.Mode != 0 && lowLinesShown)
+        fitted(px(50), px(276), QStringLiteral("Agitation : ") + DescribeAgitation(sel.Agit), textFont, kGrey,
+               otherRunning ? (W - px(100)) / 2 - px(16) : W - px(100));
 
-    if (sel.Corrected)
-        surface.TextRight(W - px(30), px(330) - px(28),
-                          QStringLiteral("Temps corrigé pour cette session (origine : ")
-                          + FormatDuration(sel.OriginalSec) + QLatin1Char(')'),
-                          textFont, kAmber);
-
-    if (otherRunning) {
+    if (otherRunning && lowLinesShown) {
         // The step's label gives way so that its time stays in view, right of the agitation line.
         const QString time = QStringLiteral("  [") + FormatDuration(running->RemainingSec) + QLatin1Char(']');
-        const int room = (W - px(100)) / 2 - surface.Measure(textFont, time).Width;
-        const QString t = surface.Fitted(textFont, QStringLiteral("Autre étape en cours : ") + running->Label, room) + time;
-        if (scheduled && blink)
-            surface.TextRight(W - px(50), px(276), QStringLiteral("AGITATION - ") + t,
-                              textFont, kOrange);
-        else
-            surface.TextRight(W - px(50), px(276), t, textFont, kAmber);
+        const QString head = scheduled && blink ? QStringLiteral("AGITATION - Autre étape en cours : ")
+                                                : QStringLiteral("Autre étape en cours : ");
+        fittedRight(W - px(50), px(276), keepingEnd(textFont, head + running->Label, time, (W - px(100)) / 2), textFont,
+                    scheduled && blink ? kOrange : kAmber, (W - px(100)) / 2);
     }
 
-    surface.Text(px(30), px(330) - px(28), QStringLiteral("Liste des étapes"), textFont, kGrey);
+    const QString listTitle = surface.Fitted(textFont, QStringLiteral("Liste des étapes"), W - px(60));
+    surface.Text(px(30), listHead, listTitle, textFont, kGrey);
+    if (sel.Corrected)
+        fittedRight(W - px(30), listHead,
+                    QStringLiteral("Temps corrigé pour cette session (origine : ") + FormatDuration(sel.OriginalSec)
+                        + QLatin1Char(')'),
+                    textFont, kAmber, W - px(60) - surface.Measure(textFont, listTitle).Width - px(16));
 
-    const int rowH = px(34);
-    const int lastY = H - px(34) - px(20);
-    const int count = RunStepCount();
-    for (int i = 0; i < count; ++i) {
-        const int y = px(330) + i * rowH;
-        if (y > lastY)
-            break;
+    // The "agit." mark and the time stand at their places unless a large scale leaves the label
+    // too little room: then they close up to the right edge, the time still whole.
+    int agitX = W - px(260);
+    int timeX = W - px(180);
+    if (agitX - px(12) - px(48) < surface.Measure(textFont, QStringLiteral("00. Révél")).Width) {
+        int timeWidth = 0;
+        for (const RunStep& step : RunSteps)
+            timeWidth = std::max(timeWidth, surface.Measure(textFont, FormatDuration(step.RemainingSec)).Width);
+        timeX = std::max(px(48), W - px(30) - px(12) - timeWidth);
+        agitX = std::max(px(48), timeX - px(16) - surface.Measure(textFont, QStringLiteral("agit.")).Width);
+    }
+    const std::vector<int> rows = RowsInView(count, std::min(count, rowsFrom(listTop)), SelectedStepIndex,
+                                             running != nullptr ? run : -1);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const int i = rows[k];
+        const int y = listTop + static_cast<int>(k) * rowH;
         const RunStep& step = RunSteps[i];
         if (i == SelectedStepIndex)
             surface.Fill(px(30), y - px(3), W - px(60), px(34), QColor(kSelectedRow));
@@ -711,14 +841,11 @@ void LayOutMainPicture(Surface& surface, int W, int H)
         else if (i == SelectedStepIndex)
             colour = kWhite;
         // The label stops short of the agitation mark and the time at its right.
-        surface.Text(px(48), y + px(4),
-                     surface.Fitted(textFont, TwoDigits(i + 1) + QStringLiteral(". ") + step.Label,
-                                    W - px(260) - px(12) - px(48)),
-                     textFont, colour);
+        fitted(px(48), y + px(4), TwoDigits(i + 1) + QStringLiteral(". ") + step.Label, textFont, colour,
+               agitX - px(12) - px(48));
         if (step.Agit.Mode != 0)
-            surface.Text(W - px(260), y + px(4), QStringLiteral("agit."), textFont, kGrey);
-        surface.Text(W - px(180), y + px(4), FormatDuration(step.RemainingSec), textFont,
-                     i == run ? kGreen : kGrey);
+            surface.Text(agitX, y + px(4), QStringLiteral("agit."), textFont, kGrey);
+        surface.Text(timeX, y + px(4), FormatDuration(step.RemainingSec), textFont, i == run ? kGreen : kGrey);
     }
 
     DrawChooser(surface, W, H);
@@ -742,9 +869,12 @@ void DrawChooser(Surface& surface, int W, int H)
         return;
     auto px = [](double v) { return ScalePx(v); };
     const int count = static_cast<int>(ActiveDevelopments.size());
-    const int rows = count < 8 ? count : 8;
     const int rowH = px(38);
-    const int pw = static_cast<int>(Clamp(W - px(80), px(320), px(640)));
+    // At most 8 rows, fewer when the window is too short for them at a large scale: the cursor
+    // row stays in view. The panel stays inside the window.
+    const int rowsFit = std::max(1, (H - px(20) - px(70) - px(50)) / std::max(1, rowH));
+    const int rows = std::min({count, 8, rowsFit});
+    const int pw = std::min(static_cast<int>(Clamp(W - px(80), px(320), px(640))), W - px(4));
     const int first = ChooserCursor < rows ? 0 : ChooserCursor - rows + 1;
     const int ph = px(70) + rows * rowH + px(50);
     int top = (H - ph) / 2;
@@ -755,7 +885,8 @@ void DrawChooser(Surface& surface, int W, int H)
     surface.Fill(0, 0, W, H, QColor(0, 0, 0, 170));
     surface.Fill(left - px(2), top - px(2), pw + px(4), ph + px(4), QColor(kAmber));
     surface.Fill(left, top, pw, ph, QColor(kPanel));
-    surface.Text(left + px(24), top + px(18), QStringLiteral("Choisir un développement"),
+    surface.Text(left + px(24), top + px(18),
+                 surface.Fitted(*ScaledHeadingFont, QStringLiteral("Choisir un développement"), pw - px(48)),
                  *ScaledHeadingFont, kAmber, false);
 
     for (int i = first; i < first + rows && i < count; ++i) {
@@ -768,12 +899,14 @@ void DrawChooser(Surface& surface, int W, int H)
         // A long name ends with "…" inside the panel, keeping its "(actif)" mark.
         const QString mark = ActiveDevelopments[i].Id == CurrentDevelopmentId ? QStringLiteral("   (actif)") : QString();
         const int room = pw - px(30) - px(24) - surface.Measure(*ChooserRowFont, mark).Width;
-        const QString name = surface.Fitted(*ChooserRowFont, ActiveDevelopments[i].Name, room) + mark;
+        const QString name = surface.Fitted(
+            *ChooserRowFont, surface.Fitted(*ChooserRowFont, ActiveDevelopments[i].Name, room) + mark, pw - px(54));
         surface.Text(left + px(30), y + px(4), name, *ChooserRowFont, colour, false);
     }
 
     surface.Text(left + px(24), top + ph - px(34),
-                 QStringLiteral("Haut/Bas : choisir    Entrée ou S : charger    Échap : annuler"),
+                 surface.Fitted(*ScaledTextFont, QStringLiteral("Haut/Bas : choisir    Entrée ou S : charger    Échap : annuler"),
+                                pw - px(48)),
                  *ScaledTextFont, kGrey, false);
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // The main window: one canvas on which the program draws everything itself, its scale and
 // fonts, the scenario chooser drawn over it, and its 100 ms timer.
+#include <vector>
+
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
 
+class QPaintDevice;
 class QPainter;
 class QWidget;
 
@@ -34,10 +38,20 @@ int ScaledFontSize(int points);
 // Layout units to surface pixels.
 int ScalePx(double v);
 
-// Redraws the main window.
+// Redraws the main window (painted when the event loop next runs).
 void DrawMainWindow();
+// The same, painted before it returns: what follows (a write to a slow disk) cannot delay it.
+void DrawMainWindowNow();
 // Draws the whole picture on a surface of width x height pixels (the window, or an image).
 void DrawMainWindow(QPainter& painter, int width, int height);
+// A text of the picture and its box, in surface pixels.
+struct PictureText {
+    QString Text;
+    QRect Box;
+};
+// The texts of the picture laid out for a surface of width x height pixels, in drawing order:
+// where each one lies, and how it was cut to its room.
+std::vector<PictureText> MainPictureTexts(const QPaintDevice* device, int width, int height);
 // Draws the text centred in the box, on its own black box unless transparent.
 void DrawCentredText(QPainter& painter, int x, int y, int w, int h, const QString& text,
                      const QFont& font, const QColor& colour, bool opaque = true);

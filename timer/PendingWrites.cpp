@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -855,6 +856,42 @@ PendingOutcome FlushPendingWrites(int busyWaitMs)
             MemoCountersWritten(CurrentDevelopmentId);
     }
     return snapshotRefused ? PendingOutcome::SnapshotRefused : PendingOutcome::Written;
+}
+
+namespace {
+
+bool g_diskHeldBack = false;
+std::vector<std::function<void()>> g_diskWork;
+
+} // namespace
+
+DiskAfterCuesScope::DiskAfterCuesScope()
+{
+    g_diskHeldBack = true;
+}
+
+DiskAfterCuesScope::~DiskAfterCuesScope()
+{
+    // A scope that ends lifts every hold: the tick run behind a box that a held key opened writes
+    // what waits, and so does the key once its box is answered. Work queued while the queue runs
+    // (a write that leads to another) runs at once.
+    g_diskHeldBack = false;
+    while (!g_diskWork.empty()) {
+        std::vector<std::function<void()>> work = std::exchange(g_diskWork, {});
+        for (std::function<void()>& w : work)
+            w();
+    }
+}
+
+void WhenTheDiskMayWait(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (g_diskHeldBack) {
+        g_diskWork.push_back(std::move(work));
+        return;
+    }
+    work();
 }
 
 bool WriteOrKeepPendingWrites()

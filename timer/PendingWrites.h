@@ -9,11 +9,27 @@
 // file's name and the highest number written (settings key pending_writes_done): a file left
 // behind by a crash between that commit and its removal is never written twice.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QString>
 
 namespace timer {
+
+// While one lives, the disk waits for the cues and the drawing: what an event of the main window
+// (a tick, a key) has to write on the timer's path is queued by WhenTheDiskMayWait and done when
+// the scope ends, after the bell has started and the window was painted. A slow disk (a USB stick,
+// an SD card) then delays neither. A scope that ends does what every scope queued and lifts every
+// hold: nothing waits for a window opened meanwhile to close.
+class DiskAfterCuesScope {
+public:
+    DiskAfterCuesScope();
+    ~DiskAfterCuesScope();
+    DiskAfterCuesScope(const DiskAfterCuesScope&) = delete;
+    DiskAfterCuesScope& operator=(const DiskAfterCuesScope&) = delete;
+};
+// Runs the work now, or when the scope in force ends (in the order queued).
+void WhenTheDiskMayWait(std::function<void()> work);
 
 // "<database path>.pending"; empty while no database path is known (nothing is kept on disk).
 QString PendingWritesFilePath();

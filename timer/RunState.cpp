@@ -91,9 +91,11 @@ void StoreSnapshotOfRun()
     PendingRunState = SnapshotOfRun();
     PendingRunState->Sequence = NextPendingSequence();
     RunStateSavePending = 1;
-    const bool kept = WriteOrKeepPendingWrites();
-    // A quit must not promise a resume that neither the database nor the file holds.
-    RunStateSaveFailed = !kept && PendingRunState && !PendingRunState->Delete ? 1 : 0;
+    WhenTheDiskMayWait([] {
+        const bool kept = WriteOrKeepPendingWrites();
+        // A quit must not promise a resume that neither the database nor the file holds.
+        RunStateSaveFailed = !kept && PendingRunState && !PendingRunState->Delete ? 1 : 0;
+    });
 }
 
 // Said once the saved run is kept for a step of its scenario that cannot be read.

@@ -427,7 +427,8 @@ void HandleTimerEvent()
     case platform::TickMode::Full:
         StartAwaitingStatus();
         ReadScenariosAgainWhileUnread();
-        RunTick();
+        // Painted before the tick writes anything, the lock file included.
+        RunTick(DrawMainWindowNow);
         RefreshLockHeartbeat();
         // A saved run another program's lock kept unread at start is offered once it can be
         // read; the tick never waits for it.
@@ -449,7 +450,7 @@ void HandleTimerEvent()
         // The box may wait for its answer inside a key's or an action's wait for another program's
         // lock: the tick waits on a budget of its own, neither drawing on that one nor adding to it.
         storage::BusyWaitScope tick(storage::kTickBusyWaitMs, storage::BusyWaitScope::OwnBudget{});
-        RunTick();
+        RunTick(DrawMainWindowNow);
         RefreshLockHeartbeat();
         DrawMainWindow();
         break;
@@ -468,10 +469,16 @@ void HandleShortcut(int id)
     int quit = 0;
     {
         CountingEventScope scope;
-        if (ChooserOpen)
+        if (ChooserOpen) {
             HandleChooserKey(id);
-        else
+        } else if (ChangesOnlyTheRun(id)) {
+            // The step starts or pauses, the selection moves, on screen before the disk saves it.
+            DiskAfterCuesScope diskAfterCues;
+            HandleMainKey(id);
+            DrawMainWindowNow();
+        } else {
             quit = HandleMainKey(id);
+        }
         scope.SayIfTheDatabaseWasHeld();
     }
     DrawMainWindow();

@@ -1,5 +1,7 @@
 #include "timer/StepEnd.h"
 
+#include <map>
+
 #include "csvimport/Csv.h"
 #include "platform/Clock.h"
 #include "storage/Db.h"
@@ -12,6 +14,8 @@ namespace timer {
 std::function<void(int64_t)> MemoCountersWritten;
 
 namespace {
+
+std::map<int64_t, int64_t> g_filmsCounted;
 
 double StepTemperature(const RunStep& step)
 {
@@ -59,6 +63,12 @@ QString ChemKindOf(const QString& label, int64_t kind)
     if (has("mouillant") || has("wetting"))
         return ChemKind(Wetting);
     return ChemKind(Other);
+}
+
+int64_t FilmsCountedSinceStart(int64_t scenarioId)
+{
+    const auto found = g_filmsCounted.find(scenarioId);
+    return found == g_filmsCounted.end() ? 0 : found->second;
 }
 
 bool IsChemKind(const QString& kind)
@@ -140,17 +150,23 @@ void RecordStepEnd(int64_t index)
         end.MemoLastSec = step.DurationSec;
         end.MemoFirstSec = step.OriginalSec;
     }
-    if (end.MemoDue)
+    if (end.MemoDue) {
         end.MemoDate = platform::LocalEpochSeconds();
+        ++g_filmsCounted[end.ScenarioId];
+    }
 
     end.Sequence = NextPendingSequence();
+    // The trace carries the end second read above, however long the disk makes it wait.
     PendingStepEnds.push_back(std::move(end));
-    WriteOrKeepPendingWrites();
-    // Not in the database: said at once, with where it waits (the file beside the database, or
-    // memory only, retried at each tick). Still waiting, it is the newest of what waits (its
-    // number may have been given again as the file was written).
-    if (!PendingStepEnds.empty())
-        SayWhereTheStepEndWaits(PendingStepEnds.back().Sequence, step.Label);
+    WhenTheDiskMayWait([label = step.Label] {
+        WriteOrKeepPendingWrites();
+        // Not in the database: said at once, with where it waits (the file beside the database,
+        // or memory only, retried at each tick). Still waiting, it is the newest of what waits
+        // (one step ends per event, and its number may have been given again as the file was
+        // written).
+        if (!PendingStepEnds.empty())
+            SayWhereTheStepEndWaits(PendingStepEnds.back().Sequence, label);
+    });
 }
 
 } // namespace timer

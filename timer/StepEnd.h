@@ -14,6 +14,10 @@ void RecordStepEnd(int64_t index);
 // Told, with the scenario's id, once a finished step has written that scenario's memo counters,
 // so that a memo on screen meanwhile can show them. Empty while no memo is shown.
 extern std::function<void(int64_t)> MemoCountersWritten;
+// How many finished steps of the scenario have counted a film in its memo since the program
+// started, written or still waiting: a question about the memo's counters tells from it that a
+// film was counted while it was open.
+int64_t FilmsCountedSinceStart(int64_t scenarioId);
 // "developer", "prewash", "blix", "bleach", "fixer", "stop", "wash", "wetting" or "other".
 QString ChemKindOf(const QString& label, int64_t kind);
 // True for one of the kinds ChemKindOf gives (a value read back from outside the program).

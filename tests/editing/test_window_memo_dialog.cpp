@@ -14,6 +14,7 @@
 #include "tests/timer/test_window_support.h"
 #include "timer/Countdown.h"
 #include "timer/StartUp.h"
+#include "timer/StepEnd.h"
 #include "timer/WindowCommands.h"
 
 using namespace windowtest;
@@ -73,6 +74,8 @@ private slots:
     void countersThatCannotBeWrittenAreSaidAndShownAsStored();
     void stepEndingBehindTheMemoEndsAsWithoutIt();
     void countersFollowAStepEndingBehindTheMemo();
+    void resetAnsweredAfterTheCountChangedKeepsIt_data();
+    void resetAnsweredAfterTheCountChangedKeepsIt();
     void memoKeyUnderAnotherProgramsLockOpensNothingAndSaysSo();
 
 private:
@@ -531,6 +534,74 @@ void MemoDialogTest::countersFollowAStepEndingBehindTheMemo()
     QCOMPARE(ds::Shown().back().Text, QStringLiteral("Le mémo libre a été modifié. L'enregistrer ?"));
     QCOMPARE(ReadMemoRow(id).Note, QString());
     QCOMPARE(ds::PendingAnswers(), 0);
+}
+
+void MemoDialogTest::resetAnsweredAfterTheCountChangedKeepsIt_data()
+{
+    QTest::addColumn<QString>("behind");
+    QTest::addColumn<QString>("said");
+    const QString counted = QStringLiteral("Étape terminée entre-temps, film compté : rien n'a été remis à zéro.");
+    QTest::newRow("film written") << QStringLiteral("written") << counted;
+    QTest::newRow("film waiting for the database") << QStringLiteral("waiting") << counted;
+    QTest::newRow("another program") << QStringLiteral("other")
+                                     << QStringLiteral("Statistiques modifiées entre-temps : rien n'a été remis à zéro.");
+}
+
+// "Remettre les statistiques à zéro" is asked; while the question waits, the developer step ends
+// and counts its film (written at once, or kept while another program holds the database), or
+// another program changes the counters. Yes then resets nothing and says so: the film stays.
+void MemoDialogTest::resetAnsweredAfterTheCountChangedKeepsIt()
+{
+    QFETCH(QString, behind);
+    QFETCH(QString, said);
+    const int64_t id = AddDeveloperScenario(QStringLiteral("Compte"), 60);
+    storage::BindInt(1, static_cast<int32_t>(id));
+    storage::ExecSql(QStringLiteral("UPDATE developments SET memo_last_sec = 60, memo_last_date = 1700000000, "
+                                    "memo_films = 12 WHERE id = ?"));
+    QCOMPARE(timer::SelectDevelopmentById(id), 1);
+    Environment::OpenWindow();
+    PressKey(Qt::Key_Space);
+    timer::HandleTimerEvent();
+    std::unique_ptr<editing::MemoWindow> w = editing::BuildMemoWindow(id, nullptr);
+    QVERIFY(w != nullptr);
+    QCOMPARE(w->FilmCount->text(), QStringLiteral("Films développés : 12"));
+    std::function<void(int64_t)> outer = std::exchange(timer::MemoCountersWritten, [&w](int64_t) {
+        editing::RefreshMemoDialog(*w);
+    });
+
+    std::unique_ptr<testsupport::OtherProgramLock> other;
+    ds::QueueAnswer(BoxAnswer::Yes, [&] {
+        platform::TickGateScope memo(platform::TickMode::MemoTicks);
+        if (behind == QLatin1String("other")) {
+            storage::BindInt(1, static_cast<int32_t>(id));
+            storage::ExecSql(QStringLiteral("UPDATE developments SET memo_films = 20 WHERE id = ?"));
+            return;
+        }
+        if (behind == QLatin1String("waiting")) {
+            other = std::make_unique<testsupport::OtherProgramLock>(db_->Path());
+            QVERIFY(other->Locked());
+        }
+        env_->Clock.AdvanceMs(61000);
+        timer::HandleTimerEvent();
+        QCOMPARE(timer::RunSteps[0].Finished, 1);
+        // The lock goes before the answer, but no tick has written the film yet.
+        if (other)
+            other->Release();
+    });
+    ds::QueueAnswer(BoxAnswer::Ok);
+    w->Reset->click();
+    QCOMPARE(ds::PendingAnswers(), 0);
+    QCOMPARE(ds::Shown().back().Text, said);
+    QCOMPARE(w->Wrote, 0);
+
+    timer::HandleTimerEvent();   // a film that waited is written now
+    const int64_t films = behind == QLatin1String("other") ? 20 : 13;
+    QCOMPARE(ReadMemoRow(id).Films, films);
+    QCOMPARE(w->FilmCount->text(), QStringLiteral("Films développés : ") + QString::number(films));
+    if (behind != QLatin1String("other"))
+        QVERIFY(ReadMemoRow(id).Date != 1700000000);   // the film's own date, not reset
+    timer::MemoCountersWritten = std::move(outer);
+    other.reset();
 }
 
 QTEST_MAIN(MemoDialogTest)

@@ -88,6 +88,8 @@ private slots:
     void wantedScaleEnlargesTheLayout();
     void baseScaleOfArialIsOne();
     void longTextsEndBeforeWhatStandsBesideThem();
+    void largeScalesKeepTextsWholeOrEndedAndStepsInView_data();
+    void largeScalesKeepTextsWholeOrEndedAndStepsInView();
 
 private:
     std::unique_ptr<Environment> env_;
@@ -216,10 +218,12 @@ void DrawTest::shortWindowDrawsOnlyRowsThatFit()
     QVERIFY(CountOther(image, QRect(48, 368, 250, 14), kBackground) > 0);
     QCOMPARE(CountOther(image, QRect(30, 398, 840, 52), kBackground), 0);
 
-    // The selection below the picture is not drawn at all.
+    // A selection below the rows that fit scrolls the list: it shows on the last row that fits.
     timer::SelectedStepIndex = 3;
-    const QImage hidden = Render(QStringLiteral("short_window_selection_hidden"), 900, 450);
-    QCOMPARE(CountNear(hidden, QRect(30, 320, 840, 130), kSelectedRow, 0), 0);
+    const QImage scrolled = Render(QStringLiteral("short_window_selection_scrolled"), 900, 450);
+    QCOMPARE(CountNear(scrolled, QRect(30, 327, 840, 33), kSelectedRow, 0), 0);
+    QVERIFY(CountNear(scrolled, QRect(30, 362, 840, 32), kSelectedRow, 0) > 1000);
+    QCOMPARE(CountOther(scrolled, QRect(30, 398, 840, 52), kBackground), 0);
 
     // Any size draws without trouble.
     for (const QSize& size : {QSize(1, 1), QSize(60, 40), QSize(2600, 300)})
@@ -354,6 +358,132 @@ void DrawTest::longTextsEndBeforeWhatStandsBesideThem()
     QVERIFY(CountNear(status, QRect(700, 80, 170, 14), kOrange, 20) > 10);
     QCOMPARE(CountNear(status, QRect(694, 78, 206, 18), kAmber, 20), 0);
     timer::MelodyMuted = 0;
+}
+
+void DrawTest::largeScalesKeepTextsWholeOrEndedAndStepsInView_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("size");
+    for (double scale : {1.0, 2.0, 3.0})
+        for (const QSize& size : {QSize(1024, 768), QSize(900, 680)})
+            QTest::newRow(qPrintable(QStringLiteral("scale %1, %2x%3").arg(scale).arg(size.width()).arg(size.height())))
+                << scale << size;
+}
+
+// At scale 2 and 3 in a 1024 x 768 screen or the 900 x 680 window, in every state of the picture
+// (another step counting, the selected one agitating, the chooser open): each text lies inside
+// the window, each one-line text is whole or ends with "…" (a time or a number of seconds kept
+// whole at its end), and the rows of the selected and the counting step are drawn.
+void DrawTest::largeScalesKeepTextsWholeOrEndedAndStepsInView()
+{
+    QFETCH(double, scale);
+    QFETCH(QSize, size);
+    const int W = size.width();
+    const int H = size.height();
+    storage::UiScaleSetting = scale;
+    timer::UpdateUiScale();
+    QCOMPARE(timer::UiScale, scale);
+
+    const int64_t id = AddScenario(QStringLiteral("Tri-X 400 poussé à 1600 dans le Rodinal 1+50, agitation douce"), 0);
+    for (int i = 1; i <= 8; ++i)
+        AddStep(id, i, QStringLiteral("Étape %1 du traitement, bain maison").arg(i), 300 + i, i == 2 ? 2 : 0,
+                Plan(2, 30, 60, 10, 0));
+    for (int i = 2; i <= 12; ++i)
+        AddScenario(QStringLiteral("Scénario %1").arg(i, 2, 10, QLatin1Char('0')), i);
+    timer::ReloadActiveDevelopments();
+    QCOMPARE(timer::SelectDevelopmentById(id), 1);
+    timer::MelodyMuted = 1;
+    timer::RunSteps[7].Corrected = 1;
+    timer::RunSteps[7].OriginalSec = 330;
+    timer::ShowStatus(QStringLiteral("La base de données est occupée par un autre programme. database is locked"));
+
+    const QString help1 = QStringLiteral("Haut/Bas : étape   Gauche/Droite scénario   Espace : démarrer/arrêter   Entrée : réinit.   M : muet   Échap : quitter");
+    const QString help2 = QStringLiteral("S : choisir   G : gérer   N : nouveau   W : assistant   I : mémo   T : outils   A : admin");
+    const QString muted = QStringLiteral("Mélodie d'agitation coupée (M)");
+    const QString chooserHelp = QStringLiteral("Haut/Bas : choisir    Entrée ou S : charger    Échap : annuler");
+    const QString chooserTitle = QStringLiteral("Choisir un développement");
+    const QString ellipsis = QStringLiteral("…");
+
+    struct State {
+        const char* Name;
+        int Selected;
+        int Running;
+        bool SelectedAgitates;
+        bool Chooser;
+    };
+    const State states[] = {
+        {"another step counts", 7, 1, false, false},
+        {"the selected step agitates", 6, 6, true, false},
+        {"nothing counts, last step selected", 7, -1, false, false},
+        {"chooser on the last scenario", 0, -1, false, true},
+    };
+    for (const State& state : states) {
+        const QString where = QStringLiteral("%1 at scale %2, %3x%4").arg(QLatin1String(state.Name)).arg(scale).arg(W).arg(H);
+        timer::SelectedStepIndex = state.Selected;
+        timer::RunningStepIndex = state.Running;
+        timer::RunningAgitation = timer::AgitationState{};
+        timer::RunningAgitationMode = 0;
+        if (state.Running >= 0) {
+            timer::RunningAgitationMode = 2;
+            timer::RunningAgitation.Active = state.SelectedAgitates ? 1 : 0;
+            timer::RunningAgitation.RemainingSec = state.SelectedAgitates ? 12 : 0;
+            timer::RunningAgitation.NextInSec = state.SelectedAgitates ? -1 : 25;
+        }
+        timer::ChooserOpen = state.Chooser ? 1 : 0;
+        timer::ChooserCursor = state.Chooser ? static_cast<int>(timer::ActiveDevelopments.size()) - 1 : 0;
+
+        QImage surface(W, H, QImage::Format_RGB32);
+        const std::vector<timer::PictureText> texts = timer::MainPictureTexts(&surface, W, H);
+        QStringList drawn;
+        for (const timer::PictureText& t : texts) {
+            drawn << t.Text;
+            const QString what = where + QStringLiteral(": « ") + t.Text + QStringLiteral(" » at ")
+                + QStringLiteral("%1,%2 %3x%4").arg(t.Box.x()).arg(t.Box.y()).arg(t.Box.width()).arg(t.Box.height());
+            QVERIFY2(t.Box.left() >= 0 && t.Box.top() >= 0 && t.Box.x() + t.Box.width() <= W
+                         && t.Box.y() + t.Box.height() <= H,
+                     qPrintable(what));
+            // A fixed text is drawn whole, or its beginning followed by "…".
+            bool fixed = false;
+            bool wholeOrEnded = false;
+            for (const QString& whole : {help1, help2, muted, chooserHelp, chooserTitle}) {
+                if (t.Text.isEmpty() || !whole.startsWith(t.Text.left(std::min<int>(8, t.Text.size()))))
+                    continue;
+                fixed = true;
+                wholeOrEnded = wholeOrEnded || t.Text == whole
+                    || (t.Text.endsWith(ellipsis) && whole.startsWith(t.Text.chopped(1)));
+            }
+            QVERIFY2(!fixed || wholeOrEnded, qPrintable(what));
+            if (t.Text.startsWith(QStringLiteral("AGITATION / ")) || t.Text.startsWith(QStringLiteral("AGITATION…")))
+                QVERIFY2(t.Text.endsWith(QStringLiteral("(encore 12 s)")), qPrintable(what));
+            if (t.Text.contains(QStringLiteral("Prochaine agitation")))
+                QVERIFY2(t.Text.endsWith(QStringLiteral("00:25")), qPrintable(what));
+        }
+        const QString joined = where + QStringLiteral(":\n") + drawn.join(QLatin1Char('\n'));
+        if (state.Chooser) {
+            QVERIFY2(drawn.contains(timer::ActiveDevelopments.back().Name), qPrintable(joined));
+            continue;
+        }
+        // The help lines are there, whole or ended.
+        QVERIFY2(std::any_of(drawn.begin(), drawn.end(), [](const QString& t) { return t.startsWith(QStringLiteral("Haut/Bas")); }),
+                 qPrintable(joined));
+        auto rowShown = [&drawn](int index) {
+            const QString number = QStringLiteral("%1. ").arg(index + 1, 2, 10, QLatin1Char('0'));
+            return std::any_of(drawn.begin(), drawn.end(), [&](const QString& t) { return t.startsWith(number.left(3)); });
+        };
+        QVERIFY2(rowShown(state.Selected), qPrintable(joined));
+        if (state.Running >= 0)
+            QVERIFY2(rowShown(state.Running), qPrintable(joined));
+    }
+    if (scale == 2.0 && W == 1024) {
+        timer::SelectedStepIndex = 7;
+        timer::RunningStepIndex = 1;
+        timer::ChooserOpen = 0;
+        Render(QStringLiteral("scale_2_1024x768"), W, H);
+    }
+    timer::RunningStepIndex = -1;
+    timer::ChooserOpen = 0;
+    timer::MelodyMuted = 0;
+    storage::UiScaleSetting = 0;
 }
 
 QTEST_MAIN(DrawTest)

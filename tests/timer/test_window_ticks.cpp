@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include <sqlite3.h>
+
 #include "tests/support/TempDatabase.h"
 #include "tests/timer/test_window_support.h"
 #include "timer/Countdown.h"
@@ -31,6 +33,8 @@ private slots:
     void aRealBoxLetsTheTimerTickBehindIt();
     void boxOverAnotherWindowTicksNoMoreThanThatWindow();
     void quitAnsweredAfterTheStepEndedKeepsTheRun();
+    void cuesAndDrawingComeBeforeASlowDisk_data();
+    void cuesAndDrawingComeBeforeASlowDisk();
 
 private:
     QString lockPath() const { return env_->PathOf(QStringLiteral("Velorane.db.lock")); }
@@ -332,6 +336,144 @@ void TicksTest::quitAnsweredAfterTheStepEndedKeepsTheRun()
     QCOMPARE(storage::QueryScalarInt64(QStringLiteral("SELECT COUNT(*) FROM run_state")), int64_t(1));
     QCOMPARE(storage::QueryScalarInt64(QStringLiteral("SELECT finished FROM run_steps WHERE position = 0")), int64_t(1));
     QCOMPARE(LogRows(), int64_t(1));
+}
+
+namespace {
+
+// What happened, in order: the window painted (with what it showed), the bell started, a commit.
+struct Sequence {
+    QStringList Events;
+    int Commits = 0;
+};
+
+// A disk that takes two seconds for each commit (the clock moves on while it writes).
+struct SlowDisk {
+    SlowDisk(Sequence& seq, platform::FakeClock& clock) : seq_(seq), clock_(clock)
+    {
+        sqlite3_commit_hook(storage::DbHandle(), &SlowDisk::OnCommit, this);
+    }
+    ~SlowDisk() { sqlite3_commit_hook(storage::DbHandle(), nullptr, nullptr); }
+    SlowDisk(const SlowDisk&) = delete;
+    SlowDisk& operator=(const SlowDisk&) = delete;
+
+    static int OnCommit(void* self)
+    {
+        auto* disk = static_cast<SlowDisk*>(self);
+        disk->seq_.Events << QStringLiteral("commit");
+        ++disk->seq_.Commits;
+        disk->clock_.AdvanceMs(2000);
+        return 0;
+    }
+
+private:
+    Sequence& seq_;
+    platform::FakeClock& clock_;
+};
+
+// Each paint of the window, with the state it showed.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(Sequence& seq) : seq_(seq) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seq_.Events << QStringLiteral("paint running=%1 selected=%2 finished=%3 muted=%4")
+                               .arg(timer::RunningStepIndex)
+                               .arg(timer::SelectedStepIndex)
+                               .arg(timer::RunSteps[0].Finished)
+                               .arg(timer::MelodyMuted);
+        return false;
+    }
+
+private:
+    Sequence& seq_;
+};
+
+} // namespace
+
+void TicksTest::cuesAndDrawingComeBeforeASlowDisk_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("step end") << QStringLiteral("end") << QStringLiteral("paint running=-1 selected=0 finished=1 muted=0");
+    QTest::newRow("space") << QStringLiteral("space") << QStringLiteral("paint running=0 selected=0 finished=0 muted=0");
+    QTest::newRow("down") << QStringLiteral("down") << QStringLiteral("paint running=0 selected=1 finished=0 muted=0");
+    QTest::newRow("mute") << QStringLiteral("mute") << QStringLiteral("paint running=-1 selected=0 finished=0 muted=1");
+}
+
+// Every commit takes two seconds. At a step's end the bell starts and the window shows the step
+// finished before the disk is touched, the trace and the run are written in one commit, and the
+// log row carries the second the step ended. A key that starts a step, moves the selection or
+// mutes the melody shows it before its save reaches the disk.
+void TicksTest::cuesAndDrawingComeBeforeASlowDisk()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, shown);
+    platform::SetCommandFor(platform::ExternalCommand::EndFallback, {QStringLiteral("bell"), {}});
+    int64_t endSecond = 0;
+    if (action == QLatin1String("end")) {
+        timer::StartCountdown();
+        timer::HandleTimerEvent();
+        env_->Clock.AdvanceMs(389500);
+        timer::HandleTimerEvent();
+        QCOMPARE(Remaining(), int64_t(1));
+        env_->Clock.AdvanceMs(500);
+        endSecond = env_->LocalNow();
+    } else if (action == QLatin1String("down")) {
+        timer::StartCountdown();
+        timer::HandleTimerEvent();
+    }
+    QCoreApplication::processEvents();   // nothing left to paint from before
+    env_->Launcher.Started.clear();
+
+    Sequence seq;
+    PaintLog paints(seq);
+    timer::MainWindowWidget()->installEventFilter(&paints);
+    {
+        SlowDisk disk(seq, env_->Clock);
+        // The bell is noted as it starts.
+        struct BellLauncher : RecordingLauncher {
+            Sequence* Seq = nullptr;
+            bool StartDetached(const platform::CommandLine& line) override
+            {
+                if (line.Program == QLatin1String("bell"))
+                    Seq->Events << QStringLiteral("bell");
+                return RecordingLauncher::StartDetached(line);
+            }
+        } launcher;
+        launcher.Seq = &seq;
+        platform::SetProcessLauncher(&launcher);
+        if (action == QLatin1String("end"))
+            timer::HandleTimerEvent();
+        else if (action == QLatin1String("space"))
+            PressKey(Qt::Key_Space);
+        else if (action == QLatin1String("down"))
+            PressKey(Qt::Key_Down);
+        else
+            PressKey(Qt::Key_M);
+        platform::SetProcessLauncher(&env_->Launcher);
+    }
+    timer::MainWindowWidget()->removeEventFilter(&paints);
+
+    const int firstCommit = seq.Events.indexOf(QStringLiteral("commit"));
+    QVERIFY2(firstCommit > 0, qPrintable(seq.Events.join(QStringLiteral(", "))));
+    QVERIFY2(seq.Events.mid(0, firstCommit).contains(shown), qPrintable(seq.Events.join(QStringLiteral(", "))));
+    if (action == QLatin1String("end")) {
+        QCOMPARE(seq.Events.first(), QStringLiteral("bell"));
+        QCOMPARE(seq.Commits, 1);   // the trace and the run together: one wait for the disk
+        QCOMPARE(LogRows(), int64_t(1));
+        QCOMPARE(storage::QueryScalarInt64(QStringLiteral("SELECT MAX(finished_at) FROM run_log")), endSecond);
+        QCOMPARE(storage::QueryScalarInt64(QStringLiteral("SELECT finished FROM run_steps WHERE position = 0")),
+                 int64_t(1));
+    } else if (action == QLatin1String("space")) {
+        QCOMPARE(storage::QueryScalarInt64(QStringLiteral("SELECT running_index FROM run_state")), int64_t(0));
+    } else if (action == QLatin1String("down")) {
+        QCOMPARE(storage::QueryScalarInt64(QStringLiteral("SELECT selected_index FROM run_state")), int64_t(1));
+    } else {
+        QCOMPARE(storage::ReadSetting(QStringLiteral("mute_melody"), QString()), QStringLiteral("1"));
+    }
 }
 
 QTEST_MAIN(TicksTest)
