@@ -198,19 +198,26 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
     const bool hasRowid = !rowidName.isEmpty();
     const int count = static_cast<int>(columns.size());
 
+    // A line holding nothing but spaces is a blank line, which the import skips: a table of one
+    // column writes NULL as the bare word NULL, and quotes a name or a text made of spaces. The
+    // header's separators outside quotes tell the import which separator the file uses: a name
+    // holding a comma or a tab is quoted, and in a table of one column, whose header holds no
+    // separator, so is a text holding one.
+    const bool oneColumn = count == 1;
     QStringList header;
     QStringList selected;
     std::vector<ColumnRule> rules;
     for (const AdminColumn& column : columns) {
-        header << QuoteCsvField(column.Name);
-        selected << QuoteIdentifier(column.Name);
+        const QString& name = column.Name;
+        if (name.contains(QLatin1Char(',')) || name.contains(QLatin1Char('\t'))
+            || (oneColumn && name.trimmed().isEmpty()))
+            header << QLatin1Char('"') + QString(name).replace(QStringLiteral("\""), QStringLiteral("\"\""))
+                    + QLatin1Char('"');
+        else
+            header << QuoteCsvField(name);
+        selected << QuoteIdentifier(name);
         rules.push_back(ColumnRuleOf(table, column));
     }
-    // A line holding nothing but spaces is a blank line, which the import skips: a table of one
-    // column writes NULL as the bare word NULL, and quotes a name or a text made of spaces.
-    const bool oneColumn = count == 1;
-    if (oneColumn && columns.front().Name.trimmed().isEmpty())
-        header.front() = QLatin1Char('"') + columns.front().Name + QLatin1Char('"');
     storage::FinishQuery();
     OwnStatement statement;
     if (!statement.Prepare(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
@@ -275,7 +282,9 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
                     const ColumnRule& rule = rules[static_cast<size_t>(i)];
                     if ((size == 0 && rule.NoAffinity)
                         || !BareFieldGivesText(columns[static_cast<size_t>(i)], rule, std::string_view(bytes, size))
-                        || (oneColumn && IsBlankText(text, size)))
+                        || (oneColumn
+                            && (IsBlankText(text, size) || std::memchr(bytes, ',', size) != nullptr
+                                || std::memchr(bytes, '\t', size) != nullptr)))
                         check = TextCheck::Quote;
                 }
                 if (check == TextCheck::Quote)

@@ -220,13 +220,18 @@ bool ReadFileHeader(const QByteArray& text, const std::vector<AdminColumn>& colu
         out.Error = QStringLiteral("aucune ligne d'en-têtes.");
         return false;
     }
-    // The separator: the most frequent of ";", "," and a tab on the header's own line.
-    size_t lineEnd = start;
+    // The separator: the most frequent of ";", "," and a tab in the header record, outside
+    // quotes (a column's name may hold any of them).
     int64_t semicolons = 0;
     int64_t commas = 0;
     int64_t tabs = 0;
-    for (; lineEnd < cursor.Size && cursor.Data[lineEnd] != '\n'; ++lineEnd) {
-        const char c = cursor.Data[lineEnd];
+    bool inQuotes = false;
+    for (size_t at = start; at < cursor.Size && (inQuotes || cursor.Data[at] != '\n'); ++at) {
+        const char c = cursor.Data[at];
+        if (c == '"')
+            inQuotes = !inQuotes;
+        if (inQuotes)
+            continue;
         semicolons += c == ';';
         commas += c == ',';
         tabs += c == '\t';

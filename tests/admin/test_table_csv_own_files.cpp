@@ -149,17 +149,19 @@ TEST_F(TableCsvOwnFiles, AWholeFolderComesBack)
 }
 
 // A table of one column: NULL goes out as the bare word NULL and a text of spaces quoted, since
-// a line with nothing else on it is a blank line.
+// a line with nothing else on it is a blank line; a comma or a tab is quoted since its header
+// shows no separator. Names holding separators are quoted in the header.
 TEST_F(TableCsvOwnFiles, ALineOfOneColumnIsNeverBlank)
 {
     ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE aa_one (t TEXT); INSERT INTO aa_one VALUES (NULL), (''), ('  '), "
-                                    "('x'), ('NULL'), (' \u00a0');"
+                                    "('x'), ('NULL'), (' \u00a0'), ('a,b'), ('t\tu');"
                                     "CREATE TABLE aa_sp (\" \"); INSERT INTO aa_sp VALUES (NULL), (1)")));
     const QStringList rows = TypedRows(QStringLiteral("aa_one"));
     const QString path = dir.filePath(QStringLiteral("aa_one.csv"));
-    ASSERT_EQ(ExportTableToCsv(QStringLiteral("aa_one"), path), 6);
+    ASSERT_EQ(ExportTableToCsv(QStringLiteral("aa_one"), path), 8);
     EXPECT_EQ(ReadBytes(path).toStdString(),
-              std::string("\xEF\xBB\xBFt\r\nNULL\r\n\"\"\r\n\"  \"\r\nx\r\n\"NULL\"\r\n\" \xC2\xA0\"\r\n"));
+              std::string("\xEF\xBB\xBFt\r\nNULL\r\n\"\"\r\n\"  \"\r\nx\r\n\"NULL\"\r\n\" \xC2\xA0\"\r\n\"a,b\"\r\n"
+                          "\"t\tu\"\r\n"));
     TableImportResult result;
     EXPECT_TRUE(ImportCsvFileIntoTable(QStringLiteral("aa_one"), path, true, result)) << result.Errors.toStdString();
     EXPECT_EQ(TypedRows(QStringLiteral("aa_one")), rows);
@@ -171,6 +173,17 @@ TEST_F(TableCsvOwnFiles, ALineOfOneColumnIsNeverBlank)
     EXPECT_EQ(ReadBytes(other).toStdString(), std::string("\xEF\xBB\xBF\" \"\r\nNULL\r\n1\r\n"));
     EXPECT_TRUE(ImportCsvFileIntoTable(QStringLiteral("aa_sp"), other, true, result)) << result.Errors.toStdString();
     EXPECT_EQ(TypedRows(QStringLiteral("aa_sp")), spaced);
+
+    // Names holding commas and tabs: the separator is still read from the header.
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE aa_cn (\"a,b,c\" TEXT, \"d\te\" TEXT, \"f\"\"g\" TEXT);"
+                                    "INSERT INTO aa_cn VALUES ('1,2', 'x\ty', 'z')")));
+    const QStringList named = TypedRows(QStringLiteral("aa_cn"));
+    const QString third = dir.filePath(QStringLiteral("aa_cn.csv"));
+    ASSERT_EQ(ExportTableToCsv(QStringLiteral("aa_cn"), third), 1);
+    EXPECT_EQ(ReadBytes(third).toStdString(),
+              std::string("\xEF\xBB\xBF\"a,b,c\";\"d\te\";\"f\"\"g\"\r\n1,2;x\ty;z\r\n"));
+    EXPECT_TRUE(ImportCsvFileIntoTable(QStringLiteral("aa_cn"), third, true, result)) << result.Errors.toStdString();
+    EXPECT_EQ(TypedRows(QStringLiteral("aa_cn")), named);
 }
 
 // Files typed elsewhere: bare, the decimal comma and the empty field as no value stay; quoted,
