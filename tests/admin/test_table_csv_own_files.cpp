@@ -3,7 +3,10 @@
 // and a whole folder, replacing and merging. Every value is compared with its type.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "admin/TableCsv.h"
@@ -248,5 +251,69 @@ TEST_F(TableCsvOwnFiles, FieldsTypedInASpreadsheet)
         EXPECT_EQ(imported, std::string(c.errors).empty());
         EXPECT_EQ(result.Errors.toStdString(), std::string(c.errors));
         EXPECT_EQ(QueryColumn(QString::fromUtf8(c.query)).join(QLatin1Char('/')).toStdString(), std::string(c.expected));
+    }
+}
+
+// Random values of every kind in columns of every affinity, NOT NULL or not, and in a key of
+// two columns that may hold NULL: the table replaced and merged from its own file is the same,
+// value for value and type for type.
+TEST_F(TableCsvOwnFiles, RandomValuesComeBackInEveryKindOfColumn)
+{
+    ASSERT_TRUE(Exec(QStringLiteral(
+        "CREATE TABLE aa_rand (id INTEGER PRIMARY KEY, t TEXT, tn TEXT NOT NULL DEFAULT '', i INTEGER, "
+        "inn INTEGER NOT NULL DEFAULT 0, r REAL, nu NUMERIC, d DATE, x, b BLOB);"
+        "CREATE TABLE aa_randk (k1 TEXT, k2 NUMERIC, v, PRIMARY KEY (k1, k2))")));
+    const QString alphabet = QStringLiteral("019.,eE+- ;\"\n\r\taNUL\u00e9\u00a0");
+    QRandomGenerator random(45);
+    const auto value = [&random, &alphabet](int position, bool nullable) {
+        const int kind = static_cast<int>(random.bounded(nullable ? 5 : 4));
+        if (kind == 0) {
+            storage::BindInt64(position, static_cast<int64_t>(random.bounded(2000)) - 1000);
+        } else if (kind == 1) {
+            storage::BindDouble(position, (random.generateDouble() - 0.5) * std::pow(10.0, random.bounded(12)));
+        } else if (kind == 4) {
+            storage::BindNull(position);
+        } else {
+            QString text;
+            const int length = static_cast<int>(random.bounded(6));
+            for (int k = 0; k < length; ++k)
+                text.append(alphabet.at(static_cast<qsizetype>(random.bounded(alphabet.size()))));
+            storage::BindText(position, text);
+        }
+    };
+    ASSERT_TRUE(Exec(QStringLiteral("BEGIN")));
+    for (int row = 0; row < 300; ++row) {
+        const bool nullable[] = {true, false, true, false, true, true, true, true, true};
+        for (int c = 0; c < 9; ++c)
+            value(c + 1, nullable[c]);
+        ASSERT_EQ(Exec(QStringLiteral("INSERT INTO aa_rand (t, tn, i, inn, r, nu, d, x, b) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+                  true)
+            << storage::LastDbErrorText().toStdString();
+        for (int c = 0; c < 3; ++c)
+            value(c + 1, true);
+        ASSERT_TRUE(Exec(QStringLiteral("INSERT OR IGNORE INTO aa_randk VALUES (?, ?, ?)")));
+    }
+    ASSERT_TRUE(Exec(QStringLiteral("COMMIT")));
+    // What no file carries back as the same value (an infinity; a real beyond the 64-bit
+    // integers in an INTEGER column, which the import refuses), and keys that NULL makes equal.
+    ASSERT_TRUE(Exec(QStringLiteral(
+        "DELETE FROM aa_rand WHERE (typeof(i) = 'real' AND abs(i) >= 9.2e18) OR (typeof(inn) = 'real' AND abs(inn) >= 9.2e18);"
+        "DELETE FROM aa_randk WHERE rowid NOT IN (SELECT min(rowid) FROM aa_randk GROUP BY k1, k2)")));
+    for (const char* name : {"aa_rand", "aa_randk"}) {
+        const QString table = QString::fromLatin1(name);
+        const QStringList rows = TypedRows(table);
+        ASSERT_GT(rows.size(), 200);
+        const QString path = dir.filePath(table + QStringLiteral(".csv"));
+        ASSERT_EQ(ExportTableToCsv(table, path), rows.size());
+        for (bool replace : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (replace ? " replace" : " merge"));
+            TableImportResult result;
+            EXPECT_TRUE(ImportCsvFileIntoTable(table, path, replace, result)) << result.Errors.toStdString();
+            EXPECT_EQ(result.Imported, rows.size());
+            const QStringList after = TypedRows(table);
+            ASSERT_EQ(after.size(), rows.size());
+            for (qsizetype k = 0; k < rows.size(); ++k)
+                EXPECT_EQ(after.at(k), rows.at(k));
+        }
     }
 }
