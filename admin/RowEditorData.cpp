@@ -9,6 +9,7 @@
 #include "admin/AdminPageData.h"
 #include "storage/ColumnRanges.h"
 #include "storage/Db.h"
+#include "storage/Schema.h"
 
 namespace admin {
 
@@ -22,6 +23,24 @@ QString NumberText(const QString& text)
     QString out = text.trimmed();
     out.replace(QLatin1Char(','), QLatin1Char('.'));
     return out;
+}
+
+// The spaces SQLite's numeric affinity reads around a number.
+bool IsAsciiSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\v' || u == u'\f' || u == u'\r';
+}
+
+QString AsciiTrimmed(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsAsciiSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && IsAsciiSpace(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
 }
 
 // A real at full precision, or the fallback for one that has no such text.
@@ -246,6 +265,36 @@ bool TextReadsAsNumber(const QString& text)
     return ReadNumberText(text).Number;
 }
 
+bool SqliteReadsAsNumber(const QString& text)
+{
+    const QString number = AsciiTrimmed(text);
+    const qsizetype size = number.size();
+    qsizetype i = 0;
+    if (i < size && (number.at(i) == u'+' || number.at(i) == u'-'))
+        ++i;
+    const auto digits = [&number, size, &i] {
+        const qsizetype start = i;
+        while (i < size && number.at(i) >= u'0' && number.at(i) <= u'9')
+            ++i;
+        return i - start;
+    };
+    qsizetype mantissa = digits();
+    if (i < size && number.at(i) == u'.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < size && (number.at(i) == u'e' || number.at(i) == u'E')) {
+        ++i;
+        if (i < size && (number.at(i) == u'+' || number.at(i) == u'-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == size;
+}
+
 bool IsNumberColumn(const AdminColumn& column)
 {
     // SQLite's order of affinity rules: INT first, then the text words, then BLOB, then REAL.
@@ -271,6 +320,8 @@ ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column)
     const QString type = column.Type.toUpper();
     rule.DecimalComma = rule.Number || (!rule.Text && (type.contains(QStringLiteral("NUMERIC"))
                                                        || type.contains(QStringLiteral("DECIMAL"))));
+    storage::Table own;
+    rule.ProgramNumber = rule.Number && storage::TableFromName(table, own);
     return rule;
 }
 
@@ -284,7 +335,7 @@ ColumnValue ColumnValueFor(const QString& text, const ColumnRule& rule, bool quo
     ColumnValue value;
     if (!quoted && text == kNullWord) {
         value.Kind = ColumnValue::Null;
-    } else if (text.isEmpty() && !rule.Text) {
+    } else if (!quoted && text.isEmpty() && !rule.Text) {
         value.Kind = ColumnValue::Null;
     } else if (rule.NoAffinity) {
         if (quoted || !BareNumberValue(text, value)) {
@@ -294,6 +345,15 @@ ColumnValue ColumnValueFor(const QString& text, const ColumnRule& rule, bool quo
     } else if (rule.Text) {
         value.Kind = ColumnValue::Text;
         value.TextValue = text;
+    } else if (quoted) {
+        // What the column's affinity makes of the text: a number read exactly, or the text as
+        // written (a decimal comma is no point there).
+        if (rule.Number && SqliteReadsAsNumber(text)) {
+            NumberValue(AsciiTrimmed(text), rule, value);
+        } else {
+            value.Kind = ColumnValue::Text;
+            value.TextValue = text;
+        }
     } else if (rule.Number) {
         NumberValue(NumberText(text), rule, value);
     } else {
@@ -333,9 +393,15 @@ bool ColumnValueAccepted(const QString& table, const QString& text, const AdminC
 bool ColumnValueAccepted(const ColumnRule& rule, const QString& text, const AdminColumn& column, QString* reason,
                          bool quoted)
 {
-    if (!rule.Number || text.isEmpty() || (!quoted && text == kNullWord))
+    if (!rule.Number || (!quoted && (text.isEmpty() || text == kNullWord)))
         return true;
-    const NumberReading reading = ReadNumberText(NumberText(text));
+    // Quoted, a text that the column's affinity leaves a text is that text: only the program,
+    // which reads its own number columns as numbers, refuses it.
+    const bool quotedText = quoted && !SqliteReadsAsNumber(text);
+    if (quotedText && !rule.ProgramNumber)
+        return true;
+    const NumberReading reading =
+        quotedText ? NumberReading() : ReadNumberText(quoted ? AsciiTrimmed(text) : NumberText(text));
     QString refusal;
     const QString int32Refusal = QStringLiteral(" attend un entier de -2147483648 à 2147483647 : « ");
     const QString int64Refusal = QStringLiteral(" attend un entier de -9223372036854775808 à 9223372036854775807 : « ");

@@ -25,6 +25,9 @@ bool IsNoAffinityColumn(const AdminColumn& column);
 // True when a column without affinity takes the text, bare in a table file, for a number: an
 // integer bound as such, anything else with a point or an exponent as a real.
 bool TextReadsAsNumber(const QString& text);
+// True when SQLite's numeric affinity turns the text into a number: ASCII spaces around it, a
+// sign, digits with at most one point, an exponent (an overflowing one included).
+bool SqliteReadsAsNumber(const QString& text);
 
 // A finite real as the shortest text that reads back as the same double, with "." and, when it
 // would read as an integer, ".0" after it ("0.1", "20.5", "5.0", "1e+21", "5e-324"); "" for an
@@ -44,6 +47,9 @@ struct ColumnRule {
     // A column declared as a number (Number, or a type naming NUMERIC or DECIMAL): a typed
     // decimal comma is read as a point there, and nowhere else (dates, JSON, blobs...).
     bool DecimalComma = false;
+    // A number column of one of the program's own tables: the program reads it as a number, so
+    // it takes no text, quoted or not.
+    bool ProgramNumber = false;
 };
 ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column);
 
@@ -54,7 +60,9 @@ ColumnRule ColumnRuleOf(const QString& table, const AdminColumn& column);
 // (DecimalComma) -> the text trimmed, "," turned into ".", and in a column of INTEGER or REAL
 // affinity a number so written bound as the value the column stores (a whole number as its
 // integer in an INTEGER column, else the nearest double); any other column (JSON, dates...) ->
-// the text as it is. quoted: the value came from a quoted CSV field, where NULL is four letters.
+// the text as it is. quoted: the value came from a quoted CSV field, where NULL is four letters
+// and the empty field the empty text, and which is a text unless the column's affinity takes it
+// for a number (SqliteReadsAsNumber): no decimal comma, no trimming.
 void BindColumnValue(int position, const QString& text, const AdminColumn& column, bool quoted = false);
 // The value BindColumnValue binds, for a caller that runs its own statements.
 struct ColumnValue {
@@ -71,9 +79,10 @@ void BindColumnValue(int position, const QString& text, const ColumnRule& rule, 
 // the table something the program cannot hold: no number at all ("abc", "12 kg", "inf"), a
 // number that overflows ("1e400"), an integer beyond 64 bits, beyond 32 bits in a column the
 // program reads as 32-bit (storage::IsInt32Column), or a number that is not whole in a column
-// the program reads as an integer (storage::IsIntegerColumn). The reason, in words for the user naming
-// the column, goes to reason when given. The one check of both the row editor and the table
-// import.
+// the program reads as an integer (storage::IsIntegerColumn). quoted: a text that is no number
+// for the column's affinity is kept as written, except in a number column of the program's own
+// tables. The reason, in words for the user naming the column, goes to reason when given. The
+// one check of both the row editor and the table import.
 bool ColumnValueAccepted(const QString& table, const QString& text, const AdminColumn& column,
                          QString* reason = nullptr, bool quoted = false);
 bool ColumnValueAccepted(const ColumnRule& rule, const QString& text, const AdminColumn& column, QString* reason,

@@ -65,9 +65,12 @@ private:
 // columns, the file cannot be created, the rows cannot be read, a row holds a value the file
 // cannot carry (a BLOB, an infinite real, a text with a NUL or that is not UTF-8), or the file
 // cannot be written whole (then no file is left at the path, or the earlier one is left as it
-// was). A text that reads NULL is written quoted, and so are, in a column without affinity, a
-// text that reads as a number and the empty text (""). problem, when given, receives a sentence for the user naming the
-// table, the column and the row when a value was the cause.
+// was). NULL is an empty field (the bare word NULL in a table of one column, where an empty line
+// would be a blank line); a text is written quoted whenever the import would read it bare as
+// another value: NULL, the empty text of a column that allows NULL, a text in a number column,
+// a text with a decimal comma, a text that reads as a number in a column without affinity.
+// problem, when given, receives a sentence for the user naming the table, the column and the
+// row when a value was the cause.
 int64_t ExportTableToCsv(const QString& table, const QString& path, QString* problem = nullptr);
 
 // Loads the decoded text into the table: the first non-blank record is the header (its line

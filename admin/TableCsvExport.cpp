@@ -129,6 +129,20 @@ TextCheck CheckText(const unsigned char* text, size_t size)
     return check;
 }
 
+// Empty, or nothing but spaces, as a blank line of a table file is.
+bool IsBlankText(const unsigned char* text, size_t size)
+{
+    for (size_t k = 0; k < size; ++k) {
+        if (text[k] >= 0x80) {
+            const QString decoded = QString::fromUtf8(reinterpret_cast<const char*>(text), static_cast<qsizetype>(size));
+            return decoded.trimmed().isEmpty();
+        }
+        if (text[k] != ' ' && text[k] != '\t' && text[k] != '\v' && text[k] != '\f')
+            return false;
+    }
+    return true;
+}
+
 void AppendQuoted(std::string& out, const char* text, size_t size)
 {
     out.push_back('"');
@@ -151,8 +165,10 @@ void AppendQuoted(std::string& out, const char* text, size_t size)
 QString UnwritableValueText(const QString& what, const QString& table, const QString& column, bool hasRowid,
                             int64_t row)
 {
+    // "1re", "2e", "3e"...
+    const QString place = QString::number(row) + (row == 1 ? QStringLiteral("re") : QStringLiteral("e"));
     const QString where = hasRowid ? QStringLiteral(" (rowid ") + QString::number(row) + QLatin1Char(')')
-                                   : QStringLiteral(" (") + QString::number(row) + QStringLiteral("-ième ligne de la table)");
+                                   : QStringLiteral(" (") + place + QStringLiteral(" ligne de la table)");
     return what + QStringLiteral(" dans la colonne « ") + column + QStringLiteral(" » de la table « ") + table
         + QStringLiteral(" »") + where + QStringLiteral(" : elle ne peut pas être écrite en CSV.");
 }
@@ -182,13 +198,25 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
     const bool hasRowid = !rowidName.isEmpty();
     const int count = static_cast<int>(columns.size());
 
+    // A line holding nothing but spaces is a blank line, which the import skips: a table of one
+    // column writes NULL as the bare word NULL, and quotes a name or a text made of spaces. The
+    // header's separators outside quotes tell the import which separator the file uses: a name
+    // holding a comma or a tab is quoted, and in a table of one column, whose header holds no
+    // separator, so is a text holding one.
+    const bool oneColumn = count == 1;
     QStringList header;
     QStringList selected;
-    std::vector<bool> noAffinity;
+    std::vector<ColumnRule> rules;
     for (const AdminColumn& column : columns) {
-        header << QuoteCsvField(column.Name);
-        selected << QuoteIdentifier(column.Name);
-        noAffinity.push_back(ColumnRuleOf(table, column).NoAffinity);
+        const QString& name = column.Name;
+        if (name.contains(QLatin1Char(',')) || name.contains(QLatin1Char('\t'))
+            || (oneColumn && name.trimmed().isEmpty()))
+            header << QLatin1Char('"') + QString(name).replace(QStringLiteral("\""), QStringLiteral("\"\""))
+                    + QLatin1Char('"');
+        else
+            header << QuoteCsvField(name);
+        selected << QuoteIdentifier(name);
+        rules.push_back(ColumnRuleOf(table, column));
     }
     storage::FinishQuery();
     OwnStatement statement;
@@ -216,6 +244,8 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
             const int column = i;
             switch (sqlite3_column_type(raw, column)) {
             case SQLITE_NULL:
+                if (oneColumn)
+                    out.append("NULL");
                 break;
             case SQLITE_INTEGER: {
                 const auto result = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(raw, column));
@@ -244,14 +274,19 @@ int64_t ExportTableToCsv(const QString& table, const QString& path, QString* pro
                     refusal = QStringLiteral("Valeur texte illisible (caractère nul ou UTF-8 invalide)");
                     break;
                 }
-                // Bare, NULL means no value; in a column without affinity an empty field is no
-                // value either and a bare number is a number.
-                if (check == TextCheck::Plain
-                    && ((size == 4 && std::memcmp(bytes, "NULL", 4) == 0)
-                        || (noAffinity[static_cast<size_t>(i)]
-                            && (size == 0
-                                || TextReadsAsNumber(QString::fromUtf8(bytes, static_cast<qsizetype>(size)))))))
-                    check = TextCheck::Quote;
+                // A text goes out bare only when the import reads it back as that text: bare,
+                // NULL and an empty field of a column that allows NULL are no value, a number
+                // column reads a number (a decimal comma as a point), a column without affinity a
+                // bare number. Quoted, it is the text as written.
+                if (check == TextCheck::Plain) {
+                    const ColumnRule& rule = rules[static_cast<size_t>(i)];
+                    if ((size == 0 && rule.NoAffinity)
+                        || !BareFieldGivesText(columns[static_cast<size_t>(i)], rule, std::string_view(bytes, size))
+                        || (oneColumn
+                            && (IsBlankText(text, size) || std::memchr(bytes, ',', size) != nullptr
+                                || std::memchr(bytes, '\t', size) != nullptr)))
+                        check = TextCheck::Quote;
+                }
                 if (check == TextCheck::Quote)
                     AppendQuoted(out, bytes, size);
                 else

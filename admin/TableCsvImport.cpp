@@ -49,12 +49,13 @@ bool SameColumns(const RecordStatements& statements, const std::vector<FieldValu
     return true;
 }
 
-// The condition that names the row of the record's key, compared by the key's collations.
+// The condition that names the row of the record's key, compared by the key's collations. A
+// key column that allows NULL may hold it: NULL meets NULL.
 QString KeyCondition(const RecordStatements& statements, const std::vector<FieldValue>& values)
 {
     QStringList where;
     for (size_t i : statements.KeyOrder)
-        where << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" = ?") + statements.KeyCollations[i];
+        where << QuoteIdentifier(values[i].Column->Name) + QStringLiteral(" IS ?") + statements.KeyCollations[i];
     return where.join(QStringLiteral(" AND "));
 }
 
@@ -311,8 +312,7 @@ bool LoadCsvBytesIntoTable(const QString& table, const QByteArray& text, TableIm
                 continue;
             const ColumnRule& rule = rules[h];
             const std::string_view value = record.Field(h);
-            if (value.empty() && !(rule.NoAffinity && record.Quoted[h] != 0)
-                && (rule.IntegerKey || (column->NotNull != 0 && !rule.Text)))
+            if (FieldLeftOut(*column, rule, value, record.Quoted[h] != 0))
                 continue;   // the table supplies its default, or a new id
             values.emplace_back();
             QString reason;

@@ -52,14 +52,14 @@ FileKeys::Started FileKeys::Start(const QString& table, const std::vector<AdminC
     QStringList collations;
     if (!KeyCollations(table, keys_, collations))
         return Started::Failed;
-    QStringList unique;
+    QStringList indexed;
     QStringList where;
     QStringList marks;
     for (size_t k = 0; k < keys_.size(); ++k) {
         const QString name = QStringLiteral("k") + QString::number(k);
         const QString& collate = collations.at(static_cast<qsizetype>(k));
-        unique << name + collate;
-        where << name + QStringLiteral(" = ?") + collate;
+        indexed << name + collate;
+        where << name + QStringLiteral(" IS ?") + collate;
         marks << QStringLiteral("?");
     }
     started_ = true;
@@ -68,11 +68,11 @@ FileKeys::Started FileKeys::Start(const QString& table, const std::vector<AdminC
                             + KeySelectList(keys_) + QStringLiteral(", 0 AS line FROM ") + QuoteIdentifier(table)
                             + QStringLiteral(" WHERE 0"))
             != 1
-        || storage::ExecSql(QStringLiteral("CREATE UNIQUE INDEX temp.") + kFileKeys + QStringLiteral("_unique ON ")
-                            + kFileKeys + QStringLiteral(" (") + unique.join(QStringLiteral(", ")) + QLatin1Char(')'))
+        || storage::ExecSql(QStringLiteral("CREATE INDEX temp.") + kFileKeys + QStringLiteral("_index ON ")
+                            + kFileKeys + QStringLiteral(" (") + indexed.join(QStringLiteral(", ")) + QLatin1Char(')'))
             != 1
         || !insert_.Prepare(QStringLiteral("INSERT INTO temp.") + kFileKeys + QStringLiteral(" VALUES (")
-                            + marks.join(QStringLiteral(", ")) + QStringLiteral(", ?) ON CONFLICT DO NOTHING"))
+                            + marks.join(QStringLiteral(", ")) + QStringLiteral(", ?)"))
         || !select_.Prepare(QStringLiteral("SELECT line FROM temp.") + kFileKeys + QStringLiteral(" WHERE ")
                             + where.join(QStringLiteral(" AND ")))) {
         insert_ = OwnStatement();
@@ -94,19 +94,21 @@ int64_t FileKeys::EarlierLine(const std::vector<FieldValue>& values, int64_t lin
             return 0;   // left out: the row gets a new key
         key.push_back(&*found);
     }
-    for (size_t k = 0; k < key.size(); ++k)
-        insert_.Bind(static_cast<int>(k) + 1, *key[k]);
-    insert_.BindInt64(static_cast<int>(key.size()) + 1, line);
-    if (insert_.Step() != SQLITE_DONE)
-        return -1;
-    if (storage::ChangedRows() == 1)
-        return 0;
+    // Looked up first: a unique index would take two NULL keys for two keys.
     for (size_t k = 0; k < key.size(); ++k)
         select_.Bind(static_cast<int>(k) + 1, *key[k]);
     const int rc = select_.Step();
-    const int64_t earlier = rc == SQLITE_ROW ? select_.ColumnInt64(0) : -1;
-    select_.Reset();
-    return earlier;
+    if (rc == SQLITE_ROW) {
+        const int64_t earlier = select_.ColumnInt64(0);
+        select_.Reset();
+        return earlier;
+    }
+    if (rc != SQLITE_DONE)
+        return -1;
+    for (size_t k = 0; k < key.size(); ++k)
+        insert_.Bind(static_cast<int>(k) + 1, *key[k]);
+    insert_.BindInt64(static_cast<int>(key.size()) + 1, line);
+    return insert_.Step() == SQLITE_DONE ? 0 : -1;
 }
 
 bool DeleteRowsMissingFromBytes(const QString& table, const QByteArray& text, const QString& lead, QString& errorLine,
@@ -152,7 +154,6 @@ bool DeleteRowsMissingFromBytes(const QString& table, const QByteArray& text, co
     }
     QStringList indexed;
     QStringList marks;
-    QStringList nullTests;
     QStringList sameKey;
     for (size_t k = 0; k < keys.size(); ++k) {
         const QString name = QStringLiteral("k") + QString::number(k);
@@ -160,8 +161,8 @@ bool DeleteRowsMissingFromBytes(const QString& table, const QByteArray& text, co
         const QString column = quotedTable + QLatin1Char('.') + QuoteIdentifier(keys[k]->Name);
         indexed << name + collate;
         marks << QStringLiteral("?");
-        nullTests << column + QStringLiteral(" IS NULL");
-        sameKey << name + QStringLiteral(" = ") + column + collate;
+        // NULL meets NULL: a key column that allows NULL names its row by it too.
+        sameKey << name + QStringLiteral(" IS ") + column + collate;
     }
     if (storage::ExecSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + kReplaceKeys) != 1
         || storage::ExecSql(QStringLiteral("CREATE TEMP TABLE ") + kReplaceKeys + QStringLiteral(" AS SELECT ")
@@ -187,11 +188,11 @@ bool DeleteRowsMissingFromBytes(const QString& table, const QByteArray& text, co
             bool named = true;
             for (size_t k = 0; k < keys.size() && named; ++k) {
                 const std::string_view value = record.Field(keyFields[k]);
-                // An empty key or a bare NULL names no existing row (an integer key gets a new
-                // one); a value the column refuses is refused by the load.
-                named = (!value.empty() || (keyRules[k].NoAffinity && record.Quoted[keyFields[k]]))
-                    && (record.Quoted[keyFields[k]] || value != "NULL")
-                    && PrepareFieldValue(*keys[k], keyRules[k], value, record.Quoted[keyFields[k]], values[k], reason);
+                const bool quoted = record.Quoted[keyFields[k]] != 0;
+                // A key left to the table (an integer key gets a new one) names no existing row;
+                // a value the column refuses is refused by the load.
+                named = !FieldLeftOut(*keys[k], keyRules[k], value, quoted)
+                    && PrepareFieldValue(*keys[k], keyRules[k], value, quoted, values[k], reason);
             }
             if (!named)
                 continue;
@@ -205,8 +206,7 @@ bool DeleteRowsMissingFromBytes(const QString& table, const QByteArray& text, co
                               + kReplaceKeys + QStringLiteral(" (") + indexed.join(QStringLiteral(", ")) + QLatin1Char(')'))
             == 1;
     if (ok)
-        ok = storage::ExecSql(deleteAll + QStringLiteral(" WHERE ") + nullTests.join(QStringLiteral(" OR "))
-                              + QStringLiteral(" OR NOT EXISTS (SELECT 1 FROM temp.") + kReplaceKeys
+        ok = storage::ExecSql(deleteAll + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM temp.") + kReplaceKeys
                               + QStringLiteral(" WHERE ") + sameKey.join(QStringLiteral(" AND ")) + QLatin1Char(')'))
             == 1;
     if (ok && deleted != nullptr)

@@ -220,13 +220,18 @@ bool ReadFileHeader(const QByteArray& text, const std::vector<AdminColumn>& colu
         out.Error = QStringLiteral("aucune ligne d'en-têtes.");
         return false;
     }
-    // The separator: the most frequent of ";", "," and a tab on the header's own line.
-    size_t lineEnd = start;
+    // The separator: the most frequent of ";", "," and a tab in the header record, outside
+    // quotes (a column's name may hold any of them).
     int64_t semicolons = 0;
     int64_t commas = 0;
     int64_t tabs = 0;
-    for (; lineEnd < cursor.Size && cursor.Data[lineEnd] != '\n'; ++lineEnd) {
-        const char c = cursor.Data[lineEnd];
+    bool inQuotes = false;
+    for (size_t at = start; at < cursor.Size && (inQuotes || cursor.Data[at] != '\n'); ++at) {
+        const char c = cursor.Data[at];
+        if (c == '"')
+            inQuotes = !inQuotes;
+        if (inQuotes)
+            continue;
         semicolons += c == ';';
         commas += c == ',';
         tabs += c == '\t';
@@ -289,21 +294,15 @@ bool PrepareFieldValue(const AdminColumn& column, const ColumnRule& rule, std::s
     out.Quoted = quoted;
     out.Owned.clear();
     out.Text = std::string_view();
-    // In a column without affinity "" is the empty text, as the export writes it.
-    if (written.empty() && quoted && rule.NoAffinity) {
-        out.Kind = ColumnValue::Text;
-        out.Text = written;
-        return true;
-    }
-    // An empty field of a column that allows NULL is no value; a bare NULL neither.
-    if ((written.empty() && column.NotNull == 0) || (!quoted && written == "NULL")
-        || (written.empty() && !rule.Text)) {
+    // Bare, an empty field of a column that allows NULL is no value, and so is NULL; quoted,
+    // both are texts ("" the empty text), in every column.
+    if (!quoted && ((written.empty() && (column.NotNull == 0 || !rule.Text)) || written == "NULL")) {
         out.Kind = ColumnValue::Null;
         return true;
     }
     // The usual values, read straight from their bytes: a text for a text column, plain digits
     // for a number column.
-    if (rule.Text && !rule.Number && !rule.NoAffinity) {
+    if ((rule.Text && !rule.Number && !rule.NoAffinity) || (written.empty() && !rule.ProgramNumber)) {
         out.Kind = ColumnValue::Text;
         out.Text = written;
         return true;
@@ -342,6 +341,23 @@ bool PrepareFieldValue(const AdminColumn& column, const ColumnRule& rule, std::s
         out.Text = written == out.Owned ? written : std::string_view();
     }
     return true;
+}
+
+bool FieldLeftOut(const AdminColumn& column, const ColumnRule& rule, std::string_view written, bool quoted)
+{
+    // An integer key holds no text: an empty field there asks for a new id, quoted or not.
+    return written.empty() && (rule.IntegerKey || (!quoted && column.NotNull != 0 && !rule.Text));
+}
+
+bool BareFieldGivesText(const AdminColumn& column, const ColumnRule& rule, std::string_view text)
+{
+    if (FieldLeftOut(column, rule, text, false))
+        return false;
+    FieldValue value;
+    QString reason;
+    if (!PrepareFieldValue(column, rule, text, false, value, reason) || value.Kind != ColumnValue::Text)
+        return false;
+    return (value.Text.data() != nullptr ? value.Text : std::string_view(value.Owned)) == text;
 }
 
 OwnStatement& OwnStatement::operator=(OwnStatement&& other) noexcept

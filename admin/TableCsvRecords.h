@@ -86,11 +86,18 @@ struct FieldValue {
     std::string Owned;
 };
 
-// Works out the value of a field for its column (an empty field of a column that allows NULL is
-// NULL). False, with the refusal line in reason, when the column cannot hold it
-// (ColumnValueAccepted).
+// True when the field gives its column no value, so that the table supplies its default (or a
+// new id): an empty field of an integer key, and a bare empty field of a NOT NULL column that is
+// not a text column.
+bool FieldLeftOut(const AdminColumn& column, const ColumnRule& rule, std::string_view written, bool quoted);
+// Works out the value of a field for its column (BindColumnValue's rules: a bare empty field of a
+// column that allows NULL is NULL, a quoted one the empty text). False, with the refusal line in
+// reason, when the column cannot hold it (ColumnValueAccepted).
 bool PrepareFieldValue(const AdminColumn& column, const ColumnRule& rule, std::string_view written, bool quoted,
                        FieldValue& out, QString& reason);
+// True when the text, written bare, reads back as that same text into its column; otherwise the
+// export quotes it.
+bool BareFieldGivesText(const AdminColumn& column, const ColumnRule& rule, std::string_view text);
 
 // A statement of its own on the program's connection, prepared once and run many times. A
 // failure is recorded as the statement layer records its own (LastDbErrorText, LastErrorIsBusy).

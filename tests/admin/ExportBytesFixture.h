@@ -3,7 +3,8 @@
 // hardest to get right in a table file: reals of every form, the extremes of the integers, texts
 // that read NULL or a number, separators, quotes, line ends, accents and characters beyond the
 // basic plane. The table export of each table must give, byte for byte, the bytes kept in
-// ExportBytesExpected.inc (written by the export as it was before it read values itself).
+// ExportBytesExpected.inc (written by the export as it was before it read values itself; since
+// then a text in a number column goes out quoted, so that it reads back as that text).
 #include "storage/Db.h"
 
 namespace exportbytes {

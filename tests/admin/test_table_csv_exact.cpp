@@ -131,7 +131,11 @@ TEST_F(TableCsvExact, RowsWithoutRowidAndTablesAtTheColumnLimit)
                                     "INSERT INTO aa_wr VALUES (9, x'00'), (5, 'a')")));
     QString problem;
     EXPECT_EQ(ExportTableToCsv(QStringLiteral("aa_wr"), PathOf(QStringLiteral("wr.csv")), &problem), -1);
-    EXPECT_EQ(problem, QStringLiteral("Valeur BLOB dans la colonne « b » de la table « aa_wr » (2-ième ligne de la "
+    EXPECT_EQ(problem, QStringLiteral("Valeur BLOB dans la colonne « b » de la table « aa_wr » (2e ligne de la "
+                                      "table) : elle ne peut pas être écrite en CSV."));
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE aa_wr SET b = CASE k WHEN 5 THEN x'00' ELSE 'a' END")));
+    EXPECT_EQ(ExportTableToCsv(QStringLiteral("aa_wr"), PathOf(QStringLiteral("wr.csv")), &problem), -1);
+    EXPECT_EQ(problem, QStringLiteral("Valeur BLOB dans la colonne « b » de la table « aa_wr » (1re ligne de la "
                                       "table) : elle ne peut pas être écrite en CSV."));
     ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE aa_wr")));
 

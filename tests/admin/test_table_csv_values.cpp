@@ -567,9 +567,23 @@ TEST(ColumnValueCheck, NumbersByColumnKind)
         EXPECT_EQ(ColumnValueAccepted(QStringLiteral("steps"), value, real), c.realNumber);
         EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("steps"), value, text));
     }
-    // Quoted, NULL is four letters: no number.
-    EXPECT_FALSE(ColumnValueAccepted(QStringLiteral("other"), QStringLiteral("NULL"), integer, nullptr, true));
+    // Quoted, NULL is four letters: a text, which a number column of the program refuses. A
+    // quoted number is checked as a bare one; any other quoted text is kept as written elsewhere.
+    EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("other"), QStringLiteral("NULL"), integer, nullptr, true));
     EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("other"), QStringLiteral("NULL"), text, nullptr, true));
+    EXPECT_FALSE(ColumnValueAccepted(QStringLiteral("steps"), QStringLiteral("NULL"), seconds, nullptr, true));
+    EXPECT_FALSE(ColumnValueAccepted(QStringLiteral("steps"), QStringLiteral(""), seconds, nullptr, true));
+    EXPECT_FALSE(ColumnValueAccepted(QStringLiteral("steps"), QStringLiteral("1,5"), real, nullptr, true));
+    EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("steps"), QStringLiteral(" 12 "), seconds, nullptr, true));
+    EXPECT_FALSE(ColumnValueAccepted(QStringLiteral("steps"), QStringLiteral("12.5"), seconds, nullptr, true));
+    EXPECT_FALSE(ColumnValueAccepted(QStringLiteral("other"), QStringLiteral("1e400"), real, nullptr, true));
+    EXPECT_FALSE(ColumnValueAccepted(QStringLiteral("other"), QStringLiteral("9223372036854775808"), integer, nullptr,
+                                     true));
+    for (const char* kept : {"", "abc", "1,5", "0x10", "inf", "1e", "\u00a012"}) {
+        SCOPED_TRACE(kept);
+        EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("other"), QString::fromUtf8(kept), integer, nullptr, true));
+        EXPECT_TRUE(ColumnValueAccepted(QStringLiteral("other"), QString::fromUtf8(kept), real, nullptr, true));
+    }
 }
 
 // Every column the program's schema declares INTEGER is one the check reads whole.
