@@ -1,6 +1,8 @@
 #include "admin/ResourceExportActions.h"
 
 #include "admin/AdminPage.h"
+#include "admin/AdminPageState.h"
+#include "admin/ExportFailure.h"
 #include "admin/Maintenance.h"
 #include "admin/ResourceExport.h"
 #include "admin/TableCsvFile.h"
@@ -8,6 +10,7 @@
 #include "csvimport/ResourceImport.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
+#include "storage/Db.h"
 
 namespace admin {
 
@@ -39,8 +42,7 @@ QString AskExportSubfolder(const QString& caption, const QString& prefix)
 void ShowExportFailure(const QString& subfolder, const QString& problem)
 {
     RemoveFailedExportSubfolder(subfolder);
-    ShowStop(QStringLiteral("Exporter"), QStringLiteral("L'export a échoué dans :\n") + subfolder
-                                             + (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem));
+    ShowStop(QStringLiteral("Exporter"), ExportFailureText(QStringLiteral("L'export a échoué dans :\n") + subfolder, problem));
 }
 
 QString TimesAndSuites(const csvimport::ImportCounters& counters)
@@ -49,15 +51,15 @@ QString TimesAndSuites(const csvimport::ImportCounters& counters)
         + QString::number(counters.SuitesAdded + counters.SuitesUpdated) + QStringLiteral(" suite(s)");
 }
 
-// The developers whose file is not named as they are: imported back, their times come under
-// the file's name, which the user should know before copying the files.
+// The developers whose file is not named as they are: the user looking for a developer's file
+// finds it under that name; the file carries the developer's name, under which it is read back.
 QString RenamedDevelopersText(const std::vector<RenamedDeveloper>& renamed)
 {
     QString text;
     for (const RenamedDeveloper& one : renamed)
         text += QStringLiteral("\n« ") + one.Developer + QStringLiteral(" » : fichier « ") + one.FileName
-            + QStringLiteral(" » ; ses temps seront réimportés sous le nom « ") + one.FileName.chopped(4)
-            + QStringLiteral(" ».");
+            + QStringLiteral(" » ; le fichier porte le nom du révélateur, ses temps seront réimportés sous « ")
+            + one.Developer + QStringLiteral(" ».");
     if (text.isEmpty())
         return text;
     return QStringLiteral("\n\nNoms de fichier différents du nom du révélateur :") + text;
@@ -67,6 +69,9 @@ QString RenamedDevelopersText(const std::vector<RenamedDeveloper>& renamed)
 
 void ExportDevTimes()
 {
+    // Another program's lock is waited for once for the whole export.
+    storage::BusyWaitScope wait(AdminActionBusyWaitMs);
+    StartExportAttempt();
     const QString subfolder = AskExportSubfolder(
         QStringLiteral("Dossier où créer l'export des temps (un sous-dossier daté sera créé)"), QStringLiteral("Velorane_temps"));
     if (subfolder.isEmpty())
@@ -92,6 +97,8 @@ void ExportDevTimes()
 
 void ExportDevelopmentsAndSuites()
 {
+    storage::BusyWaitScope wait(AdminActionBusyWaitMs);
+    StartExportAttempt();
     const QString subfolder = AskExportSubfolder(QStringLiteral("Dossier où créer l'export (un sous-dossier daté sera créé)"),
                                                  QStringLiteral("Velorane_dev_suites"));
     if (subfolder.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "admin/AdminPage.h"
 #include "admin/AdminPageState.h"
+#include "admin/ExportFailure.h"
 #include "admin/Maintenance.h"
 #include "admin/TableCsv.h"
 #include "admin/TableCsvFile.h"
@@ -48,13 +49,16 @@ void ExportCurrentTable()
     QString problem;
     int64_t count = -1;
     {
+        // Another program's lock is waited for once; the box then says so.
+        storage::BusyWaitScope wait(AdminActionBusyWaitMs);
+        StartExportAttempt();
         const platform::BusyCursorScope busy;
         count = ExportTableToCsv(table, path, &problem);
     }
     if (count < 0) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
-                                 QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + path
-                                     + (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem),
+                                 ExportFailureText(QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + path,
+                                                   problem),
                                  platform::BoxIcon::Stop, platform::BoxButtons::Ok);
         return;
     }

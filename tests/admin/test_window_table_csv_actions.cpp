@@ -3,6 +3,9 @@
 // import, the boxes and the status line after each export and import.
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -122,7 +125,9 @@ void CsvActionsTest::exportTableExistingFileAndFailure()
     QueueAnswer(BoxAnswer::Ok);
     admin::AdminWindow->ExportTableButton->click();
     QCOMPARE(LastShown().Headline, QStringLiteral("Exporter"));
-    QCOMPARE(LastShown().Text, QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + nowhere);
+    // The box names the cause, in the system's words.
+    QCOMPARE(LastShown().Text, QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + nowhere
+                                   + QStringLiteral("\n\n") + QString::fromLocal8Bit(::strerror(ENOENT)));
     QCOMPARE(LastShown().Icon, BoxIcon::Stop);
 
     // No table shown: the buttons do nothing.
