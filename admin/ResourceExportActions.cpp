@@ -10,7 +10,9 @@
 #include "csvimport/ResourceImport.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "storage/Db.h"
+#include "tools/WindowParts.h"
 
 namespace admin {
 
@@ -63,6 +65,20 @@ QString RenamedDevelopersText(const std::vector<RenamedDeveloper>& renamed)
     if (text.isEmpty())
         return text;
     return QStringLiteral("\n\nNoms de fichier différents du nom du révélateur :") + text;
+}
+
+// The files of the folder that a folder import passes over (hidden, or not .csv files), so
+// that none is thought imported.
+QString FilesLeftAsideText(const QString& folder)
+{
+    QStringList names;
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder))
+        if (entry.Kind == platform::FileKind::File && !csvimport::IsCsvName(entry.Name))
+            names << entry.Name;
+    if (names.isEmpty())
+        return {};
+    names.sort(Qt::CaseInsensitive);
+    return QStringLiteral("\n\nFichiers non repris (nom commençant par « . », ou pas en .csv) : ") + NameListText(names);
 }
 
 } // namespace
@@ -122,9 +138,21 @@ void ExportDevelopmentsAndSuites()
 
 void ReimportResources()
 {
+    // The folder may come from the settings: a setting another program's lock kept unread is not
+    // an empty one, and the question must not name another folder.
+    const QString resources = [] {
+        const storage::BusyWaitScope wait(AdminActionBusyWaitMs);
+        storage::QueryScalarInt(QStringLiteral("SELECT 1"));   // only the failure of the read below counts
+        return csvimport::ResourceCsvFolder();
+    }();
+    if (storage::LastDbErrorCode() != 0) {
+        ShowStop(QStringLiteral("Réimporter les ressources"),
+                 tools::WithDatabaseCause(QStringLiteral("Le réglage du dossier de ressources n'a pas pu être lu.")));
+        return;
+    }
     const platform::BoxAnswer answer = platform::ShowMessageBox(
         AdminPageWidget(), QStringLiteral("Réimporter les ressources"),
-        QStringLiteral("Réimporte TOUS les fichiers .csv du dossier de ressources :\n") + csvimport::ResourceCsvFolder()
+        QStringLiteral("Réimporte TOUS les fichiers .csv du dossier de ressources :\n") + resources
             + QStringLiteral("\n\nLes temps, suites et coefficients de même nom seront remis aux valeurs des fichiers\n(vos "
                              "corrections manuelles de ces lignes seront écrasées). Continuer ?"),
         platform::BoxIcon::Caution, platform::Question::ReimportResources);
@@ -145,7 +173,8 @@ void ReimportResources()
         return;
     }
     ShowInformation(QStringLiteral("Réimporter les ressources"),
-                    QStringLiteral("Dossier : ") + run.Folder + QStringLiteral("\n\n") + csvimport::ImportSummaryText(run, 0));
+                    QStringLiteral("Dossier : ") + run.Folder + QStringLiteral("\n\n") + csvimport::ImportSummaryText(run, 0)
+                        + FilesLeftAsideText(run.Folder));
     ShowAdminStatus(QStringLiteral("Ressources réimportées : ") + TimesAndSuites(run.Counters) + QLatin1Char('.'));
     RefreshAdminPage();
 }
@@ -179,7 +208,7 @@ void ImportDevelopmentsAndSuites()
         ShowStop(QStringLiteral("Importer"), QStringLiteral("Dossier illisible :\n") + folder);
         return;
     }
-    ShowInformation(QStringLiteral("Import terminé"), csvimport::ImportReportText(counters));
+    ShowInformation(QStringLiteral("Import terminé"), csvimport::ImportReportText(counters) + FilesLeftAsideText(folder));
     ShowAdminStatus(QStringLiteral("Import ciblé : ") + TimesAndSuites(counters) + QStringLiteral(", ")
                     + QString::number(counters.CoeffsUpdated) + QStringLiteral(" coefficient(s)."));
     RefreshAdminPage();

@@ -61,15 +61,6 @@ bool HasTableFile(const QSet<QString>& listed, const QString& folder, const QStr
     return listed.contains(TableFileName(table)) && platform::FileSizeBytes(TableFilePath(folder, table)) > 0;
 }
 
-// "a, b, c", at most twenty names, then how many more.
-QString NameList(const QStringList& names)
-{
-    constexpr qsizetype kShown = 20;
-    QString text = names.mid(0, kShown).join(QStringLiteral(", "));
-    if (names.size() > kShown)
-        text += QStringLiteral(" et ") + QString::number(names.size() - kShown) + QStringLiteral(" autre(s)");
-    return text;
-}
 
 // The table's file as UTF-8 bytes (empty when it cannot be read).
 QByteArray TableFileText(const QString& folder, const QString& table)
@@ -200,10 +191,10 @@ int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportR
         others.sort(Qt::CaseInsensitive);
         if (!others.isEmpty())
             *notes << QStringLiteral("Fichiers non repris (aucune table de données à leur nom exact, ou vides) : ")
-                          + NameList(others);
+                          + NameListText(others);
         if (!untouched.isEmpty())
             *notes << QStringLiteral("Tables laissées telles quelles (aucun fichier à leur nom dans le dossier) : ")
-                          + NameList(untouched);
+                          + NameListText(untouched);
     }
     if (!storage::BeginTransaction()) {
         AddImportError(result, storage::LastErrorIsBusy()

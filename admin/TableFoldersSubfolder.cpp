@@ -87,4 +87,13 @@ QStringList DistinctFileNames(QSet<QString>& taken, const QStringList& names, co
     return fileNames;
 }
 
+QString NameListText(const QStringList& names)
+{
+    constexpr qsizetype kShown = 20;
+    QString text = names.mid(0, kShown).join(QStringLiteral(", "));
+    if (names.size() > kShown)
+        text += QStringLiteral(" et ") + QString::number(names.size() - kShown) + QStringLiteral(" autre(s)");
+    return text;
+}
+
 } // namespace admin

@@ -30,4 +30,7 @@ QString DistinctFileName(QSet<QString>& taken, const QString& stem, const QStrin
 QStringList DistinctFileNames(QSet<QString>& taken, const QStringList& names, const QStringList& stems,
                               const QString& extension);
 
+// "a, b, c": at most twenty names, then " et " + how many more + " autre(s)".
+QString NameListText(const QStringList& names);
+
 } // namespace admin

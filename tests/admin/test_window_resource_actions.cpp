@@ -40,6 +40,7 @@ private slots:
     void failedExportsLeaveNothingAndNameTheValue();
     void exportsUnderAnotherProgramsLock();
     void reimportResources();
+    void reimportUnderAnotherProgramsLock();
     void importDevelopmentsAndSuites_data();
     void importDevelopmentsAndSuites();
 
@@ -273,6 +274,24 @@ void ResourceActionsTest::reimportResources()
                                    + QStringLiteral("\n\nCréez-le et déposez-y vos fichiers .csv."));
 }
 
+// The resources folder is a setting: a setting the lock kept unread is said, and the question
+// never names another folder.
+void ResourceActionsTest::reimportUnderAnotherProgramsLock()
+{
+    admin::AdminActionBusyWaitMs = 300;
+    storage::WriteSetting(QStringLiteral("csv_import_dir"), page_.Out->path());
+    admintest::ExclusiveLockHolder lock(page_.Db->Path());
+    QVERIFY(lock.Locked());
+    QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->ReimportResourcesButton->click();
+    QCOMPARE(int(platform::dialogscript::Shown().size()), 1);
+    QCOMPARE(LastShown().Headline, QStringLiteral("Réimporter les ressources"));
+    QCOMPARE(LastShown().Icon, BoxIcon::Stop);
+    QCOMPARE(LastShown().Text, QStringLiteral("Le réglage du dossier de ressources n'a pas pu être lu.\n\n")
+                                   + storage::BusyDatabaseSentence() + QStringLiteral("\ndatabase is locked"));
+    QCOMPARE(BackupsBeside(page_.Db->Folder()).size(), 0);
+}
+
 void ResourceActionsTest::importDevelopmentsAndSuites_data()
 {
     QTest::addColumn<int>("answer");
@@ -298,6 +317,9 @@ void ResourceActionsTest::importDevelopmentsAndSuites()
     QVERIFY(csvtest::WriteBytes(storage::JoinPath(folder, QStringLiteral("Revelateurs.csv")),
                                 "R\xC3\xA9v\xC3\xA9lateur;Film;ISO;Dilution;Temps;Temp\xC3\xA9rature\n"
                                 "Rodinal;HP5 Plus;400;1+50;12:00;20\xC2\xB0\n"));
+    // Files the import passes over are named.
+    QVERIFY(csvtest::WriteBytes(storage::JoinPath(folder, QStringLiteral(".cache.csv")), "Film;Temps\nHP5 Plus;9:00\n"));
+    QVERIFY(csvtest::WriteBytes(storage::JoinPath(folder, QStringLiteral("notes.txt")), "x"));
     QueuePath(folder);
     QueueAnswer(BoxAnswer(answer));
     if (BoxAnswer(answer) != BoxAnswer::Cancel)
@@ -319,6 +341,9 @@ void ResourceActionsTest::importDevelopmentsAndSuites()
     QCOMPARE(LastShown().Headline, QStringLiteral("Import terminé"));
     QVERIFY(LastShown().Text.startsWith(QStringLiteral("3 fichier(s) traité(s).\n\nDéveloppements : 0 ajouté(s), 1 mis à "
                                                        "jour, 0 inchangé(s).\n")));
+    QVERIFY2(LastShown().Text.endsWith(QStringLiteral("\n\nFichiers non repris (nom commençant par « . », ou pas en .csv) : "
+                                                      ".cache.csv, notes.txt")),
+             qPrintable(LastShown().Text));
     const bool replaced = BoxAnswer(answer) == BoxAnswer::Yes;
     QCOMPARE(Status(), QStringLiteral("Import ciblé : 1 temps, ") + (replaced ? QStringLiteral("1") : QStringLiteral("0"))
                            + QStringLiteral(" suite(s), ") + (replaced ? QStringLiteral("1") : QStringLiteral("0"))
