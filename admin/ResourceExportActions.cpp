@@ -34,9 +34,11 @@ QString AskExportSubfolder(const QString& caption, const QString& prefix)
     const QString folder = platform::AskFolder(AdminPageWidget(), caption, DefaultExchangeFolder());
     if (folder.isEmpty())
         return QString();
-    const QString subfolder = CreateDatedSubfolder(folder, prefix);
+    QString cause;
+    const QString subfolder = CreateDatedSubfolder(folder, prefix, &cause);
     if (subfolder.isEmpty())
-        ShowStop(QStringLiteral("Exporter"), QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder);
+        ShowStop(QStringLiteral("Exporter"),
+                 QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder + QStringLiteral("\n\n") + cause);
     return subfolder;
 }
 

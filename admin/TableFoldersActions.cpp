@@ -23,10 +23,12 @@ void ExportAllTables()
     // Another program's lock is waited for once for the whole export.
     storage::BusyWaitScope wait(AdminActionBusyWaitMs);
     StartExportAttempt();
-    const QString subfolder = CreateDatedSubfolder(folder, QStringLiteral("Velorane_export"));
+    QString cause;
+    const QString subfolder = CreateDatedSubfolder(folder, QStringLiteral("Velorane_export"), &cause);
     if (subfolder.isEmpty()) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
-                                 QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder,
+                                 QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder
+                                     + QStringLiteral("\n\n") + cause,
                                  platform::BoxIcon::Stop, platform::BoxButtons::Ok);
         return;
     }

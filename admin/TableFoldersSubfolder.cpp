@@ -1,6 +1,11 @@
 #include "admin/TableFoldersSubfolder.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -8,16 +13,24 @@
 
 namespace admin {
 
-QString CreateDatedSubfolder(const QString& folder, const QString& prefix)
+QString CreateDatedSubfolder(const QString& folder, const QString& prefix, QString* cause)
 {
-    if (platform::KindOfPath(folder) != platform::FileKind::Folder)
+    if (platform::KindOfPath(folder) != platform::FileKind::Folder) {
+        if (cause != nullptr)
+            *cause = QString::fromLocal8Bit(::strerror(platform::KindOfPath(folder) == platform::FileKind::Missing
+                                                           ? ENOENT
+                                                           : ENOTDIR));
         return QString();
+    }
     const QString name = prefix + QLatin1Char('_')
         + platform::FormatLocalEpoch(platform::LocalEpochSeconds(), QStringLiteral("%yyyy%mm%dd_%hh%ii%ss"));
     const QString path = storage::JoinPath(folder, name);
     // mkdir fails when anything of that name exists: an export never writes into an old one.
-    if (!QDir().mkdir(path))
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
+        if (cause != nullptr)
+            *cause = QString::fromLocal8Bit(::strerror(errno));
         return QString();
+    }
     return path;
 }
 

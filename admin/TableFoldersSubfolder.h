@@ -8,8 +8,8 @@ namespace admin {
 
 // A new folder named prefix + "_" + the local date and time (yyyymmdd_hhmmss) inside the
 // folder; its path, or "" when it cannot be created (a folder of that name exists already,
-// or the folder is missing or not writable).
-QString CreateDatedSubfolder(const QString& folder, const QString& prefix);
+// or the folder is missing or not writable); cause, when given, then receives the system's words.
+QString CreateDatedSubfolder(const QString& folder, const QString& prefix, QString* cause = nullptr);
 
 // After a failed export: removes the subfolder it created when the export left nothing in it
 // (its files are deleted again on failure). Whatever else was put there keeps it.

@@ -103,7 +103,10 @@ void ResourceActionsTest::resourceExports()
         QueueAnswer(BoxAnswer::Ok);
         button->click();
         QCOMPARE(LastShown().Headline, QStringLiteral("Exporter"));
-        QCOMPARE(LastShown().Text, QStringLiteral("Impossible de créer le sous-dossier dans :\n/proc"));
+        // With the system's words on the cause.
+        QVERIFY2(LastShown().Text.startsWith(QStringLiteral("Impossible de créer le sous-dossier dans :\n/proc\n\n")),
+                 qPrintable(LastShown().Text));
+        QVERIFY(LastShown().Text.size() > QStringLiteral("Impossible de créer le sous-dossier dans :\n/proc\n\n").size());
     }
     // Cancelled: nothing.
     const size_t shown = platform::dialogscript::Shown().size();

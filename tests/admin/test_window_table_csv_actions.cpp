@@ -291,7 +291,8 @@ void CsvActionsTest::folderExportAndImport()
     QueuePath(folder);
     QueueAnswer(BoxAnswer::Ok);
     admin::AdminWindow->ExportAllButton->click();
-    QCOMPARE(LastShown().Text, QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder);
+    QCOMPARE(LastShown().Text, QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder
+                                   + QStringLiteral("\n\n") + QString::fromLocal8Bit(::strerror(EEXIST)));
     QCOMPARE(LastShown().Icon, BoxIcon::Stop);
 
     // The folder back, merging: every row counted, nothing changed.
@@ -380,6 +381,18 @@ void CsvActionsTest::oddTablesOnThePageAndInTheFolderExport()
     QVERIFY(csvtest::ReadBytes(storage::JoinPath(subfolder, QStringLiteral("Été.csv"))).contains("upper"));
     QVERIFY(csvtest::ReadBytes(storage::JoinPath(subfolder, QStringLiteral("été (2).csv"))).contains("lower"));
     QCOMPARE(Status(), QStringLiteral("Export de 13 table(s) vers ") + subfolder);
+
+    // The folder back: the import names the files it did not take and the tables it left.
+    QueuePath(subfolder);
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->ImportFolderButton->click();
+    QCOMPARE(LastShown().Headline, QStringLiteral("Import terminé"));
+    QVERIFY2(LastShown().Text.endsWith(
+                 QStringLiteral("\n\nFichiers non repris (aucune table de données à leur nom exact, ou vides) : a_b.csv, "
+                                "été (2).csv\nTables laissées telles quelles (aucun fichier à leur nom dans le dossier) : "
+                                "a/b, été")),
+             qPrintable(LastShown().Text));
 }
 
 QTEST_MAIN(CsvActionsTest)
