@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "admin/AdminPageData.h"
+#include "admin/ResourceExport.h"
 #include "admin/TableFolders.h"
 #include "platform/Clock.h"
 #include "storage/Db.h"
@@ -304,4 +307,43 @@ TEST_F(TableFolders, TablesThatCannotBeListedFailBothWays)
         EXPECT_TRUE(result.Errors.startsWith(storage::BusyDatabaseSentence())) << result.Errors.toStdString();
     }
     EXPECT_EQ(ListDataTables(list), 8);
+}
+
+// Another process holds the database (Python's sqlite3 in BEGIN EXCLUSIVE): every export fails
+// on the lock, with the database's text, and leaves no file.
+TEST_F(TableFolders, ExportsUnderAnotherProcesssLockFailAndLeaveNothing)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "python3 not found";
+    if (!qEnvironmentVariableIsEmpty("VELORANE_TEST_EMULATOR"))
+        GTEST_SKIP() << "no child process through QProcess under the emulator";
+    QProcess other;
+    other.start(QStringLiteral("python3"),
+                QStringList{QStringLiteral("-c"),
+                            QStringLiteral("import sqlite3, sys\n"
+                                           "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                           "c.execute('BEGIN EXCLUSIVE')\n"
+                                           "print('locked', flush=True)\n"
+                                           "sys.stdin.readline()\n"
+                                           "c.execute('ROLLBACK')\n"),
+                            db.Path()});
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readAllStandardOutput().trimmed(), QByteArray("locked"));
+    {
+        storage::BusyWaitScope wait(200);
+        EXPECT_EQ(ExportTableToCsv(QStringLiteral("films"), dir.filePath(QStringLiteral("films.csv"))), -1);
+        EXPECT_TRUE(storage::LastErrorIsBusy());
+        EXPECT_EQ(storage::LastDbErrorText(), QStringLiteral("database is locked"));
+        EXPECT_EQ(ExportDataTablesToFolder(dir.path()), -1);
+        EXPECT_TRUE(storage::LastErrorIsBusy());
+        EXPECT_EQ(WriteDevTimesPerDeveloper(dir.path()), -1);
+        EXPECT_TRUE(storage::LastErrorIsBusy());
+        EXPECT_EQ(WriteResourceCsvFiles(dir.path()), -1);
+        EXPECT_TRUE(storage::LastErrorIsBusy());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    other.write("\n");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(30000));
+    EXPECT_EQ(ExportDataTablesToFolder(dir.path()), 8);
 }
