@@ -341,9 +341,9 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem, std::
         static const TextField kNamedFields[] = {
             {"Révélateur", 0, true}, {"Film", 1, true}, {"Dilution", 2, false}, {"ISO", 3, false}};
         static const TextField kFields[] = {{"Film", 1, true}, {"Dilution", 2, false}, {"ISO", 3, false}};
-        const bool named = openNamed;
         if (!TimeValuesWritable(unwritable, 5, 7, 4, 6)
-            || !(named ? TextFieldsWritable(unwritable, kNamedFields, true) : TextFieldsWritable(unwritable, kFields, true))) {
+            || !(openNamed ? TextFieldsWritable(unwritable, kNamedFields, true)
+                           : TextFieldsWritable(unwritable, kFields, true))) {
             SetProblem(problem, UnwritableText(openPath, newFile ? 2 : linesInFile + 2, unwritable));
             return fail();
         }
@@ -358,11 +358,11 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem, std::
                 return fail();
             linesInFile = 0;
             ++files;
-            WriteCsvLine(*file, named ? QStringLiteral("Révélateur;Film;Dilution;ISO;Temps;Température")
-                                      : QStringLiteral("Film;Dilution;ISO;Temps;Température"));
+            WriteCsvLine(*file, openNamed ? QStringLiteral("Révélateur;Film;Dilution;ISO;Temps;Température")
+                                          : QStringLiteral("Film;Dilution;ISO;Temps;Température"));
         }
         QStringList fields;
-        if (named)
+        if (openNamed)
             fields << QuoteCsvField(developer);
         fields << QStringList{
             QuoteCsvField(storage::ColumnText(1)),

@@ -6,6 +6,7 @@
 #include "admin/Maintenance.h"
 #include "admin/TableCsv.h"
 #include "admin/TableCsvFile.h"
+#include "admin/TableFolders.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -31,7 +32,7 @@ void ExportCurrentTable()
         return;
     QString path = platform::AskSaveFile(AdminPageWidget(),
                                          QStringLiteral("Exporter la table « ") + table + QStringLiteral(" » en CSV"),
-                                         DefaultExchangeFolder() + table + QStringLiteral(".csv"), CsvFileDialogFilter());
+                                         DefaultExchangeFolder() + ProposedTableFileName(table), CsvFileDialogFilter());
     if (path.isEmpty())
         return;
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));

@@ -61,7 +61,6 @@ bool HasTableFile(const QSet<QString>& listed, const QString& folder, const QStr
     return listed.contains(TableFileName(table)) && platform::FileSizeBytes(TableFilePath(folder, table)) > 0;
 }
 
-
 // The table's file as UTF-8 bytes (empty when it cannot be read).
 QByteArray TableFileText(const QString& folder, const QString& table)
 {
@@ -72,6 +71,12 @@ QByteArray TableFileText(const QString& folder, const QString& table)
 }
 
 } // namespace
+
+QString ProposedTableFileName(const QString& table)
+{
+    QSet<QString> none;
+    return DistinctFileName(none, TableFileStem(table), QStringLiteral(".csv"));
+}
 
 bool IsTechnicalTable(const QString& name)
 {

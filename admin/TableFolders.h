@@ -15,6 +15,9 @@
 namespace admin {
 
 bool IsTechnicalTable(const QString& name);
+// The file name a table's own export proposes: the name "Exporter tout" gives a table whose name
+// no file can bear whole ("/", a leading ".", blank, too long), and the table's name otherwise.
+QString ProposedTableFileName(const QString& table);
 // Parents before the tables that refer to them: developers 1, films 2, dev_times 3,
 // sequences 4, sequence_steps 5, developments 6, steps 7, settings 8, any other table 50.
 int64_t TableExportOrder(const QString& name);

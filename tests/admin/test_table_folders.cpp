@@ -286,6 +286,12 @@ TEST_F(TableFolders, EveryTableHasAFileOfItsOwnAndComesBackFromIt)
         EXPECT_EQ(rowsOf(one.Table), QStringList{QLatin1Char('v') + one.Table.left(8)}) << one.Table.left(40).toStdString();
     }
     EXPECT_EQ(Snapshot(), data);
+
+    // A table's own export proposes a name the system takes whole.
+    EXPECT_EQ(ProposedTableFileName(QStringLiteral("films")), QStringLiteral("films.csv"));
+    EXPECT_EQ(ProposedTableFileName(QStringLiteral(".cache")), QStringLiteral("_cache.csv"));
+    EXPECT_EQ(ProposedTableFileName(QStringLiteral("a/b")), QStringLiteral("a_b.csv"));
+    EXPECT_EQ(ProposedTableFileName(longName), QString(244, QLatin1Char('t')) + QStringLiteral(".csv"));
 }
 
 // Tables that cannot be listed (another program holds the database) are no database without
