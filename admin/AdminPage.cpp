@@ -140,10 +140,12 @@ void FillTableCombo(const std::vector<storage::NamedId>& tables)
 void ListTablesAndShowFirst()
 {
     std::vector<storage::NamedId> tables;
-    ListTables(tables);
-    g_tablesUnread = tables.empty() && storage::LastErrorIsBusy();
+    const bool listed = ListTables(tables) >= 0;
+    g_tablesUnread = !listed && storage::LastErrorIsBusy();
     if (g_tablesUnread)
         ShowBusyStatus();
+    else if (!listed)   // a damaged file: no table is not what the database holds
+        ShowAdminStatus(QStringLiteral("Les tables n'ont pas pu être lues : ") + storage::LastDbErrorText());
     FillTableCombo(tables);
     if (!tables.empty())
         SelectAdminTable(tables.front().Name);

@@ -150,13 +150,17 @@ int ListTables(std::vector<storage::NamedId>& list)
     list.clear();
     if (!storage::StartQuery(QStringLiteral(
             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-            "ORDER BY name")))
-        return 0;
+            "ORDER BY name"))) {
+        storage::FinishQuery();
+        return -1;
+    }
     while (storage::NextRow())
         list.push_back({0, storage::ColumnText(0)});
     storage::FinishQuery();
-    if (!storage::LastDbErrorText().isEmpty())
+    if (!storage::LastDbErrorText().isEmpty()) {
         list.clear();
+        return -1;
+    }
     return static_cast<int>(list.size());
 }
 

@@ -19,7 +19,8 @@ namespace admin {
 QString QuoteIdentifier(const QString& name);
 
 // Empties the list, then one element per table of the database but SQLite's own, by name
-// (Id 0). Returns the count; a failed query leaves the list empty.
+// (Id 0). Returns the count, or -1 when the query failed (another program's lock, a damaged
+// file): the list is then empty, and no caller may take that for a database without tables.
 int ListTables(std::vector<storage::NamedId>& list);
 
 // Empties the list, then one element per column of the table, in table order (Value empty).

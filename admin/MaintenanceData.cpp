@@ -185,8 +185,6 @@ bool EmptyTable(const QString& table)
 
 bool ResetToSampleData()
 {
-    std::vector<storage::NamedId> tables;
-    ListTables(tables);
     storage::BeginTransaction();
     if (!storage::TransactionIsOpen()) {
         AdminLastError = storage::LastDbErrorText();
@@ -197,6 +195,11 @@ bool ResetToSampleData()
         storage::RollbackTransaction();
         return false;
     };
+    // Listed inside the transaction: a list that could not be read empties nothing and seeds
+    // nothing over the old contents.
+    std::vector<storage::NamedId> tables;
+    if (ListTables(tables) < 0)
+        return fail();
     for (const storage::NamedId& table : tables)
         if (storage::ExecSql(QStringLiteral("DELETE FROM ") + QuoteIdentifier(table.Name)) != 1)
             return fail();

@@ -157,6 +157,35 @@ bool TimeTextsWritable(Unwritable& out, int dilutionColumn, int isoColumn)
         && TimeTextWritable(out, QStringLiteral("ISO"), isoColumn);
 }
 
+// A text the resource importers read back as this very text: they trim every field, a no-break
+// space counting as a space, and the times importer reads its files line by line. A name must
+// also not be blank: a blank developer is read as the file's, a blank film as no line.
+bool FieldReadsBack(const QString& text, bool name, bool oneLine)
+{
+    QString seen = text;
+    seen.replace(QChar(0x00A0), QLatin1Char(' '));
+    if (seen.trimmed() != seen || (name && seen.isEmpty()))
+        return false;
+    return !oneLine || (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')));
+}
+
+// The text fields of a row: each must read back as itself (fields: file column, query column,
+// whether it is a name).
+struct TextField {
+    const char* Column;
+    int QueryColumn;
+    bool Name;
+};
+template <size_t N>
+bool TextFieldsWritable(Unwritable& out, const TextField (&fields)[N], bool oneLine)
+{
+    for (const TextField& field : fields) {
+        if (!FieldReadsBack(storage::ColumnText(field.QueryColumn), field.Name, oneLine))
+            return Refuse(out, QString::fromUtf8(field.Column), field.QueryColumn, QStringLiteral("text"));
+    }
+    return true;
+}
+
 QString FileNameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -315,6 +344,7 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem, std::
     std::unique_ptr<CsvFile> file;
     QString openDeveloper;
     QString openPath;
+    bool openNamed = false;   // the open file carries its developer's name
     bool anyDeveloper = false;
     int64_t linesInFile = 0;
     QStringList written;
@@ -334,12 +364,16 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem, std::
             if (name.isEmpty())   // added by another program since the names were given
                 name = DistinctFileName(takenNames, storage::SafeFileName(developer), QStringLiteral(".csv"));
             openPath = storage::JoinPath(folder, name);
-            if (renamed != nullptr && name.chopped(4) != developer)
+            openNamed = name.chopped(4) != developer;
+            if (renamed != nullptr && openNamed)
                 renamed->push_back(RenamedDeveloper{developer, name});
             openDeveloper = developer;
             anyDeveloper = true;
         }
-        if (!TimeValuesWritable(unwritable, 5, 7, 4, 6) || !TimeTextsWritable(unwritable, 2, 3)) {
+        // A file not named as its developer carries the name, which must then read back.
+        static const TextField kName[] = {{"Révélateur", 0, true}};
+        if (!TimeValuesWritable(unwritable, 5, 7, 4, 6) || (openNamed && !TextFieldsWritable(unwritable, kName, true))
+            || !TimeTextsWritable(unwritable, 2, 3)) {
             SetProblem(problem, UnwritableText(openPath, newFile ? 2 : linesInFile + 2, unwritable));
             return fail();
         }
@@ -354,9 +388,13 @@ int64_t WriteDevTimesPerDeveloper(const QString& folder, QString* problem, std::
                 return fail();
             linesInFile = 0;
             ++files;
-            WriteCsvLine(*file, QStringLiteral("Film;Dilution;ISO;Temps;Température"));
+            WriteCsvLine(*file, openNamed ? QStringLiteral("Révélateur;Film;Dilution;ISO;Temps;Température")
+                                          : QStringLiteral("Film;Dilution;ISO;Temps;Température"));
         }
-        const QStringList fields{
+        QStringList fields;
+        if (openNamed)
+            fields << QuoteCsvField(developer);
+        fields << QStringList{
             QuoteCsvField(storage::ColumnText(1)),
             QuoteCsvField(storage::ColumnText(2)),
             QuoteCsvField(storage::ColumnText(3)),
@@ -376,7 +414,9 @@ int64_t WriteDevelopersCsv(const QString& path, QString* problem)
 {
     return WriteQueryFile(path, QStringLiteral("Révélateur;Film;ISO;Dilution;Temps;Température"), kDevelopersQuery,
                           problem, [](QString& line, Unwritable& unwritable) {
-        if (!TimeValuesWritable(unwritable, 4, 6, 5, 7) || !TimeTextsWritable(unwritable, 3, 2))
+        static const TextField kName[] = {{"Révélateur", 0, true}};
+        if (!TimeValuesWritable(unwritable, 4, 6, 5, 7) || !TextFieldsWritable(unwritable, kName, true)
+            || !TimeTextsWritable(unwritable, 3, 2))
             return false;
         const QStringList fields{
             QuoteCsvField(storage::ColumnText(0)),
@@ -400,6 +440,9 @@ int64_t WriteCoefficientsCsv(const QString& path, QString* problem)
         kCoefficientsQuery, problem, [](QString& line, Unwritable& unwritable) {
             // A coefficient that is not a finite number, or a flag that is not a whole number of
             // 32 bits, would be written as another value.
+            static const TextField kName[] = {{"Révélateur", 0, true}};
+            if (!TextFieldsWritable(unwritable, kName, false))
+                return false;
             QStringList fields{QuoteCsvField(storage::ColumnText(0))};
             for (int column = 1; column <= 5; ++column) {
                 const QString fileColumn = QLatin1String(kColumns[column - 1]);
@@ -505,6 +548,13 @@ int64_t WriteSuitesCsv(const QString& path, QString* problem)
         }
         int64_t rank = 0;
         for (const storage::StepDef& step : steps) {
+            // The suites importer trims both and passes over a line without either.
+            for (const auto& [column, text] : {std::pair{"Suite", &suite.Name}, std::pair{"Étape", &step.Label}}) {
+                if (!FieldReadsBack(*text, true, false)) {
+                    SetProblem(problem, UnwritableText(path, lines + 2, Unwritable{QString::fromUtf8(column), *text, QString()}));
+                    return -1;
+                }
+            }
             QStringList fields{QuoteCsvField(suite.Name), QString::number(++rank), QuoteCsvField(step.Label),
                                FormatMinSec(step.DurationSec), AgitationModeWord(step.Agit)};
             if (step.Agit.Mode == 2) {

@@ -29,7 +29,9 @@ QString AgitationModeWord(const storage::AgitationPlan& plan);
 // The number when above 0, else "".
 QString PositiveIntOrEmpty(int64_t value);
 
-// A developer whose file does not carry its name: read back, its times come under the file's.
+// A developer whose file is not named as it is (a name no file can bear whole, or one that
+// another developer's file has without regard to case): the file carries the developer's name
+// in a first column "Révélateur", so that its times are read back under that name.
 struct RenamedDeveloper {
     QString Developer;
     QString FileName;   // with ".csv"
@@ -39,8 +41,11 @@ struct RenamedDeveloper {
 // in the folder. The number of files, or -1 when the times cannot be read or a file cannot be
 // written (the files written before are deleted again). Two developers whose names give the
 // same file name (without regard to case) get distinct files: a name that is a file name as it
-// is keeps it, the others get " (2)", " (3)"... before ".csv" in name order; renamed, when
-// given, receives every developer whose file name is not its name.
+// is keeps it, the others get " (2)", " (3)"... before ".csv" in name order (cut to fit a file
+// name); renamed, when given, receives every developer whose file name is not its name.
+// Every text field must read back as itself (the importers trim every field and read the times
+// files line by line): a name with spaces at either end, a blank name, a line break fails the
+// export as an unwritable value does.
 // Every writer fails, as a write error does, on a stored value its format cannot carry as it
 // is: a duration or agitation number that is not a whole number of 32 bits (or a duration below
 // 1 s), a temperature or coefficient that is no finite number; problem, when given, then

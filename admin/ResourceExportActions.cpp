@@ -1,6 +1,8 @@
 #include "admin/ResourceExportActions.h"
 
 #include "admin/AdminPage.h"
+#include "admin/AdminPageState.h"
+#include "admin/ExportFailure.h"
 #include "admin/Maintenance.h"
 #include "admin/ResourceExport.h"
 #include "admin/TableCsvFile.h"
@@ -8,6 +10,9 @@
 #include "csvimport/ResourceImport.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "storage/Db.h"
+#include "tools/WindowParts.h"
 
 namespace admin {
 
@@ -29,9 +34,11 @@ QString AskExportSubfolder(const QString& caption, const QString& prefix)
     const QString folder = platform::AskFolder(AdminPageWidget(), caption, DefaultExchangeFolder());
     if (folder.isEmpty())
         return QString();
-    const QString subfolder = CreateDatedSubfolder(folder, prefix);
+    QString cause;
+    const QString subfolder = CreateDatedSubfolder(folder, prefix, &cause);
     if (subfolder.isEmpty())
-        ShowStop(QStringLiteral("Exporter"), QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder);
+        ShowStop(QStringLiteral("Exporter"),
+                 QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder + QStringLiteral("\n\n") + cause);
     return subfolder;
 }
 
@@ -39,8 +46,7 @@ QString AskExportSubfolder(const QString& caption, const QString& prefix)
 void ShowExportFailure(const QString& subfolder, const QString& problem)
 {
     RemoveFailedExportSubfolder(subfolder);
-    ShowStop(QStringLiteral("Exporter"), QStringLiteral("L'export a échoué dans :\n") + subfolder
-                                             + (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem));
+    ShowStop(QStringLiteral("Exporter"), ExportFailureText(QStringLiteral("L'export a échoué dans :\n") + subfolder, problem));
 }
 
 QString TimesAndSuites(const csvimport::ImportCounters& counters)
@@ -49,24 +55,41 @@ QString TimesAndSuites(const csvimport::ImportCounters& counters)
         + QString::number(counters.SuitesAdded + counters.SuitesUpdated) + QStringLiteral(" suite(s)");
 }
 
-// The developers whose file is not named as they are: imported back, their times come under
-// the file's name, which the user should know before copying the files.
+// The developers whose file is not named as they are: the user looking for a developer's file
+// finds it under that name; the file carries the developer's name, under which it is read back.
 QString RenamedDevelopersText(const std::vector<RenamedDeveloper>& renamed)
 {
     QString text;
     for (const RenamedDeveloper& one : renamed)
         text += QStringLiteral("\n« ") + one.Developer + QStringLiteral(" » : fichier « ") + one.FileName
-            + QStringLiteral(" » ; ses temps seront réimportés sous le nom « ") + one.FileName.chopped(4)
-            + QStringLiteral(" ».");
+            + QStringLiteral(" » ; le fichier porte le nom du révélateur, ses temps seront réimportés sous « ")
+            + one.Developer + QStringLiteral(" ».");
     if (text.isEmpty())
         return text;
     return QStringLiteral("\n\nNoms de fichier différents du nom du révélateur :") + text;
+}
+
+// The files of the folder that a folder import passes over (hidden, or not .csv files), so
+// that none is thought imported.
+QString FilesLeftAsideText(const QString& folder)
+{
+    QStringList names;
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder))
+        if (entry.Kind == platform::FileKind::File && !csvimport::IsCsvName(entry.Name))
+            names << entry.Name;
+    if (names.isEmpty())
+        return {};
+    names.sort(Qt::CaseInsensitive);
+    return QStringLiteral("\n\nFichiers non repris (nom commençant par « . », ou pas en .csv) : ") + NameListText(names);
 }
 
 } // namespace
 
 void ExportDevTimes()
 {
+    // Another program's lock is waited for once for the whole export.
+    storage::BusyWaitScope wait(AdminActionBusyWaitMs);
+    StartExportAttempt();
     const QString subfolder = AskExportSubfolder(
         QStringLiteral("Dossier où créer l'export des temps (un sous-dossier daté sera créé)"), QStringLiteral("Velorane_temps"));
     if (subfolder.isEmpty())
@@ -92,6 +115,8 @@ void ExportDevTimes()
 
 void ExportDevelopmentsAndSuites()
 {
+    storage::BusyWaitScope wait(AdminActionBusyWaitMs);
+    StartExportAttempt();
     const QString subfolder = AskExportSubfolder(QStringLiteral("Dossier où créer l'export (un sous-dossier daté sera créé)"),
                                                  QStringLiteral("Velorane_dev_suites"));
     if (subfolder.isEmpty())
@@ -115,9 +140,21 @@ void ExportDevelopmentsAndSuites()
 
 void ReimportResources()
 {
+    // The folder may come from the settings: a setting another program's lock kept unread is not
+    // an empty one, and the question must not name another folder.
+    const QString resources = [] {
+        const storage::BusyWaitScope wait(AdminActionBusyWaitMs);
+        storage::QueryScalarInt(QStringLiteral("SELECT 1"));   // only the failure of the read below counts
+        return csvimport::ResourceCsvFolder();
+    }();
+    if (storage::LastDbErrorCode() != 0) {
+        ShowStop(QStringLiteral("Réimporter les ressources"),
+                 tools::WithDatabaseCause(QStringLiteral("Le réglage du dossier de ressources n'a pas pu être lu.")));
+        return;
+    }
     const platform::BoxAnswer answer = platform::ShowMessageBox(
         AdminPageWidget(), QStringLiteral("Réimporter les ressources"),
-        QStringLiteral("Réimporte TOUS les fichiers .csv du dossier de ressources :\n") + csvimport::ResourceCsvFolder()
+        QStringLiteral("Réimporte TOUS les fichiers .csv du dossier de ressources :\n") + resources
             + QStringLiteral("\n\nLes temps, suites et coefficients de même nom seront remis aux valeurs des fichiers\n(vos "
                              "corrections manuelles de ces lignes seront écrasées). Continuer ?"),
         platform::BoxIcon::Caution, platform::Question::ReimportResources);
@@ -138,7 +175,8 @@ void ReimportResources()
         return;
     }
     ShowInformation(QStringLiteral("Réimporter les ressources"),
-                    QStringLiteral("Dossier : ") + run.Folder + QStringLiteral("\n\n") + csvimport::ImportSummaryText(run, 0));
+                    QStringLiteral("Dossier : ") + run.Folder + QStringLiteral("\n\n") + csvimport::ImportSummaryText(run, 0)
+                        + FilesLeftAsideText(run.Folder));
     ShowAdminStatus(QStringLiteral("Ressources réimportées : ") + TimesAndSuites(run.Counters) + QLatin1Char('.'));
     RefreshAdminPage();
 }
@@ -172,7 +210,7 @@ void ImportDevelopmentsAndSuites()
         ShowStop(QStringLiteral("Importer"), QStringLiteral("Dossier illisible :\n") + folder);
         return;
     }
-    ShowInformation(QStringLiteral("Import terminé"), csvimport::ImportReportText(counters));
+    ShowInformation(QStringLiteral("Import terminé"), csvimport::ImportReportText(counters) + FilesLeftAsideText(folder));
     ShowAdminStatus(QStringLiteral("Import ciblé : ") + TimesAndSuites(counters) + QStringLiteral(", ")
                     + QString::number(counters.CoeffsUpdated) + QStringLiteral(" coefficient(s)."));
     RefreshAdminPage();

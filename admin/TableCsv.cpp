@@ -83,7 +83,8 @@ bool DeletionTally::Start()
     };
     std::vector<Action> actions;
     std::vector<storage::NamedId> tables;
-    ListTables(tables);
+    if (ListTables(tables) < 0)
+        return false;
     for (const storage::NamedId& table : tables) {
         storage::BindText(1, table.Name);
         if (!storage::StartQuery(QStringLiteral("SELECT id, \"from\", upper(on_delete) FROM pragma_foreign_key_list(?) "

@@ -2,9 +2,11 @@
 
 #include "admin/AdminPage.h"
 #include "admin/AdminPageState.h"
+#include "admin/ExportFailure.h"
 #include "admin/Maintenance.h"
 #include "admin/TableCsv.h"
 #include "admin/TableCsvFile.h"
+#include "admin/TableFolders.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -30,7 +32,7 @@ void ExportCurrentTable()
         return;
     QString path = platform::AskSaveFile(AdminPageWidget(),
                                          QStringLiteral("Exporter la table « ") + table + QStringLiteral(" » en CSV"),
-                                         DefaultExchangeFolder() + table + QStringLiteral(".csv"), CsvFileDialogFilter());
+                                         DefaultExchangeFolder() + ProposedTableFileName(table), CsvFileDialogFilter());
     if (path.isEmpty())
         return;
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
@@ -48,13 +50,16 @@ void ExportCurrentTable()
     QString problem;
     int64_t count = -1;
     {
+        // Another program's lock is waited for once; the box then says so.
+        storage::BusyWaitScope wait(AdminActionBusyWaitMs);
+        StartExportAttempt();
         const platform::BusyCursorScope busy;
         count = ExportTableToCsv(table, path, &problem);
     }
     if (count < 0) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
-                                 QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + path
-                                     + (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem),
+                                 ExportFailureText(QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + path,
+                                                   problem),
                                  platform::BoxIcon::Stop, platform::BoxButtons::Ok);
         return;
     }

@@ -28,10 +28,37 @@ QString TableFilePath(const QString& folder, const QString& table)
     return storage::JoinPath(folder, TableFileName(table));
 }
 
-// A table's file counts when it is a file of at least one byte.
-bool HasTableFile(const QString& folder, const QString& table)
+// The name a table's file is written under before any numbering: a name the file system or the
+// folder import would not take whole is changed ("/" and control characters, a leading "." that
+// hides the file, a blank name).
+QString TableFileStem(const QString& table)
 {
-    return platform::FileSizeBytes(TableFilePath(folder, table)) > 0;
+    QString stem = table;
+    for (QChar& c : stem)
+        if (c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('_');
+    if (stem.startsWith(QLatin1Char('.')))
+        stem[0] = QLatin1Char('_');
+    if (stem.trimmed().isEmpty())
+        return QStringLiteral("sans_nom");
+    return stem;
+}
+
+// The plain files of the folder by their exact names. A table's file is the one named exactly
+// after it: a file system that folds case would otherwise open another table's file under it.
+QSet<QString> FolderFileNames(const QString& folder)
+{
+    QSet<QString> names;
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder))
+        if (entry.Kind == platform::FileKind::File)
+            names.insert(entry.Name);
+    return names;
+}
+
+// A table's file counts when it is listed under the table's exact name and holds at least one byte.
+bool HasTableFile(const QSet<QString>& listed, const QString& folder, const QString& table)
+{
+    return listed.contains(TableFileName(table)) && platform::FileSizeBytes(TableFilePath(folder, table)) > 0;
 }
 
 // The table's file as UTF-8 bytes (empty when it cannot be read).
@@ -44,6 +71,12 @@ QByteArray TableFileText(const QString& folder, const QString& table)
 }
 
 } // namespace
+
+QString ProposedTableFileName(const QString& table)
+{
+    QSet<QString> none;
+    return DistinctFileName(none, TableFileStem(table), QStringLiteral(".csv"));
+}
 
 bool IsTechnicalTable(const QString& name)
 {
@@ -70,7 +103,8 @@ int ListDataTables(std::vector<std::pair<int64_t, QString>>& list)
 {
     list.clear();
     std::vector<storage::NamedId> tables;
-    ListTables(tables);
+    if (ListTables(tables) < 0)
+        return -1;
     for (const storage::NamedId& table : tables) {
         if (!IsTechnicalTable(table.Name))
             list.emplace_back(TableExportOrder(table.Name), table.Name);
@@ -85,7 +119,8 @@ int64_t ExportDataTablesToFolder(const QString& folder, QString* problem, QStrin
     if (notes != nullptr)
         notes->clear();
     std::vector<std::pair<int64_t, QString>> tables;
-    ListDataTables(tables);
+    if (ListDataTables(tables) < 0)
+        return -1;   // nothing read is no database without tables
     QStringList written;
     QStringList said;
     // Two tables whose file names are one without regard to case (as many file systems compare
@@ -96,7 +131,7 @@ int64_t ExportDataTablesToFolder(const QString& folder, QString* problem, QStrin
     QStringList stems;
     for (const auto& table : tables) {
         names << table.second;
-        stems << QString(table.second).replace(QLatin1Char('/'), QLatin1Char('_'));   // no file name holds one
+        stems << TableFileStem(table.second);
     }
     const QStringList fileNames = DistinctFileNames(takenNames, names, stems, QStringLiteral(".csv"));
     for (size_t t = 0; t < tables.size(); ++t) {
@@ -127,16 +162,44 @@ int64_t ExportDataTablesToFolder(const QString& folder, QString* problem, QStrin
     return static_cast<int64_t>(written.size());
 }
 
-int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportResult& result)
+int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportResult& result, QStringList* notes)
 {
     result = TableImportResult();
+    if (notes != nullptr)
+        notes->clear();
     bool ok = true;
     int64_t files = 0;
     std::vector<std::pair<int64_t, QString>> tables;
-    if (ListDataTables(tables) == 0 && storage::LastErrorIsBusy()) {
+    if (ListDataTables(tables) < 0) {
         // The tables could not even be listed: no folder is missing its files.
-        AddImportError(result, storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText());
+        AddImportError(result, storage::LastErrorIsBusy()
+                                   ? storage::BusyDatabaseSentence() + QLatin1Char(' ') + storage::LastDbErrorText()
+                                   : QStringLiteral("Import impossible : ") + storage::LastDbErrorText());
         return -1;
+    }
+    const QSet<QString> listed = FolderFileNames(folder);
+    const auto hasFile = [&listed, &folder](const QString& table) { return HasTableFile(listed, folder, table); };
+    if (notes != nullptr) {
+        // What the import leaves aside is said, not only what the export renamed.
+        QSet<QString> taken;
+        QStringList untouched;
+        for (const auto& table : tables) {
+            if (hasFile(table.second))
+                taken.insert(TableFileName(table.second));
+            else
+                untouched << table.second;
+        }
+        QStringList others;
+        for (const QString& name : listed)
+            if (!taken.contains(name) && name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+                others << name;
+        others.sort(Qt::CaseInsensitive);
+        if (!others.isEmpty())
+            *notes << QStringLiteral("Fichiers non repris (aucune table de données à leur nom exact, ou vides) : ")
+                          + NameListText(others);
+        if (!untouched.isEmpty())
+            *notes << QStringLiteral("Tables laissées telles quelles (aucun fichier à leur nom dans le dossier) : ")
+                          + NameListText(untouched);
     }
     if (!storage::BeginTransaction()) {
         AddImportError(result, storage::LastErrorIsBusy()
@@ -165,7 +228,7 @@ int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportR
         // Children first, so that a parent's cascade finds nothing left to do in rows that go
         // anyway. Only the rows whose key the file lacks go: the others are updated in place.
         for (auto it = tables.rbegin(); counting && it != tables.rend(); ++it) {
-            if (!HasTableFile(folder, it->second))
+            if (!hasFile(it->second))
                 continue;
             const QByteArray& text = textOf(it->second);
             if (text.isEmpty())
@@ -189,7 +252,7 @@ int64_t ImportFolderIntoTables(const QString& folder, bool replace, TableImportR
     }
     if (ok) {
         for (const auto& table : tables) {
-            if (!HasTableFile(folder, table.second))
+            if (!hasFile(table.second))
                 continue;
             QByteArray text = textOf(table.second);
             texts.erase(table.second);   // loaded once: its memory goes with it

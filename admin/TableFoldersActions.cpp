@@ -2,6 +2,7 @@
 
 #include "admin/AdminPage.h"
 #include "admin/AdminPageState.h"
+#include "admin/ExportFailure.h"
 #include "admin/Maintenance.h"
 #include "admin/TableCsvActions.h"
 #include "admin/TableCsvFile.h"
@@ -19,10 +20,15 @@ void ExportAllTables()
         DefaultExchangeFolder());
     if (folder.isEmpty())
         return;
-    const QString subfolder = CreateDatedSubfolder(folder, QStringLiteral("Velorane_export"));
+    // Another program's lock is waited for once for the whole export.
+    storage::BusyWaitScope wait(AdminActionBusyWaitMs);
+    StartExportAttempt();
+    QString cause;
+    const QString subfolder = CreateDatedSubfolder(folder, QStringLiteral("Velorane_export"), &cause);
     if (subfolder.isEmpty()) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
-                                 QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder,
+                                 QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder
+                                     + QStringLiteral("\n\n") + cause,
                                  platform::BoxIcon::Stop, platform::BoxButtons::Ok);
         return;
     }
@@ -36,10 +42,8 @@ void ExportAllTables()
     if (count < 0) {
         RemoveFailedExportSubfolder(subfolder);
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
-                                 QStringLiteral("L'export a échoué dans :\n") + subfolder
-                                     + (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem),
-                                 platform::BoxIcon::Stop,
-                                 platform::BoxButtons::Ok);
+                                 ExportFailureText(QStringLiteral("L'export a échoué dans :\n") + subfolder, problem),
+                                 platform::BoxIcon::Stop, platform::BoxButtons::Ok);
         return;
     }
     platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Export terminé"),
@@ -65,19 +69,25 @@ void ImportTableFolder()
     if (!BackupBeforeOperation(QStringLiteral("l'import du dossier")))
         return;
     TableImportResult result;
+    QStringList notes;
     int64_t files = -1;
     {
         const platform::BusyCursorScope busy;
-        files = ImportFolderIntoTables(folder, mode == 2, result);
+        files = ImportFolderIntoTables(folder, mode == 2, result, &notes);
     }
     if (files < 0) {
-        platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Import annulé"), TableImportReport(result),
+        // Which files were left aside tells why none was found; the tables are all as they were.
+        const QStringList filesNote = notes.filter(QStringLiteral("Fichiers non repris"));
+        platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Import annulé"),
+                                 TableImportReport(result)
+                                     + (filesNote.isEmpty() ? QString() : QStringLiteral("\n\n") + filesNote.join(QLatin1Char('\n'))),
                                  platform::BoxIcon::Stop, platform::BoxButtons::Ok);
     } else {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Import terminé"),
                                  QString::number(files) + QStringLiteral(" fichier(s) importé(s), ")
                                      + QString::number(result.Imported) + QStringLiteral(" ligne(s).\n")
-                                     + TableImportReport(result),
+                                     + TableImportReport(result)
+                                     + (notes.isEmpty() ? QString() : QStringLiteral("\n\n") + notes.join(QLatin1Char('\n'))),
                                  platform::BoxIcon::Information, platform::BoxButtons::Ok);
         ShowAdminStatus(QStringLiteral("Import du dossier ") + folder + QStringLiteral(" : ")
                         + QString::number(result.Imported) + QStringLiteral(" ligne(s)."));

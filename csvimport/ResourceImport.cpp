@@ -22,18 +22,6 @@ namespace {
 
 const qint64 kSniffBytes = 2000;
 
-bool IsCsvName(const QString& name)
-{
-    if (name.startsWith(QChar(u'.'))) {
-        return false;
-    }
-    const qsizetype dot = name.lastIndexOf(QChar(u'.'));
-    if (dot < 0) {
-        return false;
-    }
-    return name.mid(dot + 1).compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0;
-}
-
 // The pass that imports a file of that kind: development times, then coefficients, then suites
 // and the rest (a UTF-16 file sniffs as unknown and is recognised only once read whole).
 int ImportPass(int kind)
@@ -60,6 +48,18 @@ bool FolderCanBeListed(const QString& folder)
 }
 
 } // namespace
+
+bool IsCsvName(const QString& name)
+{
+    if (name.startsWith(QChar(u'.'))) {
+        return false;
+    }
+    const qsizetype dot = name.lastIndexOf(QChar(u'.'));
+    if (dot < 0) {
+        return false;
+    }
+    return name.mid(dot + 1).compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0;
+}
 
 QString ResourceCsvFolder()
 {

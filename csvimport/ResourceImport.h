@@ -15,6 +15,9 @@ enum class FingerprintPolicy {
     Ignore,           // every file imported; no fingerprint computed, compared or recorded
 };
 
+// A file name a folder import takes: extension "csv" in any case, not hidden (no leading ".").
+bool IsCsvName(const QString& name);
+
 // The argument "csv=", else the setting csv_import_dir, else the "csv" folder of the resources.
 QString ResourceCsvFolder();
 

@@ -576,6 +576,12 @@ QString LastFileErrorText()
     return g_lastError;
 }
 
+void ForgetLastFileError()
+{
+    g_lastError.clear();
+    g_lastFailureWasTarget = false;
+}
+
 bool LastFileFailureWasTarget()
 {
     return g_lastFailureWasTarget;

@@ -105,6 +105,8 @@ bool PutFileInPlace(const QString& tempPath, const QString& path, ExistingTarget
 // Why the last failed file operation of this module failed, in the system's words (or a short
 // English text for the program's own refusals, such as a link at the target).
 QString LastFileErrorText();
+// Forgets the last failure, so that LastFileErrorText names only a failure met after this call.
+void ForgetLastFileError();
 // True when the last failure was a link, a folder or another non-file at the target's name.
 bool LastFileFailureWasTarget();
 

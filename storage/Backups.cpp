@@ -142,9 +142,12 @@ QString SafeFileName(const QString& text)
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
     QString out = text;
     for (QChar& c : out)
-        if (forbidden.contains(c))
+        if (forbidden.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = QLatin1Char('_');
     out = out.trimmed();
+    // A name beginning with "." is hidden, and every folder import passes it over.
+    if (out.startsWith(QLatin1Char('.')))
+        out[0] = QLatin1Char('_');
     return out.isEmpty() ? QStringLiteral("sans_nom") : out;
 }
 

@@ -13,7 +13,8 @@ namespace storage {
 // The wait for such a lock is the current BusyWaitScope's (one wait for the whole action).
 QString MakeAutomaticBackup(const QString& reason);
 
-// Each of / \ : * ? " < > | replaced by "_", then surrounding spaces removed; "sans_nom" when empty.
+// Each of / \ : * ? " < > | and each control character replaced by "_", then surrounding spaces
+// removed, then a leading "." (a hidden file) replaced by "_"; "sans_nom" when empty.
 QString SafeFileName(const QString& text);
 
 // Byte copy of a file, replacing the target, with the source's owner and permissions.

@@ -9,6 +9,7 @@
 #include "admin/ResourceExport.h"
 #include "admin/TableFoldersSubfolder.h"
 #include "csvimport/ResourceImport.h"
+#include "storage/Db.h"
 #include "storage/Paths.h"
 #include "tests/admin/TableCsvTestSupport.h"
 #include "tests/support/TempDatabase.h"
@@ -114,8 +115,10 @@ TEST_F(ResourceExport, ExactBytesOfEachFile)
 {
     EXPECT_EQ(WriteDevTimesPerDeveloper(dir.path()), 2);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("D_76.csv"), QStringLiteral("Rodinal.csv")}));
+    // A file not named as its developer carries the developer's name.
     EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("D_76.csv"))),
-              Lines("Film;Dilution;ISO;Temps;Temp\xC3\xA9rature\nHP5 Plus;stock;400;10:00 min;20 \xC2\xB0" "C\n"));
+              Lines("R\xC3\xA9v\xC3\xA9lateur;Film;Dilution;ISO;Temps;Temp\xC3\xA9rature\n"
+                    "D/76;HP5 Plus;stock;400;10:00 min;20 \xC2\xB0" "C\n"));
     EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Rodinal.csv"))),
               Lines("Film;Dilution;ISO;Temps;Temp\xC3\xA9rature\nHP5 Plus;1+50;400;6:30 min;20 \xC2\xB0" "C\n"
                     "\"Tri-X; 400\";1+25;1600;100:00 min;20.5 \xC2\xB0" "C\n"));
@@ -166,7 +169,7 @@ TEST_F(ResourceExport, ReadBackByTheImporters)
     // No fingerprint is recorded for a chosen folder.
     EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM csv_imports")), 0);
 
-    // The per-developer files: each developer by its file's name.
+    // The per-developer files: each developer by its file's name, or by the name its file carries.
     QTemporaryDir times;
     ASSERT_EQ(WriteDevTimesPerDeveloper(times.path()), 2);
 
@@ -187,7 +190,7 @@ TEST_F(ResourceExport, ReadBackByTheImporters)
     EXPECT_EQ(QueryColumn(QStringLiteral(
                   "SELECT d.name || '|' || f.name || '|' || t.duration_sec || '|' || t.temperature_c FROM dev_times t "
                   "JOIN developers d ON d.id = t.developer_id JOIN films f ON f.id = t.film_id ORDER BY 1")),
-              (QStringList{QStringLiteral("D_76|HP5 Plus|600|20.0"), QStringLiteral("Rodinal|HP5 Plus|390|20.0"),
+              (QStringList{QStringLiteral("D/76|HP5 Plus|600|20.0"), QStringLiteral("Rodinal|HP5 Plus|390|20.0"),
                            QStringLiteral("Rodinal|Tri-X; 400|6000|20.5")}));
 }
 
@@ -505,4 +508,97 @@ TEST_F(ResourceExport, DevelopersWhoseFileNamesMeet)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Audit Dév/Slash -> Audit Dév_Slash (3).csv"),
                                   QStringLiteral("audit dév:slash -> audit dév_slash (4).csv"),
                                   QStringLiteral("D/76 -> D_76.csv"), QStringLiteral("élan -> élan (2).csv")}));
+}
+
+// Names no file can bear whole (a leading ".", ".", "..", 300 bytes) and names that meet without
+// regard to case, one of them already numbered: every developer gets a file of its own that
+// the system takes and the importer reads, and its times come back under its own name, into
+// the same database (nothing changes) and into an empty one (everything comes back).
+TEST_F(ResourceExport, EveryDeveloperComesBackUnderItsOwnName)
+{
+    const QString longName(150, QChar(0x00E9));   // 300 bytes of UTF-8
+    ASSERT_TRUE(Exec(QStringLiteral(
+        "INSERT INTO developers (id, name) VALUES (20, '.cache'), (21, '.'), (22, '..'), (23, '%1'), "
+        "(24, 'Audit Dév_Slash'), (25, 'AUDIT DÉV_SLASH'), (26, 'Audit Dév_Slash (2)'), (27, '_cache');"
+        "INSERT INTO dev_times (film_id, developer_id, dilution, iso, temperature_c, duration_sec) VALUES "
+        "(1, 20, 'x', '100', 20, 120), (1, 21, 'x', '100', 20, 121), (1, 22, 'x', '100', 20, 122), "
+        "(1, 23, 'x', '100', 20, 123), (1, 24, 'x', '100', 20, 661), (1, 25, 'x', '100', 20, 680), "
+        "(1, 26, 'x', '100', 20, 700), (1, 27, 'x', '100', 20, 127)").arg(longName)));
+    const QString timesQuery = QStringLiteral(
+        "SELECT d.name || '|' || f.name || '|' || t.dilution || '|' || t.duration_sec FROM dev_times t "
+        "JOIN developers d ON d.id = t.developer_id JOIN films f ON f.id = t.film_id ORDER BY 1");
+    const QStringList before = QueryColumn(timesQuery);
+    const int developers = QueryInt(QStringLiteral("SELECT COUNT(*) FROM developers"));
+
+    std::vector<RenamedDeveloper> renamed;
+    ASSERT_EQ(WriteDevTimesPerDeveloper(dir.path(), nullptr, &renamed), 10);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(files.size(), 10) << files.join(QLatin1Char('|')).toStdString();
+    for (const QString& file : files) {
+        EXPECT_FALSE(file.startsWith(QLatin1Char('.'))) << file.toStdString();
+        EXPECT_LE(file.toUtf8().size(), 248) << file.toStdString();
+    }
+    // The names that are file names as they are keep them; the others are numbered after them.
+    for (const char* kept : {"Audit Dév_Slash (2).csv", "AUDIT DÉV_SLASH.csv", "_cache.csv", "Rodinal.csv"})
+        EXPECT_TRUE(files.contains(QString::fromUtf8(kept))) << kept;
+    QStringList names;
+    for (const RenamedDeveloper& one : renamed)
+        names << one.Developer + QStringLiteral(" -> ") + one.FileName;
+    // The 300-byte name is cut at a character's end: 122 "é" and ".csv" are 248 bytes.
+    EXPECT_EQ(names, (QStringList{QStringLiteral(". -> _.csv"), QStringLiteral(".. -> _..csv"),
+                                  QStringLiteral(".cache -> _cache (2).csv"),
+                                  QStringLiteral("Audit Dév_Slash -> Audit Dév_Slash (3).csv"),
+                                  QStringLiteral("D/76 -> D_76.csv"),
+                                  longName + QStringLiteral(" -> ") + QString(122, QChar(0x00E9)) + QStringLiteral(".csv")}));
+
+    // Into the same database: every time is found unchanged under its own developer.
+    csvimport::ImportCounters counters;
+    ASSERT_TRUE(ImportResourceFilesOfFolder(dir.path(), 1, counters));
+    EXPECT_EQ(counters.FilesFailed, 0) << counters.Report.toStdString();
+    EXPECT_EQ(counters.DevTimesUnchanged, before.size());
+    EXPECT_EQ(counters.DevTimesAdded + counters.DevTimesUpdated, 0);
+    EXPECT_EQ(QueryInt(QStringLiteral("SELECT COUNT(*) FROM developers")), developers);
+    EXPECT_EQ(QueryColumn(timesQuery), before);
+
+    // Into an empty one: every time comes back under its own developer.
+    db.reset();
+    db = std::make_unique<testsupport::TempDatabase>(testsupport::TempDatabase::Seed::Empty);
+    ASSERT_TRUE(db->Ok());
+    ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM sequences; DELETE FROM developers; DELETE FROM films")));
+    csvimport::ResetImportCounters(counters);
+    ASSERT_TRUE(ImportResourceFilesOfFolder(dir.path(), 1, counters));
+    EXPECT_EQ(counters.DevTimesAdded, before.size());
+    EXPECT_EQ(QueryColumn(timesQuery), before);
+}
+
+// A name that no field can give back as it is (blank, spaces at an end) fails the export naming
+// it, rather than come back as another developer; nothing is left.
+TEST_F(ResourceExport, NamesReadBackAsAnotherFailNamingThem)
+{
+    const char* const end = " du fichier) : ce format ne peut pas l'écrire telle quelle.";
+    struct Case {
+        const char* name;
+        const char* perDeveloper;
+        const char* developers;
+    };
+    const Case cases[] = {
+        {"   ", "sans_nom.csv : Valeur «     » dans la colonne « Révélateur » (ligne 2",
+         "Revelateurs.csv : Valeur «     » dans la colonne « Révélateur » (ligne 2"},
+        {"Rodinal ", "Rodinal.csv : Valeur « Rodinal  » dans la colonne « Révélateur » (ligne 2",
+         "Revelateurs.csv : Valeur « Rodinal  » dans la colonne « Révélateur » (ligne 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(FillReferenceData());
+        storage::BindText(1, QString::fromUtf8(c.name));
+        ASSERT_TRUE(storage::ExecSql(QStringLiteral("UPDATE developers SET name = ? WHERE id = 1")));
+        QTemporaryDir out;
+        QString problem;
+        EXPECT_EQ(WriteDevTimesPerDeveloper(out.path(), &problem), -1);
+        EXPECT_EQ(problem, QString::fromUtf8(c.perDeveloper) + QString::fromUtf8(end));
+        QString three;
+        EXPECT_EQ(WriteResourceCsvFiles(out.path(), &three), -1);
+        EXPECT_EQ(three, QString::fromUtf8(c.developers) + QString::fromUtf8(end));
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }

@@ -444,7 +444,7 @@ TEST_F(TableCsvValues, ExportsFailOnValuesTheirFormatCannotCarry)
                                         "DELETE FROM sequences; DELETE FROM dev_times; DELETE FROM films; "
                                         "DELETE FROM developers; DELETE FROM settings")));
         ASSERT_TRUE(FillDataTables());
-        // The times files are read line by line: no film with a line break (refused on its own).
+        // The times importers read line by line: a film name on two lines is a case of its own.
         ASSERT_TRUE(Exec(QStringLiteral("UPDATE films SET name = replace(replace(name, char(13), ''), char(10), ' ')")));
         ASSERT_TRUE(Exec(QString::fromLatin1(c.damage)));
         QTemporaryDir out;

@@ -4,11 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "admin/AdminPageData.h"
+#include "admin/ResourceExport.h"
 #include "admin/TableFolders.h"
 #include "platform/Clock.h"
+#include "storage/Db.h"
 #include "storage/Paths.h"
+#include "tests/admin/BusyTestSupport.h"
 #include "tests/admin/TableCsvTestSupport.h"
 #include "tests/support/TempDatabase.h"
 
@@ -205,4 +211,145 @@ TEST_F(TableFolders, RenamedTableLeavesItsOwnFileToTheTableOfThatName)
     EXPECT_EQ(ImportFolderIntoTables(dir.path(), true, result), 9) << result.Errors.toStdString();
     EXPECT_EQ(TableRows(QStringLiteral("a_b")), QStringList{QStringLiteral("'underscore'")});
     EXPECT_EQ(TableRows(QStringLiteral("a/b")), QStringList{QStringLiteral("'slash'")});
+}
+
+// Names that are file names as they are keep them and the others are numbered after them;
+// names no file can bear whole (a leading ".", ".", "..", blank, 300 bytes) are changed. A folder
+// import takes a file only into the table of its exact name, names the files it left and the
+// tables it did not touch; each renamed file goes back into its own table by that table's import.
+TEST_F(TableFolders, EveryTableHasAFileOfItsOwnAndComesBackFromIt)
+{
+    const QString longName(300, QLatin1Char('t'));
+    struct Odd {
+        QString Table;
+        QString File;
+    };
+    const Odd odd[] = {
+        {QStringLiteral("Été"), QStringLiteral("Été.csv")},
+        {QStringLiteral("été (2)"), QStringLiteral("été (2).csv")},
+        {QStringLiteral("été"), QStringLiteral("été (3).csv")},
+        {QStringLiteral("_cache"), QStringLiteral("_cache.csv")},
+        {QStringLiteral(".cache"), QStringLiteral("_cache (2).csv")},
+        {QStringLiteral("."), QStringLiteral("_.csv")},
+        {QStringLiteral(".."), QStringLiteral("_..csv")},
+        {QStringLiteral("   "), QStringLiteral("sans_nom.csv")},
+        {longName, QString(244, QLatin1Char('t')) + QStringLiteral(".csv")},
+    };
+    for (const Odd& one : odd)
+        ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE ") + QuoteIdentifier(one.Table) + QStringLiteral(" (x TEXT); INSERT INTO ")
+                         + QuoteIdentifier(one.Table) + QStringLiteral(" VALUES ('v") + one.Table.left(8)
+                         + QStringLiteral("')")));
+    const auto rowsOf = [](const QString& table) {
+        return QueryColumn(QStringLiteral("SELECT x FROM ") + QuoteIdentifier(table));
+    };
+    const std::vector<QStringList> data = Snapshot();
+
+    QStringList notes;
+    ASSERT_EQ(ExportDataTablesToFolder(dir.path(), nullptr, &notes), 8 + 9);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(files.size(), 17);
+    QStringList renamed;
+    for (const Odd& one : odd) {
+        ASSERT_TRUE(files.contains(one.File)) << one.File.left(40).toStdString();
+        EXPECT_EQ(ReadBytes(dir.filePath(one.File)), "\xEF\xBB\xBFx\r\nv" + one.Table.left(8).toUtf8() + "\r\n");
+        if (one.File != one.Table + QStringLiteral(".csv"))
+            renamed << one.Table;
+    }
+    EXPECT_EQ(notes.size(), renamed.size());
+    for (const QString& table : renamed)
+        EXPECT_EQ(notes.filter(QStringLiteral("« ") + table + QStringLiteral(" »")).size(), 1) << table.left(40).toStdString();
+
+    // Every odd table emptied, then the folder imported in replace mode.
+    for (const Odd& one : odd)
+        ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM ") + QuoteIdentifier(one.Table)));
+    TableImportResult result;
+    QStringList importNotes;
+    EXPECT_EQ(ImportFolderIntoTables(dir.path(), true, result, &importNotes), 8 + 3) << result.Errors.toStdString();
+    EXPECT_EQ(Snapshot(), data);
+    for (const Odd& one : odd)
+        EXPECT_EQ(rowsOf(one.Table), renamed.contains(one.Table) ? QStringList() : QStringList{QLatin1Char('v') + one.Table.left(8)})
+            << one.Table.left(40).toStdString();
+    ASSERT_EQ(importNotes.size(), 2);
+    EXPECT_EQ(importNotes[0], QStringLiteral("Fichiers non repris (aucune table de données à leur nom exact, ou vides) : "
+                                             "_..csv, _.csv, _cache (2).csv, sans_nom.csv, ")
+                                  + QString(244, QLatin1Char('t')) + QStringLiteral(".csv, été (3).csv"));
+    EXPECT_EQ(importNotes[1], QStringLiteral("Tables laissées telles quelles (aucun fichier à leur nom dans le dossier) : "
+                                             "   , ., .., .cache, ")
+                                  + longName + QStringLiteral(", été"));
+
+    // Each renamed file into its own table.
+    for (const Odd& one : odd) {
+        if (!renamed.contains(one.Table))
+            continue;
+        TableImportResult own;
+        EXPECT_TRUE(ImportCsvFileIntoTable(one.Table, dir.filePath(one.File), true, own)) << own.Errors.toStdString();
+        EXPECT_EQ(rowsOf(one.Table), QStringList{QLatin1Char('v') + one.Table.left(8)}) << one.Table.left(40).toStdString();
+    }
+    EXPECT_EQ(Snapshot(), data);
+
+    // A table's own export proposes a name the system takes whole.
+    EXPECT_EQ(ProposedTableFileName(QStringLiteral("films")), QStringLiteral("films.csv"));
+    EXPECT_EQ(ProposedTableFileName(QStringLiteral(".cache")), QStringLiteral("_cache.csv"));
+    EXPECT_EQ(ProposedTableFileName(QStringLiteral("a/b")), QStringLiteral("a_b.csv"));
+    EXPECT_EQ(ProposedTableFileName(longName), QString(244, QLatin1Char('t')) + QStringLiteral(".csv"));
+}
+
+// Tables that cannot be listed (another program holds the database) are no database without
+// tables: the export fails and writes nothing, the import says so.
+TEST_F(TableFolders, TablesThatCannotBeListedFailBothWays)
+{
+    std::vector<std::pair<int64_t, QString>> list;
+    {
+        admintest::ExclusiveLockHolder lock(db.Path());
+        ASSERT_TRUE(lock.Locked());
+        storage::BusyWaitScope wait(50);
+        EXPECT_EQ(ListDataTables(list), -1);
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(ExportDataTablesToFolder(dir.path()), -1);
+        EXPECT_TRUE(storage::LastErrorIsBusy());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        TableImportResult result;
+        EXPECT_EQ(ImportFolderIntoTables(dir.path(), true, result), -1);
+        EXPECT_TRUE(result.Errors.startsWith(storage::BusyDatabaseSentence())) << result.Errors.toStdString();
+    }
+    EXPECT_EQ(ListDataTables(list), 8);
+}
+
+// Another process holds the database (Python's sqlite3 in BEGIN EXCLUSIVE): every export fails
+// on the lock, with the database's text, and leaves no file.
+TEST_F(TableFolders, ExportsUnderAnotherProcesssLockFailAndLeaveNothing)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "python3 not found";
+    if (!qEnvironmentVariableIsEmpty("VELORANE_TEST_EMULATOR"))
+        GTEST_SKIP() << "no child process through QProcess under the emulator";
+    QProcess other;
+    other.start(QStringLiteral("python3"),
+                QStringList{QStringLiteral("-c"),
+                            QStringLiteral("import sqlite3, sys\n"
+                                           "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                           "c.execute('BEGIN EXCLUSIVE')\n"
+                                           "print('locked', flush=True)\n"
+                                           "sys.stdin.readline()\n"
+                                           "c.execute('ROLLBACK')\n"),
+                            db.Path()});
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readAllStandardOutput().trimmed(), QByteArray("locked"));
+    {
+        storage::BusyWaitScope wait(200);
+        EXPECT_EQ(ExportTableToCsv(QStringLiteral("films"), dir.filePath(QStringLiteral("films.csv"))), -1);
+        EXPECT_TRUE(storage::LastErrorIsBusy());
+        EXPECT_EQ(storage::LastDbErrorText(), QStringLiteral("database is locked"));
+        EXPECT_EQ(ExportDataTablesToFolder(dir.path()), -1);
+        EXPECT_TRUE(storage::LastErrorIsBusy());
+        EXPECT_EQ(WriteDevTimesPerDeveloper(dir.path()), -1);
+        EXPECT_TRUE(storage::LastErrorIsBusy());
+        EXPECT_EQ(WriteResourceCsvFiles(dir.path()), -1);
+        EXPECT_TRUE(storage::LastErrorIsBusy());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    other.write("\n");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(30000));
+    EXPECT_EQ(ExportDataTablesToFolder(dir.path()), 8);
 }

@@ -10,7 +10,10 @@
 #include "admin/AdminPage.h"
 #include "admin/AdminPageState.h"
 #include "csvimport/ResourceImport.h"
+#include "platform/Files.h"
+#include "storage/Db.h"
 #include "storage/Paths.h"
+#include "tests/admin/BusyTestSupport.h"
 #include "tests/admin/CsvActionsTestSupport.h"
 #include "tests/admin/TableCsvTestSupport.h"
 #include "tests/support/TempDatabase.h"
@@ -35,7 +38,9 @@ private slots:
     void resourceExports();
     void failedExportsLeaveNothingAndNameTheValue_data();
     void failedExportsLeaveNothingAndNameTheValue();
+    void exportsUnderAnotherProgramsLock();
     void reimportResources();
+    void reimportUnderAnotherProgramsLock();
     void importDevelopmentsAndSuites_data();
     void importDevelopmentsAndSuites();
 
@@ -46,10 +51,8 @@ private:
 void ResourceActionsTest::init()
 {
     QVERIFY(csvtest::OpenCsvPage(page_));
-    // The times files are read line by line: a film with a line break cannot go into them (its
-    // refusal is tested with the writers).
-    QVERIFY(csvtest::Exec(QStringLiteral(
-        "UPDATE films SET name = replace(replace(name, char(13), ''), char(10), ' ')")));
+    // The times importers read line by line: film names on two lines are cases of their own.
+    QVERIFY(csvtest::Exec(QStringLiteral("UPDATE films SET name = replace(replace(name, char(13), ''), char(10), ' ')")));
 }
 
 void ResourceActionsTest::cleanup()
@@ -73,7 +76,8 @@ void ResourceActionsTest::resourceExports()
                                    + QStringLiteral("\n\nCopiez-les dans le dossier de ressources « csv » pour les "
                                                     "importer automatiquement.\n\nNoms de fichier différents du nom du "
                                                     "révélateur :\n« D-76 \"maison\" » : fichier « D-76 _maison_.csv » ; "
-                                                    "ses temps seront réimportés sous le nom « D-76 _maison_ »."));
+                                                    "le fichier porte le nom du révélateur, ses temps seront "
+                                                    "réimportés sous « D-76 \"maison\" »."));
     QCOMPARE(Status(), QStringLiteral("Temps exportés vers ") + times);
 
     QueuePath(folder);
@@ -99,7 +103,10 @@ void ResourceActionsTest::resourceExports()
         QueueAnswer(BoxAnswer::Ok);
         button->click();
         QCOMPARE(LastShown().Headline, QStringLiteral("Exporter"));
-        QCOMPARE(LastShown().Text, QStringLiteral("Impossible de créer le sous-dossier dans :\n/proc"));
+        // With the system's words on the cause.
+        QVERIFY2(LastShown().Text.startsWith(QStringLiteral("Impossible de créer le sous-dossier dans :\n/proc\n\n")),
+                 qPrintable(LastShown().Text));
+        QVERIFY(LastShown().Text.size() > QStringLiteral("Impossible de créer le sous-dossier dans :\n/proc\n\n").size());
     }
     // Cancelled: nothing.
     const size_t shown = platform::dialogscript::Shown().size();
@@ -127,6 +134,18 @@ void ResourceActionsTest::failedExportsLeaveNothingAndNameTheValue_data()
         << "Velorane_dev_suites_"
         << "Suites.csv : Valeur « 30.5 » dans la colonne « Durée » (ligne 2 du fichier) : ce format ne peut pas "
            "l'écrire telle quelle.";
+    const QString end = QStringLiteral(" du fichier) : ce format ne peut pas l'écrire telle quelle.");
+    QTest::newRow("times, a film name on two lines")
+        << 1 << "UPDATE films SET name = 'Tri-X' || char(10) || '400' WHERE id = 22" << "Velorane_temps_"
+        << "D-76 _maison_.csv : Valeur « Tri-X\n400 » dans la colonne « Film » (ligne 2 du fichier) : l'import des "
+           "temps la lirait autrement (saut de ligne, espace au début ou à la fin) ; ce temps ne reviendrait pas sous "
+           "ce nom.";
+    QTest::newRow("times, a developer named with spaces only")
+        << 1 << "UPDATE developers SET name = '   ' WHERE id = 13" << "Velorane_temps_"
+        << "sans_nom.csv : Valeur «     » dans la colonne « Révélateur » (ligne 2" + end;
+    QTest::newRow("developers and suites, a developer named with a space before")
+        << 2 << "UPDATE developers SET name = ' Xtol' WHERE id = 13" << "Velorane_dev_suites_"
+        << "Revelateurs.csv : Valeur «  Xtol » dans la colonne « Révélateur » (ligne 2" + end;
     QTest::newRow("developers and suites, agitation every 2.5 s")
         << 2 << "UPDATE sequence_steps SET agit_every_sec = 2.5 WHERE sequence_id = 41 AND position = 2"
         << "Velorane_dev_suites_"
@@ -166,6 +185,53 @@ void ResourceActionsTest::failedExportsLeaveNothingAndNameTheValue()
     // The dated subfolder went with its files; what was there before stays.
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("already.txt")});
     QCOMPARE(Status(), QString());
+}
+
+// Another program holds the whole database: every export waits once, then says so with the
+// database's text, and leaves no file and no dated subfolder; none reports success.
+void ResourceActionsTest::exportsUnderAnotherProgramsLock()
+{
+    admin::AdminActionBusyWaitMs = 300;
+    const QString folder = page_.Out->filePath(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString tableFile = storage::JoinPath(folder, QStringLiteral("films.csv"));
+    admintest::ExclusiveLockHolder lock(page_.Db->Path());
+    QVERIFY(lock.Locked());
+    const QString cause = QStringLiteral("\n\n") + storage::BusyDatabaseSentence() + QStringLiteral("\ndatabase is locked");
+    struct Export {
+        QPushButton* Button;
+        QString Path;     // what the dialog answers
+        QString Start;    // the box's first words
+    };
+    const Export exports[] = {
+        {admin::AdminWindow->ExportTableButton, tableFile,
+         QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + tableFile},
+        {admin::AdminWindow->ExportAllButton, folder,
+         QStringLiteral("L'export a échoué dans :\n") + storage::JoinPath(folder, QStringLiteral("Velorane_export_"))},
+        {admin::AdminWindow->ExportDevTimesButton, folder,
+         QStringLiteral("L'export a échoué dans :\n") + storage::JoinPath(folder, QStringLiteral("Velorane_temps_"))},
+        {admin::AdminWindow->ExportDevSuitesButton, folder,
+         QStringLiteral("L'export a échoué dans :\n") + storage::JoinPath(folder, QStringLiteral("Velorane_dev_suites_"))},
+    };
+    for (const Export& e : exports) {
+        platform::dialogscript::Clear();
+        QueuePath(e.Path);
+        QueueAnswer(BoxAnswer::Ok);
+        e.Button->click();
+        QCOMPARE(LastShown().Headline, QStringLiteral("Exporter"));
+        QCOMPARE(LastShown().Icon, BoxIcon::Stop);
+        QVERIFY2(LastShown().Text.startsWith(e.Start), qPrintable(LastShown().Text));
+        QVERIFY2(LastShown().Text.endsWith(cause), qPrintable(LastShown().Text));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QVERIFY(!Status().contains(QStringLiteral("export"), Qt::CaseInsensitive));
+    }
+    // Once the lock goes, the same buttons export.
+    lock.Release();
+    platform::dialogscript::Clear();
+    QueuePath(folder);
+    QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->ExportAllButton->click();
+    QCOMPARE(LastShown().Headline, QStringLiteral("Export terminé"));
 }
 
 void ResourceActionsTest::reimportResources()
@@ -222,6 +288,24 @@ void ResourceActionsTest::reimportResources()
                                    + QStringLiteral("\n\nCréez-le et déposez-y vos fichiers .csv."));
 }
 
+// The resources folder is a setting: a setting the lock kept unread is said, and the question
+// never names another folder.
+void ResourceActionsTest::reimportUnderAnotherProgramsLock()
+{
+    admin::AdminActionBusyWaitMs = 300;
+    storage::WriteSetting(QStringLiteral("csv_import_dir"), page_.Out->path());
+    admintest::ExclusiveLockHolder lock(page_.Db->Path());
+    QVERIFY(lock.Locked());
+    QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->ReimportResourcesButton->click();
+    QCOMPARE(int(platform::dialogscript::Shown().size()), 1);
+    QCOMPARE(LastShown().Headline, QStringLiteral("Réimporter les ressources"));
+    QCOMPARE(LastShown().Icon, BoxIcon::Stop);
+    QCOMPARE(LastShown().Text, QStringLiteral("Le réglage du dossier de ressources n'a pas pu être lu.\n\n")
+                                   + storage::BusyDatabaseSentence() + QStringLiteral("\ndatabase is locked"));
+    QCOMPARE(BackupsBeside(page_.Db->Folder()).size(), 0);
+}
+
 void ResourceActionsTest::importDevelopmentsAndSuites_data()
 {
     QTest::addColumn<int>("answer");
@@ -247,6 +331,9 @@ void ResourceActionsTest::importDevelopmentsAndSuites()
     QVERIFY(csvtest::WriteBytes(storage::JoinPath(folder, QStringLiteral("Revelateurs.csv")),
                                 "R\xC3\xA9v\xC3\xA9lateur;Film;ISO;Dilution;Temps;Temp\xC3\xA9rature\n"
                                 "Rodinal;HP5 Plus;400;1+50;12:00;20\xC2\xB0\n"));
+    // Files the import passes over are named.
+    QVERIFY(csvtest::WriteBytes(storage::JoinPath(folder, QStringLiteral(".cache.csv")), "Film;Temps\nHP5 Plus;9:00\n"));
+    QVERIFY(csvtest::WriteBytes(storage::JoinPath(folder, QStringLiteral("notes.txt")), "x"));
     QueuePath(folder);
     QueueAnswer(BoxAnswer(answer));
     if (BoxAnswer(answer) != BoxAnswer::Cancel)
@@ -268,6 +355,9 @@ void ResourceActionsTest::importDevelopmentsAndSuites()
     QCOMPARE(LastShown().Headline, QStringLiteral("Import terminé"));
     QVERIFY(LastShown().Text.startsWith(QStringLiteral("3 fichier(s) traité(s).\n\nDéveloppements : 0 ajouté(s), 1 mis à "
                                                        "jour, 0 inchangé(s).\n")));
+    QVERIFY2(LastShown().Text.endsWith(QStringLiteral("\n\nFichiers non repris (nom commençant par « . », ou pas en .csv) : "
+                                                      ".cache.csv, notes.txt")),
+             qPrintable(LastShown().Text));
     const bool replaced = BoxAnswer(answer) == BoxAnswer::Yes;
     QCOMPARE(Status(), QStringLiteral("Import ciblé : 1 temps, ") + (replaced ? QStringLiteral("1") : QStringLiteral("0"))
                            + QStringLiteral(" suite(s), ") + (replaced ? QStringLiteral("1") : QStringLiteral("0"))

@@ -3,6 +3,9 @@
 // import, the boxes and the status line after each export and import.
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -122,7 +125,9 @@ void CsvActionsTest::exportTableExistingFileAndFailure()
     QueueAnswer(BoxAnswer::Ok);
     admin::AdminWindow->ExportTableButton->click();
     QCOMPARE(LastShown().Headline, QStringLiteral("Exporter"));
-    QCOMPARE(LastShown().Text, QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + nowhere);
+    // The box names the cause, in the system's words.
+    QCOMPARE(LastShown().Text, QStringLiteral("L'export a échoué (fichier non créé ?) :\n") + nowhere
+                                   + QStringLiteral("\n\n") + QString::fromLocal8Bit(::strerror(ENOENT)));
     QCOMPARE(LastShown().Icon, BoxIcon::Stop);
 
     // No table shown: the buttons do nothing.
@@ -286,7 +291,8 @@ void CsvActionsTest::folderExportAndImport()
     QueuePath(folder);
     QueueAnswer(BoxAnswer::Ok);
     admin::AdminWindow->ExportAllButton->click();
-    QCOMPARE(LastShown().Text, QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder);
+    QCOMPARE(LastShown().Text, QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder
+                                   + QStringLiteral("\n\n") + QString::fromLocal8Bit(::strerror(EEXIST)));
     QCOMPARE(LastShown().Icon, BoxIcon::Stop);
 
     // The folder back, merging: every row counted, nothing changed.
@@ -375,6 +381,18 @@ void CsvActionsTest::oddTablesOnThePageAndInTheFolderExport()
     QVERIFY(csvtest::ReadBytes(storage::JoinPath(subfolder, QStringLiteral("Été.csv"))).contains("upper"));
     QVERIFY(csvtest::ReadBytes(storage::JoinPath(subfolder, QStringLiteral("été (2).csv"))).contains("lower"));
     QCOMPARE(Status(), QStringLiteral("Export de 13 table(s) vers ") + subfolder);
+
+    // The folder back: the import names the files it did not take and the tables it left.
+    QueuePath(subfolder);
+    QueueAnswer(BoxAnswer::Yes);
+    QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->ImportFolderButton->click();
+    QCOMPARE(LastShown().Headline, QStringLiteral("Import terminé"));
+    QVERIFY2(LastShown().Text.endsWith(
+                 QStringLiteral("\n\nFichiers non repris (aucune table de données à leur nom exact, ou vides) : a_b.csv, "
+                                "été (2).csv\nTables laissées telles quelles (aucun fichier à leur nom dans le dossier) : "
+                                "a/b, été")),
+             qPrintable(LastShown().Text));
 }
 
 QTEST_MAIN(CsvActionsTest)

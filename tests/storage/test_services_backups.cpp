@@ -142,6 +142,11 @@ TEST_F(BackupsTest, ReasonsAreCleanedForTheFileName)
     }
     EXPECT_EQ(storage::SafeFileName(QStringLiteral("  Ilford: ID-11  ")), QStringLiteral("Ilford_ ID-11"));
     EXPECT_EQ(storage::SafeFileName(QStringLiteral("   ")), QStringLiteral("sans_nom"));
+    // A leading "." would hide the file from the user and from every folder import.
+    EXPECT_EQ(storage::SafeFileName(QStringLiteral(".cache")), QStringLiteral("_cache"));
+    EXPECT_EQ(storage::SafeFileName(QStringLiteral(" .")), QStringLiteral("_"));
+    EXPECT_EQ(storage::SafeFileName(QStringLiteral("..")), QStringLiteral("_."));
+    EXPECT_EQ(storage::SafeFileName(QStringLiteral("a\nb\tc")), QStringLiteral("a_b_c"));
 }
 
 TEST_F(BackupsTest, TheSameSecondAndReasonReplaceTheEarlierCopy)
