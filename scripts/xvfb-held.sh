@@ -76,23 +76,19 @@ done
 [ -f "$db" ] || fail "no database at $db"
 
 # What the program writes, in order: each run state saved (which step counts, which is selected)
-# and each setting of the melody's mute; the check's own marks between the tries.
+# and each setting of the melody's mute.
 sql "CREATE TABLE check_acts (n INTEGER PRIMARY KEY, what TEXT NOT NULL);
      CREATE TRIGGER check_run AFTER INSERT ON run_state BEGIN
        INSERT INTO check_acts (what) VALUES ('run ' || NEW.running_index || ' ' || NEW.selected_index); END;
      CREATE TRIGGER check_mute AFTER INSERT ON settings WHEN NEW.setting_key = 'mute_melody' BEGIN
        INSERT INTO check_acts (what) VALUES ('mute ' || NEW.setting_value); END;" ||
     fail "the check's trigger could not be added"
-mark() { sql "INSERT INTO check_acts (what) VALUES ('mark $1')" || fail "no mark written"; }
-# What the program wrote since the last mark, one line.
-acts_since_mark() {
-    sql "SELECT group_concat(what, '; ') FROM (SELECT what FROM check_acts
-         WHERE n > (SELECT max(n) FROM check_acts WHERE what LIKE 'mark %') ORDER BY n)"
+# What the program wrote after the row numbered $1: the rows, one line; their count.
+acts_after() {
+    sql "SELECT group_concat(what, '; ') FROM (SELECT what FROM check_acts WHERE n > $1 ORDER BY n)"
 }
-
-acts_count_since_mark() {
-    sql "SELECT count(*) FROM check_acts WHERE n > (SELECT max(n) FROM check_acts WHERE what LIKE 'mark %')"
-}
+acts_count_after() { sql "SELECT count(*) FROM check_acts WHERE n > $1"; }
+last_act() { sql "SELECT coalesce(max(n), 0) FROM check_acts"; }
 
 for _ in $(seq 1 "$busy_loops"); do
     sh -c 'while :; do :; done' &
@@ -122,20 +118,16 @@ for try in $(seq 1 "$tries"); do
                 selected=$second
                 ;;
         esac
-        mark "$key $try"
-        xdotool keydown "$key"
-        sleep "$hold"
-        xdotool keyup "$key"
-        sleep 0.3
-        xdotool key "$key"
-        # Both presses written (a slow build may take a while), then a moment for any extra one.
+        before=$(last_act)
+        xdotool keydown "$key" sleep "$hold" keyup "$key" sleep 0.3 key "$key"
+        # Both presses written (a slow build may take a while); an extra act of the hold came
+        # before the second press.
         for _ in $(seq 1 50); do
-            [ "$(acts_count_since_mark)" -ge 2 ] && break
+            [ "$(acts_count_after "$before")" -ge 2 ] && break
             sleep 0.1
         done
-        sleep 0.3
         alive "while $key was held"
-        got=$(acts_since_mark)
+        got=$(acts_after "$before")
         if [ "$got" = "$expected" ]; then
             passed=$((passed + 1))
         else
