@@ -11,7 +11,8 @@
 # Usage: scripts/xvfb-held.sh [velorane executable] [screenshot prefix]
 # Writes <prefix>-held.png (the main window after the holds) and <prefix>-escape.png.
 # VELORANE_CHECK_BUSY_LOOPS: busy processes beside the program (4 unless set); VELORANE_CHECK_TRIES:
-# holds of each key (8 unless set).
+# holds of each key (8 unless set); VELORANE_CHECK_WM: a window manager's command, started first
+# (none unless set).
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing; the reason is printed).
 set -uo pipefail
 
@@ -38,7 +39,8 @@ stop_busy() {
     for b in "${busy[@]}"; do wait "$b" 2>/dev/null; done
     busy=()
 }
-trap 'stop_busy; cleanup' EXIT
+wm_pid=
+trap 'stop_busy; [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; cleanup' EXIT
 
 main_window() {
     for w in $(xdotool search --onlyvisible --name '^Timer labo photo$' 2>/dev/null); do
@@ -53,6 +55,13 @@ box_window() {   # a box over the main window, if any
 focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; }
 sql() { sqlite3 -cmd '.timeout 5000' "$db" "$1"; }
 alive() { kill -0 "$pid" 2>/dev/null || fail "the program ended: $1"; }
+
+if [ -n "${VELORANE_CHECK_WM:-}" ]; then
+    # shellcheck disable=SC2086
+    ${VELORANE_CHECK_WM} >"$tmp/wm.log" 2>&1 &
+    wm_pid=$!
+    sleep 1
+fi
 
 # VELORANE_TEST_EMULATOR: the user-mode emulator that runs another processor's edition here.
 # shellcheck disable=SC2086
