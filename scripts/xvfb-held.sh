@@ -92,12 +92,13 @@ sql "CREATE TABLE check_acts (n INTEGER PRIMARY KEY, what TEXT NOT NULL);
      CREATE TRIGGER check_mute AFTER INSERT ON settings WHEN NEW.setting_key = 'mute_melody' BEGIN
        INSERT INTO check_acts (what) VALUES ('mute ' || NEW.setting_value); END;" ||
     fail "the check's trigger could not be added"
-# What the program wrote after the row numbered $1: the rows, one line; their count.
+# What the program wrote after the row numbered $1: the last row's number, "|", the rows in one
+# line.
 acts_after() {
-    sql "SELECT group_concat(what, '; ') FROM (SELECT what FROM check_acts WHERE n > $1 ORDER BY n)"
+    sql "SELECT coalesce(max(n), $1) || '|' || coalesce(group_concat(what, '; '), '')
+         FROM (SELECT n, what FROM check_acts WHERE n > $1 ORDER BY n)"
 }
 acts_count_after() { sql "SELECT count(*) FROM check_acts WHERE n > $1"; }
-last_act() { sql "SELECT coalesce(max(n), 0) FROM check_acts"; }
 
 for _ in $(seq 1 "$busy_loops"); do
     sh -c 'while :; do :; done' &
@@ -112,6 +113,7 @@ failures=()
 selected=$(sql "SELECT coalesce((SELECT selected_index FROM run_state), 0)")
 steps=
 muted=$(sql "SELECT coalesce((SELECT setting_value FROM settings WHERE setting_key = 'mute_melody'), '0')")
+before=$(sql "SELECT coalesce(max(n), 0) FROM check_acts")
 for try in $(seq 1 "$tries"); do
     for key in space m Down; do
         case $key in
@@ -127,7 +129,6 @@ for try in $(seq 1 "$tries"); do
                 selected=$second
                 ;;
         esac
-        before=$(last_act)
         xdotool keydown "$key" sleep "$hold" keyup "$key" sleep 0.3 key "$key"
         # Both presses written (a slow build may take a while); an extra act of the hold came
         # before the second press.
@@ -136,7 +137,9 @@ for try in $(seq 1 "$tries"); do
             sleep 0.1
         done
         alive "while $key was held"
-        got=$(acts_after "$before")
+        reply=$(acts_after "$before")
+        before=${reply%%|*}
+        got=${reply#*|}
         if [ "$got" = "$expected" ]; then
             passed=$((passed + 1))
         else
