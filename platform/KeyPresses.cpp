@@ -30,10 +30,14 @@ public:
     // and one the platform flags. The same press seen again gets the same answer.
     bool Press(int id, uint64_t time, bool flaggedRepeat)
     {
+        // The platform says the key is held: a repeat, whose press went to another window if the
+        // key is not down here.
+        if (flaggedRepeat)
+            return false;
         KeyState& key = keys_[id];
         if (time != 0 && key.Down && key.PressedAt == time)
             return key.PressWasNew;
-        const bool repeat = flaggedRepeat || key.Down || (time != 0 && key.Released && key.ReleasedAt == time);
+        const bool repeat = key.Down || (time != 0 && key.Released && key.ReleasedAt == time);
         key.Down = true;
         key.PressedAt = time;
         key.PressWasNew = !repeat;
