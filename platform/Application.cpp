@@ -8,6 +8,7 @@
 #include <QTranslator>
 
 #include "platform/Environment.h"
+#include "platform/KeyPresses.h"
 
 namespace platform {
 
@@ -48,6 +49,9 @@ std::unique_ptr<QApplication> StartApplicationEnvironment(int& argc, char** argv
     auto* translator = new QTranslator(app.get());   // owned by the application
     if (LoadButtonTranslations(*translator, QLocale::system()))
         QCoreApplication::installTranslator(translator);
+
+    // Keys are tracked from the first window on: a key held down acts once.
+    WatchKeys();
 
     // The program quits through its own paths only (the quit question while a step runs).
     app->setQuitOnLastWindowClosed(false);

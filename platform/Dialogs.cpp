@@ -132,9 +132,8 @@ public:
     {
         for (QPushButton* button : box.findChildren<QPushButton*>())
             Quieten(button);
-        // The release of the key that opened the box goes to a window the box blocks, where it is
-        // dropped: what was down before is forgotten, and the box counts its own presses.
-        ForgetKeysDown();
+        // The keys down stay down: the one that opened the box never answers it, and the one that
+        // answers it does nothing in the window beneath, until they are released.
         qApp->installEventFilter(this);
     }
     ~BoxKeys() override { qApp->removeEventFilter(this); }

@@ -6,7 +6,7 @@
 set -euo pipefail
 pkgs=(qt6-base-dev qt6-translations-l10n libsdl2-dev libsqlite3-dev libgtest-dev
       libbenchmark-dev cmake g++ ninja-build xvfb xauth fonts-liberation sqlite3
-      clang-14 libclang-rt-14-dev imagemagick xdotool)
+      clang-14 libclang-rt-14-dev imagemagick xdotool libx11-dev)
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 if [ "${1:-}" = "--i386" ]; then
@@ -15,7 +15,7 @@ if [ "${1:-}" = "--i386" ]; then
     $SUDO apt-get update -qq
   fi
   pkgs+=(g++-multilib qemu-user qt6-base-dev:i386 libsdl2-dev:i386 libsqlite3-dev:i386
-         libgtest-dev:i386 libbenchmark-dev:i386)
+         libgtest-dev:i386 libbenchmark-dev:i386 libx11-dev:i386)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,6 +1,9 @@
 // The main window's keys and the scenario chooser, driven through real key events.
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QFile>
+
+#include <xcb/xproto.h>
 
 #include "tests/support/OtherProgramLock.h"
 
@@ -29,6 +32,48 @@ QString StatusShown()
     return platform::MillisecondClock() < timer::StatusExpiresMs ? timer::StatusText : QString();
 }
 
+// Key codes of a PC keyboard under X11.
+constexpr uint8_t kCodeEscape = 9;
+constexpr uint8_t kCodeS = 39;
+constexpr uint8_t kCodeSpace = 65;
+
+// An X server's key event, as the X11 platform hands it to the application before making a key
+// event of it.
+void ServerKey(uint8_t type, uint8_t code, uint32_t time)
+{
+    xcb_key_press_event_t event{};
+    event.response_type = type;
+    event.detail = code;
+    event.time = time;
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &event, &result);
+}
+
+// The key event Qt makes of it, unflagged as X11 often leaves it.
+void QtKey(QEvent::Type type, int key, uint8_t code, uint32_t time)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, code, 0, 0, QString());
+    event.setTimestamp(time);
+    QCoreApplication::sendEvent(timer::MainWindowWidget(), &event);
+}
+
+// Both, for a press or a release that reaches the main window.
+void Key(QEvent::Type type, int key, uint8_t code, uint32_t time)
+{
+    ServerKey(type == QEvent::KeyPress ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, time);
+    QtKey(type, key, code, time);
+}
+
+// A key held from `from` to `to`: the server repeats it every 40 ms from 600 ms on, each repeat
+// a release and a press bearing the same timestamp.
+void HeldRepeats(int key, uint8_t code, uint32_t from, uint32_t to)
+{
+    for (uint32_t t = from + 600; t < to; t += 40) {
+        Key(QEvent::KeyRelease, key, code, t);
+        Key(QEvent::KeyPress, key, code, t);
+    }
+}
+
 } // namespace
 
 class KeysTest : public QObject {
@@ -51,6 +96,7 @@ private slots:
     void memoKeyWithoutScenario();
     void chooserKeys();
     void escapeQuitsAtOnceWhenIdle();
+    void heldKeysAsTheXServerSendsThem();
     void selectionsALockKeepsOutKeepWhatIsShownAndReadAgain();
     void keysWhileCountingWaitATickAtMostForAnotherProgramsLock_data();
     void keysWhileCountingWaitATickAtMostForAnotherProgramsLock();
@@ -448,6 +494,33 @@ void KeysTest::escapeQuitsAtOnceWhenIdle()
     PressKey(Qt::Key_Escape);
     QVERIFY(LoopAskedToQuit());
     QCOMPARE(ShownTexts(), QStringList{});
+}
+
+// The X server's repeats, each a release and a press bearing one timestamp, with Qt's key events
+// unflagged: Space held starts the step once, and a press 0.3 s after its release pauses it.
+// Escape held in the chooser closes it, and its repeats never reach the main window (where
+// Escape quits).
+void KeysTest::heldKeysAsTheXServerSendsThem()
+{
+    timer::RunSteps[0].RemainingSec = 20;
+    Key(QEvent::KeyPress, Qt::Key_Space, kCodeSpace, 10000);
+    HeldRepeats(Qt::Key_Space, kCodeSpace, 10000, 12500);
+    QCOMPARE(timer::RunningStepIndex, 0);
+    Key(QEvent::KeyRelease, Qt::Key_Space, kCodeSpace, 12500);
+    Key(QEvent::KeyPress, Qt::Key_Space, kCodeSpace, 12800);
+    QCOMPARE(timer::RunningStepIndex, -1);
+    Key(QEvent::KeyRelease, Qt::Key_Space, kCodeSpace, 12900);
+
+    Key(QEvent::KeyPress, Qt::Key_S, kCodeS, 20000);
+    Key(QEvent::KeyRelease, Qt::Key_S, kCodeS, 20100);
+    QCOMPARE(timer::ChooserOpen, 1);
+    Key(QEvent::KeyPress, Qt::Key_Escape, kCodeEscape, 21000);
+    QCOMPARE(timer::ChooserOpen, 0);
+    HeldRepeats(Qt::Key_Escape, kCodeEscape, 21000, 23000);
+    Key(QEvent::KeyRelease, Qt::Key_Escape, kCodeEscape, 23000);
+    QVERIFY(!LoopAskedToQuit());
+    Key(QEvent::KeyPress, Qt::Key_Escape, kCodeEscape, 23300);
+    QVERIFY(LoopAskedToQuit());
 }
 
 void KeysTest::keysWhileCountingWaitATickAtMostForAnotherProgramsLock_data()
