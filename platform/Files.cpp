@@ -24,6 +24,10 @@ namespace {
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
+// What a temporary file's name adds to its target's before mkstemp's six characters: a mark no
+// user would give a file, so that clearing what a crash left never takes a file of theirs.
+constexpr char kTemporaryInfix[] = ".velorane-temp-";
+
 FileKind KindOfMode(mode_t mode)
 {
     if (S_ISREG(mode))
@@ -368,8 +372,12 @@ bool MakeFolder(const QString& path, bool userOnly)
         return false;
     if (KindOfPath(path) == FileKind::Folder)
         return true;
-    ::mkdir(Native(path).constData(), userOnly ? 0700 : 0777);
-    return KindOfPath(path) == FileKind::Folder;
+    const int made = ::mkdir(Native(path).constData(), userOnly ? 0700 : 0777);
+    const int error = errno;
+    if (KindOfPath(path) == FileKind::Folder)
+        return true;
+    // Why not, in the system's words (a file standing at that name: "File exists").
+    return FailWith(made == 0 ? ENOTDIR : error);
 }
 
 bool MakeFolderPath(const QString& path)
@@ -481,7 +489,7 @@ bool BeginWholeFileWrite(WholeFileWrite& file, const QString& path, ExistingTarg
     if (mode < 0)
         mode = existingMode;
     // mkstemp creates the file exclusively: nothing that stands at the temporary name is followed.
-    QByteArray pattern = native + ".XXXXXX";
+    QByteArray pattern = native + kTemporaryInfix + "XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return FailWith(errno);
@@ -588,9 +596,10 @@ void RemoveStaleWholeFileTemporaries(const QString& path)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
     const QString name = path.mid(slash + 1);
-    // mkstemp's six characters, after this file's own name and a dot.
-    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(name)
-                                     + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    // Only the writer's own names: this file's name, the writer's mark and mkstemp's six characters.
+    // A user's file beside it ("Velorane.db.pending.backup") is never one of them.
+    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(name + QLatin1String(kTemporaryInfix))
+                                     + QStringLiteral("[A-Za-z0-9]{6}$"));
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (const FolderEntry& entry : ListFolder(folder)) {
         if (!pattern.match(entry.Name).hasMatch())

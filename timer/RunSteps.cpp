@@ -303,15 +303,21 @@ QString DevelopmentSelectSql()
         "d.target_temp, d.temp_tol, d.notes, d.memo_orig_sec, d.memo_last_sec, d.memo_last_temp, d.memo_last_date, "
         "d.memo_films, d.memo_note, COALESCE(dv.name, ''), COALESCE(f.name, ''), COALESCE(t.temperature_c, 0), "
         "COALESCE(t.dilution, ''), COALESCE(t.iso, ''), "
-        // A total over a step that cannot be read (a fraction, a text) would be another time.
-        "CASE WHEN EXISTS (SELECT 1 FROM steps s WHERE s.development_id = d.id AND ")
+        // A total over a step that cannot be read (a fraction, a text) would be another time: one
+        // look-up per table gives its total, or NULL when one of its steps cannot be read, and
+        // the sum of the two is NULL then. TOTAL, never SUM: a huge unreadable value must not
+        // fail the whole list on an overflow; over readable steps (32-bit whole numbers) it is
+        // exact and is read back as a whole number.
+        "COALESCE((SELECT CASE WHEN MAX(")
         + storage::UnreadableStepCondition(QStringLiteral("s"), true)
-        + QStringLiteral(") OR EXISTS (SELECT 1 FROM sequence_steps x WHERE x.sequence_id = d.sequence_id AND ")
-        + storage::UnreadableStepCondition(QStringLiteral("x"), false) + QStringLiteral(") THEN ")
+        + QStringLiteral(") THEN NULL ELSE CAST(TOTAL(s.duration_sec) AS INTEGER) END "
+                         "FROM steps s WHERE s.development_id = d.id) + (SELECT CASE WHEN MAX(")
+        + storage::UnreadableStepCondition(QStringLiteral("x"), false)
+        + QStringLiteral(") THEN NULL ELSE CAST(TOTAL(x.duration_sec) AS INTEGER) END "
+                         "FROM sequence_steps x WHERE x.sequence_id = d.sequence_id), ")
         + QString::number(kTotalOfUnreadableSteps)
         + QStringLiteral(
-              " ELSE (SELECT COALESCE(SUM(s.duration_sec), 0) FROM steps s WHERE s.development_id = d.id) + "
-              "(SELECT COALESCE(SUM(x.duration_sec), 0) FROM sequence_steps x WHERE x.sequence_id = d.sequence_id) END "
+              ") "
               "FROM developments d LEFT JOIN dev_times t ON t.id = d.dev_time_id "
               "LEFT JOIN developers dv ON dv.id = t.developer_id LEFT JOIN films f ON f.id = t.film_id ");
     return sql;

@@ -232,8 +232,7 @@ TEST_F(SuiteDecisionTest, SuiteChangeWithoutACopyAsksFirst)
         const int64_t saved = editing::SaveScenario(QStringLiteral("Mien"), 0);
         ASSERT_EQ(Shown().size(), 2u);
         EXPECT_EQ(Shown()[1].Headline, QStringLiteral("Sauvegarde impossible"));
-        EXPECT_EQ(Shown()[1].Text, QStringLiteral("La sauvegarde automatique a échoué.\nContinuer la modification de "
-                                                  "la suite SANS sauvegarde ?"));
+        EXPECT_EQ(Shown()[1].Text, NoCopyQuestion(QStringLiteral("la modification de la suite")));
         EXPECT_EQ(Shown()[1].Icon, platform::BoxIcon::Caution);
         EXPECT_EQ(saved, answer == BoxAnswer::Yes ? mine : 0);
         EXPECT_EQ(SuiteSteps(suite)[1].DurationSec, answer == BoxAnswer::Yes ? 420 : 300);

@@ -275,8 +275,10 @@ void ScenarioManagerTest::deleteWithoutACopyAsksFirst()
     w->Delete->click();
     QCOMPARE(ds::Shown().size(), size_t(2));
     QCOMPARE(ds::Shown()[1].Headline, QStringLiteral("Sauvegarde impossible"));
-    QCOMPARE(ds::Shown()[1].Text, QStringLiteral("La sauvegarde automatique a échoué.\nContinuer la suppression du "
-                                                 "scénario SANS sauvegarde ?"));
+    // The file in the folder's place is named.
+    QCOMPARE(ds::Shown()[1].Text, QStringLiteral("La sauvegarde automatique a échoué.\n\nunable to create the backups "
+                                                 "folder ") + folder + QStringLiteral(": File exists\n\nContinuer la "
+                                                 "suppression du scénario SANS sauvegarde ?"));
     QCOMPARE(testsupport::ListRowCount(w->List), 4);
     QCOMPARE(SelectedName(*w), QStringLiteral("Alpha"));
     QCOMPARE(editing::ScenarioListChanged, 0);

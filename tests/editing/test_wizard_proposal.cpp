@@ -570,8 +570,11 @@ TEST_F(WizardLogicTest, NameRefusedOrReplaced)
     QueueAnswer(BoxAnswer::Yes);
     QueueAnswer(BoxAnswer::No);
     EXPECT_EQ(editing::SaveWizardScenario(c, nullptr), 0);
-    EXPECT_EQ(ShownTexts().last(), QStringLiteral("Sauvegarde impossible: La sauvegarde automatique a échoué.\n"
-                                                  "Continuer le remplacement du scénario SANS sauvegarde ?"));
+    EXPECT_EQ(ShownTexts().last(), QStringLiteral("Sauvegarde impossible: La sauvegarde automatique a échoué.\n\n"
+                                                  "unable to create the backups folder ")
+                                       + db_.Folder()
+                                       + QStringLiteral("/backups: File exists\n\n"
+                                                        "Continuer le remplacement du scénario SANS sauvegarde ?"));
     EXPECT_EQ(editing::FindScenarioByName(QStringLiteral("Maison")), replacing);
 }
 
