@@ -295,6 +295,25 @@ void ClearDevelopmentRecord(DevelopmentRecord& record)
     record = DevelopmentRecord{};
 }
 
+namespace {
+
+// The total of one table's steps of a scenario, or NULL when one of them cannot be read, in one
+// look-up: an unreadable step adds a mark far beyond any true total (readable steps are 32-bit
+// whole numbers, so their total stays exact in TOTAL's double), and a total that holds the mark
+// is none. TOTAL never fails on an overflow, as SUM would on a huge unreadable value. The same
+// aggregate written twice is computed once.
+QString StepTotalSql(const QString& alias, const QString& table, const QString& key, const QString& owner,
+                     bool withKind)
+{
+    const QString total = QStringLiteral("TOTAL(CASE WHEN ") + storage::UnreadableStepCondition(alias, withKind)
+        + QStringLiteral(" THEN 1e200 ELSE ") + alias + QStringLiteral(".duration_sec END)");
+    return QStringLiteral("(SELECT CASE WHEN ") + total + QStringLiteral(" >= 1e100 THEN NULL ELSE CAST(") + total
+        + QStringLiteral(" AS INTEGER) END FROM ") + table + QLatin1Char(' ') + alias + QStringLiteral(" WHERE ")
+        + alias + QLatin1Char('.') + key + QStringLiteral(" = ") + owner + QLatin1Char(')');
+}
+
+} // namespace
+
 QString DevelopmentSelectSql()
 {
     // The same text every time, built once: it is the key of the statement cache.
@@ -303,19 +322,16 @@ QString DevelopmentSelectSql()
         "d.target_temp, d.temp_tol, d.notes, d.memo_orig_sec, d.memo_last_sec, d.memo_last_temp, d.memo_last_date, "
         "d.memo_films, d.memo_note, COALESCE(dv.name, ''), COALESCE(f.name, ''), COALESCE(t.temperature_c, 0), "
         "COALESCE(t.dilution, ''), COALESCE(t.iso, ''), "
-        // A total over a step that cannot be read (a fraction, a text) would be another time: one
-        // look-up per table gives its total, or NULL when one of its steps cannot be read, and
-        // the sum of the two is NULL then. TOTAL, never SUM: a huge unreadable value must not
-        // fail the whole list on an overflow; over readable steps (32-bit whole numbers) it is
-        // exact and is read back as a whole number.
-        "COALESCE((SELECT CASE WHEN MAX(")
-        + storage::UnreadableStepCondition(QStringLiteral("s"), true)
-        + QStringLiteral(") THEN NULL ELSE CAST(TOTAL(s.duration_sec) AS INTEGER) END "
-                         "FROM steps s WHERE s.development_id = d.id) + (SELECT CASE WHEN MAX(")
-        + storage::UnreadableStepCondition(QStringLiteral("x"), false)
-        + QStringLiteral(") THEN NULL ELSE CAST(TOTAL(x.duration_sec) AS INTEGER) END "
-                         "FROM sequence_steps x WHERE x.sequence_id = d.sequence_id), ")
-        + QString::number(kTotalOfUnreadableSteps)
+        // A total over a step that cannot be read (a fraction, a text) would be another time: the
+        // scenario's own steps and its suite's, each in one look-up, and no total when either
+        // holds a step that cannot be read.
+        "COALESCE(")
+        + StepTotalSql(QStringLiteral("s"), QStringLiteral("steps"), QStringLiteral("development_id"),
+                       QStringLiteral("d.id"), true)
+        + QStringLiteral(" + ")
+        + StepTotalSql(QStringLiteral("x"), QStringLiteral("sequence_steps"), QStringLiteral("sequence_id"),
+                       QStringLiteral("d.sequence_id"), false)
+        + QStringLiteral(", ") + QString::number(kTotalOfUnreadableSteps)
         + QStringLiteral(
               ") "
               "FROM developments d LEFT JOIN dev_times t ON t.id = d.dev_time_id "

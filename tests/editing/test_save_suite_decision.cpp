@@ -190,7 +190,7 @@ TEST_F(SuiteDecisionTest, FailedSuiteUpdateStopsTheSave)
     QueueAnswer(platform::BoxAnswer::Ok);
     EXPECT_EQ(editing::SaveScenario(QStringLiteral("Mien"), 0), 0);
     ASSERT_EQ(Shown().size(), 2u);
-    EXPECT_EQ(Shown()[1].Text, QStringLiteral("La suite n'a pas pu être mise à jour."));
+    EXPECT_EQ(Shown()[1].Text, QStringLiteral("La suite n'a pas pu être mise à jour.\n\nrefused"));
     EXPECT_EQ(Shown()[1].Icon, platform::BoxIcon::Stop);
     EXPECT_EQ(SuiteSteps(suite).back().DurationSec, 600);
 }
@@ -305,7 +305,7 @@ TEST_F(SaveFaultTest, StepInsertRefusedInTheMiddle)
             QueueAnswer(a);
         QueueAnswer(BoxAnswer::Ok);
         EXPECT_EQ(editing::SaveScenario(QString::fromUtf8(c.Name), 0), 0);
-        ExpectUnchanged(before);
+        ExpectUnchanged(before, QStringLiteral("Le scénario n'a pas pu être enregistré.\n\nrefused"));
     }
 }
 

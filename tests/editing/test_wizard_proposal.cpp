@@ -593,7 +593,7 @@ TEST_F(WizardLogicTest, FailedWritesAreReported)
               1);
     QueueAnswer(BoxAnswer::Ok);
     EXPECT_EQ(editing::SaveWizardScenario(c, nullptr), 0);
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Assistant: La ligne de temps n'a pas pu être enregistrée.")});
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Assistant: La ligne de temps n'a pas pu être enregistrée.\n\nno")});
     EXPECT_EQ(platform::dialogscript::Shown().back().Icon, platform::BoxIcon::Stop);
     EXPECT_EQ(CountRows(QStringLiteral("developments")), scenarios);
     ASSERT_EQ(storage::ExecSql(QStringLiteral("DROP TRIGGER no_times")), 1);
@@ -605,7 +605,7 @@ TEST_F(WizardLogicTest, FailedWritesAreReported)
               1);
     QueueAnswer(BoxAnswer::Ok);
     EXPECT_EQ(editing::SaveWizardScenario(c, nullptr), 0);
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Assistant: Le scénario n'a pas pu être enregistré.")});
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Assistant: Le scénario n'a pas pu être enregistré.\n\nno")});
     EXPECT_EQ(CountRows(QStringLiteral("developments")), scenarios);
     EXPECT_EQ(CountRows(QStringLiteral("dev_times")), rows + 1);
     EXPECT_EQ(storage::ReadSetting(QStringLiteral("agit_dev_default"), QString()), QString());

@@ -547,7 +547,7 @@ TEST_F(PendingFileTest, ATryUnderALockReadsTheFileOnce)
         ASSERT_TRUE(QFileInfo(file).isFile());
         timer::ResetProcessState();   // the process ends
     }
-    const QString crashLeft = file + QStringLiteral(".Ab12Cd");
+    const QString crashLeft = file + QStringLiteral(".velorane-temp-Ab12Cd");
     {
         OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
         ASSERT_TRUE(other.Locked());
