@@ -27,6 +27,8 @@ QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 // What a temporary file's name adds to its target's before mkstemp's six characters: a mark no
 // user would give a file, so that clearing what a crash left never takes a file of theirs.
 constexpr char kTemporaryInfix[] = ".velorane-temp-";
+// The longest file name (in bytes) the usual file systems take.
+constexpr qsizetype kLongestFileName = 255;
 
 FileKind KindOfMode(mode_t mode)
 {
@@ -489,7 +491,18 @@ bool BeginWholeFileWrite(WholeFileWrite& file, const QString& path, ExistingTarg
     if (mode < 0)
         mode = existingMode;
     // mkstemp creates the file exclusively: nothing that stands at the temporary name is followed.
-    QByteArray pattern = native + kTemporaryInfix + "XXXXXX";
+    // The temporary name must fit wherever the target's does: a long name is shortened before the
+    // mark, at a character's boundary.
+    const qsizetype slash = native.lastIndexOf('/');
+    QByteArray name = native.mid(slash + 1);
+    const qsizetype room = kLongestFileName - static_cast<qsizetype>(sizeof kTemporaryInfix - 1) - 6;
+    if (name.size() > room) {
+        qsizetype cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.truncate(cut);
+    }
+    QByteArray pattern = native.left(slash + 1) + name + kTemporaryInfix + "XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return FailWith(errno);

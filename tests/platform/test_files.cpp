@@ -466,6 +466,21 @@ TEST_F(FilesTest, WhatStandsAtTheTargetDecidesWhetherItIsReplaced)
     EXPECT_EQ(NamesIn(m_dir.path()).filter(QStringLiteral("abandoned")).size(), 0);
 }
 
+// A target whose name is as long as a name can be (255 bytes, accented letters included) is
+// still written: its temporary name, which adds the writer's mark, is shortened to fit.
+TEST_F(FilesTest, TheLongestNamesAreWrittenWhole)
+{
+    for (const QString& name : {QString(255, QLatin1Char('n')), QString(127, QChar(0xE9)) + QStringLiteral("x"),
+                                QString(240, QLatin1Char('n')) + QStringLiteral(".csv")}) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(QFile::encodeName(name).size(), 255);
+        ASSERT_TRUE(WriteWholeFile(Path(name), "whole")) << LastFileErrorText().toStdString();
+        EXPECT_EQ(FileBytes(Path(name)), QByteArray("whole"));
+        EXPECT_EQ(NamesIn(m_dir.path()), QStringList{name});
+        ASSERT_TRUE(DeleteFile(Path(name)));
+    }
+}
+
 TEST_F(FilesTest, TheTemporariesACrashLeftAreClearedForTheirOwnFileOnly)
 {
     // What a write cut short really leaves: the writer's own temporary name.
