@@ -314,6 +314,21 @@ QString StepTotalSql(const QString& alias, const QString& table, const QString& 
 
 } // namespace
 
+QString DevelopmentTotalSql()
+{
+    // A total over a step that cannot be read (a fraction, a text) would be another time: the
+    // scenario's own steps and its suite's, each in one look-up, and no total when either holds a
+    // step that cannot be read.
+    static const QString sql = QStringLiteral("COALESCE(")
+        + StepTotalSql(QStringLiteral("s"), QStringLiteral("steps"), QStringLiteral("development_id"),
+                       QStringLiteral("d.id"), true)
+        + QStringLiteral(" + ")
+        + StepTotalSql(QStringLiteral("x"), QStringLiteral("sequence_steps"), QStringLiteral("sequence_id"),
+                       QStringLiteral("d.sequence_id"), false)
+        + QStringLiteral(", ") + QString::number(kTotalOfUnreadableSteps) + QLatin1Char(')');
+    return sql;
+}
+
 QString DevelopmentSelectSql()
 {
     // The same text every time, built once: it is the key of the statement cache.
@@ -321,20 +336,10 @@ QString DevelopmentSelectSql()
         "SELECT d.id, d.name, d.active, d.proc_kind, COALESCE(d.dev_time_id, 0), COALESCE(d.sequence_id, 0), "
         "d.target_temp, d.temp_tol, d.notes, d.memo_orig_sec, d.memo_last_sec, d.memo_last_temp, d.memo_last_date, "
         "d.memo_films, d.memo_note, COALESCE(dv.name, ''), COALESCE(f.name, ''), COALESCE(t.temperature_c, 0), "
-        "COALESCE(t.dilution, ''), COALESCE(t.iso, ''), "
-        // A total over a step that cannot be read (a fraction, a text) would be another time: the
-        // scenario's own steps and its suite's, each in one look-up, and no total when either
-        // holds a step that cannot be read.
-        "COALESCE(")
-        + StepTotalSql(QStringLiteral("s"), QStringLiteral("steps"), QStringLiteral("development_id"),
-                       QStringLiteral("d.id"), true)
-        + QStringLiteral(" + ")
-        + StepTotalSql(QStringLiteral("x"), QStringLiteral("sequence_steps"), QStringLiteral("sequence_id"),
-                       QStringLiteral("d.sequence_id"), false)
-        + QStringLiteral(", ") + QString::number(kTotalOfUnreadableSteps)
+        "COALESCE(t.dilution, ''), COALESCE(t.iso, ''), ")
+        + DevelopmentTotalSql()
         + QStringLiteral(
-              ") "
-              "FROM developments d LEFT JOIN dev_times t ON t.id = d.dev_time_id "
+              " FROM developments d LEFT JOIN dev_times t ON t.id = d.dev_time_id "
               "LEFT JOIN developers dv ON dv.id = t.developer_id LEFT JOIN films f ON f.id = t.film_id ");
     return sql;
 }

@@ -9,6 +9,7 @@
 #include "editing/ScenarioManagerData.h"
 #include "editing/EditorState.h"
 #include "storage/Steps.h"
+#include "timer/Format.h"
 #include "tests/support/StepLoads.h"
 #include "tests/support/StoredTemperatures.h"
 #include "tests/timer/test_engine_fixture.h"
@@ -542,4 +543,28 @@ TEST_F(ScenarioManagerDataTest, TotalsAddBothSidesAndAnyUnreadableStepMarksThem)
         ASSERT_EQ(timer::LoadDevelopment(ids[i], one), 1);
         EXPECT_EQ(one.TotalSec, cases[i].Total);
     }
+
+    // The manager's list reads fewer columns: it shows what the full records hold, row for row.
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE developments SET active = 0, memo_films = 7 WHERE name = "
+                                              "'both sides'; UPDATE developments SET proc_kind = 1 WHERE name = "
+                                              "'suite only'")),
+              1);
+    ASSERT_EQ(editing::LoadAllScenarios(list), static_cast<int>(std::size(cases)));
+    tools::CompactRows shown;
+    ASSERT_TRUE(editing::LoadScenarioListRows(shown));
+    ASSERT_EQ(shown.Ids.size(), list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(list[i].Name.toStdString());
+        EXPECT_EQ(shown.Ids[i], list[i].Id);
+        const QStringList expected{list[i].Name, list[i].Active != 0 ? QStringLiteral("actif") : QStringLiteral("de côté"),
+                                   list[i].ProcKind == 1 ? QStringLiteral("Procédé") : QStringLiteral("Révélateur"),
+                                   list[i].TotalSec == timer::kTotalOfUnreadableSteps ? QStringLiteral("illisible")
+                                                                                      : timer::FormatDuration(list[i].TotalSec),
+                                   QString::number(list[i].MemoFilms)};
+        QStringList cells;
+        for (int column = 0; column < 5; ++column)
+            cells << tools::CellText(shown, i, column);
+        EXPECT_EQ(cells, expected);
+    }
+    EXPECT_EQ(list.back().Name, QStringLiteral("both sides")) << "set aside: listed last";
 }
