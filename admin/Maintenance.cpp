@@ -6,6 +6,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "storage/Db.h"
+#include "tools/WindowParts.h"
 
 namespace admin {
 
@@ -48,14 +49,15 @@ bool BaseHeldByAnotherProgram()
 }
 
 // The copy beside the database, or an empty text; busy tells that it failed (or would have)
-// because another program holds the base.
-QString CopyUnlessBusy(bool& busy)
+// because another program holds the base, failure why it failed otherwise.
+QString CopyUnlessBusy(bool& busy, QString& failure)
 {
     const platform::BusyCursorScope copying;
+    failure.clear();
     busy = BaseHeldByAnotherProgram();
     if (busy)
         return {};
-    const QString path = CopyDatabaseToBackup();
+    const QString path = CopyDatabaseToBackup(&failure);
     busy = path.isEmpty() && storage::LastErrorIsBusy();
     return path;
 }
@@ -76,10 +78,12 @@ void BackupDatabaseNow()
 {
     storage::BusyWaitScope scope(AdminActionBusyWaitMs);
     bool busy = false;
-    const QString path = CopyUnlessBusy(busy);
+    QString failure;
+    const QString path = CopyUnlessBusy(busy, failure);
     if (path.isEmpty()) {
         const QString failed = QStringLiteral("La sauvegarde a échoué.");
-        Stop(QStringLiteral("Sauvegarde"), busy ? failed + QLatin1Char('\n') + BusyText() : failed);
+        Stop(QStringLiteral("Sauvegarde"),
+             busy ? failed + QLatin1Char('\n') + BusyText() : tools::WithFailureCause(failed, failure));
         return;
     }
     Inform(QStringLiteral("Sauvegarde"), QStringLiteral("Base copiée vers :\n") + path);
@@ -89,7 +93,8 @@ void BackupDatabaseNow()
 bool BackupBeforeOperation(const QString& words)
 {
     bool busy = false;
-    const QString path = CopyUnlessBusy(busy);
+    QString failure;
+    const QString path = CopyUnlessBusy(busy, failure);
     if (!path.isEmpty()) {
         ShowAdminStatus(QStringLiteral("Sauvegarde créée avant ") + words + QStringLiteral(" : ") + path);
         return true;
@@ -100,8 +105,7 @@ bool BackupBeforeOperation(const QString& words)
         return false;
     }
     return AskYesNo(platform::Question::ContinueWithoutCopy, QStringLiteral("Sauvegarde impossible"),
-                    QStringLiteral("La sauvegarde automatique a échoué.\nContinuer ") + words
-                        + QStringLiteral(" SANS sauvegarde ?"));
+                    tools::ContinueWithoutCopyText(words, failure));
 }
 
 void CleanOrphansDialog()

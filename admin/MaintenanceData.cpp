@@ -68,13 +68,16 @@ const std::vector<DefaultSuite>& DefaultSuites()
 
 } // namespace
 
-QString CopyDatabaseToBackup()
+QString CopyDatabaseToBackup(QString* failure)
 {
     const QString databasePath = storage::DatabasePath;
-    if (databasePath.isEmpty())
+    if (databasePath.isEmpty()) {
+        if (failure != nullptr)
+            *failure = QStringLiteral("no database file to copy");
         return {};
+    }
     const QString target = storage::BesideCopyPath(databasePath);
-    return storage::CopyOpenDatabase(target) ? target : QString();
+    return storage::CopyOpenDatabase(target, failure) ? target : QString();
 }
 
 int ChangedRowCount(const QString& sql)

@@ -9,8 +9,9 @@ namespace admin {
 // Copies the open database to <its folder>/<its name without extension>_backup_
 // <yyyymmdd_hhmmss>.db (a path without a folder gives a copy in the current folder): a
 // consistent copy of what is committed, through SQLite's backup interface. Returns the copy's
-// path, or an empty text when DatabasePath is empty or the copy failed.
-QString CopyDatabaseToBackup();
+// path, or an empty text when DatabasePath is empty or the copy failed; failure, when given,
+// then receives why (the database's or the system's words).
+QString CopyDatabaseToBackup(QString* failure = nullptr);
 
 // Runs one statement; the number of rows it changed, or 0 with the error in AdminLastError.
 int ChangedRowCount(const QString& sql);

@@ -13,6 +13,7 @@
 #include "timer/Format.h"
 #include "timer/RunSteps.h"
 #include "tools/Calculations.h"
+#include "tools/WindowParts.h"
 
 namespace editing {
 
@@ -72,9 +73,10 @@ bool BackupBeforeAction(QWidget* parent, const QString& reason, const QString& h
                         const QString& actionWords)
 {
     QString copy;
+    QString failure;
     {
         const platform::BusyCursorScope copying;
-        copy = storage::MakeAutomaticBackup(reason);
+        copy = storage::MakeAutomaticBackup(reason, &failure);
     }
     if (!copy.isEmpty())
         return true;
@@ -84,8 +86,7 @@ bool BackupBeforeAction(QWidget* parent, const QString& reason, const QString& h
         return false;
     }
     return platform::ShowMessageBox(parent, QStringLiteral("Sauvegarde impossible"),
-                                    QStringLiteral("La sauvegarde automatique a échoué.\nContinuer ") + actionWords
-                                        + QStringLiteral(" SANS sauvegarde ?"),
+                                    tools::ContinueWithoutCopyText(actionWords, failure),
                                     BoxIcon::Caution, platform::Question::ContinueWithoutCopy)
         == BoxAnswer::Yes;
 }

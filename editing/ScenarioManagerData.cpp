@@ -41,21 +41,24 @@ bool LoadScenarioListRows(tools::CompactRows& rows)
 {
     rows = tools::CompactRows{};
     rows.Kinds = tools::KindsOf(ScenarioListColumns());
-    if (storage::StartQuery(timer::DevelopmentSelectSql()
-                            + QStringLiteral("ORDER BY d.active DESC, d.sort_order, d.name"))) {
+    // Only the columns the list shows, read as the scenario's record reads them, in the order of
+    // LoadAllScenarios: on tens of thousands of scenarios the other columns and their joins
+    // would double the time to the list.
+    static const QString sql = QStringLiteral("SELECT d.id, d.name, d.active, d.proc_kind, d.memo_films, ")
+        + timer::DevelopmentTotalSql()
+        + QStringLiteral(" FROM developments d ORDER BY d.active DESC, d.sort_order, d.name");
+    if (storage::StartQuery(sql)) {
         const QString active = QStringLiteral("actif");
         const QString aside = QStringLiteral("de côté");
         const QString process = QStringLiteral("Procédé");
         const QString developer = QStringLiteral("Révélateur");
         while (storage::NextRow()) {
-            timer::DevelopmentRecord record;
-            timer::ReadDevelopmentRow(record);
-            tools::AddRow(rows, record.Id);
-            tools::PutText(rows, 0, record.Name);
-            tools::PutText(rows, 1, record.Active != 0 ? active : aside);
-            tools::PutText(rows, 2, record.ProcKind == 1 ? process : developer);
-            tools::PutInteger(rows, 3, record.TotalSec);
-            tools::PutInteger(rows, 4, record.MemoFilms);
+            tools::AddRow(rows, storage::ColumnId(0));
+            tools::PutText(rows, 0, storage::ColumnText(1));
+            tools::PutText(rows, 1, storage::ColumnInt(2) != 0 ? active : aside);
+            tools::PutText(rows, 2, storage::ColumnInt(3) == 1 ? process : developer);
+            tools::PutInteger(rows, 3, storage::ColumnInt64(5));
+            tools::PutInteger(rows, 4, storage::ColumnInt(4));
         }
     }
     const bool read = storage::LastDbErrorCode() == 0;

@@ -24,6 +24,12 @@ namespace {
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
+// What a temporary file's name adds to its target's before mkstemp's six characters: a mark no
+// user would give a file, so that clearing what a crash left never takes a file of theirs.
+constexpr char kTemporaryInfix[] = ".velorane-temp-";
+// The longest file name (in bytes) the usual file systems take.
+constexpr qsizetype kLongestFileName = 255;
+
 FileKind KindOfMode(mode_t mode)
 {
     if (S_ISREG(mode))
@@ -368,8 +374,12 @@ bool MakeFolder(const QString& path, bool userOnly)
         return false;
     if (KindOfPath(path) == FileKind::Folder)
         return true;
-    ::mkdir(Native(path).constData(), userOnly ? 0700 : 0777);
-    return KindOfPath(path) == FileKind::Folder;
+    const int made = ::mkdir(Native(path).constData(), userOnly ? 0700 : 0777);
+    const int error = errno;
+    if (KindOfPath(path) == FileKind::Folder)
+        return true;
+    // Why not, in the system's words (a file standing at that name: "File exists").
+    return FailWith(made == 0 ? ENOTDIR : error);
 }
 
 bool MakeFolderPath(const QString& path)
@@ -481,7 +491,18 @@ bool BeginWholeFileWrite(WholeFileWrite& file, const QString& path, ExistingTarg
     if (mode < 0)
         mode = existingMode;
     // mkstemp creates the file exclusively: nothing that stands at the temporary name is followed.
-    QByteArray pattern = native + ".XXXXXX";
+    // The temporary name must fit wherever the target's does: a long name is shortened before the
+    // mark, at a character's boundary.
+    const qsizetype slash = native.lastIndexOf('/');
+    QByteArray name = native.mid(slash + 1);
+    const qsizetype room = kLongestFileName - static_cast<qsizetype>(sizeof kTemporaryInfix - 1) - 6;
+    if (name.size() > room) {
+        qsizetype cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.truncate(cut);
+    }
+    QByteArray pattern = native.left(slash + 1) + name + kTemporaryInfix + "XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return FailWith(errno);
@@ -594,9 +615,10 @@ void RemoveStaleWholeFileTemporaries(const QString& path)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
     const QString name = path.mid(slash + 1);
-    // mkstemp's six characters, after this file's own name and a dot.
-    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(name)
-                                     + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    // Only the writer's own names: this file's name, the writer's mark and mkstemp's six characters.
+    // A user's file beside it ("Velorane.db.pending.backup") is never one of them.
+    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(name + QLatin1String(kTemporaryInfix))
+                                     + QStringLiteral("[A-Za-z0-9]{6}$"));
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (const FolderEntry& entry : ListFolder(folder)) {
         if (!pattern.match(entry.Name).hasMatch())

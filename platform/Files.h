@@ -20,7 +20,8 @@ int64_t FileSizeBytes(const QString& path);
 int64_t FileModifiedUtc(const QString& path);
 // Every entry of the folder (hidden ones included, "." and ".." excluded), unsorted; empty on failure.
 std::vector<FolderEntry> ListFolder(const QString& path);
-// Creates one folder level; userOnly gives it mode 0700. True when it exists afterwards.
+// Creates one folder level; userOnly gives it mode 0700. True when it exists afterwards;
+// otherwise LastFileErrorText() says why.
 bool MakeFolder(const QString& path, bool userOnly);
 // Creates the folder and its missing parents.
 bool MakeFolderPath(const QString& path);
@@ -57,7 +58,7 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes,
 
 // ---- Files written whole
 // Every file the program writes whole goes through this one writer: the bytes go into a new
-// temporary file beside the target (<name>.XXXXXX), each write's result checked (no buffer whose
+// temporary file beside the target (<name>.velorane-temp-XXXXXX), each write's result checked (no buffer whose
 // failure could go unseen); at commit the file is synced, renamed over the target, and the
 // folder synced. Any failure fails the whole write and removes the temporary file.
 
@@ -111,7 +112,8 @@ void ForgetLastFileError();
 bool LastFileFailureWasTarget();
 
 // Removes the temporary files a write of `path` cut short by a crash left beside it
-// (<name>.XXXXXX, plain files only: a link of that name is left alone).
+// (<name>.velorane-temp-XXXXXX, plain files only: a link of that name is left alone). Any other
+// file beside it, however alike its name, stays.
 void RemoveStaleWholeFileTemporaries(const QString& path);
 
 // Tests only: makes every whole-file write fail at the given step with the given errno until

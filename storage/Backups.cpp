@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <sqlite3.h>
@@ -49,19 +50,42 @@ int WaitForLock(void*, int attempt)
     return WaitForLockOnceMore(attempt) ? 1 : 0;
 }
 
+// Why the copy under way failed, for the caller's box.
+QString g_copyFailure;
+
 // Tells the caller why no copy was made; a lock held by another program reads as busy.
 bool Failed(int code, const QString& text)
 {
+    g_copyFailure = text;
     RecordOutsideFailure(code, text);
     return false;
 }
 
+// The database's words, and the system's when a system call failed beneath them (a full disk,
+// a folder that may not be written).
 bool FailedOn(sqlite3* db, int code)
 {
-    const QString text = db != nullptr && sqlite3_errcode(db) == code ? QString::fromUtf8(sqlite3_errmsg(db))
-                                                                       : QString::fromUtf8(sqlite3_errstr(code));
+    QString text = db != nullptr && sqlite3_errcode(db) == code ? QString::fromUtf8(sqlite3_errmsg(db))
+                                                                 : QString::fromUtf8(sqlite3_errstr(code));
+    const int systemError = db != nullptr ? sqlite3_system_errno(db) : 0;
+    if (systemError != 0) {
+        const QString systemText = QString::fromLocal8Bit(::strerror(systemError));
+        if (!text.contains(systemText))
+            text += QStringLiteral(" (") + systemText + QLatin1Char(')');
+    }
     return Failed(code, text);
 }
+
+// Hands the reason of a failed copy to the caller that asked for it.
+bool Reported(bool ok, QString* failure)
+{
+    if (failure != nullptr)
+        *failure = ok ? QString() : g_copyFailure;
+    return ok;
+}
+
+bool CopyOpenDatabaseTo(const QString& target);
+QString MakeAutomaticBackupNow(const QString& reason);
 
 // Copies every page of the source's main database into the destination.
 bool RunBackup(sqlite3* destination, sqlite3* source)
@@ -80,7 +104,7 @@ bool RunBackup(sqlite3* destination, sqlite3* source)
     }
     const int finished = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        return Failed(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        return FailedOn(destination, rc);
     if (finished != SQLITE_OK)
         return FailedOn(destination, finished);
     return true;
@@ -167,7 +191,15 @@ bool CopyFileIfExists(const QString& source, const QString& target)
     return true;
 }
 
-bool CopyOpenDatabase(const QString& target)
+bool CopyOpenDatabase(const QString& target, QString* failure)
+{
+    g_copyFailure.clear();
+    return Reported(CopyOpenDatabaseTo(target), failure);
+}
+
+namespace {
+
+bool CopyOpenDatabaseTo(const QString& target)
 {
     if (target.isEmpty())
         return Failed(SQLITE_CANTOPEN, QStringLiteral("no file name for the copy"));
@@ -201,7 +233,8 @@ bool CopyOpenDatabase(const QString& target)
     if (!IsSymbolicLink(partial) && platform::KindOfPath(partial) == platform::FileKind::File)
         platform::DeleteFile(partial);
     if (IsSymbolicLink(partial) || platform::KindOfPath(partial) != platform::FileKind::Missing)
-        return Failed(SQLITE_CANTOPEN, QStringLiteral("unable to open the file of the copy"));
+        return Failed(SQLITE_CANTOPEN, QStringLiteral("unable to write the copy: something other than a file stands at ")
+                                           + partial);
 
     bool ok = false;
     {
@@ -231,6 +264,8 @@ bool CopyOpenDatabase(const QString& target)
         platform::DeleteFile(partial);
     return ok;
 }
+
+} // namespace
 
 void PruneAutomaticBackups(const QString& folder, const QString& databaseBaseName, const QString& keepName)
 {
@@ -282,7 +317,17 @@ QString BesideCopyPath(const QString& databasePath)
         + QStringLiteral(".db");
 }
 
-QString MakeAutomaticBackup(const QString& reason)
+QString MakeAutomaticBackup(const QString& reason, QString* failure)
+{
+    g_copyFailure.clear();
+    QString copy = MakeAutomaticBackupNow(reason);
+    Reported(!copy.isEmpty(), failure);
+    return copy;
+}
+
+namespace {
+
+QString MakeAutomaticBackupNow(const QString& reason)
 {
     const QString databasePath = DatabasePath;
     if (databasePath.isEmpty() || platform::KindOfPath(databasePath) != platform::FileKind::File) {
@@ -293,9 +338,9 @@ QString MakeAutomaticBackup(const QString& reason)
     const QString folderPart = databasePath.left(slash + 1);
     const QString fileName = databasePath.mid(slash + 1);
     const QString folder = JoinPath(folderPart, QStringLiteral("backups"));
-    EnsureFolder(folder);
-    if (platform::KindOfPath(folder) != platform::FileKind::Folder) {
-        Failed(SQLITE_CANTOPEN, QStringLiteral("unable to create the backups folder"));
+    if (platform::KindOfPath(folder) != platform::FileKind::Folder && !platform::MakeFolder(folder, true)) {
+        Failed(SQLITE_CANTOPEN, QStringLiteral("unable to create the backups folder ") + folder + QStringLiteral(": ")
+                                    + platform::LastFileErrorText());
         return {};
     }
 
@@ -306,10 +351,12 @@ QString MakeAutomaticBackup(const QString& reason)
         + platform::FormatLocalEpoch(platform::LocalEpochSeconds(), QStringLiteral("%yyyy%mm%dd_%hh%ii%ss"))
         + QStringLiteral("_") + SafeFileName(cleanedReason) + QStringLiteral(".db");
     const QString target = JoinPath(folder, name);
-    if (!CopyOpenDatabase(target))
+    if (!CopyOpenDatabaseTo(target))
         return {};
     PruneAutomaticBackups(folder, baseName, name);
     return target;
 }
+
+} // namespace
 
 } // namespace storage

@@ -9,9 +9,11 @@ namespace storage {
 // <name>_auto_<yyyymmdd_hhmmss>_<reason>.db and keeps the 20 newest copies of this database.
 // Partial files left by copies that were cut short are removed first (this database's only).
 // Returns the copy's path, or an empty text when no copy was made: LastErrorIsBusy() then tells
-// whether another program's lock prevented it, and LastDbErrorText() gives the reason.
+// whether another program's lock prevented it, and LastDbErrorText() gives the reason. failure,
+// when given, receives that reason (the database's or the system's words; empty after a copy)
+// and keeps it whatever runs after.
 // The wait for such a lock is the current BusyWaitScope's (one wait for the whole action).
-QString MakeAutomaticBackup(const QString& reason);
+QString MakeAutomaticBackup(const QString& reason, QString* failure = nullptr);
 
 // Each of / \ : * ? " < > | and each control character replaced by "_", then surrounding spaces
 // removed, then a leading "." (a hidden file) replaced by "_"; "sans_nom" when empty.
@@ -23,8 +25,9 @@ bool CopyFileIfExists(const QString& source, const QString& target);
 
 // A consistent copy of the open database (committed data only) into a new file at the target,
 // replacing it; the target is the complete copy or left as it was. False on failure, with the
-// reason readable as for MakeAutomaticBackup. RemoveStalePartialCopies(DatabasePath) runs first.
-bool CopyOpenDatabase(const QString& target);
+// reason readable and given as for MakeAutomaticBackup. RemoveStalePartialCopies(DatabasePath)
+// runs first.
+bool CopyOpenDatabase(const QString& target, QString* failure = nullptr);
 
 // <folder of the database><its name without extension>_backup_<yyyymmdd_hhmmss>.db (local time):
 // the copy the user asks for, beside the database.

@@ -295,6 +295,40 @@ void ClearDevelopmentRecord(DevelopmentRecord& record)
     record = DevelopmentRecord{};
 }
 
+namespace {
+
+// The total of one table's steps of a scenario, or NULL when one of them cannot be read, in one
+// look-up: an unreadable step adds a mark far beyond any true total (readable steps are 32-bit
+// whole numbers, so their total stays exact in TOTAL's double), and a total that holds the mark
+// is none. TOTAL never fails on an overflow, as SUM would on a huge unreadable value. The same
+// aggregate written twice is computed once.
+QString StepTotalSql(const QString& alias, const QString& table, const QString& key, const QString& owner,
+                     bool withKind)
+{
+    const QString total = QStringLiteral("TOTAL(CASE WHEN ") + storage::UnreadableStepCondition(alias, withKind)
+        + QStringLiteral(" THEN 1e200 ELSE ") + alias + QStringLiteral(".duration_sec END)");
+    return QStringLiteral("(SELECT CASE WHEN ") + total + QStringLiteral(" >= 1e100 THEN NULL ELSE CAST(") + total
+        + QStringLiteral(" AS INTEGER) END FROM ") + table + QLatin1Char(' ') + alias + QStringLiteral(" WHERE ")
+        + alias + QLatin1Char('.') + key + QStringLiteral(" = ") + owner + QLatin1Char(')');
+}
+
+} // namespace
+
+QString DevelopmentTotalSql()
+{
+    // A total over a step that cannot be read (a fraction, a text) would be another time: the
+    // scenario's own steps and its suite's, each in one look-up, and no total when either holds a
+    // step that cannot be read.
+    static const QString sql = QStringLiteral("COALESCE(")
+        + StepTotalSql(QStringLiteral("s"), QStringLiteral("steps"), QStringLiteral("development_id"),
+                       QStringLiteral("d.id"), true)
+        + QStringLiteral(" + ")
+        + StepTotalSql(QStringLiteral("x"), QStringLiteral("sequence_steps"), QStringLiteral("sequence_id"),
+                       QStringLiteral("d.sequence_id"), false)
+        + QStringLiteral(", ") + QString::number(kTotalOfUnreadableSteps) + QLatin1Char(')');
+    return sql;
+}
+
 QString DevelopmentSelectSql()
 {
     // The same text every time, built once: it is the key of the statement cache.
@@ -302,17 +336,10 @@ QString DevelopmentSelectSql()
         "SELECT d.id, d.name, d.active, d.proc_kind, COALESCE(d.dev_time_id, 0), COALESCE(d.sequence_id, 0), "
         "d.target_temp, d.temp_tol, d.notes, d.memo_orig_sec, d.memo_last_sec, d.memo_last_temp, d.memo_last_date, "
         "d.memo_films, d.memo_note, COALESCE(dv.name, ''), COALESCE(f.name, ''), COALESCE(t.temperature_c, 0), "
-        "COALESCE(t.dilution, ''), COALESCE(t.iso, ''), "
-        // A total over a step that cannot be read (a fraction, a text) would be another time.
-        "CASE WHEN EXISTS (SELECT 1 FROM steps s WHERE s.development_id = d.id AND ")
-        + storage::UnreadableStepCondition(QStringLiteral("s"), true)
-        + QStringLiteral(") OR EXISTS (SELECT 1 FROM sequence_steps x WHERE x.sequence_id = d.sequence_id AND ")
-        + storage::UnreadableStepCondition(QStringLiteral("x"), false) + QStringLiteral(") THEN ")
-        + QString::number(kTotalOfUnreadableSteps)
+        "COALESCE(t.dilution, ''), COALESCE(t.iso, ''), ")
+        + DevelopmentTotalSql()
         + QStringLiteral(
-              " ELSE (SELECT COALESCE(SUM(s.duration_sec), 0) FROM steps s WHERE s.development_id = d.id) + "
-              "(SELECT COALESCE(SUM(x.duration_sec), 0) FROM sequence_steps x WHERE x.sequence_id = d.sequence_id) END "
-              "FROM developments d LEFT JOIN dev_times t ON t.id = d.dev_time_id "
+              " FROM developments d LEFT JOIN dev_times t ON t.id = d.dev_time_id "
               "LEFT JOIN developers dv ON dv.id = t.developer_id LEFT JOIN films f ON f.id = t.film_id ");
     return sql;
 }

@@ -60,6 +60,9 @@ void ClearDevelopmentRecord(DevelopmentRecord& record);
 // The SELECT of one scenario with its development time, developer and film; no WHERE clause,
 // ends with a space.
 QString DevelopmentSelectSql();
+// The TotalSec column of that SELECT (over "developments d"), for a list that reads fewer
+// columns: the same total and the same mark of an unreadable step.
+QString DevelopmentTotalSql();
 // Fills the record from the current row of a query that starts with DevelopmentSelectSql().
 void ReadDevelopmentRow(DevelopmentRecord& record);
 int LoadDevelopment(int64_t developmentId, DevelopmentRecord& record);

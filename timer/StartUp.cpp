@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/TickGate.h"
+#include "storage/Backups.h"
 #include "storage/Db.h"
 #include "storage/LockFile.h"
 #include "storage/Migration.h"
@@ -234,8 +235,11 @@ StartOutcome StartUpToMainLoop(const QString& databasePath)
         storage::ShutDownDatabase();
         return StartOutcome::Ended;
     }
-    // Beside the lock file's own: what a crash left of a write of the waiting-writes file.
+    // Beside the lock file's own: what a crash left of a write of the waiting-writes file, and of
+    // a copy of the database cut short (the copy's partial files can be as large as the base).
+    // Only the program that holds the lock clears them: no copy of ours is being made meanwhile.
     RemovePendingFileTemporaries();
+    storage::RemoveStalePartialCopies(databasePath);
 
     storage::ReadUiScale();
     MelodyMuted = SettingIsNonZero(QStringLiteral("mute_melody"), QStringLiteral("0")) ? 1 : 0;

@@ -195,7 +195,12 @@ QString PushedIsoLabel(const QString& iso, int stops)
 int64_t SaveDevTimeRow(int64_t existingId, const storage::DevTimeRow& row)
 {
     const int64_t id = WriteDevTimeRow(existingId, row);
+    // Why the write failed stays readable for the box that says so, past the clean-up's statements.
+    const int code = storage::LastDbErrorCode();
+    const QString cause = storage::LastDbErrorText();
     PurgeUnusedFilmsAndDevelopers();
+    if (id == 0 && code != 0)
+        storage::RecordOutsideFailure(code, cause);
     return id;
 }
 

@@ -99,9 +99,24 @@ QString WithDatabaseCause(const QString& message)
     return message + QStringLiteral("\n\n") + cause;
 }
 
+QString WithFailureCause(const QString& message, const QString& cause)
+{
+    const QString reason = cause.trimmed();
+    return reason.isEmpty() ? message : message + QStringLiteral("\n\n") + reason;
+}
+
+QString ContinueWithoutCopyText(const QString& actionWords, const QString& cause)
+{
+    const QString question = QStringLiteral("Continuer ") + actionWords + QStringLiteral(" SANS sauvegarde ?");
+    const QString failed = QStringLiteral("La sauvegarde automatique a échoué.");
+    // The reason stands between the two lines, set apart from both.
+    return cause.trimmed().isEmpty() ? failed + QLatin1Char('\n') + question
+                                     : WithFailureCause(failed, cause) + QStringLiteral("\n\n") + question;
+}
+
 void ShowActionFailure(QWidget* parent, const QString& headline, const QString& message)
 {
-    platform::ShowMessageBox(parent, headline, WithBusyCause(message), platform::BoxIcon::Stop,
+    platform::ShowMessageBox(parent, headline, WithDatabaseCause(message), platform::BoxIcon::Stop,
                              platform::BoxButtons::Ok);
 }
 

@@ -35,7 +35,15 @@ QString WithBusyCause(const QString& message);
 // WithBusyCause(message); after any other refusal of the database (a full disk, a damaged or
 // read-only file), the message followed by a blank line and the database's own text.
 QString WithDatabaseCause(const QString& message);
-// A stop box with one button: the headline and WithBusyCause(message).
+// The counterpart of WithDatabaseCause for a failure whose reason the failing function gave
+// (a copy of the database, a file): the message followed by a blank line and that reason, the
+// system's or the database's words; the message alone when there is none.
+QString WithFailureCause(const QString& message, const QString& cause);
+// The question asked when the copy an action promised could not be made: the reason, then
+// "Continuer " + actionWords + " SANS sauvegarde ?".
+QString ContinueWithoutCopyText(const QString& actionWords, const QString& cause);
+// A stop box with one button: the headline and WithDatabaseCause(message), so that a full disk
+// or a damaged file is named as another program's lock is.
 void ShowActionFailure(QWidget* parent, const QString& headline, const QString& message);
 
 } // namespace tools

@@ -1,9 +1,12 @@
 // The maintenance buttons of the page: the copy beside the database before each destructive
 // operation, the questions and typed confirmations, the reports, and the error boxes when
 // the copy or the database fails.
+#include <cerrno>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +15,7 @@
 #include "admin/AdminPage.h"
 #include "admin/AdminPageState.h"
 #include "admin/Maintenance.h"
+#include "platform/Files.h"
 #include <QElapsedTimer>
 
 #include "tests/admin/AdminTestSupport.h"
@@ -106,13 +110,37 @@ void MaintenanceTest::backupNow()
     QCOMPARE(Status(), QStringLiteral("Sauvegarde créée : ") + copy);
     QVERIFY(QFileInfo(copy).size() > 0);
 
+    // Each failure names its cause: a folder that does not exist, a link at the copy's name
+    // (left as it is), a full disk.
     platform::dialogscript::Clear();
     storage::DatabasePath = QStringLiteral("/no/such/folder/x.db");
     QueueAnswer(BoxAnswer::Ok);
     admin::AdminWindow->BackupButton->click();
     storage::DatabasePath = db_->Path();
-    QCOMPARE(Boxes(), QStringList{QStringLiteral("Sauvegarde | La sauvegarde a échoué.")});
+    QCOMPARE(Boxes().size(), 1);
+    QVERIFY2(Boxes()[0].startsWith(QStringLiteral("Sauvegarde | La sauvegarde a échoué.\n\n")), qPrintable(Boxes()[0]));
+    QVERIFY2(Boxes()[0].contains(QStringLiteral("No such file or directory")), qPrintable(Boxes()[0]));
     QCOMPARE(platform::dialogscript::Shown()[0].Icon, BoxIcon::Stop);
+
+    QVERIFY(QFile::remove(copy));
+    QVERIFY(QFile::link(db_->Folder() + QStringLiteral("/elsewhere.db"), copy));
+    platform::dialogscript::Clear();
+    QueueAnswer(BoxAnswer::Ok);
+    admin::AdminWindow->BackupButton->click();
+    QCOMPARE(Boxes(), QStringList{QStringLiteral("Sauvegarde | La sauvegarde a échoué.\n\nunable to put the copy in "
+                                                 "place: a symbolic link stands at that name")});
+    QVERIFY(QFileInfo(copy).isSymLink());
+    QVERIFY(!QFileInfo::exists(db_->Folder() + QStringLiteral("/elsewhere.db")));
+    QVERIFY(QFile::remove(copy));
+
+    platform::dialogscript::Clear();
+    QueueAnswer(BoxAnswer::Ok);
+    platform::SetWholeFileFaultForTests(platform::WholeFileFault::AtSync, ENOSPC);
+    admin::AdminWindow->BackupButton->click();
+    platform::SetWholeFileFaultForTests(platform::WholeFileFault::None, 0);
+    QCOMPARE(Boxes(), QStringList{QStringLiteral("Sauvegarde | La sauvegarde a échoué.\n\nunable to put the copy in "
+                                                 "place: No space left on device")});
+    QVERIFY(Copies().isEmpty());
 }
 
 void MaintenanceTest::cleanUpAsksThenCopiesThenReports()
@@ -153,15 +181,18 @@ void MaintenanceTest::copyThatFailsAsksWhetherToGoOn_data()
 void MaintenanceTest::copyThatFailsAsksWhetherToGoOn()
 {
     QFETCH(bool, goOn);
-    storage::DatabasePath = QStringLiteral("/no/such/folder/x.db");
+    // The disk is full when the copy is put in place: the question names it.
     QueueInput(QStringLiteral("t"), true);
     QueueAnswer(goOn ? BoxAnswer::Yes : BoxAnswer::No);
+    platform::SetWholeFileFaultForTests(platform::WholeFileFault::AtSync, ENOSPC);
     admin::AdminWindow->EmptyTableButton->click();
-    storage::DatabasePath = db_->Path();
+    platform::SetWholeFileFaultForTests(platform::WholeFileFault::None, 0);
     const auto& shown = platform::dialogscript::Shown();
     QCOMPARE(int(shown.size()), 2);
     QCOMPARE(shown[1].Headline, QStringLiteral("Sauvegarde impossible"));
-    QCOMPARE(shown[1].Text, QStringLiteral("La sauvegarde automatique a échoué.\nContinuer le vidage SANS sauvegarde ?"));
+    QCOMPARE(shown[1].Text, QStringLiteral("La sauvegarde automatique a échoué.\n\nunable to put the copy in place: No "
+                                           "space left on device\n\nContinuer le vidage SANS sauvegarde ?"));
+    QVERIFY(Copies().isEmpty());
     QCOMPARE(shown[1].Icon, BoxIcon::Caution);
     QCOMPARE(shown[1].Buttons, platform::BoxButtons::YesNo);
     QCOMPARE(Column(QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{goOn ? "0" : "3"});

@@ -175,6 +175,14 @@ protected:
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
 
+    // The question asked when that copy fails: it names the file standing in the folder's place.
+    QString NoCopyQuestion(const QString& actionWords) const
+    {
+        return QStringLiteral("La sauvegarde automatique a échoué.\n\nunable to create the backups folder ")
+            + db.Folder() + QStringLiteral("/backups: File exists\n\nContinuer ") + actionWords
+            + QStringLiteral(" SANS sauvegarde ?");
+    }
+
     QStringList BackupNames() const
     {
         return QDir(db.Folder() + QStringLiteral("/backups")).entryList({QStringLiteral("*.db")}, QDir::Files);

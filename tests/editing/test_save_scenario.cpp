@@ -163,7 +163,7 @@ TEST_F(SaveTest, ReplacingWithoutACopyAsksFirst)
     EXPECT_EQ(editing::SaveScenario(QStringLiteral("Tri-X HC-110"), 0), 0);
     ASSERT_EQ(Shown().size(), 2u);
     EXPECT_EQ(Shown()[1].Text,
-              QStringLiteral("La sauvegarde automatique a échoué.\nContinuer le remplacement du scénario SANS sauvegarde ?"));
+              NoCopyQuestion(QStringLiteral("le remplacement du scénario")));
     EXPECT_EQ(FindScenario(old), old);
 
     platform::dialogscript::Clear();

@@ -190,7 +190,7 @@ TEST_F(SuiteDecisionTest, FailedSuiteUpdateStopsTheSave)
     QueueAnswer(platform::BoxAnswer::Ok);
     EXPECT_EQ(editing::SaveScenario(QStringLiteral("Mien"), 0), 0);
     ASSERT_EQ(Shown().size(), 2u);
-    EXPECT_EQ(Shown()[1].Text, QStringLiteral("La suite n'a pas pu être mise à jour."));
+    EXPECT_EQ(Shown()[1].Text, QStringLiteral("La suite n'a pas pu être mise à jour.\n\nrefused"));
     EXPECT_EQ(Shown()[1].Icon, platform::BoxIcon::Stop);
     EXPECT_EQ(SuiteSteps(suite).back().DurationSec, 600);
 }
@@ -232,8 +232,7 @@ TEST_F(SuiteDecisionTest, SuiteChangeWithoutACopyAsksFirst)
         const int64_t saved = editing::SaveScenario(QStringLiteral("Mien"), 0);
         ASSERT_EQ(Shown().size(), 2u);
         EXPECT_EQ(Shown()[1].Headline, QStringLiteral("Sauvegarde impossible"));
-        EXPECT_EQ(Shown()[1].Text, QStringLiteral("La sauvegarde automatique a échoué.\nContinuer la modification de "
-                                                  "la suite SANS sauvegarde ?"));
+        EXPECT_EQ(Shown()[1].Text, NoCopyQuestion(QStringLiteral("la modification de la suite")));
         EXPECT_EQ(Shown()[1].Icon, platform::BoxIcon::Caution);
         EXPECT_EQ(saved, answer == BoxAnswer::Yes ? mine : 0);
         EXPECT_EQ(SuiteSteps(suite)[1].DurationSec, answer == BoxAnswer::Yes ? 420 : 300);
@@ -329,7 +328,7 @@ TEST_F(SaveFaultTest, StepInsertRefusedInTheMiddle)
             QueueAnswer(a);
         QueueAnswer(BoxAnswer::Ok);
         EXPECT_EQ(editing::SaveScenario(QString::fromUtf8(c.Name), 0), 0);
-        ExpectUnchanged(before);
+        ExpectUnchanged(before, QStringLiteral("Le scénario n'a pas pu être enregistré.\n\nrefused"));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "editing/ScenarioManagerData.h"
 #include "editing/EditorState.h"
 #include "storage/Steps.h"
+#include "timer/Format.h"
 #include "tests/support/StepLoads.h"
 #include "tests/support/StoredTemperatures.h"
 #include "tests/timer/test_engine_fixture.h"
@@ -508,4 +509,98 @@ TEST_F(ScenarioManagerDataTest, OnlyAStepThatCannotBeReadMakesTheTotalUnreadable
     ASSERT_EQ(timer::LoadDevelopment(negative, record), 1);
     EXPECT_EQ(record.TotalSec, -1);
     EXPECT_EQ(editing::UnreadableStepsNotice(record), QString());
+}
+
+// The total is the scenario's own steps plus its suite's, exact at the largest durations; a step
+// that cannot be read, on either side, marks it unreadable, and a value too large to add up
+// never fails the list (the whole list and one scenario agree).
+TEST_F(ScenarioManagerDataTest, TotalsAddBothSidesAndAnyUnreadableStepMarksThem)
+{
+    const auto suiteOf = [](const QString& name, std::vector<int64_t> seconds) {
+        std::vector<storage::StepDef> steps(seconds.size());
+        for (size_t i = 0; i < steps.size(); ++i) {
+            steps[i].Label = QStringLiteral("Bain ") + QString::number(i + 1);
+            steps[i].DurationSec = seconds[i];
+        }
+        return storage::CreateSequence(name, steps, 1);
+    };
+    const int64_t plainSuite = suiteOf(QStringLiteral("Suite lisible"), {60, 2147483647});
+    const int64_t brokenSuite = suiteOf(QStringLiteral("Suite illisible"), {60, 120});
+    ASSERT_GT(plainSuite, 0);
+    ASSERT_GT(brokenSuite, 0);
+    // A scheduled plan's number that is not whole, in the suite only.
+    Exec(QStringLiteral("UPDATE sequence_steps SET agit_mode = 2, agit_every_sec = 1.5 WHERE sequence_id = ? "
+                        "AND position = 2"),
+         brokenSuite);
+
+    struct Case {
+        const char* Name;
+        int64_t Suite;
+        std::vector<QString> OwnDurations;   // SQL literals
+        int64_t Total;
+    };
+    const int64_t unreadable = timer::kTotalOfUnreadableSteps;
+    const Case cases[] = {
+        {"nothing at all", 0, {}, 0},
+        {"own steps only", 0, {QStringLiteral("300"), QStringLiteral("2147483647")}, 2147483947},
+        {"suite only", plainSuite, {}, 2147483707},
+        {"both sides", plainSuite, {QStringLiteral("2147483647")}, 4294967354},
+        {"an own step of text", plainSuite, {QStringLiteral("300"), QStringLiteral("'trois'")}, unreadable},
+        {"an own fraction", 0, {QStringLiteral("300.5")}, unreadable},
+        {"beyond 32 bits", 0, {QStringLiteral("2147483648")}, unreadable},
+        {"too large to add up", 0, {QStringLiteral("9223372036854775807"), QStringLiteral("9223372036854775807")},
+         unreadable},
+        {"the suite's step only", brokenSuite, {QStringLiteral("300")}, unreadable},
+    };
+    std::vector<int64_t> ids;
+    int order = 0;
+    for (const Case& c : cases) {
+        const int64_t id = AddScenario(QString::fromUtf8(c.Name), ++order);
+        ids.push_back(id);
+        if (c.Suite > 0) {
+            storage::BindInt(1, static_cast<int32_t>(c.Suite));
+            storage::BindInt(2, static_cast<int32_t>(id));
+            ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE developments SET sequence_id = ? WHERE id = ?")), 1);
+        }
+        int position = 0;
+        for (const QString& duration : c.OwnDurations)
+            Exec(QStringLiteral("INSERT INTO steps (development_id, position, label, duration_sec, kind) VALUES (?, ")
+                     + QString::number(++position) + QStringLiteral(", 'Étape', ") + duration + QStringLiteral(", 0)"),
+                 id);
+    }
+    std::vector<timer::DevelopmentRecord> list;
+    ASSERT_EQ(editing::LoadAllScenarios(list), static_cast<int>(std::size(cases)));
+    ASSERT_EQ(storage::LastDbErrorCode(), 0) << storage::LastDbErrorText().toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        EXPECT_EQ(list[i].Id, ids[i]);
+        EXPECT_EQ(list[i].TotalSec, cases[i].Total);
+        timer::DevelopmentRecord one;
+        ASSERT_EQ(timer::LoadDevelopment(ids[i], one), 1);
+        EXPECT_EQ(one.TotalSec, cases[i].Total);
+    }
+
+    // The manager's list reads fewer columns: it shows what the full records hold, row for row.
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("UPDATE developments SET active = 0, memo_films = 7 WHERE name = "
+                                              "'both sides'; UPDATE developments SET proc_kind = 1 WHERE name = "
+                                              "'suite only'")),
+              1);
+    ASSERT_EQ(editing::LoadAllScenarios(list), static_cast<int>(std::size(cases)));
+    tools::CompactRows shown;
+    ASSERT_TRUE(editing::LoadScenarioListRows(shown));
+    ASSERT_EQ(shown.Ids.size(), list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(list[i].Name.toStdString());
+        EXPECT_EQ(shown.Ids[i], list[i].Id);
+        const QStringList expected{list[i].Name, list[i].Active != 0 ? QStringLiteral("actif") : QStringLiteral("de côté"),
+                                   list[i].ProcKind == 1 ? QStringLiteral("Procédé") : QStringLiteral("Révélateur"),
+                                   list[i].TotalSec == timer::kTotalOfUnreadableSteps ? QStringLiteral("illisible")
+                                                                                      : timer::FormatDuration(list[i].TotalSec),
+                                   QString::number(list[i].MemoFilms)};
+        QStringList cells;
+        for (int column = 0; column < 5; ++column)
+            cells << tools::CellText(shown, i, column);
+        EXPECT_EQ(cells, expected);
+    }
+    EXPECT_EQ(list.back().Name, QStringLiteral("both sides")) << "set aside: listed last";
 }

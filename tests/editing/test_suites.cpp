@@ -271,8 +271,7 @@ TEST_F(SuitesTest, ActionsWithoutACopyAskFirst)
         editing::DeleteSuiteDialog();
         ASSERT_EQ(Shown().size(), 2u);
         EXPECT_EQ(Shown()[1].Headline, QStringLiteral("Sauvegarde impossible"));
-        EXPECT_EQ(Shown()[1].Text, QStringLiteral("La sauvegarde automatique a échoué.\nContinuer la suppression de la "
-                                                  "suite SANS sauvegarde ?"));
+        EXPECT_EQ(Shown()[1].Text, NoCopyQuestion(QStringLiteral("la suppression de la suite")));
         const bool deleted = c.Answer == BoxAnswer::Yes;
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequences WHERE id = ") + QString::number(id)), deleted ? 0 : 1);
         EXPECT_EQ(SuiteOf(user), deleted ? 0 : id);
@@ -303,7 +302,7 @@ TEST_F(SuitesTest, DeletionRollsBackAtTheFirstFailure)
     QueueAnswer(BoxAnswer::Ok);
     editing::DeleteSuiteDialog();
     ASSERT_EQ(Shown().size(), 2u);
-    EXPECT_EQ(Shown()[1].Text, QStringLiteral("La suite n'a pas pu être supprimée."));
+    EXPECT_EQ(Shown()[1].Text, QStringLiteral("La suite n'a pas pu être supprimée.\n\nrefused"));
     EXPECT_EQ(Shown()[1].Icon, platform::BoxIcon::Stop);
     EXPECT_FALSE(storage::TransactionIsOpen());
     for (int64_t user : {first, second}) {
@@ -329,7 +328,7 @@ TEST_F(SuitesTest, DeletionStopsWhenTheSuiteStepsCannotBeRead)
     QueueAnswer(BoxAnswer::Ok);
     editing::DeleteSuiteDialog();
     ASSERT_EQ(Shown().size(), 2u);
-    EXPECT_EQ(Shown()[1].Text, QStringLiteral("La suite n'a pas pu être supprimée."));
+    EXPECT_EQ(Shown()[1].Text, QStringLiteral("La suite n'a pas pu être supprimée.\n\nno such column: label"));
     EXPECT_FALSE(storage::TransactionIsOpen());
     EXPECT_EQ(SuiteOf(user), suite);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sequences")), 1);

@@ -283,8 +283,10 @@ void ScenarioManagerTest::deleteWithoutACopyAsksFirst()
     w->Delete->click();
     QCOMPARE(ds::Shown().size(), size_t(2));
     QCOMPARE(ds::Shown()[1].Headline, QStringLiteral("Sauvegarde impossible"));
-    QCOMPARE(ds::Shown()[1].Text, QStringLiteral("La sauvegarde automatique a échoué.\nContinuer la suppression du "
-                                                 "scénario SANS sauvegarde ?"));
+    // The file in the folder's place is named.
+    QCOMPARE(ds::Shown()[1].Text, QStringLiteral("La sauvegarde automatique a échoué.\n\nunable to create the backups "
+                                                 "folder ") + folder + QStringLiteral(": File exists\n\nContinuer la "
+                                                 "suppression du scénario SANS sauvegarde ?"));
     QCOMPARE(testsupport::ListRowCount(w->List), 4);
     QCOMPARE(SelectedName(*w), QStringLiteral("Alpha"));
     QCOMPARE(editing::ScenarioListChanged, 0);
@@ -340,15 +342,17 @@ void ScenarioManagerTest::actionsTheDatabaseRefusesAreSaidAndTheListStaysAsStore
     const QString asideNotDone = QStringLiteral("Le scénario n'a pas pu être mis de côté.");
     const QString notReactivated = QStringLiteral("Le scénario n'a pas pu être réactivé.");
     const QString notCopied = QStringLiteral("La copie n'a pas pu être créée.");
+    // A refusal of the database is named by its own words.
+    const QString refused = QStringLiteral("\n\nrefused");
     const Case cases[] = {
         {"set aside, refused", QStringLiteral("Bravo"), &editing::ScenarioManagerWindow::ToggleAside, keepActive, {}, {},
-         QStringLiteral("Mettre de côté"), asideNotDone},
+         QStringLiteral("Mettre de côté"), asideNotDone + refused},
         {"reactivate, refused", QStringLiteral("C-41 maison"), &editing::ScenarioManagerWindow::ToggleAside, keepActive,
-         {}, {}, QStringLiteral("Réactiver"), notReactivated},
+         {}, {}, QStringLiteral("Réactiver"), notReactivated + refused},
         {"load a set-aside one, refused", QStringLiteral("C-41 maison"), &editing::ScenarioManagerWindow::Load,
-         keepActive, {BoxAnswer::Yes}, {}, QStringLiteral("Charger"), notReactivated},
+         keepActive, {BoxAnswer::Yes}, {}, QStringLiteral("Charger"), notReactivated + refused},
         {"copy, refused", QStringLiteral("Bravo"), &editing::ScenarioManagerWindow::Duplicate, noCopy, {},
-         QStringLiteral("Bravo bis"), QStringLiteral("Dupliquer"), notCopied},
+         QStringLiteral("Bravo bis"), QStringLiteral("Dupliquer"), notCopied + refused},
         {"set aside, locked", QStringLiteral("Bravo"), &editing::ScenarioManagerWindow::ToggleAside, {}, {}, {},
          QStringLiteral("Mettre de côté"), asideNotDone + busy},
         {"reactivate, locked", QStringLiteral("C-41 maison"), &editing::ScenarioManagerWindow::ToggleAside, {}, {}, {},
@@ -496,7 +500,7 @@ void ScenarioManagerTest::copyNameIsProposedAgainAfterACopyNotMade()
     ds::QueueInput(QStringLiteral("Bravo, mon tirage du soir"), true);
     ds::QueueAnswer(BoxAnswer::Ok);
     w->Duplicate->click();
-    QCOMPARE(ds::Shown().back().Text, QStringLiteral("La copie n'a pas pu être créée."));
+    QCOMPARE(ds::Shown().back().Text, QStringLiteral("La copie n'a pas pu être créée.\n\nrefused"));
     QVERIFY(storage::ExecSql(QStringLiteral("DROP TRIGGER refuse")) == 1);
 
     // Asked again: the typed name, which a refusal keeps as well.

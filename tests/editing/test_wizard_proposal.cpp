@@ -592,8 +592,11 @@ TEST_F(WizardLogicTest, NameRefusedOrReplaced)
     QueueAnswer(BoxAnswer::Yes);
     QueueAnswer(BoxAnswer::No);
     EXPECT_EQ(editing::SaveWizardScenario(c, nullptr), 0);
-    EXPECT_EQ(ShownTexts().last(), QStringLiteral("Sauvegarde impossible: La sauvegarde automatique a échoué.\n"
-                                                  "Continuer le remplacement du scénario SANS sauvegarde ?"));
+    EXPECT_EQ(ShownTexts().last(), QStringLiteral("Sauvegarde impossible: La sauvegarde automatique a échoué.\n\n"
+                                                  "unable to create the backups folder ")
+                                       + db_.Folder()
+                                       + QStringLiteral("/backups: File exists\n\n"
+                                                        "Continuer le remplacement du scénario SANS sauvegarde ?"));
     EXPECT_EQ(editing::FindScenarioByName(QStringLiteral("Maison")), replacing);
 
     // Conditions that make a corrected time row: No leaves that row unwritten as well.
@@ -631,7 +634,7 @@ TEST_F(WizardLogicTest, FailedWritesAreReported)
               1);
     QueueAnswer(BoxAnswer::Ok);
     EXPECT_EQ(editing::SaveWizardScenario(c, nullptr), 0);
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Assistant: La ligne de temps n'a pas pu être enregistrée.")});
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Assistant: La ligne de temps n'a pas pu être enregistrée.\n\nno")});
     EXPECT_EQ(platform::dialogscript::Shown().back().Icon, platform::BoxIcon::Stop);
     EXPECT_EQ(CountRows(QStringLiteral("developments")), scenarios);
     ASSERT_EQ(storage::ExecSql(QStringLiteral("DROP TRIGGER no_times")), 1);
@@ -643,7 +646,7 @@ TEST_F(WizardLogicTest, FailedWritesAreReported)
               1);
     QueueAnswer(BoxAnswer::Ok);
     EXPECT_EQ(editing::SaveWizardScenario(c, nullptr), 0);
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Assistant: Le scénario n'a pas pu être enregistré.")});
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Assistant: Le scénario n'a pas pu être enregistré.\n\nno")});
     EXPECT_EQ(CountRows(QStringLiteral("developments")), scenarios);
     EXPECT_EQ(CountRows(QStringLiteral("dev_times")), rows + 1);
     EXPECT_EQ(storage::ReadSetting(QStringLiteral("agit_dev_default"), QString()), QString());

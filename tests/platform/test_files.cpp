@@ -466,18 +466,50 @@ TEST_F(FilesTest, WhatStandsAtTheTargetDecidesWhetherItIsReplaced)
     EXPECT_EQ(NamesIn(m_dir.path()).filter(QStringLiteral("abandoned")).size(), 0);
 }
 
+// A target whose name is as long as a name can be (255 bytes, accented letters included) is
+// still written: its temporary name, which adds the writer's mark, is shortened to fit.
+TEST_F(FilesTest, TheLongestNamesAreWrittenWhole)
+{
+    for (const QString& name : {QString(255, QLatin1Char('n')), QString(127, QChar(0xE9)) + QStringLiteral("x"),
+                                QString(240, QLatin1Char('n')) + QStringLiteral(".csv")}) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(QFile::encodeName(name).size(), 255);
+        ASSERT_TRUE(WriteWholeFile(Path(name), "whole")) << LastFileErrorText().toStdString();
+        EXPECT_EQ(FileBytes(Path(name)), QByteArray("whole"));
+        EXPECT_EQ(NamesIn(m_dir.path()), QStringList{name});
+        ASSERT_TRUE(DeleteFile(Path(name)));
+    }
+}
+
 TEST_F(FilesTest, TheTemporariesACrashLeftAreClearedForTheirOwnFileOnly)
 {
-    for (const char* name : {"Velorane.db.pending.Ab3xZ9", "Velorane.db.pending.000000", "Velorane.db.pending",
-                             "Velorane.db.pending.ecarte-20260101_101010", "Velorane.db.pending.Ab3xZ",
-                             "Other.db.pending.Ab3xZ9", "Velorane.db.Ab3xZ9"})
-        ASSERT_TRUE(WriteFileBytes(Path(name), "x"));
-    ASSERT_EQ(::symlink("Velorane.db.pending", QFile::encodeName(Path("Velorane.db.pending.LINK00")).constData()), 0);
+    // What a write cut short really leaves: the writer's own temporary name.
+    QString leftover;
+    {
+        WholeFileWrite file;
+        ASSERT_TRUE(BeginWholeFileWrite(file, Path("Velorane.db.pending"), ExistingTarget::ReplaceFile));
+        leftover = QFileInfo(file.TempPath).fileName();
+        ASSERT_EQ(::link(QFile::encodeName(file.TempPath).constData(),
+                         QFile::encodeName(Path(leftover + QStringLiteral("-kept"))).constData()), 0);
+    }
+    ASSERT_TRUE(QFile::rename(Path(leftover + QStringLiteral("-kept")), Path(leftover)));
+    // Beside it, files of the user's whose names look alike (six letters or digits after a dot
+    // included), another file's leftovers and a link at a leftover's name all stay.
+    const QStringList kept({"Other.db.pending.velorane-temp-Ab3xZ9", "Velorane.db.lock.ancien",
+                            "Velorane.db.pending", "Velorane.db.pending.000000", "Velorane.db.pending.Ab3xZ9",
+                            "Velorane.db.pending.backup", "Velorane.db.pending.ecarte-20260101_101010",
+                            "Velorane.db.pending.velorane-temp-Ab3xZ", "Velorane.db.pending.velorane-temp-LINK00",
+                            "Velorane.db.velorane-temp-Ab3xZ9"});
+    for (const QString& name : kept) {
+        if (name != QStringLiteral("Velorane.db.pending.velorane-temp-LINK00")) {
+            ASSERT_TRUE(WriteFileBytes(Path(name), "x"));
+        }
+    }
+    ASSERT_EQ(::symlink("Velorane.db.pending",
+                        QFile::encodeName(Path("Velorane.db.pending.velorane-temp-LINK00")).constData()), 0);
+    ASSERT_TRUE(WriteFileBytes(Path("Velorane.db.pending.velorane-temp-Zz0099"), "x"));
     RemoveStaleWholeFileTemporaries(Path("Velorane.db.pending"));
-    EXPECT_EQ(NamesIn(m_dir.path()),
-              QStringList({"Other.db.pending.Ab3xZ9", "Velorane.db.Ab3xZ9", "Velorane.db.pending",
-                           "Velorane.db.pending.Ab3xZ", "Velorane.db.pending.LINK00",
-                           "Velorane.db.pending.ecarte-20260101_101010"}));
+    EXPECT_EQ(NamesIn(m_dir.path()), kept);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <sqlite3.h>
+#include <sys/mount.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -294,6 +295,56 @@ TEST_F(BackupsTest, NoCopyWithoutADatabaseFile)
     ASSERT_TRUE(Touch(backups));
     EXPECT_TRUE(storage::MakeAutomaticBackup(QStringLiteral("x")).isEmpty());
     EXPECT_TRUE(QFileInfo(backups).isFile());
+}
+
+// Every copy that fails gives its reason, in the system's or the database's words, for the box
+// that follows: a file where the backups folder goes, a link at the copy's name, a full disk.
+TEST_F(BackupsTest, AFailedCopyGivesItsReason)
+{
+    AddFilm(QStringLiteral("FP4"));
+    QString failure = QStringLiteral("stale");
+    ASSERT_TRUE(Touch(backups));
+    EXPECT_TRUE(storage::MakeAutomaticBackup(QStringLiteral("x"), &failure).isEmpty());
+    EXPECT_EQ(failure, QStringLiteral("unable to create the backups folder ") + backups + QStringLiteral(": File exists"));
+    ASSERT_TRUE(QFile::remove(backups));
+    EXPECT_FALSE(storage::MakeAutomaticBackup(QStringLiteral("x"), &failure).isEmpty());
+    EXPECT_EQ(failure, QString()) << "a copy made leaves no reason behind";
+
+    const QString target = db.Folder() + QStringLiteral("/Velorane_backup_20240315_142530.db");
+    ASSERT_TRUE(QFile::link(db.Folder() + QStringLiteral("/absent.db"), target));
+    EXPECT_FALSE(storage::CopyOpenDatabase(target, &failure));
+    EXPECT_EQ(failure, QStringLiteral("unable to put the copy in place: a symbolic link stands at that name"));
+    ASSERT_TRUE(QFile::remove(target));
+
+    platform::SetWholeFileFaultForTests(platform::WholeFileFault::AtSync, ENOSPC);
+    EXPECT_FALSE(storage::CopyOpenDatabase(target, &failure));
+    platform::SetWholeFileFaultForTests(platform::WholeFileFault::None, 0);
+    EXPECT_EQ(failure, QStringLiteral("unable to put the copy in place: No space left on device"));
+    // The reason is kept for the box whatever runs after the copy.
+    EXPECT_EQ(storage::QueryScalarInt(QStringLiteral("SELECT COUNT(*) FROM films")), 1);
+    EXPECT_EQ(failure, QStringLiteral("unable to put the copy in place: No space left on device"));
+}
+
+// A real disk that fills: the backups folder on a 64 KiB tmpfs, a database larger than that
+// (needs the right to mount; skipped otherwise). Nothing of the copy stays on the full disk.
+TEST_F(BackupsTest, AFullDiskIsNamedAndLeavesNothing)
+{
+    ASSERT_TRUE(platform::MakeFolder(backups, false));
+    const QByteArray native = QFile::encodeName(backups);
+    if (::mount("tmpfs", native.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount {
+        QByteArray Point;
+        ~Unmount() { ::umount2(Point.constData(), MNT_DETACH); }
+    } unmount{native};
+    ASSERT_EQ(storage::ExecSql(QStringLiteral("CREATE TABLE filler (b BLOB)")), 1);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(storage::ExecSql(QStringLiteral("INSERT INTO filler VALUES (zeroblob(32768))")), 1);
+    QString failure;
+    EXPECT_TRUE(storage::MakeAutomaticBackup(QStringLiteral("x"), &failure).isEmpty());
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("database or disk is full"))) << failure.toStdString();
+    EXPECT_FALSE(storage::LastErrorIsBusy());
+    EXPECT_EQ(FilesIn(backups), std::set<QString>{}) << Listed(FilesIn(backups));
 }
 
 // A copy cut short (the program killed while writing it) leaves its partial files behind, in the

@@ -98,22 +98,26 @@ TEST_F(LockFileTest, WithoutLockFileTheLockIsTakenAndHoldsThreeLines)
 // that fails leaves no file behind.
 TEST_F(LockFileTest, TemporariesOfTheLockFileAreClearedAndAFailedWriteLeavesNone)
 {
-    const QString stale = lockPath + QStringLiteral(".q1W2e3");
-    const QString other = dir.filePath(QStringLiteral("Other.db.lock.q1W2e3"));
-    for (const QString& path : {stale, other}) {
+    const QString stale = lockPath + QStringLiteral(".velorane-temp-q1W2e3");
+    // Another database's leftover and the user's own files of look-alike names stay.
+    const QStringList kept{dir.filePath(QStringLiteral("Other.db.lock.velorane-temp-q1W2e3")),
+                           lockPath + QStringLiteral(".ancien"), lockPath + QStringLiteral(".q1W2e3")};
+    for (const QString& path : QStringList{stale} + kept) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     EXPECT_EQ(storage::AcquireDatabaseLock(databasePath, 0), 1);
     EXPECT_FALSE(QFileInfo::exists(stale));
-    EXPECT_TRUE(QFileInfo::exists(other));
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     EXPECT_EQ(LockContent(), ExpectedContent());
 
     ASSERT_TRUE(QFile::remove(lockPath));
     platform::SetWholeFileFaultForTests(platform::WholeFileFault::AtWrite, ENOSPC);
     storage::WriteLockFile();
     platform::SetWholeFileFaultForTests(platform::WholeFileFault::None, 0);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("Velorane.db.lock")).size(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("Velorane.db.lock")).size(),
+              2);
 }
 
 TEST_F(LockFileTest, FreshnessFollowsTheAgeOfTheFile)

@@ -384,8 +384,8 @@ TEST_F(PendingFileTest, AHostileFileWritesNothingAndIsSetAside)
         root["step_ends"] = QJsonArray{gone, end};
     });
     ASSERT_TRUE(testsupport::WriteFileBytes(file, atBounds));
-    ASSERT_TRUE(testsupport::WriteFileBytes(file + QStringLiteral(".Xy12Z9"), "cut short by a crash"));
-    ASSERT_TRUE(testsupport::WriteFileBytes(folder + QStringLiteral("/Other.db.pending.Xy12Z9"), "another database's"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(file + QStringLiteral(".velorane-temp-Xy12Z9"), "cut short by a crash"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder + QStringLiteral("/Other.db.pending.velorane-temp-Xy12Z9"), "another database's"));
     timer::ResetProcessState();
     timer::StartUpInProgress = 1;
     timer::RemovePendingFileTemporaries();   // the start, once the lock file is taken
@@ -394,8 +394,8 @@ TEST_F(PendingFileTest, AHostileFileWritesNothingAndIsSetAside)
     EXPECT_TRUE(timer::TakePendingFileNotice().isEmpty());
     EXPECT_TRUE(SetAside().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file));
-    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".Xy12Z9")));
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Other.db.pending.Xy12Z9")));
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".velorane-temp-Xy12Z9")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Other.db.pending.velorane-temp-Xy12Z9")));
     const std::vector<LogRow> log = ReadRunLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].ScenarioId, 2147483647);
@@ -548,7 +548,7 @@ TEST_F(PendingFileTest, ATryUnderALockReadsTheFileOnce)
         ASSERT_TRUE(QFileInfo(file).isFile());
         timer::ResetProcessState();   // the process ends
     }
-    const QString crashLeft = file + QStringLiteral(".Ab12Cd");
+    const QString crashLeft = file + QStringLiteral(".velorane-temp-Ab12Cd");
     {
         OtherProgram other(db.Path(), "BEGIN EXCLUSIVE");
         ASSERT_TRUE(other.Locked());

@@ -275,6 +275,7 @@ class StartUpTest : public QObject {
 
 private slots:
     void firstStartCreatesDatabaseAndQuitsWithEscape();
+    void leftoversOfWritesCutShortGoAtStartAndLookAlikesStay();
     void noticeComesBeforeResumeAndCountingRunSurvivesQuit();
     void pausedRunIsKeptAtQuit();
     void declinedLockLeavesOtherLockAndSavedRun();
@@ -343,6 +344,59 @@ void StartUpTest::firstStartCreatesDatabaseAndQuitsWithEscape()
     WhenLoopRuns([] { PressKey(Qt::Key_Escape); });
     QVERIFY(RunGuarded());
     QCOMPARE(ShownTexts(), QStringList{});
+}
+
+// What a program killed while writing left (a copy beside the database or in the backups folder
+// cut short, a temporary file of the lock or the waiting writes) goes at the next start; a
+// user's files whose names look alike, another database's leftovers and links stay.
+void StartUpTest::leftoversOfWritesCutShortGoAtStartAndLookAlikesStay()
+{
+    Environment env;
+    const QString db = env.PathOf(QStringLiteral("Velorane.db"));
+    const QString csv = env.PathOf(QStringLiteral("csv"));
+    QDir().mkpath(csv);
+    platform::SetRawProgramArguments({db, QStringLiteral("csv=") + csv});
+    QueueAnswer(BoxAnswer::Ok);
+    WhenLoopRuns([] { PressKey(Qt::Key_Escape); });
+    QVERIFY(RunGuarded());
+
+    const QString folder = QFileInfo(db).absolutePath();
+    QVERIFY(QDir(folder).mkpath(QStringLiteral("backups")));
+    const QStringList leftovers{
+        QStringLiteral("Velorane_backup_20240101_120000.db.part"),
+        QStringLiteral("Velorane_backup_20240101_120000.db.part-journal"),
+        QStringLiteral("backups/Velorane_auto_20240101_120000_suppression_scenario.db.part"),
+        QStringLiteral("backups/Velorane_auto_20240101_120000_suppression_scenario.db.part-journal"),
+        QStringLiteral("Velorane.db.pending.velorane-temp-Ab12Cd"),
+        QStringLiteral("Velorane.db.lock.velorane-temp-0a1B2c"),
+    };
+    const QStringList kept{
+        QStringLiteral("Velorane.db.pending.backup"),
+        QStringLiteral("Velorane.db.lock.ancien"),
+        QStringLiteral("Velorane.db.pending.Ab3xZ9"),
+        QStringLiteral("Velorane.db.part"),
+        QStringLiteral("Archive_backup_20240101_120000.db.part"),
+        QStringLiteral("backups/Archive_auto_20240101_120000_x.db.part"),
+        QStringLiteral("Velorane_backup_20240101_120000.db"),
+    };
+    for (const QString& name : leftovers + kept) {
+        QFile file(folder + QLatin1Char('/') + name);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(name));
+        file.write("x");
+    }
+    const QString link = folder + QStringLiteral("/Velorane_backup_20240101_130000.db.part");
+    QVERIFY(QFile::link(folder + QStringLiteral("/Velorane.db.pending.backup"), link));
+
+    platform::dialogscript::Clear();
+    timer::ResetProcessState();
+    WhenLoopRuns([] { PressKey(Qt::Key_Escape); });
+    QVERIFY(RunGuarded());
+    QCOMPARE(ShownTexts(), QStringList{});
+    for (const QString& name : leftovers)
+        QVERIFY2(!QFileInfo::exists(folder + QLatin1Char('/') + name), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFileInfo(folder + QLatin1Char('/') + name).size() == 1, qPrintable(name));
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 void StartUpTest::noticeComesBeforeResumeAndCountingRunSurvivesQuit()
