@@ -253,10 +253,8 @@ TEST_F(SuiteDecisionTest, NoCopyForTheReplacementLeavesTheSuiteUnchanged)
     QueueAnswer(BoxAnswer::No);    // but not without the replacement's
     EXPECT_EQ(editing::SaveScenario(QStringLiteral("Autre"), 0), 0);
     ASSERT_EQ(Shown().size(), 4u);
-    EXPECT_EQ(Shown()[2].Text, QStringLiteral("La sauvegarde automatique a échoué.\nContinuer la modification de "
-                                              "la suite SANS sauvegarde ?"));
-    EXPECT_EQ(Shown()[3].Text, QStringLiteral("La sauvegarde automatique a échoué.\nContinuer le remplacement du "
-                                              "scénario SANS sauvegarde ?"));
+    EXPECT_EQ(Shown()[2].Text, NoCopyQuestion(QStringLiteral("la modification de la suite")));
+    EXPECT_EQ(Shown()[3].Text, NoCopyQuestion(QStringLiteral("le remplacement du scénario")));
     EXPECT_EQ(SuiteSteps(suite)[1].DurationSec, 300);
     EXPECT_EQ(Count(QStringLiteral("SELECT user_modified FROM sequences")), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM developments WHERE id = ") + QString::number(other)), 1);
