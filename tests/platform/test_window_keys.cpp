@@ -13,6 +13,8 @@
 
 #include <xcb/xproto.h>
 
+#include "tests/support/ServerKeys.h"
+
 #include "platform/Dialogs.h"
 #include "platform/KeyPresses.h"
 #include "platform/ModalRunner.h"
@@ -51,18 +53,6 @@ void SendQt(QWidget& target, QEvent::Type type, quint64 time, bool flagged = fal
     QCoreApplication::sendEvent(target.windowHandle(), &event);
 }
 
-// An X server's key event, as the X11 platform hands it to the application before making a key
-// event of it.
-void SendServer(uint8_t type, uint8_t code, uint32_t time)
-{
-    xcb_key_press_event_t event{};
-    event.response_type = type;
-    event.detail = code;
-    event.time = time;
-    qintptr result = 0;
-    QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &event, &result);
-}
-
 // Plays a sequence written as words: "p1000" a press at 1000 ms, "r1600" a release, "pf"/"rf"
 // flagged as repeated by the platform; "S" before a word makes it the server's event, "Q" a key
 // event of Qt's made from the server's (with the key code); a bare word is a key event of Qt's
@@ -81,7 +71,7 @@ void Play(KeyTarget& target, const QString& sequence)
             w.remove(0, 1);
         const quint64 time = w.toULongLong();
         if (source == QLatin1Char('S'))
-            SendServer(press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, kSpaceCode, static_cast<uint32_t>(time));
+            testsupport::SendServerKey(press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, kSpaceCode, static_cast<uint32_t>(time));
         else
             SendQt(target, press ? QEvent::KeyPress : QEvent::KeyRelease, time, flagged,
                    source == QLatin1Char('Q') ? kSpaceCode : 0);

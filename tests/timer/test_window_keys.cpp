@@ -5,6 +5,8 @@
 
 #include <xcb/xproto.h>
 
+#include "tests/support/ServerKeys.h"
+
 #include "tests/support/OtherProgramLock.h"
 
 #include "tests/support/TempDatabase.h"
@@ -37,18 +39,6 @@ constexpr uint8_t kCodeEscape = 9;
 constexpr uint8_t kCodeS = 39;
 constexpr uint8_t kCodeSpace = 65;
 
-// An X server's key event, as the X11 platform hands it to the application before making a key
-// event of it.
-void ServerKey(uint8_t type, uint8_t code, uint32_t time)
-{
-    xcb_key_press_event_t event{};
-    event.response_type = type;
-    event.detail = code;
-    event.time = time;
-    qintptr result = 0;
-    QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &event, &result);
-}
-
 // The key event Qt makes of it, unflagged as X11 often leaves it.
 void QtKey(QEvent::Type type, int key, uint8_t code, uint32_t time)
 {
@@ -60,7 +50,7 @@ void QtKey(QEvent::Type type, int key, uint8_t code, uint32_t time)
 // Both, for a press or a release that reaches the main window.
 void Key(QEvent::Type type, int key, uint8_t code, uint32_t time)
 {
-    ServerKey(type == QEvent::KeyPress ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, time);
+    testsupport::SendServerKey(type == QEvent::KeyPress ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, time);
     QtKey(type, key, code, time);
 }
 
