@@ -14,11 +14,15 @@ void StartExportAttempt()
 QString ExportFailureText(const QString& message, const QString& problem)
 {
     if (!problem.isEmpty())
-        return message + QStringLiteral("\n\n") + problem;
+        return tools::WithFailureCause(message, problem);
     if (storage::LastDbErrorCode() != 0 && !storage::LastDbErrorText().isEmpty())
         return tools::WithDatabaseCause(message);
-    const QString fileCause = platform::LastFileErrorText();
-    return fileCause.isEmpty() ? message : message + QStringLiteral("\n\n") + fileCause;
+    return tools::WithFailureCause(message, platform::LastFileErrorText());
+}
+
+QString SubfolderFailureText(const QString& folder, const QString& cause)
+{
+    return tools::WithFailureCause(QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder, cause);
 }
 
 } // namespace admin

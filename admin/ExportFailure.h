@@ -12,5 +12,8 @@ void StartExportAttempt();
 // value it could not write), else another program's lock (the busy sentence and the database's
 // text) or the database's refusal, else the system's words on the file that could not be written.
 QString ExportFailureText(const QString& message, const QString& problem);
+// The box of an export whose dated subfolder could not be created in the folder, with the
+// system's words.
+QString SubfolderFailureText(const QString& folder, const QString& cause);
 
 } // namespace admin

@@ -186,6 +186,25 @@ bool TextFieldsWritable(Unwritable& out, const TextField (&fields)[N], bool oneL
     return true;
 }
 
+// A suite name and a step label the suites importer reads back as they are: it leaves out a
+// line where either is blank, and trims both.
+bool SuiteTextsWritable(Unwritable& out, const QString& suite, const QString& label)
+{
+    if (!NameWritable(out, QStringLiteral("Suite"), suite,
+                      QStringLiteral("l'import laisse de côté une étape sans nom de suite ; cette suite ne serait pas "
+                                     "réimportée."))
+        || !NameWritable(out, QStringLiteral("Étape"), label,
+                         QStringLiteral("l'import laisse de côté une étape sans nom ; elle ne serait pas réimportée.")))
+        return false;
+    for (const auto& [column, text] : {std::pair{"Suite", &suite}, std::pair{"Étape", &label}}) {
+        if (!FieldReadsBack(*text, true, false)) {
+            out = Unwritable{QString::fromUtf8(column), *text, QString()};
+            return false;
+        }
+    }
+    return true;
+}
+
 QString FileNameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -533,27 +552,12 @@ int64_t WriteSuitesCsv(const QString& path, QString* problem)
         storage::LoadStepsOfSequence(suite.Id, steps, unreadable);
         if (LastQueryFailed() || !unreadable.empty() || stored != static_cast<int64_t>(steps.size()))
             return -1;
-        // The suites importer leaves out a line without a suite name or a step label.
-        for (size_t i = 0; i < steps.size(); ++i) {
-            Unwritable unwritable;
-            if (!NameWritable(unwritable, QStringLiteral("Suite"), suite.Name,
-                              QStringLiteral("l'import laisse de côté une étape sans nom de suite ; cette suite ne "
-                                             "serait pas réimportée."))
-                || !NameWritable(unwritable, QStringLiteral("Étape"), steps[i].Label,
-                                 QStringLiteral("l'import laisse de côté une étape sans nom ; elle ne serait pas "
-                                                "réimportée."))) {
-                SetProblem(problem, UnwritableText(path, lines + 2 + static_cast<int64_t>(i), unwritable));
-                return -1;
-            }
-        }
         int64_t rank = 0;
         for (const storage::StepDef& step : steps) {
-            // The suites importer trims both and passes over a line without either.
-            for (const auto& [column, text] : {std::pair{"Suite", &suite.Name}, std::pair{"Étape", &step.Label}}) {
-                if (!FieldReadsBack(*text, true, false)) {
-                    SetProblem(problem, UnwritableText(path, lines + 2, Unwritable{QString::fromUtf8(column), *text, QString()}));
-                    return -1;
-                }
+            Unwritable unwritable;
+            if (!SuiteTextsWritable(unwritable, suite.Name, step.Label)) {
+                SetProblem(problem, UnwritableText(path, lines + 2, unwritable));
+                return -1;
             }
             QStringList fields{QuoteCsvField(suite.Name), QString::number(++rank), QuoteCsvField(step.Label),
                                FormatMinSec(step.DurationSec), AgitationModeWord(step.Agit)};

@@ -37,8 +37,7 @@ QString AskExportSubfolder(const QString& caption, const QString& prefix)
     QString cause;
     const QString subfolder = CreateDatedSubfolder(folder, prefix, &cause);
     if (subfolder.isEmpty())
-        ShowStop(QStringLiteral("Exporter"),
-                 QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder + QStringLiteral("\n\n") + cause);
+        ShowStop(QStringLiteral("Exporter"), SubfolderFailureText(folder, cause));
     return subfolder;
 }
 

@@ -27,8 +27,7 @@ void ExportAllTables()
     const QString subfolder = CreateDatedSubfolder(folder, QStringLiteral("Velorane_export"), &cause);
     if (subfolder.isEmpty()) {
         platform::ShowMessageBox(AdminPageWidget(), QStringLiteral("Exporter"),
-                                 QStringLiteral("Impossible de créer le sous-dossier dans :\n") + folder
-                                     + QStringLiteral("\n\n") + cause,
+                                 SubfolderFailureText(folder, cause),
                                  platform::BoxIcon::Stop, platform::BoxButtons::Ok);
         return;
     }

@@ -43,8 +43,9 @@ void RemoveFailedExportSubfolder(const QString& subfolder)
 
 namespace {
 
-// The longest file name an export writes, in bytes: the file systems the program runs on take
-// 255, and a file is first written beside its name under that name + ".XXXXXX".
+// The longest file name an export writes, in bytes: a little below the 255 the file systems the
+// program runs on take, so that a file of the export can still take a short suffix (a copy of it
+// beside it, " (2)") and remain a file name.
 constexpr qsizetype kFileNameBytes = 255 - 7;
 
 // stem + tail + extension, the stem cut at a character's end so that the whole name fits in

@@ -17,9 +17,9 @@ void RemoveFailedExportSubfolder(const QString& subfolder);
 
 // A file name for stem + extension that no earlier file of the same export has: names are
 // compared without regard to case, as the file systems the program runs on often compare them,
-// and a name already given gets " (2)", " (3)"... before the extension. The stem is cut so that
-// the name, and the temporary name it is written under first (7 bytes more), fit in the 255
-// bytes a file name may hold. The name is added to taken.
+// and a name already given gets " (2)", " (3)"... before the extension. The stem is cut, at a
+// character's end, so that the name fits in 248 bytes (a little below the 255 a file name may
+// hold). The name is added to taken.
 QString DistinctFileName(QSet<QString>& taken, const QString& stem, const QString& extension);
 
 // The file name of each of names, where stems[i] is the file-safe form of names[i]: every name
